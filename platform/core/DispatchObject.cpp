@@ -50,6 +50,14 @@ bool DispatchTable::Has(std::string_view name) const {
     return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.lowerName == lower; });
 }
 
+int DispatchTable::Kinds(std::string_view name) const {
+    std::string lower = Lower(name);
+    int kinds = 0;
+    for (auto& e : entries_)
+        if (e.lowerName == lower) kinds |= static_cast<int>(e.kind);
+    return kinds;
+}
+
 const Variant& Arg(std::span<Variant> args, size_t i) {
     static const Variant missing = Variant::Missing();
     return i < args.size() ? args[i] : missing;

@@ -22,6 +22,11 @@ public:
     // A property let passes the new value as the last argument. Unknown members raise 438.
     virtual Variant Invoke(std::string_view name, CallKind kind, std::span<Variant> args);
 
+    // The kinds a member supports as CallKind bits (0: no such member), so that a script binding can
+    // tell a property from a method without calling it. MembersNotDescribed: the object does not say.
+    static constexpr int MembersNotDescribed = -1;
+    virtual int MemberKinds(std::string_view name) const { return MembersNotDescribed; }
+
     // Conveniences over Invoke.
     Variant Call(std::string_view name, std::span<Variant> args) { return Invoke(name, CallKind::Method, args); }
     Variant Get(std::string_view name);
@@ -36,6 +41,8 @@ public:
     // Member lookup without regard to case; returns nullptr when the member or kind is unknown.
     const Fn* Find(std::string_view name, CallKind kind) const;
     bool Has(std::string_view name) const;
+    // The CallKind bits registered under a name; 0 when unknown.
+    int Kinds(std::string_view name) const;
 
 private:
     struct Entry {

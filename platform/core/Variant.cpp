@@ -6,6 +6,7 @@
 
 #include "platform/core/DispatchObject.h"
 #include "platform/core/VbError.h"
+#include "platform/core/VbRules.h"
 
 namespace pv {
 
@@ -44,17 +45,6 @@ int64_t RoundToInteger(double d, double lo, double hi) {
     double r = std::nearbyint(d);
     if (r < lo || r > hi) Raise(vberr::Overflow);
     return static_cast<int64_t>(r);
-}
-
-std::string FormatDouble(double d) {
-    if (std::isnan(d)) return "NaN";
-    if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 15);
-    std::string s(buf, end);
-    for (auto& c : s)
-        if (c == 'e') c = 'E';
-    return s;
 }
 
 } // namespace
@@ -129,7 +119,7 @@ std::string Variant::ToString() const {
     case VarType::Boolean: return std::get<bool>(v_) ? "True" : "False";
     case VarType::Integer: return std::to_string(std::get<int32_t>(v_));
     case VarType::Long: return std::to_string(std::get<int64_t>(v_));
-    case VarType::Double: return FormatDouble(std::get<double>(v_));
+    case VarType::Double: return FormatNumberVb(std::get<double>(v_));
     case VarType::String: return std::get<std::string>(v_);
     case VarType::Bytes: {
         auto& b = std::get<Bytes>(v_);

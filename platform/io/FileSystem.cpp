@@ -1,0 +1,499 @@
+#include "platform/io/FileSystem.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <limits.h>
+#include <mutex>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/core/VbError.h"
+#include "platform/io/ByteStream.h"
+#include "platform/io/Process.h"
+#include "platform/io/TextEncoding.h"
+
+namespace pv {
+
+namespace {
+
+constexpr int32_t kDiskFull = 61;
+constexpr int32_t kPathFileAccess = 75;
+
+[[noreturn]] void RaiseErrno(int err, const std::string& action, const std::string& path) {
+    std::string text = action + " \"" + path + "\": " + std::strerror(err);
+    switch (err) {
+    case ENOENT: Raise(vberr::FileNotFound, text);
+    case ENOTDIR: Raise(vberr::PathNotFound, text);
+    case EACCES:
+    case EPERM:
+    case EROFS: Raise(vberr::PermissionDenied, text);
+    case ENOSPC:
+    case EDQUOT: Raise(kDiskFull, text);
+    case EEXIST: Raise(vberr::FileAlreadyExists, text);
+    default: Raise(kPathFileAccess, text);
+    }
+}
+
+bool StatPath(const std::string& path, struct stat& st) { return !path.empty() && ::stat(path.c_str(), &st) == 0; }
+
+std::chrono::system_clock::time_point ToTimePoint(const struct timespec& ts) {
+    using namespace std::chrono;
+    return system_clock::time_point(duration_cast<system_clock::duration>(seconds(ts.tv_sec) + nanoseconds(ts.tv_nsec)));
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+// Lenient UTF-8 decoding into code points (a stray byte stands for itself) for pattern matching.
+std::u32string CodePoints(std::string_view s) {
+    std::u32string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        if (len > 1 && i + len <= s.size()) {
+            char32_t cp = c & (0x7F >> len);
+            bool ok = true;
+            for (size_t k = 1; k < len; ++k) {
+                unsigned char t = static_cast<unsigned char>(s[i + k]);
+                if ((t & 0xC0) != 0x80) ok = false;
+                cp = (cp << 6) | (t & 0x3F);
+            }
+            if (ok) {
+                out.push_back(cp);
+                i += len;
+                continue;
+            }
+        }
+        out.push_back(c);
+        ++i;
+    }
+    return out;
+}
+
+// Case folding for file-name patterns: ASCII and Latin-1 letters (enough for "ICON.SVG", "ÄRGER.svg").
+char32_t Fold(char32_t c) {
+    if (c >= 'A' && c <= 'Z') return c + 32;
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
+    return c;
+}
+
+bool GlobMatch(const std::u32string& name, const std::u32string& pat) {
+    size_t n = 0, p = 0, starP = std::u32string::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pat.size() && pat[p] == U'*') {
+            starP = p++;
+            starN = n;
+        } else if (p < pat.size() && (pat[p] == U'?' || Fold(pat[p]) == Fold(name[n]))) {
+            ++p;
+            ++n;
+        } else if (starP != std::u32string::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pat.size() && pat[p] == U'*') ++p;
+    return p == pat.size();
+}
+
+std::vector<std::u32string> SplitPatterns(std::string_view patterns) {
+    std::vector<std::u32string> out;
+    size_t start = 0;
+    while (start <= patterns.size()) {
+        size_t semi = patterns.find(';', start);
+        if (semi == std::string_view::npos) semi = patterns.size();
+        std::string_view one = TrimBlanks(patterns.substr(start, semi - start));
+        if (one == "*.*") one = "*"; // as on Windows: also names without a dot
+        if (!one.empty()) out.push_back(CodePoints(one));
+        start = semi + 1;
+    }
+    if (out.empty()) out.push_back(U"*");
+    return out;
+}
+
+bool MatchesAny(std::string_view name, const std::vector<std::u32string>& pats) {
+    std::u32string n = CodePoints(name);
+    return std::any_of(pats.begin(), pats.end(), [&](const std::u32string& p) { return GlobMatch(n, p); });
+}
+
+std::string LowerAscii(std::string_view s) {
+    std::string r(s);
+    for (auto& c : r)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return r;
+}
+
+bool HasScheme(std::string_view t) {
+    size_t colon = t.find(':');
+    if (colon == std::string_view::npos || colon < 2) return false; // "C:" is no scheme
+    auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (!alpha(t[0])) return false;
+    for (size_t i = 1; i < colon; ++i) {
+        char c = t[i];
+        if (!alpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
+    }
+    // "host:8080/..." is a host and port, not a scheme.
+    bool portFollows = colon + 1 < t.size() && t[colon + 1] >= '0' && t[colon + 1] <= '9';
+    std::string host = LowerAscii(t.substr(0, colon));
+    return !(portFollows && (host.find('.') != std::string::npos || host == "localhost"));
+}
+
+bool LooksLikeWebAddress(std::string_view t) {
+    for (unsigned char c : t)
+        if (c <= ' ' || c == 0x7F) return false;
+    std::string_view host = t.substr(0, t.find_first_of("/?#"));
+    std::string_view name = host.substr(0, host.find(':'));
+    if (name.empty() || name.front() == '.' || name.front() == '-' || name.back() == '.' || name.back() == '-')
+        return false;
+    for (unsigned char c : host)
+        if (!(std::isalnum(c) || c == '.' || c == '-' || c == ':' || c >= 0x80)) return false;
+    return name.find('.') != std::string_view::npos || LowerAscii(name) == "localhost";
+}
+
+std::string CurrentFolder() {
+    std::error_code ec;
+    auto p = std::filesystem::current_path(ec);
+    return ec ? std::string("/") : p.string();
+}
+
+std::string JoinPath(const std::string& folder, std::string_view name) {
+    if (folder.empty()) return std::string(name);
+    if (folder.back() == '/') return folder + std::string(name);
+    return folder + "/" + std::string(name);
+}
+
+std::mutex& HookMutex() {
+    static std::mutex m;
+    return m;
+}
+FileSystem::ShellLauncher& Launcher() {
+    static FileSystem::ShellLauncher l;
+    return l;
+}
+std::string& ProgramFolderOverride() {
+    static std::string s;
+    return s;
+}
+
+std::string RandomSuffix() {
+    static thread_local std::mt19937_64 rng{std::random_device{}()};
+    static const char hex[] = "0123456789abcdef";
+    uint64_t v = rng();
+    std::string s;
+    for (int i = 0; i < 12; ++i) s.push_back(hex[(v >> (4 * i)) & 15]);
+    return s;
+}
+
+} // namespace
+
+// ---- DirectoryListing ----
+
+const DirEntry& DirectoryListing::Item(size_t index) const {
+    if (index >= entries_.size())
+        Raise(vberr::Subscript, "Listing index " + std::to_string(index) + " is outside 0.." +
+                                    std::to_string(entries_.size()) + " (exclusive)");
+    return entries_[index];
+}
+
+std::vector<std::string> DirectoryListing::Names() const {
+    std::vector<std::string> r;
+    r.reserve(entries_.size());
+    for (auto& e : entries_) r.push_back(e.Name);
+    return r;
+}
+
+std::string DirectoryListing::FullPath(size_t index) const { return JoinPath(path_, Item(index).Name); }
+
+// ---- tests and paths ----
+
+bool FileSystem::FileExists(const std::string& path) {
+    struct stat st;
+    return StatPath(path, st) && S_ISREG(st.st_mode);
+}
+
+bool FileSystem::FolderExists(const std::string& path) {
+    struct stat st;
+    return StatPath(path, st) && S_ISDIR(st.st_mode);
+}
+
+std::string FileSystem::FolderOfPath(std::string_view path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+}
+
+std::string FileSystem::FileNameOfPath(std::string_view path) {
+    size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// ---- whole files ----
+
+Bytes FileSystem::ReadAllBytes(const std::string& path) {
+    if (path.empty()) Raise(vberr::FileNotFound, "File not found: the path is empty");
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) RaiseErrno(errno, "Cannot open", path);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0) RaiseErrno(errno, "Cannot read", path);
+    if (S_ISDIR(st.st_mode)) Raise(kPathFileAccess, "Cannot read \"" + path + "\": it is a folder");
+    Bytes out;
+    if (S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+    uint8_t buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            RaiseErrno(errno, "Cannot read", path);
+        }
+        if (n == 0) break;
+        out.insert(out.end(), buf, buf + n);
+    }
+    return out;
+}
+
+void FileSystem::WriteAllBytes(const std::string& pathIn, std::span<const uint8_t> data) {
+    if (pathIn.empty()) Raise(vberr::InvalidCall, "Cannot write a file: the path is empty");
+    std::string path = pathIn;
+    struct stat st;
+    // Write through a symbolic link to its file instead of replacing the link.
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char real[PATH_MAX];
+        if (::realpath(path.c_str(), real)) path = real;
+    }
+    bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) Raise(kPathFileAccess, "Cannot write \"" + path + "\": it is a folder");
+    std::string name = FileNameOfPath(path);
+    if (name.empty()) Raise(vberr::InvalidCall, "Cannot write \"" + path + "\": no file name");
+    std::string folder = FolderOfPath(path);
+    if (!FolderExists(folder.empty() ? "." : folder))
+        Raise(vberr::PathNotFound, "Cannot write \"" + path + "\": the folder does not exist");
+
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = folder + "." + name + "." + RandomSuffix() + ".tmp";
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) RaiseErrno(errno, "Cannot write", path);
+    }
+    if (fd < 0) RaiseErrno(EEXIST, "Cannot write", path);
+
+    auto fail = [&](int err) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        RaiseErrno(err, "Cannot write", path);
+    };
+    if (exists) (void)::fchmod(fd, st.st_mode & 07777);
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, std::min<size_t>(data.size() - done, size_t(1) << 30));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail(errno);
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0 && errno != EINVAL) fail(errno);
+    if (::close(fd) != 0) {
+        int err = errno;
+        ::unlink(temp.c_str());
+        RaiseErrno(err, "Cannot write", path);
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        int err = errno;
+        ::unlink(temp.c_str());
+        RaiseErrno(err, "Cannot write", path);
+    }
+}
+
+std::string FileSystem::ReadTextFile(const std::string& path, int, int codePage) {
+    Bytes b = ReadAllBytes(path);
+    if (codePage == 65001 || codePage == 0) {
+        std::string_view s(reinterpret_cast<const char*>(b.data()), b.size());
+        return SanitizeUtf8(StripUtf8Bom(s));
+    }
+    if (codePage == 1200) {
+        std::span<const uint8_t> span(b);
+        if (span.size() >= 2 && span[0] == 0xFF && span[1] == 0xFE) span = span.subspan(2);
+        return Utf16LEToUtf8(span);
+    }
+    Raise(vberr::InvalidCall, "Unsupported code page " + std::to_string(codePage) + " (65001 or 1200)");
+}
+
+void FileSystem::WriteTextFile(const std::string& path, std::string_view text, int codePage, bool writeBom) {
+    Bytes out;
+    if (codePage == 65001 || codePage == 0) {
+        if (writeBom) out = {0xEF, 0xBB, 0xBF};
+        out.insert(out.end(), text.begin(), text.end());
+    } else if (codePage == 1200) {
+        if (writeBom) out = {0xFF, 0xFE};
+        Bytes u = Utf8ToUtf16LE(text);
+        out.insert(out.end(), u.begin(), u.end());
+    } else {
+        Raise(vberr::InvalidCall, "Unsupported code page " + std::to_string(codePage) + " (65001 or 1200)");
+    }
+    WriteAllBytes(path, out);
+}
+
+std::shared_ptr<ByteStream> FileSystem::CreateFileStream(const std::string& path) {
+    if (path.empty()) Raise(vberr::InvalidCall, "Cannot create a file stream: the path is empty");
+    std::string folder = FolderOfPath(path);
+    if (!FolderExists(folder.empty() ? "." : folder))
+        Raise(vberr::PathNotFound, "Cannot create \"" + path + "\": the folder does not exist");
+    if (FolderExists(path)) Raise(kPathFileAccess, "Cannot create \"" + path + "\": it is a folder");
+    auto s = std::make_shared<ByteStream>();
+    s->BindToFile(path);
+    return s;
+}
+
+// ---- folders and file operations ----
+
+bool FileSystem::CreateFolder(const std::string& path) {
+    if (path.empty()) return false;
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    return FolderExists(path);
+}
+
+void FileSystem::DeleteFile(const std::string& path) {
+    struct stat st;
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0) Raise(vberr::FileNotFound, "File not found: \"" + path + "\"");
+    if (S_ISDIR(st.st_mode)) Raise(kPathFileAccess, "Cannot delete \"" + path + "\": it is a folder");
+    if (::unlink(path.c_str()) != 0) RaiseErrno(errno, "Cannot delete", path);
+}
+
+void FileSystem::RenameFile(const std::string& from, const std::string& to, bool replace) {
+    struct stat st;
+    if (from.empty() || ::lstat(from.c_str(), &st) != 0) Raise(vberr::FileNotFound, "File not found: \"" + from + "\"");
+    if (to.empty()) Raise(vberr::InvalidCall, "Cannot rename \"" + from + "\": the new name is empty");
+    if (!replace) {
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+        if (errno != EINVAL && errno != ENOSYS) RaiseErrno(errno, "Cannot rename to", to);
+        // The file system cannot refuse by itself: test first.
+        if (::lstat(to.c_str(), &st) == 0) RaiseErrno(EEXIST, "Cannot rename to", to);
+    }
+    if (::rename(from.c_str(), to.c_str()) != 0) RaiseErrno(errno, "Cannot rename to", to);
+}
+
+int64_t FileSystem::FileSize(const std::string& path) {
+    struct stat st;
+    if (!StatPath(path, st) || !S_ISREG(st.st_mode)) Raise(vberr::FileNotFound, "File not found: \"" + path + "\"");
+    return static_cast<int64_t>(st.st_size);
+}
+
+std::chrono::system_clock::time_point FileSystem::FileModifiedTime(const std::string& path) {
+    struct stat st;
+    if (!StatPath(path, st)) Raise(vberr::FileNotFound, "File not found: \"" + path + "\"");
+    return ToTimePoint(st.st_mtim);
+}
+
+// ---- listings ----
+
+bool FileSystem::MatchesPattern(std::string_view name, std::string_view patterns) {
+    return MatchesAny(name, SplitPatterns(patterns));
+}
+
+DirectoryListing FileSystem::List(const std::string& folder, std::string_view patterns, ListKind kind,
+                                  bool includeHidden) {
+    std::vector<DirEntry> entries;
+    auto pats = SplitPatterns(patterns);
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return DirectoryListing(folder, {});
+    int dfd = ::dirfd(dir);
+    while (dirent* de = ::readdir(dir)) {
+        std::string_view name = de->d_name;
+        if (name == "." || name == "..") continue;
+        if (!includeHidden && name.front() == '.') continue;
+        if (!MatchesAny(name, pats)) continue;
+        struct stat st;
+        if (::fstatat(dfd, de->d_name, &st, 0) != 0) continue; // dangling link or vanished entry
+        bool isFolder = S_ISDIR(st.st_mode);
+        if (!isFolder && !S_ISREG(st.st_mode)) continue;
+        if (isFolder ? !(static_cast<int>(kind) & static_cast<int>(ListKind::Folders))
+                     : !(static_cast<int>(kind) & static_cast<int>(ListKind::Files)))
+            continue;
+        entries.push_back({std::string(name), isFolder, isFolder ? 0 : static_cast<int64_t>(st.st_size),
+                           ToTimePoint(st.st_mtim)});
+    }
+    ::closedir(dir);
+    std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) {
+        std::string la = LowerAscii(a.Name), lb = LowerAscii(b.Name);
+        return la != lb ? la < lb : a.Name < b.Name;
+    });
+    return DirectoryListing(folder, std::move(entries));
+}
+
+// ---- shell open ----
+
+std::string FileSystem::ShellTarget(const std::string& file, const std::string& params, const std::string& workDir) {
+    std::string target(TrimBlanks(file));
+    std::string lower = LowerAscii(target);
+    if (lower == "explorer.exe" || lower == "explorer") target = params;
+    if (TrimBlanks(target).empty()) return "";
+    if (HasScheme(target) || target.front() == '/') return target;
+    std::string local = JoinPath(workDir.empty() ? CurrentFolder() : workDir, target);
+    if (local.front() != '/') local = JoinPath(CurrentFolder(), local);
+    struct stat st;
+    if (::stat(local.c_str(), &st) == 0) return local;
+    if (LooksLikeWebAddress(target)) return "https://" + target;
+    return local;
+}
+
+bool FileSystem::ShellOpen(const std::string& file, intptr_t, const std::string& verb, const std::string& params,
+                           const std::string& workDir, int) {
+    std::string v = LowerAscii(TrimBlanks(verb));
+    if (!v.empty() && v != "open" && v != "explore")
+        Raise(vberr::InvalidCall, "Shell verb \"" + verb + "\" is not supported (only \"open\")");
+    std::string target = ShellTarget(file, params, workDir);
+    if (target.empty()) return false;
+    std::vector<std::string> argv{"xdg-open", target};
+    ShellLauncher launcher;
+    {
+        std::lock_guard lock(HookMutex());
+        launcher = Launcher();
+    }
+    return launcher ? launcher(argv) : SpawnDetached(argv);
+}
+
+void FileSystem::SetShellLauncher(ShellLauncher launcher) {
+    std::lock_guard lock(HookMutex());
+    Launcher() = std::move(launcher);
+}
+
+// ---- program folder ----
+
+std::string FileSystem::ProgramFolder() {
+    {
+        std::lock_guard lock(HookMutex());
+        if (!ProgramFolderOverride().empty()) return ProgramFolderOverride();
+    }
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return CurrentFolder();
+    std::string folder = FolderOfPath(std::string_view(buf, static_cast<size_t>(n)));
+    if (folder.size() > 1) folder.pop_back();
+    return folder;
+}
+
+void FileSystem::SetProgramFolderOverride(const std::string& folder) {
+    std::lock_guard lock(HookMutex());
+    std::string f = folder;
+    while (f.size() > 1 && f.back() == '/') f.pop_back();
+    ProgramFolderOverride() = f;
+}
+
+} // namespace pv

@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "platform/core/VbError.h"
+#include "platform/crypt/CryptService.h"
+
+using namespace pv;
+
+namespace {
+
+int ErrorNumberOf(auto&& fn, std::string* text = nullptr) {
+    try {
+        fn();
+    } catch (const VbError& e) {
+        if (text) *text = e.Description();
+        return e.Number();
+    }
+    return 0;
+}
+
+Bytes B(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+Bytes Hex(std::string_view hex) {
+    Bytes out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+    return out;
+}
+
+Bytes RandomData(size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    Bytes b(n);
+    for (auto& x : b) x = static_cast<uint8_t>(rng());
+    return b;
+}
+
+} // namespace
+
+TEST(Base64, KnownValuesAndRoundTrips) {
+    const std::pair<const char*, const char*> known[] = {
+        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"}};
+    for (auto [plain, enc] : known) {
+        EXPECT_EQ(CryptService::Base64Encode(B(plain)), enc);
+        EXPECT_EQ(CryptService::Base64Decode(enc, true), B(plain)) << enc;
+    }
+    Bytes all(256);
+    for (int i = 0; i < 256; ++i) all[i] = static_cast<uint8_t>(i);
+    EXPECT_EQ(CryptService::Base64Decode(CryptService::Base64Encode(all)), all);
+    // Missing padding is tolerated.
+    EXPECT_EQ(CryptService::Base64Decode("Zm9vYg"), B("foob"));
+}
+
+TEST(Base64, DecoderAcceptsWrappedForms) {
+    Bytes data = RandomData(200, 1);
+    std::string wrapped = CryptService::Base64Encode(data, 76);
+    EXPECT_NE(wrapped.find("\r\n"), std::string::npos);
+    EXPECT_EQ(wrapped.find("\r\n"), 76u);
+    EXPECT_EQ(CryptService::Base64Decode(wrapped, true), data);
+
+    // LF-only wrapping, blanks and a trailing line break, as other writers produce them.
+    std::string plain = CryptService::Base64Encode(data);
+    std::string loose;
+    for (size_t i = 0; i < plain.size(); ++i) {
+        loose += plain[i];
+        if (i % 64 == 63) loose += "\n";
+        if (i % 10 == 9) loose += ' ';
+    }
+    loose += "\r\n";
+    EXPECT_EQ(CryptService::Base64Decode(loose, true), data);
+    // Without whitespace tolerance a line break is an error.
+    EXPECT_EQ(ErrorNumberOf([&] { CryptService::Base64Decode(wrapped, false); }), vberr::InvalidCall);
+}
+
+TEST(Base64, NonBase64TextRaisesClearError) {
+    const std::string bad[] = {"Zm9v!", "Zm9vY", "Zm=9v", "Zm9v====", "Zg=", "Zm9vYmFy=", "äöü", std::string("Zm\0v", 4)};
+    for (const std::string& text : bad) {
+        std::string msg;
+        EXPECT_EQ(ErrorNumberOf([&] { CryptService::Base64Decode(text); }, &msg), vberr::InvalidCall) << text;
+        EXPECT_NE(msg.find("Base64"), std::string::npos) << msg;
+    }
+    std::string msg;
+    ErrorNumberOf([] { CryptService::Base64Decode("Zm9v%YmFy"); }, &msg);
+    EXPECT_NE(msg.find("'%'"), std::string::npos) << msg;
+    EXPECT_NE(msg.find("position 4"), std::string::npos) << msg;
+}
+
+TEST(Cipher, RoundTripsTextsAsUtf16) {
+    for (std::string text : {std::string("Grüße aus Köln – ÄÖÜß"), std::string("日本語のテキスト 😀"), std::string("")}) {
+        Bytes data = CryptService::TextToUtf16(text);
+        Bytes plain = data;
+        CryptService::EncryptBytes(data, "Schlüssel", 128, true);
+        ASSERT_EQ(data.size(), plain.size() + CryptService::IvSize);
+        std::string b64 = CryptService::Base64Encode(data);
+        Bytes back = CryptService::Base64Decode(b64, true);
+        CryptService::DecryptBytes(back, "Schlüssel", 128, true);
+        EXPECT_EQ(back, plain);
+        EXPECT_EQ(CryptService::Utf16ToText(back), text);
+    }
+}
+
+TEST(Cipher, ThirtyByteOutputIsFortyBase64Characters) {
+    // A 7-character script key becomes 14 bytes of UTF-16, 30 bytes of cipher output.
+    Bytes data = CryptService::TextToUtf16("k3Y-7ch");
+    ASSERT_EQ(data.size(), 14u);
+    CryptService::EncryptBytes(data, "fifteen-chr-key");
+    ASSERT_EQ(data.size(), 30u);
+    std::string b64 = CryptService::Base64Encode(data);
+    EXPECT_EQ(b64.size(), 40u);
+    Bytes back = CryptService::Base64Decode(b64);
+    CryptService::DecryptBytes(back, "fifteen-chr-key");
+    EXPECT_EQ(CryptService::Utf16ToText(back), "k3Y-7ch");
+}
+
+TEST(Cipher, FormatIsStable) {
+    // IV 00..0F followed by AES-128-CTR under the first 16 bytes of SHA-256("Schlüssel-Test") of "Hallo"
+    // as UTF-16LE; values written by earlier builds (the shipped script) must keep decrypting.
+    Bytes data = Hex("000102030405060708090a0b0c0d0e0f" "cdac1fbac9434324cfbd");
+    CryptService::DecryptBytes(data, "Schlüssel-Test", 128, true);
+    EXPECT_EQ(CryptService::Utf16ToText(data), "Hallo");
+}
+
+TEST(Cipher, WrongKeyGivesOtherBytesAndRandomIv) {
+    Bytes plain = CryptService::TextToUtf16("secret value");
+    Bytes a = plain, b = plain;
+    CryptService::EncryptBytes(a, "right");
+    CryptService::EncryptBytes(b, "right");
+    EXPECT_NE(a, b); // fresh IV each time
+
+    Bytes wrong = a;
+    CryptService::DecryptBytes(wrong, "wrong");
+    EXPECT_EQ(wrong.size(), plain.size());
+    EXPECT_NE(wrong, plain);
+    (void)CryptService::Utf16ToText(wrong); // garbage stays valid text
+}
+
+TEST(Cipher, BadArgumentsRaise) {
+    Bytes shortData(15, 0);
+    EXPECT_EQ(ErrorNumberOf([&] { CryptService::DecryptBytes(shortData, "k"); }), vberr::InvalidCall);
+    Bytes ivOnly(16, 0);
+    CryptService::DecryptBytes(ivOnly, "k");
+    EXPECT_TRUE(ivOnly.empty());
+    Bytes d = B("x");
+    EXPECT_EQ(ErrorNumberOf([&] { CryptService::EncryptBytes(d, ""); }), vberr::InvalidCall);
+    EXPECT_EQ(ErrorNumberOf([&] { CryptService::EncryptBytes(d, "k", 100); }), vberr::InvalidCall);
+    EXPECT_EQ(ErrorNumberOf([&] { CryptService::EncryptBytes(d, "k", 128, false); }), vberr::InvalidCall);
+    EXPECT_EQ(d, B("x")); // untouched after a refused call
+
+    Bytes d256 = B("wide key");
+    CryptService::EncryptBytes(d256, "k", 256);
+    Bytes as128 = d256;
+    CryptService::DecryptBytes(d256, "k", 256);
+    EXPECT_EQ(d256, B("wide key"));
+    CryptService::DecryptBytes(as128, "k", 128);
+    EXPECT_NE(as128, B("wide key"));
+}
+
+TEST(Cipher, LateBoundCallsWorkInPlace) {
+    auto crypt = std::make_shared<CryptService>();
+    Variant args[5] = {Variant(CryptService::TextToUtf16("Ünïcode 中文")), Variant("key"), Variant(128),
+                       Variant::Missing(), Variant(true)};
+    crypt->Call("EncryptBytes", args);
+    ASSERT_TRUE(args[0].IsBytes());
+    EXPECT_EQ(args[0].AsBytes().size(), CryptService::TextToUtf16("Ünïcode 中文").size() + 16);
+    Variant enc[1] = {args[0]};
+    Variant b64 = crypt->Call("base64encode", enc);
+    Variant dec[2] = {b64, Variant(true)};
+    args[0] = crypt->Call("Base64Decode", dec);
+    crypt->Call("DecryptBytes", args);
+    EXPECT_EQ(CryptService::Utf16ToText(args[0].AsBytes()), "Ünïcode 中文");
+
+    Variant fourth[5] = {Variant(Bytes{1, 2}), Variant("key"), Variant(128), Variant("iv?"), Variant(true)};
+    EXPECT_EQ(ErrorNumberOf([&] { crypt->Call("EncryptBytes", fourth); }), vberr::InvalidCall);
+    Variant notBytes[2] = {Variant("text"), Variant("key")};
+    EXPECT_EQ(ErrorNumberOf([&] { crypt->Call("EncryptBytes", notBytes); }), vberr::TypeMismatch);
+
+    Variant hashArgs[1] = {Variant(B("abc"))};
+    EXPECT_EQ(crypt->Call("HashBytesToText", hashArgs).AsString(),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    Variant zipArgs[1] = {Variant(RandomData(100, 3))};
+    Variant zipped[1] = {crypt->Call("Compress", zipArgs)};
+    EXPECT_EQ(crypt->Call("DecompressBytes", zipped).AsBytes(), zipArgs[0].AsBytes());
+    EXPECT_EQ(ErrorNumberOf([&] { crypt->Call("NoSuchMember", {}); }), vberr::NotSupported);
+    EXPECT_EQ(crypt->MemberKinds("decryptbytes"), static_cast<int>(CallKind::Method));
+    EXPECT_EQ(crypt->MemberKinds("NoSuchMember"), 0);
+}
+
+TEST(Hash, KnownDigests) {
+    Bytes abc = B("abc");
+    EXPECT_EQ(CryptService::HashBytesToText(abc), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(CryptService::HashBytesToText(abc, CryptService::HashAlgorithmFromName("sha-1")),
+              "a9993e364706816aba3e25717850c26c9cd0d89d");
+    EXPECT_EQ(CryptService::HashBytesToText(abc, CryptService::HashAlgorithmFromName("MD5")),
+              "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(CryptService::HashTextToText("abc"), CryptService::HashBytesToText(abc));
+    EXPECT_EQ(ErrorNumberOf([] { CryptService::HashAlgorithmFromName("crc"); }), vberr::InvalidCall);
+}
+
+TEST(Compression, RoundTrips) {
+    Bytes repetitive;
+    for (int i = 0; i < 20000; ++i) repetitive.push_back(static_cast<uint8_t>("<svg path/>"[i % 11]));
+    for (const Bytes& data : {Bytes{}, B("x"), repetitive, RandomData(300000, 7)}) {
+        Bytes z = CryptService::CompressBytes(data);
+        ASSERT_GE(z.size(), 2u);
+        EXPECT_EQ(z[0], 0x78); // zlib header
+        EXPECT_EQ(CryptService::DecompressBytes(z), data);
+        EXPECT_EQ(CryptService::Decompress(CryptService::Compress(data, 9)), data);
+    }
+    EXPECT_LT(CryptService::CompressBytes(repetitive).size(), repetitive.size() / 10);
+}
+
+TEST(Compression, CorruptTruncatedOrPaddedInputRaises) {
+    Bytes data = RandomData(1500, 11);
+    data.insert(data.end(), 3000, 'a');
+    Bytes z = CryptService::CompressBytes(data);
+
+    for (size_t len = 0; len < z.size(); ++len) {
+        std::span<const uint8_t> prefix(z.data(), len);
+        EXPECT_EQ(ErrorNumberOf([&] { CryptService::DecompressBytes(prefix); }), vberr::InvalidCall) << len;
+    }
+    std::string msg;
+    ErrorNumberOf([&] { CryptService::DecompressBytes(std::span<const uint8_t>(z.data(), z.size() - 1)); }, &msg);
+    EXPECT_NE(msg.find("truncated"), std::string::npos) << msg;
+
+    Bytes flipped = z;
+    flipped[flipped.size() / 2] ^= 0x5A;
+    EXPECT_EQ(ErrorNumberOf([&] { CryptService::DecompressBytes(flipped); }), vberr::InvalidCall);
+
+    Bytes padded = z;
+    padded.push_back(0);
+    EXPECT_EQ(ErrorNumberOf([&] { CryptService::DecompressBytes(padded); }), vberr::InvalidCall);
+
+    // Arbitrary bytes never crash or read past the input.
+    std::mt19937 rng(5);
+    for (int i = 0; i < 2000; ++i) {
+        Bytes junk = RandomData(rng() % 64, static_cast<unsigned>(i));
+        if (i % 2 && junk.size() > 2) junk[0] = 0x78, junk[1] = 0x9C;
+        try {
+            CryptService::DecompressBytes(junk, 1 << 20);
+        } catch (const VbError& e) {
+            EXPECT_TRUE(e.Number() == vberr::InvalidCall || e.Number() == vberr::OutOfMemory);
+        }
+    }
+}
+
+TEST(Compression, LimitBoundsTheOutput) {
+    Bytes zeros(4 << 20, 0);
+    Bytes z = CryptService::CompressBytes(zeros);
+    EXPECT_LT(z.size(), 10000u);
+    EXPECT_EQ(ErrorNumberOf([&] { CryptService::DecompressBytes(z, 1 << 20); }), vberr::OutOfMemory);
+    EXPECT_EQ(CryptService::DecompressBytes(z, zeros.size()).size(), zeros.size()); // exactly at the limit
+    EXPECT_EQ(CryptService::DecompressBytes(z, SIZE_MAX).size(), zeros.size());
+    EXPECT_EQ(ErrorNumberOf([&] { CryptService::DecompressBytes(CryptService::CompressBytes(B("x")), 0); }),
+              vberr::OutOfMemory);
+    EXPECT_TRUE(CryptService::DecompressBytes(CryptService::CompressBytes({}), 0).empty());
+    EXPECT_EQ(ErrorNumberOf([&] { CryptService::DecompressBytes(z, zeros.size() - 1); }), vberr::OutOfMemory);
+}
+
+TEST(TextBytes, Utf16LittleEndianForm) {
+    EXPECT_EQ(CryptService::TextToUtf16("Aä日😀"),
+              (Bytes{0x41, 0x00, 0xE4, 0x00, 0xE5, 0x65, 0x3D, 0xD8, 0x00, 0xDE}));
+    EXPECT_EQ(CryptService::Utf16ToText(Bytes{0x41, 0x00, 0xE4, 0x00, 0xE5, 0x65, 0x3D, 0xD8, 0x00, 0xDE}), "Aä日😀");
+    EXPECT_EQ(CryptService::Utf16ToText(Bytes{0x41, 0x00, 0x42}), "A");                 // odd byte dropped
+    EXPECT_EQ(CryptService::Utf16ToText(Bytes{0x00, 0xD8, 0x41, 0x00}), "\xEF\xBF\xBD" "A"); // lone surrogate
+    EXPECT_EQ(CryptService::Utf8ToText(B("a\xFF" "b")), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(CryptService::TextToUtf8("ß"), B("ß"));
+}
