@@ -1,0 +1,206 @@
+// Serialised recordsets: "PVRS", version, kind, base table, key column, columns, rows with their
+// pending state. Little-endian; every length and count is checked against the bytes left.
+#include <bit>
+#include <cstring>
+
+#include "platform/core/VbError.h"
+#include "platform/db/DbInternal.h"
+#include "platform/db/cRecordset.h"
+
+namespace pv {
+
+using namespace dbdetail;
+
+namespace {
+
+constexpr uint8_t kMagic[4] = {'P', 'V', 'R', 'S'};
+constexpr uint8_t kVersion = 1;
+enum Tag : uint8_t { TNull = 0, TLong = 1, TDouble = 2, TText = 3, TBytes = 4 };
+constexpr uint32_t kMaxColumns = 32767;
+
+struct Writer {
+    Bytes out;
+    void U8(uint8_t v) { out.push_back(v); }
+    void U32(uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    }
+    void U64(uint64_t v) {
+        for (int i = 0; i < 8; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    }
+    void Str(std::string_view s) {
+        if (s.size() > UINT32_MAX) Raise(vberr::Overflow);
+        U32(static_cast<uint32_t>(s.size()));
+        out.insert(out.end(), s.begin(), s.end());
+    }
+    void Value(const Variant& v) {
+        switch (v.Type()) {
+        case VarType::Empty:
+        case VarType::Null:
+        case VarType::Missing: U8(TNull); break;
+        case VarType::Boolean:
+        case VarType::Integer:
+        case VarType::Long: U8(TLong); U64(static_cast<uint64_t>(v.ToLong())); break;
+        case VarType::Double: U8(TDouble); U64(std::bit_cast<uint64_t>(v.ToDouble())); break;
+        case VarType::String: U8(TText); Str(v.AsString()); break;
+        case VarType::Bytes: {
+            auto& b = v.AsBytes();
+            U8(TBytes);
+            Str(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+            break;
+        }
+        default: Raise(vberr::TypeMismatch, "A recordset value must be a number, text, bytes or Null");
+        }
+    }
+    void RowOut(const Row& r, size_t ncols) {
+        U8(static_cast<uint8_t>(r.state));
+        U8(r.hasRowid ? 1 : 0);
+        U64(static_cast<uint64_t>(r.rowid));
+        bool changed = r.changed.size() == ncols;
+        U8(changed ? 1 : 0);
+        if (changed)
+            for (auto c : r.changed) U8(c ? 1 : 0);
+        for (auto& v : r.values) Value(v);
+    }
+};
+
+[[noreturn]] void Bad(const char* why) { Raise(vberr::InvalidCall, std::string("Invalid recordset content: ") + why); }
+
+struct Reader {
+    const uint8_t* p;
+    size_t left;
+    void Need(size_t n) {
+        if (n > left) Bad("truncated");
+    }
+    uint8_t U8() {
+        Need(1);
+        --left;
+        return *p++;
+    }
+    uint32_t U32() {
+        Need(4);
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v |= uint32_t(p[i]) << (8 * i);
+        p += 4;
+        left -= 4;
+        return v;
+    }
+    uint64_t U64() {
+        Need(8);
+        uint64_t v = 0;
+        for (int i = 0; i < 8; ++i) v |= uint64_t(p[i]) << (8 * i);
+        p += 8;
+        left -= 8;
+        return v;
+    }
+    std::string_view Raw() {
+        uint32_t n = U32();
+        Need(n);
+        std::string_view s(reinterpret_cast<const char*>(p), n);
+        p += n;
+        left -= n;
+        return s;
+    }
+    std::string Str() { return std::string(Raw()); }
+    Variant Value() {
+        switch (U8()) {
+        case TNull: return Variant::Null();
+        case TLong: return Variant(static_cast<long long>(U64()));
+        case TDouble: return Variant(std::bit_cast<double>(U64()));
+        case TText: return Variant(Str());
+        case TBytes: {
+            auto s = Raw();
+            return Variant(Bytes(s.begin(), s.end()));
+        }
+        default: Bad("unknown value kind");
+        }
+    }
+};
+
+Bytes Write(const RecordsetData& d, bool changesOnly) {
+    Writer w;
+    w.out.insert(w.out.end(), std::begin(kMagic), std::end(kMagic));
+    w.U8(kVersion);
+    w.U8(changesOnly ? 1 : 0);
+    w.Str(d.baseTable);
+    w.U32(static_cast<uint32_t>(d.pkColumn + 1));
+    w.U32(static_cast<uint32_t>(d.columns.size()));
+    for (auto& c : d.columns) {
+        w.Str(c.name);
+        w.Str(c.declType);
+        w.Str(c.origin);
+    }
+    size_t count = d.deleted.size();
+    for (auto& r : d.rows) count += (!changesOnly || r.state != RowState::Unchanged) ? 1 : 0;
+    w.U32(static_cast<uint32_t>(count));
+    for (auto& r : d.rows)
+        if (!changesOnly || r.state != RowState::Unchanged) w.RowOut(r, d.columns.size());
+    for (auto& r : d.deleted) w.RowOut(r, d.columns.size());
+    w.U32(changesOnly ? 1 : static_cast<uint32_t>(d.pos + 1));
+    return std::move(w.out);
+}
+
+} // namespace
+
+Bytes cRecordset::Content() const { return Write(*d_, false); }
+Bytes cRecordset::ContentChangesOnly() const { return Write(*d_, true); }
+
+void cRecordset::Content(const Bytes& bytes) {
+    Reader r{bytes.data(), bytes.size()};
+    r.Need(sizeof kMagic);
+    if (std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) Bad("not a recordset");
+    r.p += sizeof kMagic;
+    r.left -= sizeof kMagic;
+    if (r.U8() != kVersion) Bad("unsupported version");
+    if (r.U8() > 1) Bad("unknown kind");
+
+    RecordsetData d;
+    d.baseTable = r.Str();
+    uint32_t pk = r.U32();
+    uint32_t ncols = r.U32();
+    if (ncols > kMaxColumns || ncols > r.left / 12) Bad("column count");
+    if (pk > ncols) Bad("key column");
+    d.pkColumn = static_cast<int>(pk) - 1;
+    d.columns.resize(ncols);
+    for (auto& c : d.columns) {
+        c.name = r.Str();
+        c.declType = r.Str();
+        c.origin = r.Str();
+    }
+    uint32_t nrows = r.U32();
+    if (nrows > r.left / (11 + ncols)) Bad("row count");
+    d.rows.reserve(nrows);
+    for (uint32_t k = 0; k < nrows; ++k) {
+        Row row;
+        uint8_t state = r.U8();
+        if (state > static_cast<uint8_t>(RowState::Deleted)) Bad("row state");
+        row.state = static_cast<RowState>(state);
+        uint8_t hasRowid = r.U8();
+        if (hasRowid > 1) Bad("row key flag");
+        row.hasRowid = hasRowid == 1;
+        row.rowid = static_cast<int64_t>(r.U64());
+        uint8_t hasChanged = r.U8();
+        if (hasChanged > 1) Bad("change flag");
+        if (hasChanged) {
+            r.Need(ncols);
+            row.changed.assign(r.p, r.p + ncols);
+            r.p += ncols;
+            r.left -= ncols;
+            for (auto c : row.changed)
+                if (c > 1) Bad("change mask");
+        }
+        row.values.reserve(ncols);
+        for (uint32_t i = 0; i < ncols; ++i) row.values.push_back(r.Value());
+        if (row.state == RowState::Deleted)
+            d.deleted.push_back(std::move(row));
+        else
+            d.rows.push_back(std::move(row));
+    }
+    uint32_t pos = r.U32();
+    if (r.left != 0) Bad("trailing bytes");
+    if (pos > d.rows.size() + 1) Bad("position");
+    d.pos = static_cast<int>(pos) - 1;
+    d.connection = d_->connection;
+    *d_ = std::move(d);
+}
+
+} // namespace pv

@@ -1,0 +1,538 @@
+#include "platform/db/SqliteConnection.h"
+
+#define SQLITE_HAS_CODEC 1
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/core/VbError.h"
+#include "platform/db/DbInternal.h"
+#include "platform/db/SqlText.h"
+#include "platform/db/cRecordset.h"
+
+namespace pv {
+
+using namespace dbdetail;
+
+namespace {
+
+bool IsMissingColumnMessage(std::string_view msg) {
+    return msg.starts_with("no such column") || msg.find("has no column named") != std::string_view::npos;
+}
+
+[[noreturn]] void RaiseMessage(std::string msg) {
+    int32_t number = IsMissingColumnMessage(msg) ? vberr::MissingColumn : dberr::Failed;
+    Raise(number, std::move(msg));
+}
+
+[[noreturn]] void RaiseDb(sqlite3* db) { RaiseMessage(sqlite3_errmsg(db)); }
+
+struct Stmt {
+    sqlite3_stmt* st = nullptr;
+    Stmt() = default;
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+    ~Stmt() { sqlite3_finalize(st); }
+};
+
+void Bind(sqlite3* db, sqlite3_stmt* st, std::span<const Variant> params) {
+    int expected = sqlite3_bind_parameter_count(st);
+    if (static_cast<size_t>(expected) != params.size())
+        Raise(vberr::InvalidCall, "The statement takes " + std::to_string(expected) + " bound values, " +
+                                      std::to_string(params.size()) + " were given");
+    for (int i = 0; i < expected; ++i) {
+        const Variant& v = params[i];
+        int rc = SQLITE_OK;
+        switch (v.Type()) {
+        case VarType::Empty:
+        case VarType::Null:
+        case VarType::Missing: rc = sqlite3_bind_null(st, i + 1); break;
+        case VarType::Boolean: rc = sqlite3_bind_int64(st, i + 1, v.ToBool() ? -1 : 0); break;
+        case VarType::Integer:
+        case VarType::Long: rc = sqlite3_bind_int64(st, i + 1, v.ToLong()); break;
+        case VarType::Double: rc = sqlite3_bind_double(st, i + 1, v.ToDouble()); break;
+        case VarType::String: {
+            auto& s = v.AsString();
+            rc = sqlite3_bind_text64(st, i + 1, s.data(), s.size(), SQLITE_STATIC, SQLITE_UTF8);
+            break;
+        }
+        case VarType::Bytes: {
+            auto& b = v.AsBytes();
+            rc = b.empty() ? sqlite3_bind_zeroblob(st, i + 1, 0)
+                           : sqlite3_bind_blob64(st, i + 1, b.data(), b.size(), SQLITE_STATIC);
+            break;
+        }
+        default: Raise(vberr::TypeMismatch, "A bound value must be a number, text, bytes or Null");
+        }
+        if (rc != SQLITE_OK) RaiseDb(db);
+    }
+}
+
+Variant ColumnValue(sqlite3_stmt* st, int i) {
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER: return Variant(static_cast<long long>(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT: return Variant(sqlite3_column_double(st, i));
+    case SQLITE_TEXT: {
+        auto p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        return Variant(std::string(p, static_cast<size_t>(sqlite3_column_bytes(st, i))));
+    }
+    case SQLITE_BLOB: {
+        auto p = static_cast<const uint8_t*>(sqlite3_column_blob(st, i));
+        int n = sqlite3_column_bytes(st, i);
+        return Variant(p ? Bytes(p, p + n) : Bytes());
+    }
+    default: return Variant::Null();
+    }
+}
+
+// True when nothing but blanks, semicolons and comments follow the first statement.
+bool NothingFollows(sqlite3* db, const char* tail) {
+    while (tail && *tail) {
+        sqlite3_stmt* st = nullptr;
+        const char* next = nullptr;
+        if (sqlite3_prepare_v2(db, tail, -1, &st, &next) != SQLITE_OK) return false;
+        bool statement = st != nullptr;
+        sqlite3_finalize(st);
+        if (statement || next == tail) return !statement;
+        tail = next;
+    }
+    return true;
+}
+
+} // namespace
+
+struct SqliteConnection::Impl {
+    sqlite3* db = nullptr;
+    std::string path;
+    std::string password;
+    std::string lastError;
+    bool readOnly = false;
+    int affected = 0;
+
+    void Close() {
+        if (db) sqlite3_close_v2(db);
+        db = nullptr;
+        path.clear();
+        password.clear();
+        readOnly = false;
+    }
+    sqlite3* Need() const {
+        if (!db) Raise(dberr::NotOpen, lastError.empty() ? "The database is not open" : "The database is not open: " + lastError);
+        return db;
+    }
+    void Exec(const char* sql) {
+        char* err = nullptr;
+        if (sqlite3_exec(Need(), sql, nullptr, nullptr, &err) != SQLITE_OK) {
+            std::string msg = err ? err : sqlite3_errmsg(db);
+            sqlite3_free(err);
+            RaiseMessage(std::move(msg));
+        }
+    }
+    // Opens, applies the key and proves the file readable; returns the failure text or "".
+    std::string OpenChecked(const std::string& file, const std::string& pw, int flags) {
+        sqlite3* h = nullptr;
+        int rc = sqlite3_open_v2(file.c_str(), &h, flags, nullptr);
+        std::string err;
+        if (rc == SQLITE_OK && !pw.empty()) {
+            rc = sqlite3_key(h, pw.data(), static_cast<int>(pw.size()));
+        }
+        if (rc == SQLITE_OK) {
+            sqlite3_busy_timeout(h, 5000);
+            rc = sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        }
+        if (rc != SQLITE_OK) {
+            err = h ? sqlite3_errmsg(h) : sqlite3_errstr(rc);
+            sqlite3_close_v2(h);
+            return err;
+        }
+        db = h;
+        return {};
+    }
+};
+
+SqliteConnection::SqliteConnection() : p_(std::make_unique<Impl>()) {}
+SqliteConnection::~SqliteConnection() { p_->Close(); }
+
+bool SqliteConnection::OpenDB(const std::string& path, const std::string& password, bool readOnly) {
+    p_->Close();
+    p_->lastError.clear();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        p_->lastError = "File not found: " + path;
+        return false;
+    }
+    int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    std::string err = p_->OpenChecked(path, password, flags);
+    if (!err.empty()) {
+        p_->lastError = std::move(err);
+        return false;
+    }
+    p_->path = path;
+    p_->password = password;
+    p_->readOnly = readOnly;
+    return true;
+}
+
+bool SqliteConnection::CreateNewDB(const std::string& path, const std::string& password) {
+    p_->Close();
+    p_->lastError.clear();
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) {
+        p_->lastError = "File already exists: " + path;
+        return false;
+    }
+    std::string err = p_->OpenChecked(path, password, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (err.empty()) {
+        // Write the first page now, so that the file carries its encryption from the start.
+        char* msg = nullptr;
+        if (sqlite3_exec(p_->db, "CREATE TABLE pv_init(x); DROP TABLE pv_init;", nullptr, nullptr, &msg) != SQLITE_OK) {
+            err = msg ? msg : "cannot create the database";
+            sqlite3_free(msg);
+            sqlite3_close_v2(p_->db);
+            p_->db = nullptr;
+            std::filesystem::remove(path, ec);
+        }
+    }
+    if (!err.empty()) {
+        p_->lastError = std::move(err);
+        return false;
+    }
+    p_->path = path;
+    p_->password = password;
+    return true;
+}
+
+void SqliteConnection::CloseDB() { p_->Close(); }
+bool SqliteConnection::IsOpen() const { return p_->db != nullptr; }
+bool SqliteConnection::ReadOnly() const { return p_->readOnly; }
+const std::string& SqliteConnection::FileName() const { return p_->path; }
+const std::string& SqliteConnection::LastError() const { return p_->lastError; }
+int64_t SqliteConnection::LastInsertID() const { return p_->db ? sqlite3_last_insert_rowid(p_->db) : 0; }
+int SqliteConnection::AffectedRows() const { return p_->affected; }
+
+std::shared_ptr<cRecordset> SqliteConnection::Query(std::string_view sqlText, std::span<const Variant> params) {
+    sqlite3* db = p_->Need();
+    PreparedText text = PrepareText(sqlText, params);
+    Stmt plain;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db, text.sql.c_str(), static_cast<int>(text.sql.size()), &plain.st, &tail) != SQLITE_OK)
+        RaiseDb(db);
+    if (!plain.st) Raise(vberr::InvalidCall, "Empty SQL statement");
+    if (!NothingFollows(db, tail)) Raise(vberr::InvalidCall, "Query runs one statement only");
+
+    auto rs = std::make_shared<cRecordset>();
+    RecordsetData& d = rs->Data();
+    int n = sqlite3_column_count(plain.st);
+    std::string table, dbName;
+    bool single = n > 0;
+    for (int i = 0; i < n && single; ++i) {
+        const char* t = sqlite3_column_table_name(plain.st, i);
+        const char* o = sqlite3_column_origin_name(plain.st, i);
+        if (!t || !o) { single = false; break; }
+        if (i == 0) {
+            table = t;
+            const char* dn = sqlite3_column_database_name(plain.st, i);
+            dbName = dn ? dn : "main";
+        } else if (!EqualsNoCase(table, t)) {
+            single = false;
+        }
+    }
+
+    // Rows of one table get their rowid as a hidden first column so that they can be written back.
+    Stmt keyed;
+    sqlite3_stmt* st = plain.st;
+    int first = 0;
+    if (single && text.plainSelect && text.afterSelect > 0) {
+        std::string inj = text.sql.substr(0, text.afterSelect) + " _rowid_ AS pv_rowid__," + text.sql.substr(text.afterSelect);
+        if (sqlite3_prepare_v2(db, inj.c_str(), static_cast<int>(inj.size()), &keyed.st, nullptr) == SQLITE_OK &&
+            keyed.st && sqlite3_column_count(keyed.st) == n + 1) {
+            st = keyed.st;
+            first = 1;
+        }
+    }
+    Bind(db, st, text.params);
+
+    d.columns.resize(n);
+    for (int i = 0; i < n; ++i) {
+        auto& c = d.columns[i];
+        const char* nm = sqlite3_column_name(st, i + first);
+        const char* dt = sqlite3_column_decltype(st, i + first);
+        c.name = nm ? nm : "";
+        c.declType = dt ? dt : "";
+        if (first) {
+            const char* on = sqlite3_column_origin_name(st, i + first);
+            c.origin = on ? on : "";
+            const char* type = nullptr;
+            int pk = 0;
+            if (d.pkColumn < 0 &&
+                sqlite3_table_column_metadata(db, dbName.c_str(), table.c_str(), c.origin.c_str(), &type, nullptr,
+                                              nullptr, &pk, nullptr) == SQLITE_OK &&
+                pk && type && EqualsNoCase(type, "INTEGER"))
+                d.pkColumn = i;
+        }
+    }
+    if (first) d.baseTable = table;
+
+    for (;;) {
+        int rc = sqlite3_step(st);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) RaiseDb(db);
+        Row row;
+        row.values.reserve(n);
+        if (first) {
+            row.hasRowid = sqlite3_column_type(st, 0) == SQLITE_INTEGER;
+            row.rowid = sqlite3_column_int64(st, 0);
+            if (!row.hasRowid) d.baseTable.clear();
+        }
+        for (int i = 0; i < n; ++i) row.values.push_back(ColumnValue(st, i + first));
+        d.rows.push_back(std::move(row));
+    }
+    d.pos = 0;
+    d.connection = weak_from_this().expired() ? std::weak_ptr<SqliteConnection>()
+                                              : std::static_pointer_cast<SqliteConnection>(shared_from_this());
+    return rs;
+}
+
+bool SqliteConnection::ExecuteSql(std::string_view sqlText, std::span<const Variant> params) {
+    p_->lastError.clear();
+    p_->affected = 0;
+    try {
+        sqlite3* db = p_->Need();
+        PreparedText text = PrepareText(sqlText, params);
+        const char* cur = text.sql.c_str();
+        const char* end = cur + text.sql.size();
+        bool boundOnce = false;
+        while (cur < end) {
+            Stmt s;
+            const char* tail = nullptr;
+            if (sqlite3_prepare_v2(db, cur, static_cast<int>(end - cur), &s.st, &tail) != SQLITE_OK) RaiseDb(db);
+            cur = tail;
+            if (!s.st) continue;
+            if (boundOnce && !text.params.empty())
+                Raise(vberr::InvalidCall, "Bound values need a single statement");
+            Bind(db, s.st, boundOnce ? std::span<const Variant>() : std::span<const Variant>(text.params));
+            boundOnce = true;
+            int rc;
+            while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {}
+            if (rc != SQLITE_DONE) RaiseDb(db);
+            p_->affected += sqlite3_changes(db);
+        }
+        return true;
+    } catch (const VbError& e) {
+        p_->lastError = e.Description();
+        return false;
+    }
+}
+
+void SqliteConnection::BeginTrans() { p_->Exec("BEGIN"); }
+void SqliteConnection::CommitTrans() { p_->Exec("COMMIT"); }
+void SqliteConnection::RollbackTrans() {
+    if (p_->db && !sqlite3_get_autocommit(p_->db)) p_->Exec("ROLLBACK");
+}
+bool SqliteConnection::InTransaction() const { return p_->db && !sqlite3_get_autocommit(p_->db); }
+
+void SqliteConnection::BackupTo(const std::string& path) {
+    sqlite3* src = p_->Need();
+    std::string tmpl = path + ".XXXXXX";
+    int fd = mkstemp(tmpl.data());
+    if (fd < 0) Raise(vberr::PathNotFound, "Cannot write beside " + path);
+    close(fd);
+    std::string err;
+    sqlite3* dst = nullptr;
+    if (sqlite3_open_v2(tmpl.c_str(), &dst, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        (!p_->password.empty() && sqlite3_key(dst, p_->password.data(), static_cast<int>(p_->password.size())) != SQLITE_OK)) {
+        err = dst ? sqlite3_errmsg(dst) : "cannot open the backup file";
+    } else if (sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main")) {
+        int rc;
+        while ((rc = sqlite3_backup_step(b, 256)) == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            if (rc != SQLITE_OK) sqlite3_sleep(20);
+        }
+        sqlite3_backup_finish(b);
+        if (rc != SQLITE_DONE) err = sqlite3_errstr(rc);
+    } else {
+        err = sqlite3_errmsg(dst);
+    }
+    sqlite3_close_v2(dst);
+    std::error_code ec;
+    if (err.empty()) {
+        std::filesystem::rename(tmpl, path, ec);
+        if (ec) err = ec.message();
+    }
+    if (!err.empty()) {
+        std::filesystem::remove(tmpl, ec);
+        Raise(dberr::Failed, "Backup failed: " + err);
+    }
+}
+
+std::string SqliteConnection::TableDefinition(std::string_view table) {
+    Variant name{std::string(table)};
+    auto rs = Query("SELECT sql FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE",
+                    std::span<const Variant>(&name, 1));
+    if (rs->RecordCount() < 1) return {};
+    Variant v = rs->Fields(0).Value();
+    return v.IsNull() ? std::string() : v.ToString();
+}
+
+void SqliteConnection::ApplyChanges(RecordsetData& d) {
+    sqlite3* db = p_->Need();
+    bool any = !d.deleted.empty();
+    for (auto& r : d.rows) any |= r.state != RowState::Unchanged;
+    if (!any) return;
+    if (d.baseTable.empty()) Raise(dberr::NotUpdatable, "The recordset cannot be written back: it does not come from one table");
+
+    // Table and column names may come from serialised bytes: check them against the schema first.
+    auto checkColumn = [&](const std::string& col) {
+        if (sqlite3_table_column_metadata(db, nullptr, d.baseTable.c_str(), col.c_str(), nullptr, nullptr, nullptr,
+                                          nullptr, nullptr) != SQLITE_OK)
+            Raise(vberr::MissingColumn, "no such column: " + d.baseTable + "." + col);
+    };
+    checkColumn("rowid");
+    for (auto& c : d.columns)
+        if (!c.origin.empty()) checkColumn(c.origin);
+    const std::string table = QuoteIdent(d.baseTable);
+
+    auto run = [&](const std::string& sql, const std::vector<Variant>& vals) {
+        Stmt s;
+        if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &s.st, nullptr) != SQLITE_OK) RaiseDb(db);
+        Bind(db, s.st, vals);
+        if (sqlite3_step(s.st) != SQLITE_DONE) RaiseDb(db);
+    };
+    auto writable = [&](size_t i) -> const std::string& {
+        if (d.columns[i].origin.empty())
+            Raise(dberr::NotUpdatable, "The field " + d.columns[i].name + " cannot be written back");
+        return d.columns[i].origin;
+    };
+
+    std::vector<std::pair<size_t, int64_t>> newKeys; // row index -> rowid after the write
+    p_->Exec("SAVEPOINT pv_savechanges");
+    try {
+        for (auto& r : d.deleted) {
+            if (!r.hasRowid) Raise(dberr::NotUpdatable, "A deleted row has no key");
+            run("DELETE FROM " + table + " WHERE rowid=?", {Variant(static_cast<long long>(r.rowid))});
+            if (sqlite3_changes(db) != 1) Raise(dberr::RowNotFound, "The row to delete was not found in " + d.baseTable);
+        }
+        for (size_t k = 0; k < d.rows.size(); ++k) {
+            Row& r = d.rows[k];
+            if (r.state == RowState::Modified) {
+                if (!r.hasRowid) Raise(dberr::NotUpdatable, "A changed row has no key");
+                std::string sql;
+                std::vector<Variant> vals;
+                for (size_t i = 0; i < r.changed.size(); ++i) {
+                    if (!r.changed[i]) continue;
+                    sql += (sql.empty() ? "" : ",") + QuoteIdent(writable(i)) + "=?";
+                    vals.push_back(r.values[i]);
+                }
+                if (vals.empty()) continue;
+                vals.emplace_back(static_cast<long long>(r.rowid));
+                run("UPDATE " + table + " SET " + sql + " WHERE rowid=?", vals);
+                if (sqlite3_changes(db) != 1) Raise(dberr::RowNotFound, "The row to update was not found in " + d.baseTable);
+                if (d.pkColumn >= 0 && static_cast<size_t>(d.pkColumn) < r.changed.size() && r.changed[d.pkColumn] &&
+                    !r.values[d.pkColumn].IsNull())
+                    newKeys.emplace_back(k, r.values[d.pkColumn].ToLong());
+            } else if (r.state == RowState::Inserted) {
+                std::string cols, marks;
+                std::vector<Variant> vals;
+                for (size_t i = 0; i < r.changed.size(); ++i) {
+                    if (!r.changed[i]) continue;
+                    cols += (cols.empty() ? "" : ",") + QuoteIdent(writable(i));
+                    marks += marks.empty() ? "?" : ",?";
+                    vals.push_back(r.values[i]);
+                }
+                run(vals.empty() ? "INSERT INTO " + table + " DEFAULT VALUES"
+                                 : "INSERT INTO " + table + " (" + cols + ") VALUES (" + marks + ")",
+                    vals);
+                newKeys.emplace_back(k, sqlite3_last_insert_rowid(db));
+            }
+        }
+        p_->Exec("RELEASE pv_savechanges");
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK TO pv_savechanges; RELEASE pv_savechanges;", nullptr, nullptr, nullptr);
+        throw;
+    }
+
+    for (auto& [k, id] : newKeys) {
+        Row& r = d.rows[k];
+        r.rowid = id;
+        r.hasRowid = true;
+        if (d.pkColumn >= 0) r.values[d.pkColumn] = Variant(static_cast<long long>(id));
+    }
+    for (auto& r : d.rows) {
+        r.state = RowState::Unchanged;
+        r.changed.clear();
+    }
+    d.deleted.clear();
+}
+
+// ---- late binding ----
+
+namespace {
+std::vector<Variant> Rest(std::span<Variant> args, size_t from) {
+    std::vector<Variant> r;
+    for (size_t i = from; i < args.size(); ++i) {
+        if (args[i].IsMissing()) continue;
+        r.push_back(args[i]);
+    }
+    return r;
+}
+std::string Text(std::span<Variant> args, size_t i) {
+    const Variant& v = Arg(args, i);
+    return v.IsMissing() ? std::string() : v.ToString();
+}
+
+const DispatchTable& ConnectionTable() {
+    static const DispatchTable t = [] {
+        DispatchTable t;
+        using K = CallKind;
+        auto self = [](DispatchObject& o) -> SqliteConnection& { return static_cast<SqliteConnection&>(o); };
+        t.Add("OpenDB", K::Method, [=](DispatchObject& o, std::span<Variant> a) {
+            return Variant(self(o).OpenDB(Text(a, 0), Text(a, 1), ArgOr(a, 2, false).ToBool()));
+        });
+        t.Add("OpenDBReadOnly", K::Method, [=](DispatchObject& o, std::span<Variant> a) {
+            return Variant(self(o).OpenDBReadOnly(Text(a, 0), Text(a, 1)));
+        });
+        t.Add("CreateNewDB", K::Method, [=](DispatchObject& o, std::span<Variant> a) {
+            return Variant(self(o).CreateNewDB(Text(a, 0), Text(a, 1)));
+        });
+        t.Add("CloseDB", K::Method, [=](DispatchObject& o, std::span<Variant>) { self(o).CloseDB(); return Variant(); });
+        for (const char* name : {"Query", "OpenRecordset", "GetRs"})
+            t.Add(name, K::Method, [=](DispatchObject& o, std::span<Variant> a) {
+                auto params = Rest(a, 1);
+                return Variant(self(o).Query(Text(a, 0), params));
+            });
+        for (const char* name : {"ExecuteSql", "Execute"})
+            t.Add(name, K::Method, [=](DispatchObject& o, std::span<Variant> a) {
+                auto params = Rest(a, 1);
+                return Variant(self(o).ExecuteSql(Text(a, 0), params));
+            });
+        for (const char* name : {"BeginTrans", "BeginTransaction"})
+            t.Add(name, K::Method, [=](DispatchObject& o, std::span<Variant>) { self(o).BeginTrans(); return Variant(); });
+        for (const char* name : {"CommitTrans", "CommitTransaction"})
+            t.Add(name, K::Method, [=](DispatchObject& o, std::span<Variant>) { self(o).CommitTrans(); return Variant(); });
+        for (const char* name : {"RollbackTrans", "RollbackTransaction"})
+            t.Add(name, K::Method, [=](DispatchObject& o, std::span<Variant>) { self(o).RollbackTrans(); return Variant(); });
+        t.Add("BackupTo", K::Method, [=](DispatchObject& o, std::span<Variant> a) {
+            self(o).BackupTo(Text(a, 0));
+            return Variant(true);
+        });
+        t.Add("IsOpen", K::PropertyGet, [=](DispatchObject& o, std::span<Variant>) { return Variant(self(o).IsOpen()); });
+        t.Add("FileName", K::PropertyGet, [=](DispatchObject& o, std::span<Variant>) { return Variant(self(o).FileName()); });
+        t.Add("LastError", K::PropertyGet, [=](DispatchObject& o, std::span<Variant>) { return Variant(self(o).LastError()); });
+        t.Add("LastInsertID", K::PropertyGet, [=](DispatchObject& o, std::span<Variant>) {
+            return Variant(static_cast<long long>(self(o).LastInsertID()));
+        });
+        t.Add("AffectedRows", K::PropertyGet, [=](DispatchObject& o, std::span<Variant>) { return Variant(self(o).AffectedRows()); });
+        return t;
+    }();
+    return t;
+}
+} // namespace
+
+Variant SqliteConnection::Invoke(std::string_view name, CallKind kind, std::span<Variant> args) {
+    if (auto fn = ConnectionTable().Find(name, kind)) return (*fn)(*this, args);
+    return DispatchObject::Invoke(name, kind, args);
+}
+
+} // namespace pv

@@ -1,0 +1,98 @@
+#pragma once
+// A connection to one SQLite database file (SQLCipher: a password encrypts the file; none = plain SQLite).
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/DispatchObject.h"
+#include "platform/core/Variant.h"
+
+namespace pv {
+
+class cRecordset;
+namespace dbdetail { struct RecordsetData; }
+
+namespace dberr {
+inline constexpr int32_t Failed = -2147467259;   // 0x80004005: a statement failed; the text is SQLite's
+inline constexpr int32_t NotOpen = 3704;         // the connection is not open
+inline constexpr int32_t NoCurrentRow = 3021;    // BOF or EOF: no current row
+inline constexpr int32_t NotUpdatable = 3251;    // the recordset cannot be written back
+inline constexpr int32_t RowNotFound = -2147217864; // an update or delete found its row gone
+} // namespace dberr
+
+class SqliteConnection : public DispatchObject {
+public:
+    SqliteConnection(); // unopened
+    ~SqliteConnection() override;
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+    static std::shared_ptr<SqliteConnection> Create() { return std::make_shared<SqliteConnection>(); }
+
+    std::string TypeName() const override { return "SqliteConnection"; }
+    Variant Invoke(std::string_view name, CallKind kind, std::span<Variant> args) override;
+
+    // Opens an existing file and proves it readable with the password (empty: a plain file). On failure the
+    // connection stays closed, nothing is written, False comes back and LastError() tells why.
+    bool OpenDB(const std::string& path, const std::string& password = "", bool readOnly = false);
+    bool OpenDBReadOnly(const std::string& path, const std::string& password = "") {
+        return OpenDB(path, password, true);
+    }
+    // Creates a new file (refused when the path exists), encrypted when a password is given.
+    bool CreateNewDB(const std::string& path, const std::string& password = "");
+    void CloseDB();
+    bool IsOpen() const;
+    bool ReadOnly() const;
+    const std::string& FileName() const;
+    const std::string& LastError() const;
+
+    // Runs one SELECT with bound values (positional ? or numbered ?n; an array value fills "In (?)")
+    // and returns its rows in memory. "Select [Distinct] Top n" is accepted. Raises VbError: the
+    // description is SQLite's message; a missing column gives vberr::MissingColumn.
+    std::shared_ptr<cRecordset> Query(std::string_view sql, std::span<const Variant> params = {});
+    std::shared_ptr<cRecordset> Query(std::string_view sql, std::initializer_list<Variant> params) {
+        return Query(sql, std::span<const Variant>(params.begin(), params.size()));
+    }
+    std::shared_ptr<cRecordset> OpenRecordset(std::string_view sql, std::span<const Variant> params = {}) {
+        return Query(sql, params);
+    }
+    std::shared_ptr<cRecordset> GetRs(std::string_view sql, std::span<const Variant> params = {}) {
+        return Query(sql, params);
+    }
+
+    // Runs statements; True on success, False on failure (no exception; LastError() holds the message).
+    bool ExecuteSql(std::string_view sql, std::span<const Variant> params = {});
+    bool ExecuteSql(std::string_view sql, std::initializer_list<Variant> params) {
+        return ExecuteSql(sql, std::span<const Variant>(params.begin(), params.size()));
+    }
+    int64_t LastInsertID() const;
+    int AffectedRows() const;
+
+    // Transactions; failures raise. Rollback without an open transaction does nothing.
+    void BeginTrans();
+    void CommitTrans();
+    void RollbackTrans();
+    void BeginTransaction() { BeginTrans(); }
+    void CommitTransaction() { CommitTrans(); }
+    void RollbackTransaction() { RollbackTrans(); }
+    bool InTransaction() const;
+
+    // Online copy of the open database into a file (same password); written to a temporary file beside
+    // the target and renamed when complete. Raises on failure.
+    void BackupTo(const std::string& path);
+
+    // The CREATE statement of a table (for copying its structure into another database); "" if none.
+    std::string TableDefinition(std::string_view table);
+
+    // Writes the pending changes of a recordset to this connection (used by cRecordset::SaveChanges).
+    void ApplyChanges(dbdetail::RecordsetData& data);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> p_;
+};
+
+} // namespace pv

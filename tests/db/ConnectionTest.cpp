@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include "DbTestUtil.h"
+
+using namespace pv;
+using pvtest::CatchVb;
+using pvtest::ReadText;
+
+namespace {
+
+class Connection : public pvtest::DbTest {};
+
+TEST_F(Connection, PasswordProtectedFilesOpenOnlyWithTheirPassword) {
+    std::string path = (dir / "icons.db").string();
+    {
+        auto c = MakeDb("icons.db", "Tw7kRb4mWq9sLe2hXv");
+        EXPECT_TRUE(c->IsOpen());
+    }
+    std::string before = ReadText(path);
+    EXPECT_EQ(before.find("SQLite format 3"), std::string::npos); // encrypted on disk
+
+    auto c = SqliteConnection::Create();
+    EXPECT_TRUE(c->OpenDB(path, "Tw7kRb4mWq9sLe2hXv"));
+    EXPECT_EQ(c->Query("Select * From Images")->RecordCount(), 5);
+    EXPECT_TRUE(c->OpenDBReadOnly(path, "Tw7kRb4mWq9sLe2hXv")); // an imported file is only read
+    EXPECT_EQ(c->Query("Select * From Styles")->RecordCount(), 4);
+    EXPECT_FALSE(c->ExecuteSql("Delete From Styles"));
+    c->CloseDB();
+
+    for (std::string wrong : {"another", ""}) {
+        EXPECT_FALSE(c->OpenDB(path, wrong)) << wrong;
+        EXPECT_FALSE(c->IsOpen());
+        EXPECT_FALSE(c->LastError().empty());
+        EXPECT_EQ(CatchVb([&] { c->Query("Select * From Images"); }).Number(), dberr::NotOpen);
+        EXPECT_FALSE(c->ExecuteSql("Delete From Images"));
+    }
+    EXPECT_EQ(ReadText(path), before);
+
+    // A plain file opened with a password fails the same way and stays untouched.
+    MakeDb("plain.db");
+    std::string plainPath = (dir / "plain.db").string();
+    std::string plain = ReadText(plainPath);
+    EXPECT_EQ(plain.rfind("SQLite format 3", 0), 0u);
+    EXPECT_FALSE(c->OpenDB(plainPath, "secret"));
+    EXPECT_EQ(ReadText(plainPath), plain);
+    EXPECT_TRUE(c->OpenDB(plainPath, ""));
+
+    // A new file is never created over an existing one.
+    EXPECT_FALSE(c->CreateNewDB(plainPath, "x"));
+    EXPECT_EQ(ReadText(plainPath), plain);
+}
+
+TEST_F(Connection, BadFilesGiveClearErrorsAndStayUntouched) {
+    auto good = MakeDb("good.db");
+    good->CloseDB();
+    std::string full = ReadText(dir / "good.db");
+
+    struct File {
+        std::string name, content;
+    };
+    const std::vector<File> files = {
+        {"text.db", "this is not a database at all, just some text that is long enough to be read"},
+        {"half.db", full.substr(0, 100)},
+        {"header.db", full.substr(0, 4096 + 10)},
+    };
+    auto c = SqliteConnection::Create();
+    for (auto& f : files) {
+        SCOPED_TRACE(f.name);
+        auto p = dir / f.name;
+        pvtest::WriteText(p, f.content);
+        if (c->OpenDB(p.string())) {
+            // SQLite may accept a damaged file at open; the first read then fails cleanly.
+            EXPECT_THROW(c->Query("Select * From Images"), VbError);
+            EXPECT_FALSE(c->ExecuteSql("Insert Into Images (Name) Values ('x')"));
+            c->CloseDB();
+        } else {
+            EXPECT_FALSE(c->LastError().empty());
+        }
+        EXPECT_EQ(ReadText(p), f.content);
+    }
+    EXPECT_FALSE(c->OpenDB((dir / "missing.db").string()));
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing.db"));
+
+    // A database without the expected tables: a clear error naming the table.
+    auto empty = SqliteConnection::Create();
+    ASSERT_TRUE(empty->CreateNewDB((dir / "empty.db").string()));
+    auto e = CatchVb([&] { empty->Query("Select Top 1 ID From Images"); });
+    EXPECT_EQ(e.Description(), "no such table: Images");
+}
+
+TEST_F(Connection, ReadOnlyOpenRefusesWrites) {
+    MakeDb("res.db");
+    std::string before = ReadText(dir / "res.db");
+    auto c = SqliteConnection::Create();
+    ASSERT_TRUE(c->OpenDBReadOnly((dir / "res.db").string()));
+    EXPECT_EQ(c->Query("Select * From Texts")->RecordCount(), 2);
+    EXPECT_FALSE(c->ExecuteSql("Delete From Texts"));
+    auto rs = c->Query("Select * From Texts");
+    rs->Fields("Text").Value("changed");
+    EXPECT_THROW(rs->SaveChanges(), VbError);
+    c->CloseDB();
+    EXPECT_EQ(ReadText(dir / "res.db"), before);
+}
+
+TEST_F(Connection, BackupCopiesTheOpenDatabase) {
+    auto c = MakeDb("main.db", "pw");
+    ASSERT_TRUE(c->ExecuteSql("Insert Into Styles (Name) Values ('after creation')"));
+    std::string target = (dir / "Pellavine_202703031405.db").string();
+    c->BackupTo(target);
+    c->BackupTo(target); // a second copy replaces the first
+    auto copy = SqliteConnection::Create();
+    ASSERT_TRUE(copy->OpenDB(target, "pw")) << copy->LastError();
+    EXPECT_EQ(copy->Query("Select * From Styles")->RecordCount(), 5);
+    EXPECT_FALSE(copy->OpenDB(target, ""));
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir)) files += e.is_regular_file();
+    EXPECT_EQ(files, 2); // no temporary file left behind
+
+    EXPECT_THROW(c->BackupTo((dir / "no" / "such" / "folder.db").string()), VbError);
+    auto closed = SqliteConnection::Create();
+    EXPECT_EQ(CatchVb([&] { closed->BackupTo(target); }).Number(), dberr::NotOpen);
+}
+
+TEST_F(Connection, TransactionsAndTableDefinitions) {
+    auto c = MakeDb();
+    c->BeginTransaction();
+    EXPECT_TRUE(c->ExecuteSql("Delete From Images"));
+    c->RollbackTransaction();
+    EXPECT_EQ(c->Query("Select * From Images")->RecordCount(), 5);
+    c->BeginTrans();
+    EXPECT_TRUE(c->ExecuteSql("Delete From Images Where ID = ?", {Variant(1)}));
+    EXPECT_EQ(c->AffectedRows(), 1);
+    c->CommitTrans();
+    EXPECT_EQ(c->Query("Select * From Images")->RecordCount(), 4);
+    c->RollbackTrans(); // nothing open: no error
+    EXPECT_THROW(c->CommitTrans(), VbError);
+
+    std::string ddl = c->TableDefinition("images");
+    EXPECT_EQ(ddl.rfind("CREATE TABLE Images (ID INTEGER PRIMARY KEY", 0), 0u);
+    auto other = SqliteConnection::Create();
+    ASSERT_TRUE(other->CreateNewDB((dir / "export.db").string(), "pw"));
+    ASSERT_TRUE(other->ExecuteSql(ddl));
+    auto rs = other->Query("Select top 1 * from Images where 1=0");
+    rs->AddNew();
+    rs->Fields("Name").Value("copied");
+    rs->SaveChanges();
+    EXPECT_EQ(rs->Fields("ID").Value(), Variant(1));
+    EXPECT_EQ(c->TableDefinition("Nowhere"), "");
+}
+
+} // namespace
