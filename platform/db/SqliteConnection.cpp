@@ -535,4 +535,6 @@ Variant SqliteConnection::Invoke(std::string_view name, CallKind kind, std::span
     return DispatchObject::Invoke(name, kind, args);
 }
 
+int SqliteConnection::MemberKinds(std::string_view name) const { return ConnectionTable().Kinds(name); }
+
 } // namespace pv

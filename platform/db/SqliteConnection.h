@@ -34,6 +34,7 @@ public:
 
     std::string TypeName() const override { return "SqliteConnection"; }
     Variant Invoke(std::string_view name, CallKind kind, std::span<Variant> args) override;
+    int MemberKinds(std::string_view name) const override;
 
     // Opens an existing file and proves it readable with the password (empty: a plain file). On failure the
     // connection stays closed, nothing is written, False comes back and LastError() tells why.

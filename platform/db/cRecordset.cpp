@@ -312,4 +312,6 @@ Variant cRecordset::Invoke(std::string_view name, CallKind kind, std::span<Varia
     return DispatchObject::Invoke(name, kind, args);
 }
 
+int cRecordset::MemberKinds(std::string_view name) const { return RecordsetTable().Kinds(name); }
+
 } // namespace pv

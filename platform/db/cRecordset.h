@@ -49,6 +49,7 @@ public:
     ~cRecordset() override;
     std::string TypeName() const override { return "cRecordset"; }
     Variant Invoke(std::string_view name, CallKind kind, std::span<Variant> args) override;
+    int MemberKinds(std::string_view name) const override;
 
     // Rows and position. Positions are 1-based; 0 means before the first row (BOF), RecordCount + 1 after
     // the last (EOF). Reading a field without a current row raises 3021.
