@@ -225,7 +225,8 @@ TEST(KeyedCollection, LateBoundMembers) {
     EXPECT_TRUE(d->Call("Exists", exists).ToBool());
     // Scripts tell properties from methods by the member kinds.
     EXPECT_EQ(d->MemberKinds("count"), int(CallKind::PropertyGet));
-    EXPECT_EQ(d->MemberKinds("Prop"), int(CallKind::PropertyGet) | int(CallKind::PropertyLet));
+    // Keyed properties are also callable as methods, key first: col:Prop("Key") in a script.
+    EXPECT_EQ(d->MemberKinds("Prop"), int(CallKind::Method) | int(CallKind::PropertyGet) | int(CallKind::PropertyLet));
     EXPECT_EQ(d->MemberKinds("Exists"), int(CallKind::Method));
     EXPECT_EQ(d->MemberKinds("Nope"), 0);
 }

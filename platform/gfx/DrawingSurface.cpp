@@ -1,0 +1,587 @@
+#include "platform/gfx/DrawingSurface.h"
+
+#include <cairo-svg.h>
+#include <cairo.h>
+#include <jpeglib.h>
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+#include "platform/gfx/DrawingContext.h"
+#include "platform/gfx/FillPattern.h"
+#include "platform/gfx/GfxInternal.h"
+
+namespace pv {
+
+namespace gfx {
+
+void WriteFileAtomically(const std::string& path, const uint8_t* data, size_t size) {
+    if (path.empty())
+        Raise(vberr::PathNotFound, "No file name");
+    std::string tmp = path + ".tmp" + std::to_string(::getpid());
+    FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f) {
+        int e = errno;
+        Raise(e == EACCES ? vberr::PermissionDenied : vberr::PathNotFound, "Cannot write " + path);
+    }
+    bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+    ok = (std::fflush(f) == 0) && ok;
+    ok = (::fsync(::fileno(f)) == 0) && ok;
+    ok = (std::fclose(f) == 0) && ok;
+    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        Raise(vberr::PermissionDenied, "Cannot write " + path);
+    }
+}
+
+} // namespace gfx
+
+struct DrawingSurface::SvgSink {
+    Bytes bytes;
+    static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length) {
+        auto* s = static_cast<SvgSink*>(closure);
+        try {
+            s->bytes.insert(s->bytes.end(), data, data + length);
+        } catch (...) {
+            return CAIRO_STATUS_NO_MEMORY;
+        }
+        return CAIRO_STATUS_SUCCESS;
+    }
+};
+
+namespace {
+
+constexpr int64_t MaxPixels = int64_t(16384) * 16384;
+// Images from outside data stay smaller: a tiny hostile file must not claim a gigabyte.
+constexpr int64_t MaxDecodedPixels = int64_t(8192) * 8192;
+
+void CheckSize(double w, double h) {
+    if (!(w >= 0 && h >= 0) || w > DrawingSurface::MaxSide || h > DrawingSurface::MaxSide ||
+        int64_t(w) * int64_t(h) > MaxPixels)
+        Raise(vberr::InvalidCall, "Invalid surface size " + std::to_string(int64_t(w)) + " x " + std::to_string(int64_t(h)));
+}
+
+// Straight-alpha RGBA rows from premultiplied ARGB32.
+Bytes ToStraightRgba(const uint8_t* data, int w, int h, int stride) {
+    Bytes out(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
+        uint8_t* o = out.data() + size_t(y) * w * 4;
+        for (int x = 0; x < w; ++x) {
+            uint32_t p = row[x];
+            uint32_t a = p >> 24, r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            if (a != 0 && a != 255) {
+                r = std::min<uint32_t>(255, (r * 255 + a / 2) / a);
+                g = std::min<uint32_t>(255, (g * 255 + a / 2) / a);
+                b = std::min<uint32_t>(255, (b * 255 + a / 2) / a);
+            }
+            o[x * 4 + 0] = uint8_t(r);
+            o[x * 4 + 1] = uint8_t(g);
+            o[x * 4 + 2] = uint8_t(b);
+            o[x * 4 + 3] = uint8_t(a);
+        }
+    }
+    return out;
+}
+
+// RGB rows composited over a background colour (red in the low byte).
+Bytes ToRgbOver(const uint8_t* data, int w, int h, int stride, int32_t background) {
+    uint32_t bg = background == -1 ? 0xFFFFFF : uint32_t(background);
+    uint32_t br = bg & 0xFF, bgG = (bg >> 8) & 0xFF, bb = (bg >> 16) & 0xFF;
+    Bytes out(size_t(w) * h * 3);
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
+        uint8_t* o = out.data() + size_t(y) * w * 3;
+        for (int x = 0; x < w; ++x) {
+            uint32_t p = row[x];
+            uint32_t a = p >> 24, inv = 255 - a;
+            // premultiplied: result = c + bg * (1 - a)
+            o[x * 3 + 0] = uint8_t(std::min<uint32_t>(255, ((p >> 16) & 0xFF) + (br * inv + 127) / 255));
+            o[x * 3 + 1] = uint8_t(std::min<uint32_t>(255, ((p >> 8) & 0xFF) + (bgG * inv + 127) / 255));
+            o[x * 3 + 2] = uint8_t(std::min<uint32_t>(255, (p & 0xFF) + (bb * inv + 127) / 255));
+        }
+    }
+    return out;
+}
+
+// One box-blur pass of half-width r over n values: src and dst are spaced by their own steps.
+void BoxPass(const uint8_t* src, std::ptrdiff_t sstep, uint8_t* dst, std::ptrdiff_t dstep, int n, int r) {
+    if (r <= 0) {
+        for (int i = 0; i < n; ++i)
+            dst[i * dstep] = src[i * sstep];
+        return;
+    }
+    uint32_t win = 2 * r + 1;
+    uint32_t sum = 0;
+    for (int i = 0; i <= r && i < n; ++i)
+        sum += src[i * sstep];
+    for (int i = 0; i < n; ++i) {
+        dst[i * dstep] = uint8_t((sum + win / 2) / win);
+        int add = i + r + 1, sub = i - r;
+        if (add < n)
+            sum += src[add * sstep];
+        if (sub >= 0)
+            sum -= src[sub * sstep];
+    }
+}
+
+} // namespace
+
+DrawingSurface::DrawingSurface(cairo_surface_t* native, int width, int height, std::shared_ptr<SvgSink> sink)
+    : native_(native), width_(width), height_(height), sink_(std::move(sink)) {}
+
+DrawingSurface::~DrawingSurface() { cairo_surface_destroy(native_); }
+
+std::shared_ptr<DrawingSurface> DrawingSurface::NewImage(int width, int height) {
+    CheckSize(width, height);
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        auto st = cairo_surface_status(s);
+        cairo_surface_destroy(s);
+        gfx::CheckStatus(st, "New surface");
+    }
+    return std::shared_ptr<DrawingSurface>(new DrawingSurface(s, width, height, nullptr));
+}
+
+std::shared_ptr<DrawingSurface> DrawingSurface::NewSvg(double width, double height) {
+    if (!std::isfinite(width) || !std::isfinite(height))
+        Raise(vberr::InvalidCall, "Invalid surface size");
+    CheckSize(width, height);
+    auto sink = std::make_shared<SvgSink>();
+    cairo_surface_t* s = cairo_svg_surface_create_for_stream(&SvgSink::Write, sink.get(), width, height);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        auto st = cairo_surface_status(s);
+        cairo_surface_destroy(s);
+        gfx::CheckStatus(st, "New SVG surface");
+    }
+    return std::shared_ptr<DrawingSurface>(
+        new DrawingSurface(s, int(std::nearbyint(width)), int(std::nearbyint(height)), std::move(sink)));
+}
+
+std::shared_ptr<DrawingSurface> DrawingSurface::FromNative(cairo_surface_t* native) {
+    if (!native)
+        Raise(vberr::ObjectRequired, "No surface");
+    cairo_surface_reference(native);
+    int w = 0, h = 0;
+    if (cairo_surface_get_type(native) == CAIRO_SURFACE_TYPE_IMAGE) {
+        w = cairo_image_surface_get_width(native);
+        h = cairo_image_surface_get_height(native);
+    }
+    return std::shared_ptr<DrawingSurface>(new DrawingSurface(native, w, h, nullptr));
+}
+
+std::shared_ptr<DrawingSurface> DrawingSurface::DecodePng(const Bytes& png) {
+    png_image img;
+    std::memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+    if (png.empty() || !png_image_begin_read_from_memory(&img, png.data(), png.size()))
+        Raise(vberr::InvalidCall, std::string("Invalid PNG data: ") + (png.empty() ? "empty" : img.message));
+    if (img.width > uint32_t(MaxSide) || img.height > uint32_t(MaxSide) ||
+        int64_t(img.width) * img.height > MaxDecodedPixels) {
+        png_image_free(&img);
+        Raise(vberr::InvalidCall, "PNG image too large");
+    }
+    img.format = PNG_FORMAT_BGRA;
+    auto surf = NewImage(int(img.width), int(img.height));
+    cairo_surface_flush(surf->native_);
+    uint8_t* data = cairo_image_surface_get_data(surf->native_);
+    int stride = cairo_image_surface_get_stride(surf->native_);
+    if (!png_image_finish_read(&img, nullptr, data, stride, nullptr))
+        Raise(vberr::InvalidCall, std::string("Invalid PNG data: ") + img.message);
+    // straight BGRA to premultiplied
+    for (uint32_t y = 0; y < img.height; ++y) {
+        uint8_t* p = data + size_t(y) * stride;
+        for (uint32_t x = 0; x < img.width; ++x, p += 4) {
+            uint32_t a = p[3];
+            if (a != 255) {
+                p[0] = uint8_t((p[0] * a + 127) / 255);
+                p[1] = uint8_t((p[1] * a + 127) / 255);
+                p[2] = uint8_t((p[2] * a + 127) / 255);
+            }
+        }
+    }
+    cairo_surface_mark_dirty(surf->native_);
+    return surf;
+}
+
+std::shared_ptr<DrawingSurface> DrawingSurface::LoadPngFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f)
+        Raise(vberr::FileNotFound, "File not found: " + path);
+    Bytes b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    return DecodePng(b);
+}
+
+int DrawingSurface::SurfaceType() const { return int(cairo_surface_get_type(native_)); }
+
+std::shared_ptr<DrawingContext> DrawingSurface::NewContext() {
+    return DrawingContext::Create(shared_from_this());
+}
+
+std::shared_ptr<FillPattern> DrawingSurface::NewSurfacePattern() {
+    return std::make_shared<FillPattern>(cairo_pattern_create_for_surface(native_), shared_from_this());
+}
+
+std::shared_ptr<DrawingSurface> DrawingSurface::NewSimilarSurface(int content, bool copyContent) {
+    if (content != ContentColour && content != ContentAlpha && content != ContentColourAlpha)
+        Raise(vberr::InvalidCall, "Unknown surface content");
+    std::shared_ptr<DrawingSurface> r;
+    if (IsImage()) {
+        auto fmt = content == ContentAlpha ? CAIRO_FORMAT_A8
+                   : content == ContentColour ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
+        cairo_surface_t* s = cairo_image_surface_create(fmt, width_, height_);
+        gfx::CheckStatus(cairo_surface_status(s), "New surface");
+        r.reset(new DrawingSurface(s, width_, height_, nullptr));
+    } else {
+        cairo_surface_t* s = cairo_surface_create_similar(native_, cairo_content_t(content), width_, height_);
+        auto st = cairo_surface_status(s);
+        if (st != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(s);
+            gfx::CheckStatus(st, "New surface");
+        }
+        r.reset(new DrawingSurface(s, width_, height_, nullptr));
+    }
+    if (copyContent) {
+        cairo_t* cr = cairo_create(r->native_);
+        cairo_set_source_surface(cr, native_, 0, 0);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+    }
+    return r;
+}
+
+std::shared_ptr<DrawingSurface> DrawingSurface::ImageCopy() {
+    auto r = NewImage(width_, height_);
+    cairo_t* cr = cairo_create(r->native_);
+    cairo_set_source_surface(cr, native_, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(r->native_);
+    return r;
+}
+
+std::shared_ptr<DrawingSurface> DrawingSurface::NewBlurredCopy(double radius, int& border) {
+    border = 0;
+    if (!std::isfinite(radius) || radius <= 0)
+        return ImageCopy();
+    if (radius > 4096)
+        Raise(vberr::InvalidCall, "Blur radius too large");
+    // Three box passes approximate a Gaussian of sigma = radius / 2; they spread at most 3 half-widths.
+    double sigma = radius / 2.0;
+    double wIdeal = std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0);
+    int wl = int(std::floor(wIdeal));
+    if (wl % 2 == 0)
+        --wl;
+    int wu = wl + 2;
+    double mIdeal = (12.0 * sigma * sigma - 3.0 * wl * wl - 12.0 * wl - 9.0) / (-4.0 * wl - 4.0);
+    int m = int(std::nearbyint(mIdeal));
+    int half[3];
+    for (int i = 0; i < 3; ++i)
+        half[i] = ((i < m ? wl : wu) - 1) / 2;
+    int spread = std::max(1, half[0] + half[1] + half[2]);
+    border = std::max(spread, int(std::ceil(radius * 1.5)));
+
+    int W = width_ + 2 * border, H = height_ + 2 * border;
+    auto out = NewImage(W, H);
+    {
+        cairo_t* cr = cairo_create(out->native_);
+        cairo_set_source_surface(cr, native_, border, border);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+    }
+    cairo_surface_flush(out->native_);
+    uint8_t* data = cairo_image_surface_get_data(out->native_);
+    int stride = cairo_image_surface_get_stride(out->native_);
+    std::vector<uint8_t> tmp(size_t(std::max(W, H)) * 4);
+    for (int pass = 0; pass < 3; ++pass) {
+        int r = half[pass];
+        for (int y = 0; y < H; ++y) {
+            uint8_t* row = data + size_t(y) * stride;
+            for (int c = 0; c < 4; ++c)
+                BoxPass(row + c, 4, tmp.data() + c, 4, W, r);
+            std::memcpy(row, tmp.data(), size_t(W) * 4);
+        }
+        for (int x = 0; x < W; ++x) {
+            uint8_t* col = data + size_t(x) * 4;
+            for (int c = 0; c < 4; ++c)
+                BoxPass(col + c, stride, tmp.data() + c, 4, H, r);
+            for (int y = 0; y < H; ++y)
+                std::memcpy(col + size_t(y) * stride, tmp.data() + size_t(y) * 4, 4);
+        }
+    }
+    cairo_surface_mark_dirty(out->native_);
+    return out;
+}
+
+std::shared_ptr<DrawingSurface> DrawingSurface::AdjustedCopy(double brightness, double contrast, double, double,
+                                                             bool red, bool green, bool blue) {
+    auto r = ImageCopy();
+    if (!std::isfinite(brightness))
+        brightness = 0;
+    if (!std::isfinite(contrast))
+        contrast = 0;
+    double b = std::clamp(brightness, -100.0, 100.0) / 400.0; // a quarter of the way at most
+    double k = 1.0 - std::clamp(contrast, 0.0, 100.0) / 200.0;
+    uint8_t* data = cairo_image_surface_get_data(r->native_);
+    int stride = cairo_image_surface_get_stride(r->native_);
+    for (int y = 0; y < height_; ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(data + size_t(y) * stride);
+        for (int x = 0; x < width_; ++x) {
+            uint32_t p = row[x];
+            uint32_t a = p >> 24;
+            if (a == 0)
+                continue;
+            double cr = ((p >> 16) & 0xFF) * 255.0 / a, cg = ((p >> 8) & 0xFF) * 255.0 / a, cb = (p & 0xFF) * 255.0 / a;
+            double grey = 0.299 * cr + 0.587 * cg + 0.114 * cb;
+            grey = b < 0 ? grey * (1 + b) : grey + (255 - grey) * b;
+            grey = 128 + (grey - 128) * k;
+            grey = std::clamp(grey, 0.0, 255.0);
+            auto pm = [&](double v) { return std::min<uint32_t>(a, uint32_t(std::nearbyint(v * a / 255.0))); };
+            uint32_t nr = red ? pm(grey) : (p >> 16) & 0xFF;
+            uint32_t ng = green ? pm(grey) : (p >> 8) & 0xFF;
+            uint32_t nb = blue ? pm(grey) : p & 0xFF;
+            row[x] = (a << 24) | (nr << 16) | (ng << 8) | nb;
+        }
+    }
+    cairo_surface_mark_dirty(r->native_);
+    return r;
+}
+
+bool DrawingSurface::BindPixels2D(PixelView2D<uint32_t>& view) {
+    view = {};
+    if (!IsImage() || finished_)
+        return false;
+    auto fmt = cairo_image_surface_get_format(native_);
+    if (fmt != CAIRO_FORMAT_ARGB32 && fmt != CAIRO_FORMAT_RGB24)
+        return false;
+    cairo_surface_flush(native_);
+    uint8_t* d = cairo_image_surface_get_data(native_);
+    if (!d)
+        return false;
+    view.data = reinterpret_cast<uint32_t*>(d);
+    view.width = width_;
+    view.height = height_;
+    view.stride = cairo_image_surface_get_stride(native_) / 4;
+    return true;
+}
+
+void DrawingSurface::ReleasePixels2D(PixelView2D<uint32_t>& view) {
+    if (view.data)
+        cairo_surface_mark_dirty(native_);
+    view = {};
+}
+
+bool DrawingSurface::BindBytes2D(PixelView2D<uint8_t>& view) {
+    view = {};
+    PixelView2D<uint32_t> px;
+    if (!BindPixels2D(px))
+        return false;
+    view.data = reinterpret_cast<uint8_t*>(px.data);
+    view.width = width_ * 4;
+    view.height = height_;
+    view.stride = cairo_image_surface_get_stride(native_);
+    return true;
+}
+
+void DrawingSurface::ReleaseBytes2D(PixelView2D<uint8_t>& view) {
+    if (view.data)
+        cairo_surface_mark_dirty(native_);
+    view = {};
+}
+
+uint8_t* DrawingSurface::DataPointer() {
+    if (!IsImage())
+        return nullptr;
+    cairo_surface_flush(native_);
+    return cairo_image_surface_get_data(native_);
+}
+
+int DrawingSurface::Stride() const { return IsImage() ? cairo_image_surface_get_stride(native_) : 0; }
+void DrawingSurface::Flush() { cairo_surface_flush(native_); }
+void DrawingSurface::MarkDirty() { cairo_surface_mark_dirty(native_); }
+
+namespace {
+
+// An ARGB32 image of the surface (the surface itself when it already is one).
+std::shared_ptr<DrawingSurface> AsArgb(DrawingSurface& s) {
+    if (s.IsImage() && cairo_image_surface_get_format(s.Native()) == CAIRO_FORMAT_ARGB32) {
+        s.Flush();
+        return s.shared_from_this();
+    }
+    return s.ImageCopy();
+}
+
+} // namespace
+
+Bytes DrawingSurface::EncodePng() {
+    if (width_ <= 0 || height_ <= 0)
+        Raise(vberr::InvalidCall, "Empty surface");
+    auto img = AsArgb(*this);
+    Bytes rgba = ToStraightRgba(cairo_image_surface_get_data(img->native_), width_, height_,
+                                cairo_image_surface_get_stride(img->native_));
+    png_image pi;
+    std::memset(&pi, 0, sizeof pi);
+    pi.version = PNG_IMAGE_VERSION;
+    pi.width = uint32_t(width_);
+    pi.height = uint32_t(height_);
+    pi.format = PNG_FORMAT_RGBA;
+    // One pass into a buffer of the largest possible size.
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(pi);
+    Bytes out(size);
+    if (!png_image_write_to_memory(&pi, out.data(), &size, 0, rgba.data(), 0, nullptr))
+        Raise(vberr::InvalidCall, std::string("PNG encoding failed: ") + pi.message);
+    out.resize(size);
+    return out;
+}
+
+Bytes DrawingSurface::EncodePngCairo() {
+    auto img = AsArgb(*this);
+    Bytes out;
+    auto st = cairo_surface_write_to_png_stream(
+        img->native_,
+        [](void* c, const unsigned char* d, unsigned int n) {
+            static_cast<Bytes*>(c)->insert(static_cast<Bytes*>(c)->end(), d, d + n);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &out);
+    gfx::CheckStatus(st, "PNG encoding");
+    return out;
+}
+
+namespace {
+
+struct JpegErr {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jb;
+    char msg[JMSG_LENGTH_MAX];
+};
+
+void JpegErrorExit(j_common_ptr cinfo) {
+    auto* e = reinterpret_cast<JpegErr*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, e->msg);
+    std::longjmp(e->jb, 1);
+}
+
+// Kept apart from anything with destructors, because of setjmp.
+bool CompressJpeg(const uint8_t* rgb, int w, int h, int quality, unsigned char** buf, unsigned long* len,
+                  std::string& error) {
+    jpeg_compress_struct cinfo;
+    JpegErr err;
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = JpegErrorExit;
+    if (setjmp(err.jb)) {
+        jpeg_destroy_compress(&cinfo);
+        error = err.msg;
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, buf, len);
+    cinfo.image_width = JDIMENSION(w);
+    cinfo.image_height = JDIMENSION(h);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<uint8_t*>(rgb) + size_t(cinfo.next_scanline) * w * 3;
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
+} // namespace
+
+Bytes DrawingSurface::EncodeJpeg(int quality, int32_t background) {
+    if (width_ <= 0 || height_ <= 0)
+        Raise(vberr::InvalidCall, "Empty surface");
+    auto img = AsArgb(*this);
+    Bytes rgb = ToRgbOver(cairo_image_surface_get_data(img->native_), width_, height_,
+                          cairo_image_surface_get_stride(img->native_), background);
+    unsigned char* buf = nullptr;
+    unsigned long len = 0;
+    std::string error;
+    bool ok = CompressJpeg(rgb.data(), width_, height_, std::clamp(quality, 1, 100), &buf, &len, error);
+    Bytes out;
+    if (ok)
+        out.assign(buf, buf + len);
+    std::free(buf);
+    if (!ok)
+        Raise(vberr::InvalidCall, "JPEG encoding failed: " + error);
+    return out;
+}
+
+Bytes DrawingSurface::EncodeBmp(int32_t background) {
+    if (width_ <= 0 || height_ <= 0)
+        Raise(vberr::InvalidCall, "Empty surface");
+    auto img = AsArgb(*this);
+    Bytes rgb = ToRgbOver(cairo_image_surface_get_data(img->native_), width_, height_,
+                          cairo_image_surface_get_stride(img->native_), background);
+    uint32_t rowBytes = (uint32_t(width_) * 3 + 3) & ~3u;
+    uint32_t imageSize = rowBytes * uint32_t(height_);
+    uint32_t fileSize = 54 + imageSize;
+    Bytes out(fileSize, 0);
+    auto put16 = [&](size_t at, uint32_t v) { out[at] = uint8_t(v); out[at + 1] = uint8_t(v >> 8); };
+    auto put32 = [&](size_t at, uint32_t v) { put16(at, v & 0xFFFF); put16(at + 2, v >> 16); };
+    out[0] = 'B';
+    out[1] = 'M';
+    put32(2, fileSize);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, uint32_t(width_));
+    put32(22, uint32_t(height_)); // bottom-up rows
+    put16(26, 1);
+    put16(28, 24);
+    put32(34, imageSize);
+    put32(38, 3780); // 96 dpi
+    put32(42, 3780);
+    for (int y = 0; y < height_; ++y) {
+        const uint8_t* src = rgb.data() + size_t(y) * width_ * 3;
+        uint8_t* dst = out.data() + 54 + size_t(height_ - 1 - y) * rowBytes;
+        for (int x = 0; x < width_; ++x) {
+            dst[x * 3 + 0] = src[x * 3 + 2];
+            dst[x * 3 + 1] = src[x * 3 + 1];
+            dst[x * 3 + 2] = src[x * 3 + 0];
+        }
+    }
+    return out;
+}
+
+void DrawingSurface::WritePngFile(const std::string& path) {
+    Bytes b = EncodePng();
+    gfx::WriteFileAtomically(path, b.data(), b.size());
+}
+
+void DrawingSurface::WriteJpegFile(const std::string& path, int quality, int32_t background) {
+    Bytes b = EncodeJpeg(quality, background);
+    gfx::WriteFileAtomically(path, b.data(), b.size());
+}
+
+void DrawingSurface::WriteBmpFile(const std::string& path, int32_t background) {
+    Bytes b = EncodeBmp(background);
+    gfx::WriteFileAtomically(path, b.data(), b.size());
+}
+
+const Bytes& DrawingSurface::ContentBytes() {
+    if (!sink_)
+        Raise(vberr::InvalidCall, "Only an SVG surface has document bytes");
+    if (!finished_) {
+        cairo_surface_finish(native_);
+        finished_ = true;
+        content_ = std::move(sink_->bytes);
+        sink_->bytes.clear();
+        gfx::CheckStatus(cairo_surface_status(native_), "SVG document");
+    }
+    return content_;
+}
+
+} // namespace pv

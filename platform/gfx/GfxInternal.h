@@ -1,0 +1,60 @@
+#pragma once
+// Shared helpers of the graphics sources (not part of the public interface).
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "platform/core/VbError.h"
+#include "platform/gfx/TransformMatrix.h"
+
+namespace pv::gfx {
+
+struct Rgb {
+    double r, g, b;
+};
+
+// Colour with red in the low byte, shaded by the brightness factor, as 0..1 channels.
+inline Rgb ColourToRgb(int32_t colour, double factor = 1.0) {
+    if (colour == -1)
+        return {0, 0, 0};
+    uint32_t c = uint32_t(colour);
+    auto ch = [&](int shift) {
+        double v = double((c >> shift) & 0xFF);
+        if (factor != 1.0 && std::isfinite(factor))
+            v = std::clamp(v * factor, 0.0, 255.0);
+        return v / 255.0;
+    };
+    return {ch(0), ch(8), ch(16)};
+}
+
+inline double Clamp01(double a) {
+    if (!std::isfinite(a))
+        return 1.0;
+    return std::clamp(a, 0.0, 1.0);
+}
+
+inline cairo_matrix_t ToCairo(const TransformMatrix& m) {
+    cairo_matrix_t r;
+    cairo_matrix_init(&r, m.xx, m.yx, m.xy, m.yy, m.x0, m.y0);
+    return r;
+}
+
+inline TransformMatrix FromCairo(const cairo_matrix_t& m) {
+    return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+}
+
+inline void CheckStatus(cairo_status_t st, const char* what) {
+    if (st == CAIRO_STATUS_SUCCESS)
+        return;
+    if (st == CAIRO_STATUS_NO_MEMORY)
+        Raise(vberr::OutOfMemory, std::string(what) + ": out of memory");
+    Raise(vberr::InvalidCall, std::string(what) + ": " + cairo_status_to_string(st));
+}
+
+// Writes bytes to a temporary file beside `path` and renames it over `path`.
+void WriteFileAtomically(const std::string& path, const uint8_t* data, size_t size);
+
+} // namespace pv::gfx

@@ -1,0 +1,244 @@
+#include "platform/gfx/SvgRenderer.h"
+
+#include <cairo.h>
+#include <gio/gio.h>
+#include <librsvg/rsvg.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <cmath>
+#include <list>
+#include <mutex>
+
+#include "platform/core/VbError.h"
+#include "platform/gfx/DrawingContext.h"
+
+namespace pv {
+
+namespace {
+
+constexpr size_t CacheEntries = 256;
+constexpr size_t CacheBytes = 128u << 20;
+const char CrispCss[] = "* { shape-rendering: crispEdges; }";
+
+std::atomic<uint64_t> g_parses{0};
+
+uint64_t Fnv1a(const Bytes& b) {
+    uint64_t h = 1469598103934665603ull;
+    for (uint8_t c : b) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+RsvgHandle* Load(const Bytes& data, bool crisp, std::string& error) {
+    RsvgHandle* h = rsvg_handle_new_with_flags(RSVG_HANDLE_FLAGS_NONE);
+    GError* err = nullptr;
+    rsvg_handle_set_dpi(h, 96.0);
+    GInputStream* in = g_memory_input_stream_new_from_data(data.data(), gssize(data.size()), nullptr);
+    gboolean ok = rsvg_handle_read_stream_sync(h, in, nullptr, &err);
+    g_object_unref(in);
+    if (!ok) {
+        error = err ? err->message : "unreadable SVG";
+        g_clear_error(&err);
+        g_object_unref(h);
+        return nullptr;
+    }
+    // librsvg takes the user stylesheet only once the document is loaded.
+    if (crisp && !rsvg_handle_set_stylesheet(h, reinterpret_cast<const guint8*>(CrispCss), sizeof CrispCss - 1, &err)) {
+        error = err ? err->message : "stylesheet";
+        g_clear_error(&err);
+        g_object_unref(h);
+        return nullptr;
+    }
+    ++g_parses;
+    return h;
+}
+
+} // namespace
+
+struct SvgRenderer::Doc {
+    Bytes bytes;
+    uint64_t hash = 0;
+    RsvgHandle* plain = nullptr;
+    RsvgHandle* crisp = nullptr;
+    std::mutex mu;
+    ~Doc() {
+        if (plain)
+            g_object_unref(plain);
+        if (crisp)
+            g_object_unref(crisp);
+    }
+    RsvgHandle* Handle(bool wantCrisp) {
+        std::lock_guard lock(mu);
+        RsvgHandle*& h = wantCrisp ? crisp : plain;
+        if (!h) {
+            std::string error;
+            h = Load(bytes, wantCrisp, error);
+        }
+        return h;
+    }
+};
+
+namespace {
+
+struct Cache {
+    std::mutex mu;
+    std::list<std::shared_ptr<SvgRenderer::Doc>> items; // most recent first
+    size_t bytes = 0;
+};
+
+} // namespace
+
+static Cache& TheCache() {
+    static Cache c;
+    return c;
+}
+
+SvgRenderer::SvgRenderer() = default;
+SvgRenderer::~SvgRenderer() = default;
+
+Bytes SvgRenderer::Gunzip(const Bytes& in, size_t limit) {
+    if (in.size() < 2 || in[0] != 0x1F || in[1] != 0x8B)
+        return in;
+    z_stream zs{};
+    if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK)
+        Raise(vberr::OutOfMemory, "Cannot inflate");
+    Bytes out;
+    uint8_t buf[65536];
+    zs.next_in = const_cast<Bytef*>(in.data());
+    zs.avail_in = uInt(in.size());
+    int rc = Z_OK;
+    while (rc != Z_STREAM_END) {
+        zs.next_out = buf;
+        zs.avail_out = sizeof buf;
+        rc = inflate(&zs, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END) {
+            inflateEnd(&zs);
+            Raise(vberr::InvalidCall, "Broken gzip data");
+        }
+        size_t got = sizeof buf - zs.avail_out;
+        if (out.size() + got > limit) {
+            inflateEnd(&zs);
+            Raise(vberr::InvalidCall, "Compressed SVG too large");
+        }
+        out.insert(out.end(), buf, buf + got);
+        if (rc != Z_STREAM_END && zs.avail_in == 0 && got == 0) {
+            inflateEnd(&zs);
+            Raise(vberr::InvalidCall, "Truncated gzip data");
+        }
+    }
+    inflateEnd(&zs);
+    return out;
+}
+
+void SvgRenderer::ParseSvg(std::string_view text) { ParseSvg(Bytes(text.begin(), text.end())); }
+
+void SvgRenderer::ParseSvg(const Bytes& input) {
+    doc_.reset();
+    if (input.empty())
+        Raise(vberr::InvalidCall, "Empty SVG data");
+    if (input.size() > MaxBytes)
+        Raise(vberr::InvalidCall, "SVG data too large");
+    Bytes data = Gunzip(input);
+    uint64_t h = Fnv1a(data);
+    Cache& c = TheCache();
+    {
+        std::lock_guard lock(c.mu);
+        for (auto it = c.items.begin(); it != c.items.end(); ++it) {
+            if ((*it)->hash == h && (*it)->bytes == data) {
+                doc_ = *it;
+                c.items.splice(c.items.begin(), c.items, it);
+                return;
+            }
+        }
+    }
+    auto doc = std::make_shared<Doc>();
+    doc->bytes = std::move(data);
+    doc->hash = h;
+    std::string error;
+    doc->plain = Load(doc->bytes, false, error);
+    if (!doc->plain)
+        Raise(vberr::InvalidCall, "Invalid SVG: " + error);
+    std::lock_guard lock(c.mu);
+    c.items.push_front(doc);
+    c.bytes += doc->bytes.size();
+    while (c.items.size() > CacheEntries || (c.bytes > CacheBytes && c.items.size() > 1)) {
+        c.bytes -= c.items.back()->bytes.size();
+        c.items.pop_back();
+    }
+    doc_ = std::move(doc);
+}
+
+bool SvgRenderer::HasDocument() const { return doc_ != nullptr; }
+
+bool SvgRenderer::DocumentSize(double& width, double& height) const {
+    width = height = 0;
+    if (!doc_)
+        return false;
+    RsvgHandle* h = doc_->Handle(false);
+    if (!h)
+        return false;
+    if (rsvg_handle_get_intrinsic_size_in_pixels(h, &width, &height))
+        return std::isfinite(width) && std::isfinite(height);
+    gboolean hasVb = FALSE;
+    RsvgRectangle vb{};
+    rsvg_handle_get_intrinsic_dimensions(h, nullptr, nullptr, nullptr, nullptr, &hasVb, &vb);
+    if (hasVb) {
+        width = vb.width;
+        height = vb.height;
+        return std::isfinite(width) && std::isfinite(height);
+    }
+    return false;
+}
+
+void SvgRenderer::RenderSvg(DrawingContext& cc, double x, double y, double w, double h, double angleDeg) {
+    if (!doc_)
+        return;
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h) || !std::isfinite(angleDeg))
+        Raise(vberr::InvalidCall, "RenderSvg: invalid number");
+    if (w <= 0 || h <= 0)
+        return;
+    cairo_t* cr = cc.Native();
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+        return;
+    RsvgHandle* handle = doc_->Handle(cairo_get_antialias(cr) == CAIRO_ANTIALIAS_NONE);
+    if (!handle)
+        return;
+    cairo_path_t* keep = cairo_copy_path(cr);
+    cairo_new_path(cr);
+    cairo_save(cr);
+    cairo_translate(cr, x + w / 2, y + h / 2);
+    if (angleDeg != 0)
+        cairo_rotate(cr, angleDeg * M_PI / 180.0);
+    cairo_translate(cr, -w / 2, -h / 2);
+    RsvgRectangle vp{0, 0, w, h};
+    GError* err = nullptr;
+    {
+        std::lock_guard lock(doc_->mu);
+        rsvg_handle_render_document(handle, cr, &vp, &err);
+    }
+    g_clear_error(&err);
+    cairo_restore(cr);
+    cairo_new_path(cr);
+    cairo_append_path(cr, keep);
+    cairo_path_destroy(keep);
+}
+
+void SvgRenderer::ClearCache() {
+    Cache& c = TheCache();
+    std::lock_guard lock(c.mu);
+    c.items.clear();
+    c.bytes = 0;
+}
+
+size_t SvgRenderer::CacheSize() {
+    Cache& c = TheCache();
+    std::lock_guard lock(c.mu);
+    return c.items.size();
+}
+
+uint64_t SvgRenderer::ParseCount() { return g_parses.load(); }
+
+} // namespace pv

@@ -1,0 +1,324 @@
+#include <cstdio>
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <jpeglib.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "GfxTestUtil.h"
+#include "platform/core/VbError.h"
+#include "platform/gfx/CairoEngine.h"
+#include "platform/gfx/DrawingContext.h"
+#include "platform/gfx/DrawingSurface.h"
+
+using namespace pv;
+using namespace pv::test;
+
+// The colour filters find colours only in the style form written by the SVG recorder; a library
+// that writes presentation attributes instead must fail here.
+TEST(SvgSurface, RecorderWritesStyleColoursAndStrokeTransform) {
+    auto s = CairoEngine::Instance().NewSurface(256, 256, 1);
+    EXPECT_EQ(s->SurfaceType(), 10);
+    auto cc = s->NewContext();
+    cc->SetSourceColour(Rgb(128, 0, 255));
+    cc->Rectangle(10, 10, 100, 100);
+    cc->Fill();
+    cc->Translate(1.5, 1.5);
+    cc->SetLineWidth(3);
+    cc->SetSourceColour(0);
+    cc->MoveTo(20, 20);
+    cc->LineTo(200, 120);
+    cc->Stroke();
+    cc.reset();
+    std::string svg = Text(s->ContentBytes());
+    EXPECT_NE(svg.find("width=\"256pt\" height=\"256pt\" viewBox=\"0 0 256 256\""), std::string::npos) << svg;
+    EXPECT_NE(svg.find("style=\" stroke:none;fill-rule:nonzero;fill:rgb(50.196078%,0%,100%);fill-opacity:1;\""),
+              std::string::npos)
+        << svg;
+    size_t at = svg.find("<path style=\"fill:none;stroke-width:3;");
+    ASSERT_NE(at, std::string::npos) << svg;
+    std::string tag = svg.substr(at, svg.find("/>", at) + 2 - at);
+    EXPECT_NE(tag.find(";stroke:rgb(0%,0%,0%);"), std::string::npos) << tag;
+    EXPECT_NE(tag.find("\" d=\"M 20 20 L 200 120 \" transform=\"matrix(1,0,0,1,1.5,1.5)\"/>"), std::string::npos) << tag;
+}
+
+TEST(SvgSurface, ContentBytesFinishOnceAndKeepTheDocument) {
+    auto s = DrawingSurface::NewSvg(32, 32);
+    auto cc = s->NewContext();
+    cc->Rectangle(0, 0, 8, 8);
+    cc->Fill();
+    const Bytes& a = s->ContentBytes();
+    std::string first = Text(a);
+    EXPECT_NE(first.find("</svg>"), std::string::npos);
+    EXPECT_EQ(Text(s->ContentBytes()), first);
+    EXPECT_TRUE(s->Finished());
+    PixelView2D<uint32_t> v;
+    EXPECT_FALSE(s->BindPixels2D(v));
+    auto img = DrawingSurface::NewImage(4, 4);
+    EXPECT_THROW(img->ContentBytes(), VbError);
+}
+
+TEST(ImageSurface, BadSizesAreRefused) {
+    EXPECT_THROW(DrawingSurface::NewImage(-1, 10), VbError);
+    EXPECT_THROW(DrawingSurface::NewImage(100000, 10), VbError);
+    EXPECT_THROW(DrawingSurface::NewImage(30000, 30000), VbError);
+    EXPECT_THROW(CairoEngine::Instance().NewSurface(10, 10, 7), VbError);
+    EXPECT_NO_THROW(DrawingSurface::NewImage(0, 0));
+}
+
+TEST(ImageSurface, PixelViewsHonourTheStride) {
+    // A foreign surface whose rows are padded: 3 pixels wide, 32 bytes a row.
+    const int w = 3, h = 4, stride = 32;
+    std::vector<uint8_t> mem(stride * h, 0xEE);
+    cairo_surface_t* raw = cairo_image_surface_create_for_data(mem.data(), CAIRO_FORMAT_ARGB32, w, h, stride);
+    auto s = DrawingSurface::FromNative(raw);
+    cairo_surface_destroy(raw);
+    {
+        auto cc = s->NewContext();
+        cc->SetOperator(0);
+        cc->Paint();
+        cc->SetOperator(2);
+        cc->SetSourceColour(Rgb(255, 0, 0));
+        cc->Rectangle(1, 2, 1, 1);
+        cc->Fill();
+    }
+    PixelView2D<uint32_t> px;
+    ASSERT_TRUE(s->BindPixels2D(px));
+    EXPECT_EQ(px.stride, stride / 4);
+    EXPECT_EQ(px(1, 2), 0xFFFF0000u);
+    EXPECT_EQ(px(0, 2), 0u);
+    EXPECT_THROW(px(3, 0), VbError);
+    px(2, 3) = 0x80008000u; // half-transparent green, premultiplied
+    s->ReleasePixels2D(px);
+
+    PixelView2D<uint8_t> by;
+    ASSERT_TRUE(s->BindBytes2D(by));
+    EXPECT_EQ(by.width, 12);
+    EXPECT_EQ(by.stride, stride);
+    EXPECT_EQ(by(4 + 2, 2), 0xFF); // red byte of pixel (1, 2)
+    EXPECT_EQ(by(4 + 3, 2), 0xFF); // alpha at offset 3
+    EXPECT_EQ(by(8 + 1, 3), 0x80);
+    s->ReleaseBytes2D(by);
+    EXPECT_EQ(mem[3 * stride + 8 + 3], 0x80); // written through to the memory
+    EXPECT_EQ(mem[0 * stride + 12], 0xEE);    // padding untouched
+}
+
+namespace {
+
+struct DecodedPng {
+    uint32_t colourType = 0, width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+DecodedPng ReadPngHeaderAndPixels(const Bytes& b) {
+    DecodedPng d;
+    png_image img;
+    std::memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&img, b.data(), b.size()))
+        return d;
+    d.width = img.width;
+    d.height = img.height;
+    d.colourType = b[25]; // IHDR colour type
+    img.format = PNG_FORMAT_RGBA;
+    d.rgba.resize(PNG_IMAGE_SIZE(img));
+    png_image_finish_read(&img, nullptr, d.rgba.data(), 0, nullptr);
+    return d;
+}
+
+} // namespace
+
+TEST(ImageSurface, PngOfAnOpaqueSurfaceIsRgba) {
+    auto s = DrawingSurface::NewImage(4, 3);
+    auto cc = s->NewContext();
+    cc->SetSourceColour(Rgb(10, 20, 30));
+    cc->Paint();
+    auto d = ReadPngHeaderAndPixels(s->EncodePng());
+    EXPECT_EQ(d.colourType, 6u); // RGBA
+    EXPECT_EQ(d.width, 4u);
+    EXPECT_EQ(d.height, 3u);
+    ASSERT_GE(d.rgba.size(), 4u);
+    EXPECT_EQ(d.rgba[0], 10);
+    EXPECT_EQ(d.rgba[1], 20);
+    EXPECT_EQ(d.rgba[2], 30);
+    EXPECT_EQ(d.rgba[3], 255);
+    // Cairo's own writer drops alpha here, which is why it is not used.
+    EXPECT_EQ(ReadPngHeaderAndPixels(s->EncodePngCairo()).colourType, 2u);
+}
+
+TEST(ImageSurface, PngRoundTripKeepsStraightAlpha) {
+    auto s = DrawingSurface::NewImage(2, 1);
+    auto cc = s->NewContext();
+    cc->SetSourceColour(Rgb(255, 0, 0), 0.5);
+    cc->Rectangle(0, 0, 1, 1);
+    cc->Fill();
+    Bytes png = s->EncodePng();
+    auto d = ReadPngHeaderAndPixels(png);
+    EXPECT_EQ(d.rgba[0], 255);
+    EXPECT_NEAR(d.rgba[3], 128, 1);
+    EXPECT_EQ(d.rgba[7], 0);
+    auto back = CairoEngine::Instance().NewSurface(0, 0, 0, png);
+    EXPECT_EQ(back->Width(), 2);
+    EXPECT_EQ(Pixel(*back, 0, 0), Pixel(*s, 0, 0));
+    EXPECT_THROW(DrawingSurface::DecodePng(Bytes{1, 2, 3}), VbError);
+    Bytes cut(png.begin(), png.begin() + long(png.size() / 2));
+    EXPECT_THROW(DrawingSurface::DecodePng(cut), VbError);
+}
+
+namespace {
+
+// Decodes a baseline JPEG into RGB rows.
+std::vector<uint8_t> DecodeJpeg(const Bytes& b, int& w, int& h) {
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, b.data(), b.size());
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    w = int(cinfo.output_width);
+    h = int(cinfo.output_height);
+    std::vector<uint8_t> out(size_t(w) * h * 3);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = out.data() + size_t(cinfo.output_scanline) * w * 3;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return out;
+}
+
+} // namespace
+
+TEST(ImageSurface, JpegAndBmpCompositeOverTheBackground) {
+    auto s = DrawingSurface::NewImage(16, 16);
+    auto cc = s->NewContext();
+    cc->SetSourceColour(Rgb(255, 0, 0), 0.5);
+    cc->Paint();
+    int w = 0, h = 0;
+    auto rgb = DecodeJpeg(s->EncodeJpeg(90, Rgb(255, 255, 255)), w, h);
+    ASSERT_EQ(w, 16);
+    ASSERT_EQ(h, 16);
+    size_t mid = (8 * 16 + 8) * 3;
+    EXPECT_GT(rgb[mid], 240);          // pink, not dark red
+    EXPECT_NEAR(rgb[mid + 1], 128, 8);
+    EXPECT_NEAR(rgb[mid + 2], 128, 8);
+
+    Bytes bmp = s->EncodeBmp(Rgb(255, 255, 255));
+    ASSERT_EQ(bmp.size(), 54u + 16 * 16 * 3);
+    EXPECT_EQ(bmp[0], 'B');
+    const uint8_t* px = bmp.data() + 54; // B, G, R
+    EXPECT_EQ(px[2], 255);
+    EXPECT_NEAR(px[1], 127, 2);
+    EXPECT_NEAR(px[0], 127, 2);
+}
+
+TEST(ImageSurface, FilesAreWrittenWhole) {
+    auto dir = std::filesystem::temp_directory_path() / ("pvgfx" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto s = DrawingSurface::NewImage(8, 8);
+    s->WritePngFile((dir / "a.png").string());
+    s->WriteJpegFile((dir / "a.jpg").string(), 50);
+    s->WriteBmpFile((dir / "a.bmp").string());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 3);
+    EXPECT_THROW(s->WritePngFile((dir / "missing" / "b.png").string()), VbError);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ImageSurface, BlurSpreadsAboutTheRadiusAndReportsItsBorder) {
+    auto s = DrawingSurface::NewImage(40, 40);
+    auto cc = s->NewContext();
+    cc->SetSourceColour(0);
+    cc->Rectangle(10, 10, 20, 20);
+    cc->Fill();
+    int border = -1;
+    auto b = s->NewBlurredCopy(6, border);
+    ASSERT_GT(border, 0);
+    EXPECT_EQ(b->Width(), 40 + 2 * border);
+    EXPECT_EQ(b->Height(), 40 + 2 * border);
+    // Centre stays solid, the edge is half, and alpha reaches beyond the square by about the radius.
+    EXPECT_EQ(Pixel(*b, border + 20, border + 20) >> 24, 255u);
+    EXPECT_NEAR(double(Pixel(*b, border + 10, border + 20) >> 24), 128, 20);
+    Box box = AlphaBox(*b, 2);
+    EXPECT_GE(border + 10 - box.x1, 4);
+    EXPECT_LE(border + 10 - box.x1, 10);
+    EXPECT_EQ(box.x1 - 0 + box.x2, b->Width() - 1); // symmetric
+    // Nothing leaks out of the grown surface: the outermost rows stay clear for a square inset this far.
+    EXPECT_EQ(Pixel(*b, 0, 0), 0u);
+    // premultiplied stays valid
+    PixelView2D<uint32_t> v;
+    ASSERT_TRUE(b->BindPixels2D(v));
+    for (int y = 0; y < v.height; ++y)
+        for (int x = 0; x < v.width; ++x) {
+            uint32_t p = v(x, y), a = p >> 24;
+            ASSERT_LE((p >> 16) & 0xFF, a);
+        }
+    b->ReleasePixels2D(v);
+
+    int none = -1;
+    auto copy = s->NewBlurredCopy(0, none);
+    EXPECT_EQ(none, 0);
+    EXPECT_EQ(copy->Width(), 40);
+}
+
+TEST(ImageSurface, CopiesSimilarAndAdjusted) {
+    auto s = DrawingSurface::NewImage(10, 10);
+    auto cc = s->NewContext();
+    cc->SetSourceColour(Rgb(255, 0, 0));
+    cc->Rectangle(0, 0, 5, 10);
+    cc->Fill();
+    auto empty = s->NewSimilarSurface(0x3000, false);
+    EXPECT_EQ(empty->Width(), 10);
+    EXPECT_EQ(Pixel(*empty, 1, 1), 0u);
+    auto full = s->NewSimilarSurface(0x3000, true);
+    EXPECT_EQ(Pixel(*full, 1, 1), 0xFFFF0000u);
+    auto grey = full->AdjustedCopy(-88, 100, 1, 0);
+    grey = grey->AdjustedCopy(100, 0, 1, 0);
+    uint32_t p = Pixel(*grey, 1, 1);
+    EXPECT_EQ(p >> 24, 255u);
+    EXPECT_EQ((p >> 16) & 0xFF, p & 0xFF); // grey
+    EXPECT_EQ((p >> 8) & 0xFF, p & 0xFF);
+    EXPECT_EQ(Pixel(*grey, 8, 8), 0u);     // transparency kept
+    EXPECT_EQ(Pixel(*full, 1, 1), 0xFFFF0000u); // source untouched
+}
+
+TEST(Engine, ColourHelpers) {
+    EXPECT_EQ(CairoEngine::AdjustColour(Rgb(100, 200, 50), 1.5), Rgb(150, 255, 75));
+    EXPECT_EQ(CairoEngine::AdjustColour(Rgb(100, 200, 50), 0.5), Rgb(50, 100, 25));
+    EXPECT_EQ(CairoEngine::AdjustColour(-1, 2), -1);
+    uint8_t px[8] = {0, 0, 0x80, 0x80, 10, 20, 30, 255};
+    CairoEngine::ConvertPixelBuffer(px, sizeof px);
+    EXPECT_EQ(px[2], 0xFF);
+    EXPECT_EQ(px[3], 0x80);
+    EXPECT_EQ(px[4], 10);
+    EXPECT_EQ(CairoEngine::BytesToText(Bytes{'a', 0xFF, 'b'}), "a\xEF\xBF\xBD" "b");
+}
+
+TEST(SvgSurface, SimilarSurfacesAndSvgSourcesDraw) {
+    auto svg = DrawingSurface::NewSvg(64, 64);
+    auto sim = svg->NewSimilarSurface();
+    EXPECT_EQ(sim->Width(), 64);
+    {
+        auto c = sim->NewContext();
+        c->SetSourceColour(Rgb(0, 0, 255));
+        c->Rectangle(0, 0, 10, 10);
+        c->Fill();
+    }
+    svg->NewContext()->DrawSurface(*sim, 0, 0, 0, 0);
+    auto img = DrawingSurface::NewImage(64, 64);
+    img->NewContext()->DrawSurface(*svg, 0, 0, 0, 0);
+    EXPECT_EQ(Pixel(*img, 5, 5), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(*img, 20, 20), 0u);
+    EXPECT_NE(Text(svg->ContentBytes()).find("rgb(0%,0%,100%)"), std::string::npos);
+    EXPECT_THROW(svg->NewContext(), VbError); // finished
+    auto cc = img->NewContext();
+    EXPECT_THROW(cc->DrawSurface(*svg, 0, 0), VbError);
+    cc->Rectangle(0, 0, 1, 1);
+    cc->Fill(); // the context still works
+    EXPECT_EQ(Pixel(*img, 0, 0), 0xFF000000u);
+}

@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "GfxTestUtil.h"
+#include "platform/core/VbError.h"
+#include "platform/gfx/CairoEngine.h"
+#include "platform/gfx/DrawingContext.h"
+#include "platform/gfx/DrawingSurface.h"
+#include "platform/gfx/ImageList.h"
+#include "platform/gfx/SvgRenderer.h"
+
+using namespace pv;
+using namespace pv::test;
+
+namespace {
+
+const char* Circle =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">)"
+    R"(<circle cx="128" cy="128" r="100" fill="#3366cc"/></svg>)";
+
+const char* WideRect =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100" viewBox="0 0 200 100">)"
+    R"(<rect width="200" height="100" fill="#000"/></svg>)";
+
+Bytes Gzip(const std::string& s) {
+    z_stream zs{};
+    deflateInit2(&zs, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    Bytes out(compressBound(uLong(s.size())) + 64);
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(s.data()));
+    zs.avail_in = uInt(s.size());
+    zs.next_out = out.data();
+    zs.avail_out = uInt(out.size());
+    deflate(&zs, Z_FINISH);
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    return out;
+}
+
+std::shared_ptr<DrawingSurface> Render(const std::string& svg, int w, int h, int antialias = 0, double angle = 0) {
+    auto s = DrawingSurface::NewImage(w, h);
+    auto cc = s->NewContext();
+    cc->SetAntialias(antialias);
+    SvgRenderer r;
+    r.ParseSvg(svg);
+    r.RenderSvg(*cc, 0, 0, w, h, angle);
+    return s;
+}
+
+// Renders hostile input; a refusal is fine, a crash or a hang is not. Returns the drawn pixel count.
+int RenderHostile(const std::string& svg) {
+    try {
+        auto s = Render(svg, 64, 64);
+        return CountAlpha(*s, 1, 255);
+    } catch (const VbError&) {
+        return 0;
+    }
+}
+
+} // namespace
+
+TEST(SvgRenderer, AntialiasOffGivesCrispEdges) {
+    auto crisp = Render(Circle, 256, 256, 1);
+    PixelView2D<uint32_t> v;
+    ASSERT_TRUE(crisp->BindPixels2D(v));
+    int solid = 0;
+    for (int y = 0; y < v.height; ++y)
+        for (int x = 0; x < v.width; ++x) {
+            uint32_t p = v(x, y);
+            ASSERT_TRUE(p == 0 || p == 0xFF3366CCu) << std::hex << p << " at " << std::dec << x << "," << y;
+            solid += p != 0;
+        }
+    crisp->ReleasePixels2D(v);
+    EXPECT_NEAR(solid, 31416, 400);
+
+    auto smooth = Render(Circle, 256, 256, 0);
+    EXPECT_GT(CountAlpha(*smooth, 1, 254), 100);
+}
+
+TEST(SvgRenderer, RotationTurnsAboutTheBoxCentre) {
+    auto flat = Render(WideRect, 200, 200, 0, 0);
+    Box a = AlphaBox(*flat, 128);
+    EXPECT_EQ(a.Width(), 200);
+    EXPECT_EQ(a.Height(), 100);
+    EXPECT_EQ(a.y1, 50); // fitted and centred
+    auto turned = Render(WideRect, 200, 200, 0, 90);
+    Box b = AlphaBox(*turned, 128);
+    EXPECT_EQ(b.Width(), 100);
+    EXPECT_EQ(b.Height(), 200);
+    EXPECT_EQ(b.x1, 50);
+}
+
+TEST(SvgRenderer, GzipInputAndDocumentSize) {
+    SvgRenderer r;
+    r.ParseSvg(Gzip(WideRect));
+    double w = 0, h = 0;
+    ASSERT_TRUE(r.DocumentSize(w, h));
+    EXPECT_EQ(w, 200);
+    EXPECT_EQ(h, 100);
+    Bytes broken = Gzip(WideRect);
+    broken.resize(broken.size() / 2);
+    EXPECT_THROW(r.ParseSvg(broken), VbError);
+    EXPECT_FALSE(r.HasDocument());
+    EXPECT_THROW(SvgRenderer::Gunzip(Gzip(std::string(5000, ' ')), 1000), VbError);
+}
+
+TEST(SvgRenderer, UnchangedBytesAreNotParsedAgain) {
+    std::string doc = std::string(Circle) + "<!-- cache " + std::to_string(::getpid()) + " -->";
+    uint64_t before = SvgRenderer::ParseCount();
+    auto s = DrawingSurface::NewImage(32, 32);
+    auto cc = s->NewContext();
+    for (int i = 0; i < 5; ++i) {
+        SvgRenderer r;
+        r.ParseSvg(doc);
+        r.RenderSvg(*cc, 0, 0, 32, 32);
+    }
+    EXPECT_EQ(SvgRenderer::ParseCount() - before, 1u);
+    SvgRenderer r;
+    r.ParseSvg(doc + " ");
+    EXPECT_EQ(SvgRenderer::ParseCount() - before, 2u);
+}
+
+TEST(SvgRenderer, RendersIntoAnSvgSurface) {
+    auto s = DrawingSurface::NewSvg(100, 100);
+    auto cc = s->NewContext();
+    SvgRenderer r;
+    r.ParseSvg(WideRect);
+    r.RenderSvg(*cc, 0, 0, 100, 100);
+    cc.reset();
+    std::string out = Text(s->ContentBytes());
+    EXPECT_NE(out.find("fill:rgb(0%,0%,0%)"), std::string::npos) << out;
+}
+
+TEST(SvgRenderer, HostileInputIsRefusedOrDrawsNothing) {
+    EXPECT_THROW(SvgRenderer().ParseSvg(std::string("<svg")), VbError);
+    EXPECT_THROW(SvgRenderer().ParseSvg(Bytes{}), VbError);
+    EXPECT_THROW(SvgRenderer().ParseSvg(std::string("\x89PNG not svg")), VbError);
+
+    // Entity expansion must stay bounded.
+    std::string laughs = R"(<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY a "aaaaaaaaaaaaaaaaaaaa">)";
+    for (char c = 'b'; c <= 'k'; ++c)
+        laughs += std::string("<!ENTITY ") + c + " \"" + std::string(10, '&') + "\">";
+    for (char c = 'b'; c <= 'k'; ++c) {
+        std::string refs;
+        for (int i = 0; i < 10; ++i)
+            refs += std::string("&") + char(c - 1) + ";";
+        laughs.replace(laughs.find(std::string("<!ENTITY ") + c + " \"") + 11, 10, refs);
+    }
+    laughs += R"(]><svg xmlns="http://www.w3.org/2000/svg" width="64" height="64"><text y="20">&k;</text></svg>)";
+    auto t0 = std::chrono::steady_clock::now();
+    RenderHostile(laughs);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
+
+    // External entities and file references are never read.
+    auto dir = std::filesystem::temp_directory_path() / ("pvsvg" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::string frag = (dir / "frag.xml").string();
+    std::ofstream(frag) << R"(<rect xmlns="http://www.w3.org/2000/svg" width="64" height="64" fill="red"/>)";
+    auto png = DrawingSurface::NewImage(8, 8);
+    {
+        auto c = png->NewContext();
+        c->SetSourceColour(Rgb(255, 0, 0));
+        c->Paint();
+    }
+    std::string pngPath = (dir / "red.png").string();
+    png->WritePngFile(pngPath);
+    EXPECT_EQ(RenderHostile(R"(<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY ext SYSTEM "file://)" + frag +
+                            R"(">]><svg xmlns="http://www.w3.org/2000/svg" width="64" height="64">&ext;</svg>)"),
+              0);
+    EXPECT_EQ(RenderHostile(R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
+                            R"(width="64" height="64"><image width="64" height="64" xlink:href="file://)" +
+                            pngPath + R"("/><image width="64" height="64" href=")" + pngPath + R"("/></svg>)"),
+              0);
+    EXPECT_EQ(RenderHostile(R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xi="http://www.w3.org/2001/XInclude" )"
+                            R"(width="64" height="64"><xi:include href="file://)" + frag + R"(" parse="xml"/></svg>)"),
+              0);
+    std::filesystem::remove_all(dir);
+
+    // Absurd sizes: rendering into a box is fine, an own-size image is refused.
+    std::string huge = R"(<svg xmlns="http://www.w3.org/2000/svg" width="1e9" height="1e9" viewBox="0 0 10 10">)"
+                       R"(<rect width="10" height="10"/></svg>)";
+    EXPECT_EQ(RenderHostile(huge), 64 * 64);
+    ImageList list;
+    list.AddImageBytes("Big", Bytes{'<', 's', 'v', 'g', '/', '>'}, 4, 4);
+    EXPECT_THROW(list.AddImageBytes("Big", Bytes(huge.begin(), huge.end()), 0, 0), VbError);
+    EXPECT_EQ(list.Item("big")->Width(), 4); // the previous entry stays
+
+    // Deep nesting
+    std::string deep = R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64">)";
+    for (int i = 0; i < 20000; ++i)
+        deep += "<g>";
+    deep += "<rect width=\"64\" height=\"64\"/>";
+    for (int i = 0; i < 20000; ++i)
+        deep += "</g>";
+    deep += "</svg>";
+    RenderHostile(deep);
+}
+
+TEST(ImageList, KeysSizesAndSources) {
+    auto dir = std::filesystem::temp_directory_path() / ("pvimg" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto png = DrawingSurface::NewImage(10, 6);
+    png->WritePngFile((dir / "bg.png").string());
+    std::ofstream((dir / "logo.svg").string()) << WideRect;
+
+    ImageList list;
+    auto bg = list.AddImage("Background", (dir / "bg.png").string(), 0, 0);
+    EXPECT_EQ(bg->Width(), 10);
+    EXPECT_EQ(list.Item("BackGround"), bg);
+    EXPECT_TRUE(list.Exists("BACKGROUND"));
+    EXPECT_EQ(list.AddImage("Logo", (dir / "logo.svg").string(), 0, 0)->Width(), 200);
+    auto logo = list.AddImage("logo", Variant(Bytes(WideRect, WideRect + std::strlen(WideRect))), 48, 48);
+    EXPECT_EQ(logo->Width(), 48);
+    EXPECT_EQ(list.Item("LOGO"), logo); // replaced
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.AddImage("Text", Variant(std::string(WideRect)), 20, 10)->Height(), 10);
+    EXPECT_EQ(list.AddImage("Scaled", (dir / "bg.png").string(), 20, 12)->Width(), 20);
+
+    auto own = DrawingSurface::NewImage(3, 3);
+    EXPECT_EQ(list.AddSurface("Own", own), own);
+    EXPECT_EQ(list.Item("Missing"), nullptr);
+    EXPECT_THROW(list.AddImage("Background", (dir / "none.png").string()), VbError);
+    EXPECT_THROW(list.AddImage("Background", "/nonexistent/none.png"), VbError);
+    EXPECT_EQ(list.Item("background"), bg);
+    std::filesystem::remove_all(dir);
+}
