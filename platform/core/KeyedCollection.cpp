@@ -569,6 +569,20 @@ const DispatchTable& CollectionTable() {
             self(s).Prop(a[0].ToString(), a.back());
             return Variant();
         });
+        // Called as methods (scripts: col:Prop("Key") reads, col:Prop("Key", v) writes), the two keyed
+        // properties take their key as an argument.
+        t.Add("Prop", CallKind::Method, [=](DispatchObject& s, Args a) {
+            need(a, 1);
+            if (a.size() < 2) return self(s).Prop(a[0].ToString());
+            self(s).Prop(a[0].ToString(), a[1]);
+            return Variant();
+        });
+        t.Add("Item", CallKind::Method, [=](DispatchObject& s, Args a) {
+            need(a, 1);
+            if (a.size() < 2) return self(s).ItemByVariant(a[0]);
+            self(s).ItemByVariant(a[0]) = a[1];
+            return Variant();
+        });
         t.Add("Exists", CallKind::Method, [=](DispatchObject& s, Args a) {
             need(a, 1);
             return Variant(self(s).Exists(a[0].ToString()));
