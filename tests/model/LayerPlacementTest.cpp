@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include "TestHost.h"
+#include "model/cHistory.h"
+#include "model/cSVGItem.h"
+#include "model/cUndoRedo.h"
+#include "platform/gfx/CairoEngine.h"
+
+using namespace pv;
+using namespace pv::testing;
+
+namespace {
+
+std::shared_ptr<cSVGItem> NewLayer(std::string_view settings, Variant id = Variant(7)) {
+    auto layer = std::make_shared<cSVGItem>();
+    std::shared_ptr<cColorItem> none;
+    layer->Init(std::move(id), ToBytes("<svg/>"), "Name", none, true, -1, 2, settings);
+    return layer;
+}
+
+class Placement : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host = std::make_shared<TestHost>();
+        host->work = CairoEngine::Instance().NewSurface(512, 512, 0);
+        SetModelHost(host);
+    }
+    void TearDown() override { SetModelHost(nullptr); }
+    std::shared_ptr<TestHost> host;
+};
+
+// Left and top edge of the drawn box of a freely placed layer.
+void FreeBox(cSVGItem& l, double cw, double ch, double& x, double& y) {
+    double dx = cw * l.ZoomPercent() / 100, dy = ch * l.ZoomPercent() / 100;
+    x = (cw - dx) / 2 + cw * (l.OffSetx() + l.MoveX) / 100;
+    y = (ch - dy) / 2 + ch * (l.OffSetY() + l.MoveY) / 100;
+}
+
+} // namespace
+
+TEST_F(Placement, GetOffsetXYForEveryAnchor) {
+    auto l = NewLayer(R"({"Distance":10.0})");
+    // margins 10, 20, 30, 40; box 200 x 200 on a 400 x 300 canvas
+    const double L = 10, T = 20, R = 30, B = 40, dx = 200, dy = 200, cw = 400, ch = 300;
+    const double xs[3] = {cw * 0.1 - L, (cw - dx) / 2 + (R - L) / 2, cw - dx - cw * 0.1 + R};
+    const double ys[3] = {ch * 0.1 - T, (ch - dy) / 2 + (B - T) / 2, ch - dy - ch * 0.1 + B};
+    for (int pos = 1; pos <= 9; ++pos) {
+        double ox, oy;
+        l->GetOffsetXY(pos, L, T, R, B, dx, dy, cw, ch, ox, oy);
+        EXPECT_NEAR(ox, 100 * (xs[(pos - 1) % 3] - (cw - dx) / 2) / cw, 1e-12) << pos;
+        EXPECT_NEAR(oy, 100 * (ys[(pos - 1) / 3] - (ch - dy) / 2) / ch, 1e-12) << pos;
+    }
+    // Pos 2 with margins 10 and 30: the visible picture stays centred
+    double ox, oy;
+    l->GetOffsetXY(2, 10, 0, 30, 0, dx, dy, cw, ch, ox, oy);
+    EXPECT_DOUBLE_EQ(ox, 10.0 * 100 / cw);
+    // Pos 0 answers the current offsets and changes nothing
+    l->OffSetx(3);
+    l->OffSetY(4);
+    std::string before = l->Settings();
+    l->GetOffsetXY(0, L, T, R, B, dx, dy, cw, ch, ox, oy);
+    EXPECT_EQ(ox, 3);
+    EXPECT_EQ(oy, 4);
+    EXPECT_EQ(l->Settings(), before);
+}
+
+TEST_F(Placement, CalcOffSetMakesAnAnchoredLayerFreeInTheSamePlace) {
+    host->margins[0] = 10;
+    host->margins[1] = 20;
+    host->margins[2] = 30;
+    host->margins[3] = 40;
+    auto l = NewLayer(R"({"ZoomPercent":50.0})");
+    l->Pos(3);
+    l->Distance(10);
+    const double Z = 0.5, cw = 512;
+    const double anchorX = cw - Z * cw - cw * 0.1 + Z * 30, anchorY = cw * 0.1 - Z * 20;
+    double dx, dy, d1, d2;
+    l->CalcOffSet(0, 0, dx, dy, d1, d2);
+    EXPECT_EQ(dx, 256);
+    EXPECT_EQ(dy, 256);
+    EXPECT_EQ(d1, 5);
+    EXPECT_EQ(d2, 10);
+    EXPECT_EQ(l->Pos(), 0);
+    EXPECT_EQ(l->Distance(), 0);
+    double x, y;
+    FreeBox(*l, cw, cw, x, y);
+    EXPECT_NEAR(x, anchorX, 1e-9);
+    EXPECT_NEAR(y, anchorY, 1e-9);
+
+    // a free layer is only measured
+    auto free = NewLayer(R"({"OffsetX":1.5})");
+    std::string before = free->Settings();
+    free->CalcOffSet(300, 200, dx, dy, d1, d2);
+    EXPECT_EQ(free->Settings(), before);
+    EXPECT_EQ(dx, 300);
+    EXPECT_EQ(dy, 200);
+    EXPECT_EQ(host->marginCalls, 2);
+}
+
+TEST_F(Placement, SetNewOffSetFoldsThePendingMove) {
+    auto l = NewLayer(R"({"OffsetX":1.0})");
+    l->MoveX = 5;
+    l->MoveY = -2;
+    l->SetNewOffSet();
+    EXPECT_EQ(l->OffSetx(), 6);
+    EXPECT_EQ(l->OffSetY(), -2);
+    EXPECT_EQ(l->MoveX + l->MoveY, 0);
+
+    auto anchored = NewLayer(R"({"Pos":5,"Distance":4.0})");
+    anchored->SetNewOffSet(); // no move: only becomes free
+    EXPECT_EQ(anchored->Pos(), 0);
+    EXPECT_EQ(anchored->Distance(), 0);
+}
+
+TEST_F(Placement, WallShadowOffsetsFollowItsSymbol) {
+    auto shadow = NewLayer(R"({"EffType":2,"EffSymbolKey":"sym","OffsetX":20.0,"ZoomPercent":50.0})");
+    shadow->MoveX = 5;
+    shadow->MoveY = 1;
+    std::string before = shadow->Settings();
+    shadow->SetNewOffSet(); // symbol missing: nothing changes, the move stays pending
+    EXPECT_EQ(shadow->Settings(), before);
+    EXPECT_EQ(shadow->MoveX, 5);
+
+    auto symbol = NewLayer(R"({"OffsetX":10.0,"OffsetY":2.0})");
+    host->layers["sym"] = symbol;
+    shadow->SetNewOffSet();
+    EXPECT_EQ(shadow->OffSetx(), 25);
+    EXPECT_EQ(shadow->EffOffsetX(), (25 - 10) * 100 / 50.0);
+    EXPECT_EQ(shadow->EffOffsetY(), (1 - 2) * 100 / 50.0);
+    EXPECT_EQ(shadow->MoveX + shadow->MoveY, 0);
+
+    // an anchored symbol is measured on a clone; the symbol itself stays anchored
+    symbol->Pos(5);
+    shadow->SetNewOffSet();
+    EXPECT_EQ(symbol->Pos(), 5);
+}
+
+TEST_F(Placement, XmlIsTheSurfaceForm) {
+    auto l = std::make_shared<cSVGItem>();
+    std::shared_ptr<cColorItem> none;
+    std::string own = R"x(<svg xmlns="http://www.w3.org/2000/svg" width="512" height="512">)x"
+                      R"x(<rect x="64" y="64" width="128" height="128" fill="#ff8000"/></svg>)x";
+    l->Init(Variant(1), ToBytes(own), "", none, true, -1, 2, "");
+    std::string xml = l->XML();
+    EXPECT_NE(xml.find("viewBox=\"0 0 256 256\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("fill:rgb(100%,50.19"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("d=\"M 32 32 L 96 32"), std::string::npos) << xml; // fitted into 256
+    EXPECT_EQ(ToText(l->SvgBytes()), own); // reading changes nothing
+    l->XML("<svg/>");
+    EXPECT_EQ(ToText(l->SvgBytes()), "<svg/>");
+}
+
+TEST_F(Placement, SnapshotsRestoreTheDesign) {
+    // the design: two layers, and the whole-design opacity pair
+    std::vector<std::pair<std::string, std::shared_ptr<cSVGItem>>> design = {{"_BaseIco", NewLayer("")},
+                                                                              {"12Text", NewLayer("")}};
+    int32_t globalOpacity = 100;
+    bool useGlobal = false;
+    auto snapshot = [&] {
+        auto h = std::make_shared<cHistory>();
+        h->OpacityAllLayers = globalOpacity;
+        h->UseOpacityAllLayers = useGlobal;
+        for (auto& [key, layer] : design) h->Layers->Add(Variant(layer->Clone()), key);
+        return h;
+    };
+    auto restore = [&](const Variant& state) {
+        auto h = std::dynamic_pointer_cast<cHistory>(state.ToObject());
+        ASSERT_TRUE(h);
+        globalOpacity = h->OpacityAllLayers;
+        useGlobal = h->UseOpacityAllLayers;
+        design.clear();
+        for (int i = 0; i < h->Layers->Count(); ++i) {
+            auto layer = std::dynamic_pointer_cast<cSVGItem>(h->Layers->ItemAt(i).ToObject());
+            design.emplace_back(h->Layers->KeyAt(i), layer->Clone());
+        }
+    };
+
+    cUndoRedo history;
+    history.Max(2);
+    for (int step = 1; step <= 3; ++step) {
+        design[0].second->Opacity(step * 10);
+        globalOpacity = 100 - step;
+        useGlobal = step == 2;
+        history.SaveState(Variant(snapshot()));
+    }
+    restore(history.PreviousState());
+    EXPECT_EQ(design[0].second->Opacity(), 20);
+    EXPECT_EQ(globalOpacity, 98);
+    EXPECT_TRUE(useGlobal);
+    design[0].second->Opacity(77); // editing the restored design leaves the snapshot alone
+    restore(history.PreviousState());
+    EXPECT_EQ(design[0].second->Opacity(), 10);
+    EXPECT_FALSE(useGlobal);
+    restore(history.NextState());
+    EXPECT_EQ(design[0].second->Opacity(), 20);
+    EXPECT_EQ(design[1].first, "12Text");
+    EXPECT_EQ(design.size(), 2u);
+}

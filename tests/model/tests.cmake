@@ -1,0 +1,1 @@
+pv_add_test_folder(model pvmodel)
