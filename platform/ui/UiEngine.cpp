@@ -1,0 +1,736 @@
+#include "platform/ui/UiEngine.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/core/VbError.h"
+#include "platform/gfx/CairoEngine.h"
+#include "platform/gfx/DrawingContext.h"
+#include "platform/gfx/DrawingSurface.h"
+#include "platform/gfx/ImageList.h"
+#include "platform/ui/ChildWidgets.h"
+#include "platform/ui/Theme.h"
+#include "platform/ui/WidgetEngine.h"
+
+namespace pv::ui_detail {
+
+Engine& Engine::Get() {
+    static Engine e;
+    return e;
+}
+
+Backend& Engine::backend() {
+    if (!backend_) {
+        const char* h = std::getenv("PV_HEADLESS");
+        if (!(h && std::string(h) == "1")) backend_ = CreateSdl2Backend();
+        if (!backend_) backend_ = CreateHeadlessBackend();
+    }
+    return *backend_;
+}
+
+void Engine::SetBackend(std::unique_ptr<Backend> b, bool force) {
+    if (!force && AnyTopLevelLoaded()) Raise(vberr::InvalidCall, "The UI backend cannot change while windows are loaded");
+    // Forms of the old backend lose their native windows with it.
+    for (auto& f : Forms()) FormAccess::ForceUnload(*f);
+    for (auto& w : all_)
+        if (auto f = w.lock()) FormAccess::ForceUnload(*f);
+    all_.clear();
+    forms_.clear();
+    modal_.clear();
+    active_ = nullptr;
+    keyForm = nullptr;
+    hover.reset();
+    capture.reset();
+    pressed.reset();
+    moving.reset();
+    drag = Drag{};
+    tip = Tip{};
+    buttonsHeld = 0;
+    backend_ = std::move(b);
+}
+
+int64_t Engine::Now() { return backend().NowMs(); }
+
+void Engine::Register(const std::shared_ptr<FormWindow>& f) {
+    if (std::find(forms_.begin(), forms_.end(), f) == forms_.end()) forms_.push_back(f);
+}
+
+void Engine::Unregister(FormWindow* f) {
+    if (keyForm == f) keyForm = nullptr;
+    if (tip.form == f) tip = Tip{};
+    if (captureForm == f) {
+        captureForm = nullptr;
+        capture.reset();
+    }
+    std::erase(modal_, f);
+    auto it = std::find_if(forms_.begin(), forms_.end(), [&](auto& p) { return p.get() == f; });
+    if (it != forms_.end()) {
+        auto keep = *it; // the form may die with its last reference; not inside the erase
+        forms_.erase(it);
+    }
+}
+
+FormWindow* Engine::FindTopLevel(uint32_t id) const {
+    for (auto& f : forms_)
+        if (auto* n = FormAccess::Native(*f); n && n->Id() == id) return f.get();
+    return nullptr;
+}
+
+bool Engine::AnyTopLevelLoaded() const {
+    return std::any_of(forms_.begin(), forms_.end(), [](auto& f) { return !f->IsEmbedded() && f->Loaded(); });
+}
+
+void Engine::PopModal(FormWindow* f) {
+    auto it = std::find(modal_.rbegin(), modal_.rend(), f);
+    if (it != modal_.rend()) modal_.erase(std::next(it).base());
+}
+
+bool Engine::InputBlocked(FormWindow* top) const {
+    if (modal_.empty() || !top) return false;
+    FormWindow* m = modal_.back();
+    if (top == m) return false;
+    return FormAccess::ShowSerial(*top) < FormAccess::ShowSerial(*m);
+}
+
+void Engine::SetActive(FormWindow* f) {
+    if (f == active_) return;
+    FormWindow* old = active_;
+    active_ = f;
+    if (old) {
+        auto keep = std::static_pointer_cast<FormWindow>(old->shared_from_this());
+        Guard([&] { old->Deactivated.Raise(); });
+    }
+    if (f) {
+        auto keep = std::static_pointer_cast<FormWindow>(f->shared_from_this());
+        Guard([&] { f->Activated.Raise(); });
+    }
+}
+
+void Engine::ActivateNext(FormWindow* leaving) {
+    if (active_ != leaving) return;
+    FormWindow* best = nullptr;
+    for (auto& f : forms_) {
+        if (f.get() == leaving || FormAccess::Host(*f) || !f->Loaded() || !f->Visible()) continue;
+        if (!best || FormAccess::ShowSerial(*f) > FormAccess::ShowSerial(*best)) best = f.get();
+    }
+    SetActive(best);
+}
+
+void Engine::RemoveTimer(PlatformTimer*) {
+    std::erase_if(timers_, [](auto& w) { return w.expired(); });
+}
+
+void Engine::ReportError(std::exception_ptr ep) {
+    if (collectErrors) {
+        if (!firstError) firstError = ep;
+        return;
+    }
+    int32_t number = 0;
+    std::string text;
+    try {
+        std::rethrow_exception(ep);
+    } catch (const VbError& e) {
+        number = e.Number();
+        text = e.Description();
+    } catch (const std::exception& e) {
+        number = 5;
+        text = e.what();
+    } catch (...) {
+        number = 5;
+        text = "Unknown error";
+    }
+    if (errorHandler) {
+        auto h = errorHandler;
+        try {
+            h(number, text);
+        } catch (...) {
+        }
+    } else {
+        std::fprintf(stderr, "UI handler error %d: %s\n", number, text.c_str());
+    }
+}
+
+// ---------------------------------------------------------------- loop
+
+int64_t Engine::NextDue() {
+    int64_t due = -1;
+    auto take = [&](int64_t t) {
+        if (due < 0 || t < due) due = t;
+    };
+    for (auto& w : timers_)
+        if (auto t = w.lock(); t && t->Enabled() && t->Interval() > 0 && !TimerAccess::Firing(*t))
+            take(TimerAccess::Due(*t));
+    for (auto& f : forms_)
+        if (!f->IsEmbedded() && f->Loaded() && f->Visible() && FormAccess::Dirty(*f) && !FormAccess::Painting(*f))
+            take(FormAccess::PaintDue(*f));
+    if (auto w = tip.widget.lock()) {
+        if (!tip.visible && tip.shownAt == -1) take(tip.since + w->ToolTipDelay());
+        else if (tip.visible) take(tip.shownAt + w->ToolTipDuration());
+    }
+    return due;
+}
+
+bool Engine::Iterate(bool wait) {
+    std::deque<InputEvent> events;
+    int64_t timeout = 0;
+    if (wait) {
+        int64_t due = NextDue();
+        timeout = due < 0 ? -1 : std::max<int64_t>(0, due - Now());
+    }
+    bool ok = backend().Wait(timeout, events);
+    while (!events.empty()) {
+        InputEvent e = std::move(events.front());
+        events.pop_front();
+        Dispatch(e);
+    }
+    FireTimers();
+    UpdateTip();
+    PaintPending();
+    return ok;
+}
+
+void Engine::RunUntil(const std::function<bool()>& done) {
+    while (!done())
+        if (!Iterate(true))
+            Raise(vberr::InvalidCall, "The UI loop waits for input that can never come");
+}
+
+void Engine::DoEvents() { Iterate(false); }
+
+void Engine::FireTimers() {
+    int64_t now = Now();
+    auto snapshot = timers_;
+    for (auto& w : snapshot) {
+        auto t = w.lock();
+        if (!t || !t->Enabled() || t->Interval() <= 0 || TimerAccess::Firing(*t)) continue;
+        if (TimerAccess::Due(*t) > now) continue;
+        TimerAccess::Due(*t) = now + t->Interval();
+        TimerAccess::Firing(*t) = true;
+        Guard([&] { t->Timer.Raise(); });
+        TimerAccess::Firing(*t) = false;
+    }
+}
+
+// ---------------------------------------------------------------- paint
+
+void Engine::Invalidate(FormWindow& top, double x, double y, double w, double h) {
+    if (!(w > 0 && h > 0)) return;
+    double* r = FormAccess::DirtyRect(top);
+    bool& dirty = FormAccess::Dirty(top);
+    if (!dirty) {
+        r[0] = x;
+        r[1] = y;
+        r[2] = x + w;
+        r[3] = y + h;
+        dirty = true;
+        // A repaint asked for while the window paints waits a frame, so that a widget that refreshes
+        // itself in its paint cannot keep the loop busy.
+        FormAccess::PaintDue(top) = HasBackend() ? Now() + (FormAccess::Painting(top) ? 15 : 0) : 0;
+    } else {
+        r[0] = std::min(r[0], x);
+        r[1] = std::min(r[1], y);
+        r[2] = std::max(r[2], x + w);
+        r[3] = std::max(r[3], y + h);
+    }
+}
+
+void Engine::PaintPending() {
+    int64_t now = Now();
+    for (auto& f : Forms()) {
+        if (f->IsEmbedded() || !f->Loaded() || !f->Visible()) continue;
+        if (!FormAccess::Dirty(*f) || FormAccess::Painting(*f) || FormAccess::PaintDue(*f) > now) continue;
+        PaintForm(*f);
+    }
+}
+
+static void DrawTip(DrawingContext& cc, const Engine::Tip& tip, double cw, double ch) {
+    auto t = WidgetEngine::Instance().Theme();
+    cc.Save();
+    cc.ResetMatrix();
+    cc.SetFont(t ? t->GetIconFontName() : "DejaVu Sans", 9, 0x202020);
+    double tw = cc.TextWidth(tip.text) + 10, th = cc.FontHeight() + 6;
+    double x = std::min(tip.x, cw - tw), y = tip.y + 20;
+    if (y + th > ch) y = tip.y - th - 4;
+    x = std::max(0.0, x);
+    y = std::max(0.0, y);
+    cc.Rectangle(x, y, tw, th);
+    cc.SetSourceColour(0xE1FFFF, 1.0);
+    cc.Fill(true);
+    cc.SetLineWidth(1);
+    cc.SetSourceColour(0x767676, 1.0);
+    cc.Stroke();
+    cc.DrawTextAt(x + 5, y + 3, tip.text);
+    cc.Restore();
+}
+
+void Engine::PaintForm(FormWindow& f) {
+    auto keep = std::static_pointer_cast<FormWindow>(f.shared_from_this());
+    int cw = int(std::lround(f.InnerWidth())), ch = int(std::lround(f.InnerHeight()));
+    FormAccess::Dirty(f) = false;
+    if (cw <= 0 || ch <= 0) return;
+    auto& bb = FormAccess::BackBuffer(f);
+    bool full = false;
+    if (!bb || bb->Width() != cw || bb->Height() != ch) {
+        bb = DrawingSurface::NewImage(cw, ch);
+        full = true;
+    }
+    double* r = FormAccess::DirtyRect(f);
+    double x0 = full ? 0 : std::max(0.0, std::floor(r[0])), y0 = full ? 0 : std::max(0.0, std::floor(r[1]));
+    double x1 = full ? cw : std::min<double>(cw, std::ceil(r[2])), y1 = full ? ch : std::min<double>(ch, std::ceil(r[3]));
+    if (tip.form == &f && !full) { // the tip may lie anywhere: repaint everything while one is involved
+        x0 = y0 = 0;
+        x1 = cw;
+        y1 = ch;
+    }
+    if (x1 <= x0 || y1 <= y0) return;
+    FormAccess::Painting(f) = true;
+    ++handlerDepth;
+    try {
+        auto cc = bb->NewContext();
+        cc->Save();
+        cc->Rectangle(x0, y0, x1 - x0, y1 - y0);
+        cc->SetOperator(0);
+        cc->Fill();
+        cc->Restore();
+        FormRoot& root = FormAccess::Root(f);
+        PaintWidgetTree(root.Widget(), *cc, 0, 0, root.ZoomFactor(), x0, y0, x1, y1);
+        for (auto& e : Forms()) {
+            if (FormAccess::Host(*e) != &f || !e->Visible()) continue;
+            double ex = e->Left(), ey = e->Top();
+            FormRoot& er = FormAccess::Root(*e);
+            PaintWidgetTree(er.Widget(), *cc, ex, ey, er.ZoomFactor(), std::max(x0, ex), std::max(y0, ey),
+                            std::min(x1, ex + e->Width()), std::min(y1, ey + e->Height()));
+        }
+        if (tip.visible && tip.form == &f && !tip.text.empty()) DrawTip(*cc, tip, cw, ch);
+    } catch (...) {
+        ReportError(std::current_exception());
+    }
+    --handlerDepth;
+    FormAccess::Painting(f) = false;
+    ++FormAccess::PaintCount(f);
+    FormAccess::ApplyIcon(f);
+    if (auto* n = FormAccess::Native(f)) n->Present(*bb);
+}
+
+void PaintWidgetTree(WidgetCore& w, DrawingContext& cc, double px, double py, double rz, double cx0, double cy0,
+                     double cx1, double cy1) {
+    if (!w.Visible()) return;
+    double ax0 = std::nearbyint(px), ay0 = std::nearbyint(py);
+    double ax1 = std::nearbyint(px + w.Width() * rz), ay1 = std::nearbyint(py + w.Height() * rz);
+    cx0 = std::max(cx0, ax0);
+    cy0 = std::max(cy0, ay0);
+    cx1 = std::min(cx1, ax1);
+    cy1 = std::min(cy1, ay1);
+    if (cx1 <= cx0 || cy1 <= cy0) return;
+    double cz = ContentZoom(w);
+    auto keep = w.shared_from_this();
+    if (auto owner = w.OwnerObject()) {
+        cc.Save();
+        cc.ResetMatrix();
+        cc.Rectangle(cx0, cy0, cx1 - cx0, cy1 - cy0);
+        cc.Clip();
+        cc.Translate(ax0, ay0);
+        cc.Scale(cz, cz);
+        Engine::Get().Guard([&] { owner->W_Paint(cc, ax0, ay0, (ax1 - ax0) / cz, (ay1 - ay0) / cz, nullptr); });
+        cc.Restore();
+        cc.ClearPath();
+    }
+    for (auto& c : w.Widgets().Items()) {
+        WidgetCore& cw = c->Widget();
+        if (cw.Parent() != &w) continue; // removed while painting
+        PaintWidgetTree(cw, cc, px + cw.Left() * cz, py + cw.Top() * cz, cz, cx0, cy0, cx1, cy1);
+    }
+}
+
+WidgetCore* HitTest(WidgetCore& w, double x, double y, double px, double py, double rz) {
+    if (!w.Visible()) return nullptr;
+    if (x < px || y < py || x >= px + w.Width() * rz || y >= py + w.Height() * rz) return nullptr;
+    double cz = ContentZoom(w);
+    auto items = w.Widgets().Items();
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        WidgetCore& c = (*it)->Widget();
+        if (auto* h = HitTest(c, x, y, px + c.Left() * cz, py + c.Top() * cz, cz)) return h;
+    }
+    return &w;
+}
+
+// ---------------------------------------------------------------- input
+
+namespace {
+
+struct Target {
+    FormWindow* form = nullptr;
+    double lx = 0, ly = 0; // form client pixels
+};
+
+Target FormAt(FormWindow& top, double x, double y) {
+    Target t{&top, x, y};
+    auto forms = Engine::Get().Forms();
+    for (auto it = forms.rbegin(); it != forms.rend(); ++it) {
+        FormWindow* e = it->get();
+        if (FormAccess::Host(*e) != &top || !e->Visible() || !e->Enabled()) continue;
+        if (x >= e->Left() && y >= e->Top() && x < e->Left() + e->Width() && y < e->Top() + e->Height())
+            return {e, x - e->Left(), y - e->Top()};
+    }
+    return t;
+}
+
+Target Relative(FormWindow& top, FormWindow* f, double x, double y) {
+    if (f && f != &top && FormAccess::Host(*f) == &top) return {f, x - f->Left(), y - f->Top()};
+    return {&top, x, y};
+}
+
+std::shared_ptr<WidgetCore> WidgetAt(const Target& t) {
+    FormRoot& root = FormAccess::Root(*t.form);
+    WidgetCore* h = HitTest(root.Widget(), t.lx, t.ly, 0, 0, root.ZoomFactor());
+    if (!h || h == &root.Widget()) return nullptr;
+    if (!h->IsEffectivelyEnabled()) return nullptr;
+    return h->shared_from_this();
+}
+
+void LocalUnits(WidgetCore& w, const Target& t, double& x, double& y) {
+    double ax, ay;
+    AbsoluteOrigin(w, ax, ay);
+    double cz = ContentZoom(w);
+    x = (t.lx - ax) / cz;
+    y = (t.ly - ay) / cz;
+}
+
+bool Attached(const std::shared_ptr<WidgetCore>& w) { return w && FormOf(*w) != nullptr; }
+
+int MouseKeys(int buttons, int shift) {
+    int k = 0;
+    if (buttons & 1) k |= 1;
+    if (buttons & 2) k |= 2;
+    if (buttons & 4) k |= 16;
+    if (shift & 1) k |= 4;
+    if (shift & 2) k |= 8;
+    return k;
+}
+
+void SetHover(Engine& e, const std::shared_ptr<WidgetCore>& nh) {
+    auto old = e.hover.lock();
+    if (old == nh) return;
+    e.hover = nh;
+    if (old && Attached(old)) {
+        FireEnterLeave(*old, false, nh.get());
+        old->Refresh();
+    }
+    if (nh && Attached(nh)) {
+        FireEnterLeave(*nh, true, old.get());
+        nh->Refresh();
+    }
+    UpdateCursor();
+}
+
+WidgetCore* FindButton(WidgetCore& w, bool isDefault, WidgetCore* prefer) {
+    // The focused widget when it is such a button, else the last marked visible and enabled one.
+    auto ok = [&](WidgetCore& c) {
+        return (isDefault ? c.IsDefaultButton() : c.IsCancelButton()) && c.IsEffectivelyVisible() &&
+               c.IsEffectivelyEnabled();
+    };
+    if (prefer && ok(*prefer)) return prefer;
+    WidgetCore* found = nullptr;
+    std::function<void(WidgetCore&)> walk = [&](WidgetCore& c) {
+        if (ok(c)) found = &c;
+        for (auto& k : c.Widgets().Items()) walk(k->Widget());
+    };
+    walk(w);
+    return found;
+}
+
+} // namespace
+
+void UpdateCursor() {
+    auto& e = Engine::Get();
+    FormWindow* top = nullptr;
+    auto h = e.hover.lock();
+    if (h) top = TopLevelOf(FormOf(*h));
+    if (!top) top = e.ActiveForm();
+    if (!top || !FormAccess::Native(*top)) return;
+    int id = 0;
+    std::string key;
+    FormRoot& root = FormAccess::Root(*top);
+    if (!root.Widget().MouseIconImageKey().empty()) key = root.Widget().MouseIconImageKey();
+    else if (root.Widget().MousePointer() != 0 && root.Widget().MousePointer() != 32512) id = root.Widget().MousePointer();
+    else {
+        for (WidgetCore* c = h.get(); c; c = c->Parent()) {
+            if (!c->MouseIconImageKey().empty()) {
+                key = c->MouseIconImageKey();
+                break;
+            }
+            if (c->MousePointer() != 0) {
+                id = c->MousePointer();
+                break;
+            }
+        }
+    }
+    std::shared_ptr<DrawingSurface> img;
+    if (!key.empty())
+        if (auto list = CairoEngine::Instance().ImageList()) img = list->Item(key);
+    FormAccess::Native(*top)->SetCursor(id == 0 ? 32512 : id, img.get());
+}
+
+void Engine::UpdateTip() {
+    auto h = hover.lock();
+    int64_t now = Now();
+    if (!h || h->ToolTip().empty() || buttonsHeld || drag.active || !Attached(h)) {
+        if (tip.visible && tip.form) tip.form->Refresh();
+        tip = Tip{};
+        return;
+    }
+    if (tip.widget.lock() != h) {
+        if (tip.visible && tip.form) tip.form->Refresh();
+        tip = Tip{};
+        tip.widget = h;
+        tip.since = now;
+        tip.text = h->ToolTip();
+        return;
+    }
+    if (!tip.visible && tip.shownAt == -1 && now - tip.since >= h->ToolTipDelay()) {
+        tip.visible = true;
+        tip.shownAt = now;
+        tip.text = h->ToolTip();
+        tip.form = TopLevelOf(FormOf(*h));
+        if (tip.form) {
+            double ox, oy;
+            tip.form->ClientScreenOrigin(ox, oy);
+            tip.x = mouseScreenX - ox;
+            tip.y = mouseScreenY - oy;
+            tip.form->Refresh();
+        }
+    } else if (tip.visible && now - tip.shownAt >= h->ToolTipDuration()) {
+        tip.visible = false;
+        tip.shownAt = -2; // not again until the pointer moves to another widget
+        if (tip.form) tip.form->Refresh();
+    }
+}
+
+void Engine::Dispatch(const InputEvent& ev) {
+    FormWindow* top = FindTopLevel(ev.window);
+    if (!top) return;
+    auto keepTop = std::static_pointer_cast<FormWindow>(top->shared_from_this());
+    switch (ev.kind) {
+    case InputEvent::Resized:
+    case InputEvent::Moved:
+        FormAccess::LayoutRoot(*top);
+        top->Refresh();
+        return;
+    case InputEvent::Expose:
+        top->Refresh();
+        return;
+    case InputEvent::Close:
+        if (!InputBlocked(top)) FormAccess::DoUnload(*top, 0);
+        return;
+    case InputEvent::FocusGained:
+        SetActive(top);
+        return;
+    case InputEvent::FocusLost:
+        if (active_ == top) SetActive(nullptr);
+        return;
+    case InputEvent::MouseLeft:
+        if (!capture.lock()) SetHover(*this, nullptr);
+        return;
+    case InputEvent::Minimized:
+    case InputEvent::Restored:
+        return;
+    default:
+        break;
+    }
+    double ox, oy;
+    top->ClientScreenOrigin(ox, oy);
+    if (ev.kind == InputEvent::MouseDown || ev.kind == InputEvent::MouseUp || ev.kind == InputEvent::MouseMove ||
+        ev.kind == InputEvent::Wheel) {
+        mouseScreenX = ox + ev.x;
+        mouseScreenY = oy + ev.y;
+    }
+    if (ev.kind == InputEvent::MouseUp || ev.kind == InputEvent::MouseDown) buttonsHeld = ev.buttons;
+    if (ev.kind != InputEvent::MouseUp && (InputBlocked(top) || !top->Enabled())) return;
+
+    switch (ev.kind) {
+    case InputEvent::MouseDown: {
+        Target t = FormAt(*top, ev.x, ev.y);
+        keyForm = t.form;
+        SetActive(top);
+        tip = Tip{};
+        double z = FormAccess::Root(*t.form).ZoomFactor();
+        auto keepF = std::static_pointer_cast<FormWindow>(t.form->shared_from_this());
+        Guard([&] { t.form->MouseDown.Raise(ev.button, ev.shift, t.lx / z, t.ly / z); });
+        auto w = WidgetAt(t);
+        capture = w;
+        captureForm = t.form;
+        pressed = w;
+        if (!w) return;
+        if (w->CanGetFocus()) w->SetFocus();
+        if (!Attached(w)) return;
+        double x, y;
+        if (ev.clicks >= 2 && lastClick.lock() == w) FireSimple(*w, "DblClick");
+        lastClick = w;
+        if (!Attached(w)) return;
+        LocalUnits(*w, t, x, y);
+        FireMouse(*w, MouseKind::Down, ev.button, ev.shift, x, y);
+        if (Attached(w) && w->DragMovable() && ev.button == 1) {
+            moving = w;
+            moveStartX = t.lx;
+            moveStartY = t.ly;
+            moveLeft0 = w->Left();
+            moveTop0 = w->Top();
+        }
+        drag.pressX = t.lx;
+        drag.pressY = t.ly;
+        return;
+    }
+    case InputEvent::MouseMove: {
+        auto cap = capture.lock();
+        if (cap && !Attached(cap)) {
+            capture.reset();
+            cap.reset();
+        }
+        Target t = cap ? Relative(*top, captureForm, ev.x, ev.y) : FormAt(*top, ev.x, ev.y);
+        double z = FormAccess::Root(*t.form).ZoomFactor();
+        auto keepF = std::static_pointer_cast<FormWindow>(t.form->shared_from_this());
+        Guard([&] { t.form->MouseMove.Raise(ev.buttons, ev.shift, t.lx / z, t.ly / z); });
+        auto hit = WidgetAt(t);
+        if (!cap) SetHover(*this, hit);
+        UpdateTip(); // the delay counts from the moment the pointer arrives
+        if (auto mv = moving.lock(); mv && Attached(mv) && mv->DragMovable() && (ev.buttons & 1)) {
+            double pz = mv->Parent() ? ContentZoom(*mv->Parent()) : 1.0;
+            mv->Move(moveLeft0 + (t.lx - moveStartX) / pz, moveTop0 + (t.ly - moveStartY) / pz);
+        }
+        if (drag.active) {
+            auto src = drag.source.lock();
+            int effect = 0;
+            if (hit) {
+                double x, y;
+                LocalUnits(*hit, t, x, y);
+                if (auto o = hit->OwnerObject())
+                    Guard([&] { o->W_DragOverDst(drag.data, drag.allowed, effect, ev.buttons, ev.shift, x, y); });
+            }
+            drag.over = hit;
+            drag.effect = effect;
+            bool defaultCursors = true;
+            if (src)
+                if (auto o = src->OwnerObject()) Guard([&] { o->W_DragGiveFeedbackSrc(effect, defaultCursors); });
+            if (defaultCursors)
+                if (auto* n = FormAccess::Native(*top)) n->SetCursor(effect ? 32512 : 32648, nullptr);
+            return;
+        }
+        auto target = cap ? cap : hit;
+        if (target) {
+            double x, y;
+            LocalUnits(*target, t, x, y);
+            FireMouse(*target, MouseKind::Move, ev.buttons, ev.shift, x, y);
+        }
+        return;
+    }
+    case InputEvent::MouseUp: {
+        if (InputBlocked(top) || !top->Enabled()) {
+            if (buttonsHeld == 0) {
+                capture.reset();
+                captureForm = nullptr;
+                moving.reset();
+            }
+            return;
+        }
+        auto cap = capture.lock();
+        if (cap && !Attached(cap)) cap.reset();
+        Target t = captureForm && capture.lock() ? Relative(*top, captureForm, ev.x, ev.y) : FormAt(*top, ev.x, ev.y);
+        double z = FormAccess::Root(*t.form).ZoomFactor();
+        auto keepF = std::static_pointer_cast<FormWindow>(t.form->shared_from_this());
+        Guard([&] { t.form->MouseUp.Raise(ev.button, ev.shift, t.lx / z, t.ly / z); });
+        auto hit = WidgetAt(t);
+        if (drag.active) {
+            Drag d = std::move(drag);
+            drag = Drag{};
+            int effect = 0;
+            if (hit) {
+                double x, y;
+                LocalUnits(*hit, t, x, y);
+                if (auto o = hit->OwnerObject()) {
+                    Guard([&] { o->W_DragOverDst(d.data, d.allowed, effect, ev.button, ev.shift, x, y); });
+                    if (effect) Guard([&] { o->W_DragDropDst(d.data, d.allowed, effect, ev.button, ev.shift, x, y); });
+                }
+            }
+            if (auto src = d.source.lock())
+                if (auto o = src->OwnerObject()) Guard([&] { o->W_DragCompleteSrc(effect); });
+            UpdateCursor();
+        }
+        auto target = cap ? cap : hit;
+        if (target) {
+            double x, y;
+            LocalUnits(*target, t, x, y);
+            FireMouse(*target, MouseKind::Up, ev.button, ev.shift, x, y);
+            if (ev.button == 1 && pressed.lock() == target && hit == target && Attached(target) &&
+                target->IsEffectivelyEnabled())
+                FireSimple(*target, "Click");
+        }
+        if (buttonsHeld == 0) {
+            capture.reset();
+            captureForm = nullptr;
+            moving.reset();
+            SetHover(*this, Attached(hit) ? hit : nullptr);
+        }
+        return;
+    }
+    case InputEvent::Wheel: {
+        Target t = FormAt(*top, ev.x, ev.y);
+        auto w = WidgetAt(t);
+        if (!w) return;
+        bool horizontal = ev.wheelX != 0 && ev.wheelY == 0;
+        int notches = horizontal ? ev.wheelX : ev.wheelY;
+        int keys = MouseKeys(ev.buttons, ev.shift) | (horizontal ? 4096 : 0);
+        FireWheel(*w, keys, notches, -3 * notches, t.lx, t.ly);
+        return;
+    }
+    case InputEvent::KeyDown:
+    case InputEvent::KeyUp: {
+        FormWindow* f = keyForm && TopLevelOf(keyForm) == top ? keyForm : top;
+        auto keepF = std::static_pointer_cast<FormWindow>(f->shared_from_this());
+        int kc = ev.vk, sh = ev.shift;
+        bool down = ev.kind == InputEvent::KeyDown;
+        Guard([&] {
+            if (down) top->KeyDown.Raise(kc, sh);
+            else top->KeyUp.Raise(kc, sh);
+        });
+        if (kc == 0) return;
+        if (down && (sh & 4) && std::isalnum(kc) && kc < 128) {
+            const std::string& keys = top->AccessKeys();
+            char c = char(std::toupper(kc));
+            if (std::any_of(keys.begin(), keys.end(), [&](char k) { return std::toupper(k) == c; })) {
+                int ku = (sh & 1) ? c : std::tolower(c);
+                Guard([&] { top->AccessKeyPress.Raise(ku); });
+                return;
+            }
+        }
+        FormRoot& root = FormAccess::Root(*f);
+        auto focus = FormAccess::Focus(root).lock();
+        if (focus && Attached(focus) && focus->IsEffectivelyEnabled() && focus->IsEffectivelyVisible()) FireKey(*focus, down, kc, sh);
+        if (down && (kc == 13 || kc == 27)) {
+            if (WidgetCore* b = FindButton(root.Widget(), kc == 13, focus.get())) {
+                auto keepB = b->shared_from_this();
+                FireSimple(*b, "Click");
+            }
+        }
+        return;
+    }
+    case InputEvent::Text: {
+        FormWindow* f = keyForm && TopLevelOf(keyForm) == top ? keyForm : top;
+        auto keepF = std::static_pointer_cast<FormWindow>(f->shared_from_this());
+        for (char16_t u : ev.text) {
+            int ka = int(u);
+            Guard([&] { top->KeyPress.Raise(ka); });
+            if (ka == 0) continue;
+            auto focus = FormAccess::Focus(FormAccess::Root(*f)).lock();
+            if (focus && Attached(focus) && focus->IsEffectivelyEnabled() && focus->IsEffectivelyVisible()) FireKeyPress(*focus, ka);
+        }
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+} // namespace pv::ui_detail

@@ -1,0 +1,185 @@
+#pragma once
+// Internal: the engine state shared by the ui sources (forms, timers, input routing, paint).
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/FormWindow.h"
+#include "platform/ui/PlatformTimer.h"
+#include "platform/ui/UiBackend.h"
+#include "platform/ui/WidgetCore.h"
+
+namespace pv {
+
+class FormWindow;
+class PlatformTimer;
+class cTheme;
+
+struct TimerAccess {
+    static int64_t& Due(PlatformTimer& t) { return t.due_; }
+    static bool& Firing(PlatformTimer& t) { return t.firing_; }
+};
+
+struct WidgetAccess {
+    static FormRoot* RootOf(const WidgetCore& w) { return w.formRoot_; }
+    static void SetRoot(WidgetCore& w, FormRoot* r) { w.formRoot_ = r; }
+    static void SetGeometry(WidgetCore& w, double l, double t, double wd, double h) { w.SetGeometry(l, t, wd, h); }
+};
+
+namespace ui_detail {
+
+struct FormAccess {
+    static NativeWindow* Native(FormWindow& f) { return f.native_.get(); }
+    static FormWindow* Host(FormWindow& f) { return f.host_ && !f.hostWeak_.expired() ? f.host_ : nullptr; }
+    static bool& Dirty(FormWindow& f) { return f.dirty_; }
+    static bool& Painting(FormWindow& f) { return f.painting_; }
+    static int64_t& PaintDue(FormWindow& f) { return f.paintDue_; }
+    static double* DirtyRect(FormWindow& f) { return &f.dirtyX0_; }
+    static std::shared_ptr<DrawingSurface>& BackBuffer(FormWindow& f) { return f.backBuffer_; }
+    static uint64_t& PaintCount(FormWindow& f) { return f.paintCount_; }
+    static uint64_t ShowSerial(FormWindow& f) { return f.showSerial_; }
+    static void LayoutRoot(FormWindow& f) { f.LayoutRoot(); }
+    static void DoUnload(FormWindow& f, int mode) { f.DoUnload(mode); }
+    static void ForceUnload(FormWindow& f);
+    static void ApplyIcon(FormWindow& f) { f.ApplyIcon(); }
+    static FormRoot& Root(FormWindow& f) { return *f.root_; }
+    static FormWindow* FormOf(const FormRoot& r) { return r.form_; }
+    static std::weak_ptr<WidgetCore>& Focus(FormRoot& r) { return r.focus_; }
+};
+
+class Engine {
+public:
+    static Engine& Get();
+
+    Backend& backend();
+    bool HasBackend() const { return backend_ != nullptr; }
+    void SetBackend(std::unique_ptr<Backend> b, bool force = false);
+    int64_t Now();
+
+    // forms
+    void Register(const std::shared_ptr<FormWindow>& f);
+    // Every form with a native window, loaded or not (for a change of backend).
+    void Track(const std::shared_ptr<FormWindow>& f) {
+        std::erase_if(all_, [](auto& w) { return w.expired(); });
+        all_.push_back(f);
+    }
+    void Unregister(FormWindow* f);
+    std::vector<std::shared_ptr<FormWindow>> Forms() const { return forms_; }
+    FormWindow* FindTopLevel(uint32_t windowId) const;
+    bool AnyTopLevelLoaded() const;
+    uint64_t NextShowSerial() { return ++showSerial_; }
+    void PushModal(FormWindow* f) { modal_.push_back(f); }
+    void PopModal(FormWindow* f);
+    bool InputBlocked(FormWindow* topLevel) const;
+    FormWindow* ActiveForm() const { return active_; }
+    void SetActive(FormWindow* f);
+    // After the active window was hidden or unloaded: the most recently shown visible window.
+    void ActivateNext(FormWindow* leaving);
+
+    // timers
+    void AddTimer(const std::weak_ptr<PlatformTimer>& t) { timers_.push_back(t); }
+    void RemoveTimer(PlatformTimer* t);
+
+    // loop
+    bool Iterate(bool wait); // false when waiting could never end
+    void RunUntil(const std::function<bool()>& done);
+    void DoEvents();
+    void Dispatch(const InputEvent& e);
+    void PaintPending();
+    void PaintForm(FormWindow& f);
+    void FireTimers();
+    int64_t NextDue();
+
+    // repaint requests (form client pixels)
+    void Invalidate(FormWindow& topLevel, double x, double y, double w, double h);
+
+    // errors from handlers
+    void ReportError(std::exception_ptr e);
+    std::function<void(int32_t, const std::string&)> errorHandler;
+    std::exception_ptr firstError; // collected for the headless input calls
+    bool collectErrors = false;
+
+    // widget state
+    FormWindow* keyForm = nullptr; // the form (maybe embedded) clicked last
+    std::weak_ptr<WidgetCore> lastClick;
+    std::weak_ptr<WidgetCore> hover, capture, pressed, focusRequest;
+    FormWindow* captureForm = nullptr;
+    int buttonsHeld = 0;
+    double mouseScreenX = 0, mouseScreenY = 0;
+    // dragging a DragMovable widget
+    std::weak_ptr<WidgetCore> moving;
+    double moveStartX = 0, moveStartY = 0, moveLeft0 = 0, moveTop0 = 0;
+    // in-process drag and drop
+    struct Drag {
+        bool armed = false, active = false;
+        std::weak_ptr<WidgetCore> source, over;
+        DragData data;
+        int allowed = 1, effect = 0;
+        double pressX = 0, pressY = 0; // form pixels
+        std::string imageKey;
+    } drag;
+    // tool tip
+    struct Tip {
+        std::weak_ptr<WidgetCore> widget;
+        int64_t since = 0, shownAt = -1;
+        bool visible = false;
+        std::string text;
+        double x = 0, y = 0; // form pixels
+        FormWindow* form = nullptr;
+    } tip;
+
+    std::shared_ptr<cTheme> theme;
+    int handlerDepth = 0;
+
+    // raising events with the error rule: exceptions of handlers are reported, not thrown
+    template <class F>
+    void Guard(F&& f) {
+        ++handlerDepth;
+        try {
+            f();
+        } catch (...) {
+            ReportError(std::current_exception());
+        }
+        --handlerDepth;
+    }
+
+private:
+    Engine() = default;
+    void UpdateTip();
+    std::unique_ptr<Backend> backend_;
+    std::vector<std::shared_ptr<FormWindow>> forms_;
+    std::vector<std::weak_ptr<FormWindow>> all_;
+    std::vector<std::weak_ptr<PlatformTimer>> timers_;
+    std::vector<FormWindow*> modal_;
+    FormWindow* active_ = nullptr;
+    uint64_t showSerial_ = 0;
+};
+
+// Raising W_ events on a widget's owner plus the automatic bubbling to the ancestors.
+void BubbleUp(WidgetCore& w, const std::string& name, EventParams& P);
+enum class MouseKind { Down, Move, Up };
+void FireMouse(WidgetCore& w, MouseKind k, int button, int shift, double x, double y);
+// "Click", "DblClick", "GotFocus", "LostFocus", "Resize", "ContainerResize", "AddedToHierarchy",
+// "FontChanged", "Moving"
+void FireSimple(WidgetCore& w, const char* name);
+void FireKey(WidgetCore& w, bool down, int& keyCode, int& shift);
+void FireKeyPress(WidgetCore& w, int& keyAscii);
+void FireEnterLeave(WidgetCore& w, bool enter, WidgetCore* other);
+void FireWheel(WidgetCore& w, int mouseKeys, int rotation, int lineOffset, double xAbs, double yAbs);
+bool FireValidate(WidgetCore& w);
+void UpdateCursor();
+void PaintWidgetTree(WidgetCore& w, DrawingContext& cc, double px, double py, double zoomOfRect, double clipX0,
+                     double clipY0, double clipX1, double clipY1);
+WidgetCore* HitTest(WidgetCore& w, double x, double y, double px, double py, double zoomOfRect);
+// Geometry helpers: content zoom and absolute position in form pixels.
+double ContentZoom(const WidgetCore& w);
+void AbsoluteOrigin(const WidgetCore& w, double& x, double& y);
+FormWindow* FormOf(const WidgetCore& w);   // the form (maybe embedded) that holds the widget
+FormWindow* TopLevelOf(FormWindow* f);      // the real window of a form
+FormWindow* FormOfRoot(const FormRoot& r);
+
+} // namespace ui_detail
+} // namespace pv

@@ -1,0 +1,457 @@
+// The SDL2 backend on the X11 video driver: real windows, input translated to virtual-key codes,
+// UTF-16 key presses, system cursors, hit-test dragging and resizing of borderless windows.
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+
+#include "platform/gfx/DrawingSurface.h"
+#include "platform/ui/UiBackend.h"
+
+namespace pv::ui_detail {
+
+int32_t X11ScreenPixel(int x, int y); // X11Pixels.cpp
+
+int SdlKeyToVk(int32_t k) {
+    if (k >= SDLK_a && k <= SDLK_z) return 'A' + int(k - SDLK_a);
+    if (k >= SDLK_0 && k <= SDLK_9) return '0' + int(k - SDLK_0);
+    if (k >= SDLK_F1 && k <= SDLK_F12) return 112 + int(k - SDLK_F1);
+    if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return 97 + int(k - SDLK_KP_1);
+    switch (k) {
+    case SDLK_KP_0: return 96;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return 13;
+    case SDLK_ESCAPE: return 27;
+    case SDLK_BACKSPACE: return 8;
+    case SDLK_TAB: return 9;
+    case SDLK_SPACE: return 32;
+    case SDLK_PAGEUP: return 33;
+    case SDLK_PAGEDOWN: return 34;
+    case SDLK_END: return 35;
+    case SDLK_HOME: return 36;
+    case SDLK_LEFT: return 37;
+    case SDLK_UP: return 38;
+    case SDLK_RIGHT: return 39;
+    case SDLK_DOWN: return 40;
+    case SDLK_PRINTSCREEN: return 44;
+    case SDLK_INSERT: return 45;
+    case SDLK_DELETE: return 46;
+    case SDLK_LSHIFT: case SDLK_RSHIFT: return 16;
+    case SDLK_LCTRL: case SDLK_RCTRL: return 17;
+    case SDLK_LALT: case SDLK_RALT: return 18;
+    case SDLK_PAUSE: return 19;
+    case SDLK_CAPSLOCK: return 20;
+    case SDLK_APPLICATION: return 93;
+    case SDLK_KP_MULTIPLY: return 106;
+    case SDLK_KP_PLUS: return 107;
+    case SDLK_KP_MINUS: return 109;
+    case SDLK_KP_PERIOD: return 110;
+    case SDLK_KP_DIVIDE: return 111;
+    case SDLK_NUMLOCKCLEAR: return 144;
+    case SDLK_SCROLLLOCK: return 145;
+    case SDLK_SEMICOLON: return 186;
+    case SDLK_EQUALS: return 187;
+    case SDLK_COMMA: return 188;
+    case SDLK_MINUS: return 189;
+    case SDLK_PERIOD: return 190;
+    case SDLK_SLASH: return 191;
+    case SDLK_BACKQUOTE: return 192;
+    case SDLK_LEFTBRACKET: return 219;
+    case SDLK_BACKSLASH: return 220;
+    case SDLK_RIGHTBRACKET: return 221;
+    case SDLK_QUOTE: return 222;
+    default: return 0;
+    }
+}
+
+namespace {
+
+int ShiftMask(Uint16 mod) {
+    int s = 0;
+    if (mod & KMOD_SHIFT) s |= 1;
+    if (mod & KMOD_CTRL) s |= 2;
+    if (mod & KMOD_ALT) s |= 4;
+    return s;
+}
+
+int Button(Uint8 b) { return b == SDL_BUTTON_LEFT ? 1 : b == SDL_BUTTON_RIGHT ? 2 : b == SDL_BUTTON_MIDDLE ? 4 : 0; }
+
+int Buttons(Uint32 state) {
+    int r = 0;
+    if (state & SDL_BUTTON_LMASK) r |= 1;
+    if (state & SDL_BUTTON_RMASK) r |= 2;
+    if (state & SDL_BUTTON_MMASK) r |= 4;
+    return r;
+}
+
+SDL_Surface* SurfaceOf(DrawingSurface& s) {
+    s.Flush();
+    if (!s.DataPointer()) return nullptr;
+    return SDL_CreateRGBSurfaceWithFormatFrom(s.DataPointer(), s.Width(), s.Height(), 32, s.Stride(),
+                                              SDL_PIXELFORMAT_ARGB8888);
+}
+
+class Sdl2Backend;
+
+class Sdl2Window : public NativeWindow {
+public:
+    Sdl2Window(Sdl2Backend& b, const WindowSpec& s);
+    ~Sdl2Window() override;
+    uint32_t Id() const override { return SDL_GetWindowID(w_); }
+    void Show(bool v) override {
+        if (v) {
+            SDL_ShowWindow(w_);
+            SDL_RaiseWindow(w_);
+        } else SDL_HideWindow(w_);
+    }
+    void SetCaption(const std::string& c) override { SDL_SetWindowTitle(w_, c.c_str()); }
+    void Borders(int& t, int& l, int& b, int& r) const {
+        t = l = b = r = 0;
+        if (SDL_GetWindowBordersSize(w_, &t, &l, &b, &r) != 0) t = l = b = r = 0;
+    }
+    void SetOuterRect(int x, int y, int w, int h) override {
+        int t, l, b, r;
+        Borders(t, l, b, r);
+        SDL_SetWindowPosition(w_, x + l, y + t);
+        SDL_SetWindowSize(w_, std::max(1, w - l - r), std::max(1, h - t - b));
+    }
+    Rect OuterRect() const override {
+        Rect c = ClientRect();
+        int t, l, b, r;
+        Borders(t, l, b, r);
+        return {c.x - l, c.y - t, c.w + l + r, c.h + t + b};
+    }
+    Rect ClientRect() const override {
+        Rect r;
+        SDL_GetWindowPosition(w_, &r.x, &r.y);
+        SDL_GetWindowSize(w_, &r.w, &r.h);
+        return r;
+    }
+    void Present(DrawingSurface& bb) override {
+        SDL_Surface* dst = SDL_GetWindowSurface(w_);
+        SDL_Surface* src = SurfaceOf(bb);
+        if (dst && src) {
+            SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
+            SDL_BlitSurface(src, nullptr, dst, nullptr);
+            SDL_UpdateWindowSurface(w_);
+        }
+        if (src) SDL_FreeSurface(src);
+    }
+    void SetCursor(int id, DrawingSurface* image) override;
+    void SetMinSize(int w, int h) override { SDL_SetWindowMinimumSize(w_, std::max(1, w), std::max(1, h)); }
+    void SetIcon(DrawingSurface* image) override {
+        if (!image) return;
+        if (SDL_Surface* s = SurfaceOf(*image)) {
+            SDL_SetWindowIcon(w_, s);
+            SDL_FreeSurface(s);
+        }
+    }
+    void SetCaptionRegion(const Rect& r) override {
+        caption_ = r;
+        UpdateHitTest();
+    }
+    void SetWindowState(int state) override {
+        if (state == 1) SDL_MinimizeWindow(w_);
+        else if (state == 2) SDL_MaximizeWindow(w_);
+        else SDL_RestoreWindow(w_);
+    }
+    int WindowState() const override {
+        Uint32 f = SDL_GetWindowFlags(w_);
+        return (f & SDL_WINDOW_MINIMIZED) ? 1 : (f & SDL_WINDOW_MAXIMIZED) ? 2 : 0;
+    }
+    void Raise() override { SDL_RaiseWindow(w_); }
+    void BeginCaptionDrag() override;
+    void SetBorderStyle(int style) override {
+        style_ = style;
+        SDL_SetWindowBordered(w_, style == 0 ? SDL_FALSE : SDL_TRUE);
+        UpdateHitTest();
+    }
+
+    void SetOwner(NativeWindow* owner) override {
+        auto* o = dynamic_cast<Sdl2Window*>(owner);
+        if (o && o != this) SDL_SetWindowModalFor(w_, o->w_);
+    }
+
+    static SDL_HitTestResult HitTest(SDL_Window* win, const SDL_Point* p, void* data) {
+        auto* self = static_cast<Sdl2Window*>(data);
+        int w, h;
+        SDL_GetWindowSize(win, &w, &h);
+        const int e = 5;
+        if (self->style_ == 0 && self->resizable_) {
+            bool l = p->x < e, r = p->x >= w - e, t = p->y < e, b = p->y >= h - e;
+            if (t && l) return SDL_HITTEST_RESIZE_TOPLEFT;
+            if (t && r) return SDL_HITTEST_RESIZE_TOPRIGHT;
+            if (b && l) return SDL_HITTEST_RESIZE_BOTTOMLEFT;
+            if (b && r) return SDL_HITTEST_RESIZE_BOTTOMRIGHT;
+            if (t) return SDL_HITTEST_RESIZE_TOP;
+            if (b) return SDL_HITTEST_RESIZE_BOTTOM;
+            if (l) return SDL_HITTEST_RESIZE_LEFT;
+            if (r) return SDL_HITTEST_RESIZE_RIGHT;
+        }
+        const Rect& c = self->caption_;
+        if (c.w > 0 && c.h > 0 && p->x >= c.x && p->y >= c.y && p->x < c.x + c.w && p->y < c.y + c.h)
+            return SDL_HITTEST_DRAGGABLE;
+        return SDL_HITTEST_NORMAL;
+    }
+    void UpdateHitTest() {
+        bool need = (style_ == 0 && resizable_) || (caption_.w > 0 && caption_.h > 0);
+        SDL_SetWindowHitTest(w_, need ? &Sdl2Window::HitTest : nullptr, need ? this : nullptr);
+    }
+
+    Sdl2Backend& b_;
+    SDL_Window* w_ = nullptr;
+    SDL_Cursor* custom_ = nullptr;
+    int style_;
+    bool resizable_;
+    Rect caption_;
+};
+
+class Sdl2Backend : public Backend {
+public:
+    bool Init() {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        SDL_StartTextInput();
+        start_ = std::chrono::steady_clock::now();
+        return true;
+    }
+    ~Sdl2Backend() override {
+        for (auto& [id, c] : cursors_) SDL_FreeCursor(c);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    const char* Name() const override { return "sdl2"; }
+    bool IsHeadless() const override { return false; }
+    std::unique_ptr<NativeWindow> CreateNativeWindow(const WindowSpec& ws) override {
+        return std::make_unique<Sdl2Window>(*this, ws);
+    }
+    bool Wait(int64_t timeoutMs, std::deque<InputEvent>& out) override {
+        SDL_Event e;
+        int got;
+        if (dragging_) timeoutMs = timeoutMs < 0 ? 10 : std::min<int64_t>(timeoutMs, 10);
+        if (timeoutMs == 0) got = SDL_PollEvent(&e);
+        else if (timeoutMs < 0) got = SDL_WaitEvent(&e);
+        else got = SDL_WaitEventTimeout(&e, int(std::min<int64_t>(timeoutMs, 1 << 30)));
+        while (got) {
+            Translate(e, out);
+            got = SDL_PollEvent(&e);
+        }
+        FollowDrag();
+        return true;
+    }
+    int64_t NowMs() override {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count();
+    }
+    std::vector<MonitorDesc> Monitors() override {
+        std::vector<MonitorDesc> r;
+        int n = SDL_GetNumVideoDisplays();
+        for (int i = 0; i < n; ++i) {
+            SDL_Rect b, u;
+            if (SDL_GetDisplayBounds(i, &b) != 0) continue;
+            if (SDL_GetDisplayUsableBounds(i, &u) != 0) u = b;
+            MonitorDesc m;
+            m.bounds = {b.x, b.y, b.w, b.h};
+            m.work = {u.x, u.y, u.w, u.h};
+            m.primary = i == 0;
+            r.push_back(m);
+        }
+        return r;
+    }
+    void SetClipboardText(const std::string& t) override { SDL_SetClipboardText(t.c_str()); }
+    std::string ClipboardText() override {
+        char* s = SDL_GetClipboardText();
+        std::string r = s ? s : "";
+        SDL_free(s);
+        return r;
+    }
+    void GlobalMouse(int& x, int& y, int& buttons) override { buttons = Buttons(SDL_GetGlobalMouseState(&x, &y)); }
+    uint32_t WindowUnderPointer() override {
+        SDL_Window* w = SDL_GetMouseFocus();
+        return w ? SDL_GetWindowID(w) : 0;
+    }
+    int32_t ScreenPixel(int x, int y) override { return X11ScreenPixel(x, y); }
+    void MessageBox(const std::string& title, const std::string& text) override {
+        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), text.c_str(), nullptr) != 0)
+            std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+    }
+
+    SDL_Cursor* SystemCursor(int id) {
+        SDL_SystemCursor c = SDL_SYSTEM_CURSOR_ARROW;
+        switch (id) {
+        case 32513: c = SDL_SYSTEM_CURSOR_IBEAM; break;
+        case 32514: c = SDL_SYSTEM_CURSOR_WAIT; break;
+        case 32515: c = SDL_SYSTEM_CURSOR_CROSSHAIR; break;
+        case 32642: c = SDL_SYSTEM_CURSOR_SIZENWSE; break;
+        case 32643: c = SDL_SYSTEM_CURSOR_SIZENESW; break;
+        case 32644: c = SDL_SYSTEM_CURSOR_SIZEWE; break;
+        case 32645: c = SDL_SYSTEM_CURSOR_SIZENS; break;
+        case 32646: c = SDL_SYSTEM_CURSOR_SIZEALL; break;
+        case 32648: c = SDL_SYSTEM_CURSOR_NO; break;
+        case 32649: c = SDL_SYSTEM_CURSOR_HAND; break;
+        case 32650: c = SDL_SYSTEM_CURSOR_WAITARROW; break;
+        default: break;
+        }
+        auto& slot = cursors_[int(c)];
+        if (!slot) slot = SDL_CreateSystemCursor(c);
+        return slot;
+    }
+
+    void StartDrag(SDL_Window* w) {
+        int mx, my;
+        if (!(SDL_GetGlobalMouseState(&mx, &my) & SDL_BUTTON_LMASK)) return;
+        int wx, wy;
+        SDL_GetWindowPosition(w, &wx, &wy);
+        dragging_ = w;
+        dragDx_ = mx - wx;
+        dragDy_ = my - wy;
+    }
+
+private:
+    void FollowDrag() {
+        if (!dragging_) return;
+        int mx, my;
+        Uint32 st = SDL_GetGlobalMouseState(&mx, &my);
+        if (!(st & SDL_BUTTON_LMASK)) {
+            dragging_ = nullptr;
+            return;
+        }
+        SDL_SetWindowPosition(dragging_, mx - dragDx_, my - dragDy_);
+    }
+
+    void Translate(const SDL_Event& e, std::deque<InputEvent>& out) {
+        InputEvent ev;
+        switch (e.type) {
+        case SDL_WINDOWEVENT:
+            ev.window = e.window.windowID;
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_SIZE_CHANGED: ev.kind = InputEvent::Resized; break;
+            case SDL_WINDOWEVENT_MOVED: ev.kind = InputEvent::Moved; break;
+            case SDL_WINDOWEVENT_EXPOSED: ev.kind = InputEvent::Expose; break;
+            case SDL_WINDOWEVENT_CLOSE: ev.kind = InputEvent::Close; break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: ev.kind = InputEvent::FocusGained; break;
+            case SDL_WINDOWEVENT_FOCUS_LOST: ev.kind = InputEvent::FocusLost; break;
+            case SDL_WINDOWEVENT_LEAVE: ev.kind = InputEvent::MouseLeft; break;
+            case SDL_WINDOWEVENT_MINIMIZED: ev.kind = InputEvent::Minimized; break;
+            case SDL_WINDOWEVENT_RESTORED: ev.kind = InputEvent::Restored; break;
+            default: return;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            ev.kind = e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::MouseDown : InputEvent::MouseUp;
+            ev.window = e.button.windowID;
+            ev.button = Button(e.button.button);
+            if (!ev.button) return;
+            held_ = e.type == SDL_MOUSEBUTTONDOWN ? (held_ | ev.button) : (held_ & ~ev.button);
+            ev.buttons = held_;
+            ev.x = e.button.x;
+            ev.y = e.button.y;
+            ev.clicks = e.button.clicks;
+            ev.shift = ShiftMask(SDL_GetModState());
+            break;
+        case SDL_MOUSEMOTION:
+            ev.kind = InputEvent::MouseMove;
+            ev.window = e.motion.windowID;
+            ev.buttons = Buttons(e.motion.state);
+            ev.x = e.motion.x;
+            ev.y = e.motion.y;
+            ev.shift = ShiftMask(SDL_GetModState());
+            break;
+        case SDL_MOUSEWHEEL: {
+            ev.kind = InputEvent::Wheel;
+            ev.window = e.wheel.windowID;
+            int flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+            ev.wheelY = e.wheel.y * flip;
+            ev.wheelX = e.wheel.x * flip;
+            int mx, my;
+            ev.buttons = Buttons(SDL_GetMouseState(&mx, &my));
+            ev.x = mx;
+            ev.y = my;
+            ev.shift = ShiftMask(SDL_GetModState());
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            ev.kind = e.type == SDL_KEYDOWN ? InputEvent::KeyDown : InputEvent::KeyUp;
+            ev.window = e.key.windowID;
+            ev.vk = SdlKeyToVk(e.key.keysym.sym);
+            if (!ev.vk) return;
+            ev.shift = ShiftMask(e.key.keysym.mod);
+            out.push_back(ev);
+            // Keys that produce a character on Windows but no text input here.
+            if (e.type == SDL_KEYDOWN && (ev.vk == 8 || ev.vk == 9 || ev.vk == 13 || ev.vk == 27)) {
+                InputEvent t;
+                t.kind = InputEvent::Text;
+                t.window = ev.window;
+                t.text = std::u16string(1, char16_t(ev.vk));
+                out.push_back(t);
+            }
+            return;
+        }
+        case SDL_TEXTINPUT:
+            // Alt with a letter is an access key, not typing (AltGr still types).
+            if (SDL_GetModState() & KMOD_LALT) return;
+            ev.kind = InputEvent::Text;
+            ev.window = e.text.windowID;
+            ev.text = Utf8ToUtf16(e.text.text);
+            break;
+        default:
+            return;
+        }
+        out.push_back(std::move(ev));
+    }
+
+    std::chrono::steady_clock::time_point start_;
+    std::map<int, SDL_Cursor*> cursors_;
+    int held_ = 0;
+    SDL_Window* dragging_ = nullptr;
+    int dragDx_ = 0, dragDy_ = 0;
+};
+
+Sdl2Window::Sdl2Window(Sdl2Backend& b, const WindowSpec& s) : b_(b), style_(s.borderStyle), resizable_(s.borderStyle == 2) {
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (s.borderStyle == 0) flags |= SDL_WINDOW_BORDERLESS;
+    if (s.borderStyle == 2) flags |= SDL_WINDOW_RESIZABLE;
+    if (s.borderStyle == 3) flags |= SDL_WINDOW_UTILITY;
+    int x = s.positioned ? s.x : int(SDL_WINDOWPOS_CENTERED);
+    int y = s.positioned ? s.y : int(SDL_WINDOWPOS_CENTERED);
+    w_ = SDL_CreateWindow(s.caption.c_str(), x, y, std::max(1, s.w), std::max(1, s.h), flags);
+    if (!w_) w_ = SDL_CreateWindow(s.caption.c_str(), x, y, std::max(1, s.w), std::max(1, s.h), SDL_WINDOW_HIDDEN);
+    UpdateHitTest();
+}
+
+Sdl2Window::~Sdl2Window() {
+    if (custom_) SDL_FreeCursor(custom_);
+    if (w_) SDL_DestroyWindow(w_);
+}
+
+void Sdl2Window::SetCursor(int id, DrawingSurface* image) {
+    if (image) {
+        if (SDL_Surface* s = SurfaceOf(*image)) {
+            SDL_Cursor* c = SDL_CreateColorCursor(s, 0, 0);
+            SDL_FreeSurface(s);
+            if (c) {
+                SDL_SetCursor(c);
+                if (custom_) SDL_FreeCursor(custom_);
+                custom_ = c;
+                return;
+            }
+        }
+    }
+    SDL_SetCursor(b_.SystemCursor(id));
+}
+
+void Sdl2Window::BeginCaptionDrag() { b_.StartDrag(w_); }
+
+} // namespace
+
+std::unique_ptr<Backend> CreateSdl2Backend() {
+    auto b = std::make_unique<Sdl2Backend>();
+    if (!b->Init()) return nullptr;
+    return b;
+}
+
+} // namespace pv::ui_detail

@@ -1,0 +1,161 @@
+// A real window under X: a click sent through the X server reaches a widget, and a screenshot of
+// the screen shows what the widget drew.
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/DrawingContext.h"
+#include "platform/gfx/DrawingSurface.h"
+#include "platform/ui/ChildWidgets.h"
+#include "platform/ui/FormWindow.h"
+#include "platform/ui/PlatformTimer.h"
+#include "platform/ui/Theme.h"
+#include "platform/ui/WidgetEngine.h"
+
+extern char** environ;
+
+using namespace pv;
+
+namespace {
+
+struct FaceButton : WidgetOwner {
+    std::string TypeName() const override { return "FaceButton"; }
+    std::function<void()> onClick;
+    void W_Paint(DrawingContext& cc, double, double, double dx, double dy, DispatchObject*) override {
+        WidgetEngine::Instance().Theme()->DrawTo(cc, *W, 0, 0, 0, 0, dx, dy);
+        W->ApplyFontTo(cc);
+        cc.DrawTextInBox(0, 0, dx, dy, "OK", true, 2);
+    }
+    void W_Click() override {
+        if (onClick) onClick();
+    }
+};
+
+bool Have(const char* tool) {
+    std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
+
+pid_t Spawn(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    return pid;
+}
+
+int Wait(pid_t pid) {
+    int status = 0;
+    if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+uint32_t Pixel(DrawingSurface& s, int x, int y) {
+    PixelView2D<uint32_t> v;
+    if (!s.BindPixels2D(v)) return 0;
+    uint32_t p = v(x, y) & 0xFFFFFF;
+    s.ReleasePixels2D(v);
+    return p;
+}
+
+TEST(UiOnX11, ClickThroughTheXServerReachesTheButtonAndTheScreenShowsItsFace) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    if (!Have("xdotool") || !Have("import")) GTEST_SKIP() << "xdotool or ImageMagick's import missing";
+    WidgetEngine::UseHeadless(false);
+    ASSERT_FALSE(WidgetEngine::IsHeadless()) << "SDL2 could not open the display";
+
+    auto form = FormFactory::CreateForm(0, "E2E", true, 320, 200, false);
+    form->Root()->Widget().BackColor(0x202020);
+    auto button = form->Widgets().Add(std::make_shared<FaceButton>(), "btnOk", 60, 50, 200, 100);
+    button->Widget().BackColor(0x00A0FF); // orange face (red in the low byte)
+    button->Widget().ForeColor(0xFFFFFF);
+    bool clicked = false;
+    button->onClick = [&] {
+        clicked = true;
+        form->Unload();
+    };
+    form->Move(100, 120, 320, 200);
+    form->Show();
+
+    std::string shotPath = std::string(PV_BUILD_DIR) + "/e2e_ui_button.png";
+    std::shared_ptr<DrawingSurface> shot;
+    pid_t clicker = -1;
+    int ticks = 0;
+    auto timer = PlatformTimer::Create(250, true);
+    timer->Timer.Connect([&] {
+        ++ticks;
+        if (ticks == 2) {
+            // The screen as the X server shows it.
+            if (Wait(Spawn({"import", "-window", "root", shotPath})) == 0) shot = DrawingSurface::LoadPngFile(shotPath);
+            double x, y;
+            button->Widget().CalculateScreenOffsets(x, y);
+            clicker = Spawn({"xdotool", "mousemove", std::to_string(int(x) + 100), std::to_string(int(y) + 50),
+                             "click", "1"});
+        }
+        if (ticks > 60) form->Unload(); // 15 s without the click: give up
+    });
+    RunMessageLoop();
+    timer.reset();
+    Wait(clicker);
+
+    EXPECT_TRUE(clicked);
+    ASSERT_TRUE(shot) << "no screenshot";
+    double bx, by;
+    bx = 100 + 60;
+    by = 120 + 50;
+    // Inside the face (clear of the border and the caption), outside it the form's back colour.
+    EXPECT_EQ(Pixel(*shot, int(bx) + 10, int(by) + 50), 0xFFA000u);
+    EXPECT_EQ(Pixel(*shot, int(bx) - 20, int(by) + 50), 0x202020u);
+}
+
+TEST(UiOnX11, EnterFromTheXServerClicksTheDefaultButtonOfAModalDialog) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    if (!Have("xdotool")) GTEST_SKIP() << "xdotool missing";
+    WidgetEngine::UseHeadless(false);
+    ASSERT_FALSE(WidgetEngine::IsHeadless()) << "SDL2 could not open the display";
+
+    auto main = FormFactory::CreateForm(2, "Main", true, 400, 300, false);
+    main->Move(1000, 500, 400, 300); // clear of the other test's window
+    main->Show();
+    auto dialog = FormFactory::CreateForm(3, "Dialog", true, 240, 120, true);
+    dialog->Move(1450, 500, 240, 120);
+    auto ok = dialog->Widgets().Add(std::make_shared<FaceButton>(), "btnOk", 20, 20, 100, 40);
+    ok->Widget().IsDefaultButton(true);
+    std::vector<int> keys;
+    dialog->KeyDown.Connect([&](int& k, int&) { keys.push_back(k); });
+    bool clicked = false;
+    ok->onClick = [&] {
+        clicked = true;
+        dialog->Hide();
+    };
+    pid_t typist = -1;
+    int ticks = 0;
+    auto timer = PlatformTimer::Create(250, true);
+    timer->Timer.Connect([&] {
+        ++ticks;
+        if (ticks == 2) {
+            double x, y;
+            dialog->ClientScreenOrigin(x, y);
+            typist = Spawn({"xdotool", "mousemove", std::to_string(int(x) + 200), std::to_string(int(y) + 90), "key",
+                            "Return"});
+        }
+        if (ticks > 60) dialog->Hide(); // 15 s without the key: give up
+    });
+    dialog->Show(1); // returns when the dialog is hidden
+    Wait(typist);
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(keys, (std::vector<int>{13}));
+    timer.reset();
+    dialog->Unload();
+    main->Unload();
+    RunMessageLoop();
+}
+
+} // namespace

@@ -1,0 +1,372 @@
+// Forms, the UI loop, modal loops, timers, menus and services on the headless backend.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/core/VbError.h"
+#include "platform/gfx/CairoEngine.h"
+#include "platform/gfx/DrawingSurface.h"
+#include "platform/gfx/ImageList.h"
+#include "platform/ui/ChildWidgets.h"
+#include "platform/ui/FormWindow.h"
+#include "platform/ui/Headless.h"
+#include "platform/ui/MenuItem.h"
+#include "platform/ui/PlatformTimer.h"
+#include "platform/ui/WidgetEngine.h"
+#include "UiTestSupport.h"
+
+using namespace pv;
+using pvtest::Probe;
+
+namespace {
+
+class Forms : public ::testing::Test {
+protected:
+    void SetUp() override { headless::Enable(); }
+    std::vector<std::string> log;
+};
+
+TEST_F(Forms, ModalShowReturnsOnlyAfterATimerHidesTheWindow) {
+    auto f = FormFactory::CreateForm(3, "ToolWindow", true, 300, 120, true);
+    int loads = 0;
+    f->Load.Connect([&] { ++loads; });
+    auto t = PlatformTimer::Create(250, true);
+    t->Timer.Connect([&] { f->Hide(); });
+    f->Show(1);
+    EXPECT_FALSE(f->Visible());
+    EXPECT_TRUE(f->Loaded());
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(headless::Now(), 250);
+    f->Unload();
+    EXPECT_FALSE(f->Loaded());
+}
+
+TEST_F(Forms, NestedModalDialogsUnwindInOrder) {
+    std::vector<std::shared_ptr<FormWindow>> dialogs;
+    for (int i = 0; i < 3; ++i) dialogs.push_back(FormFactory::CreateForm(3, "D" + std::to_string(i), true, 200, 100, true));
+    // Each dialog opens the next from its first timer tick; the innermost closes itself.
+    std::vector<std::shared_ptr<PlatformTimer>> timers;
+    for (int i = 0; i < 3; ++i) {
+        auto t = PlatformTimer::Create(10, true);
+        t->Timer.Connect([&, i] {
+            timers[size_t(i)]->Enabled(false);
+            log.push_back("open" + std::to_string(i));
+            if (i < 2) {
+                timers[size_t(i + 1)]->Enabled(true);
+                dialogs[size_t(i + 1)]->Show(1);
+                log.push_back("returned" + std::to_string(i + 1));
+            }
+            dialogs[size_t(i)]->Unload();
+        });
+        t->Enabled(i == 0);
+        timers.push_back(t);
+    }
+    dialogs[0]->Show(1);
+    log.push_back("returned0");
+    EXPECT_EQ(log, (std::vector<std::string>{"open0", "open1", "open2", "returned2", "returned1", "returned0"}));
+    for (auto& d : dialogs) EXPECT_FALSE(d->Loaded());
+}
+
+TEST_F(Forms, ScriptedActionRunsWhenTheModalLoopStartsAndInputToOtherWindowsIsBlocked) {
+    auto main = FormFactory::CreateForm(2, "Main", true, 400, 300, false);
+    auto behind = main->Widgets().Add(std::make_shared<Probe>("Behind", &log), "Behind", 0, 0, 100, 100);
+    main->Show();
+    auto dlg = FormFactory::CreateForm(3, "Dialog", true, 200, 130, true);
+    auto ok = dlg->Widgets().Add(std::make_shared<Probe>("Ok", &log), "btnOk", 10, 10, 50, 20);
+    ok->onClick = [&] { dlg->Hide(); };
+    headless::OnModal([&](FormWindow& f) {
+        EXPECT_EQ(&f, dlg.get());
+        EXPECT_TRUE(f.IsActive());
+        EXPECT_FALSE(main->IsActive());
+        headless::Click(*main, 10, 10); // ignored while the dialog is modal
+        headless::Click(f, "btnOk");
+    });
+    EXPECT_TRUE(main->IsActive());
+    dlg->Show(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"Ok:Enter", "Ok:GotFocus", "Ok:MouseDown1", "Ok:MouseUp1", "Ok:Click"}));
+    EXPECT_TRUE(main->IsActive()); // the window below is active again
+    // Without a script or a timer a modal loop would wait for ever: it raises instead.
+    dlg->Show(0);
+    dlg->Hide();
+    EXPECT_THROW(dlg->Show(1), VbError);
+}
+
+TEST_F(Forms, TimersTickOnlyFromTheLoopAndStopWithTheirLastReference) {
+    auto f = FormFactory::CreateForm(0, "", true, 100, 100, false);
+    auto p = f->Widgets().Add(std::make_shared<Probe>("P"), "P", 0, 0, 100, 100);
+    f->Show();
+    int ticks = 0;
+    bool inHandler = false, tickedInside = false;
+    auto t = PlatformTimer::Create(20, true);
+    t->Timer.Connect([&] {
+        ++ticks;
+        if (inHandler) tickedInside = true;
+    });
+    p->onClick = [&] {
+        inHandler = true;
+        headless::Sleep(100); // the handler is busy for a while: nothing ticks meanwhile
+        inHandler = false;
+    };
+    headless::Click(*f, 10, 10);
+    EXPECT_EQ(ticks, 0);
+    EXPECT_FALSE(tickedInside);
+    headless::Pump(); // the loop catches up with one tick
+    EXPECT_EQ(ticks, 1);
+    headless::AdvanceClock(60);
+    EXPECT_EQ(ticks, 4);
+    t->Enabled(true); // restarts the interval
+    headless::AdvanceClock(19);
+    EXPECT_EQ(ticks, 4);
+    std::weak_ptr<PlatformTimer> weak = t;
+    t.reset();
+    EXPECT_TRUE(weak.expired());
+    headless::AdvanceClock(100);
+    EXPECT_EQ(ticks, 4);
+}
+
+TEST_F(Forms, RunMessageLoopReturnsWhenTheLastWindowUnloads) {
+    auto a = FormFactory::CreateForm(2, "A", true, 100, 100, false);
+    auto b = FormFactory::CreateForm(2, "B", true, 100, 100, false);
+    a->Show();
+    b->Show();
+    auto t = PlatformTimer::Create(50, true);
+    int n = 0;
+    t->Timer.Connect([&] {
+        ++n;
+        (n == 1 ? a : b)->Unload();
+    });
+    RunMessageLoop();
+    EXPECT_EQ(n, 2);
+    EXPECT_FALSE(a->Loaded());
+    EXPECT_FALSE(b->Loaded());
+}
+
+TEST_F(Forms, QueryUnloadModesAndCancel) {
+    auto f = FormFactory::CreateForm(0, "Popup", true, 100, 100, false);
+    std::vector<int> modes;
+    f->QueryUnload.Connect([&](bool& cancel, int mode) {
+        modes.push_back(mode);
+        if (mode != 1) {
+            cancel = true;
+            f->Hide();
+        }
+    });
+    f->Show();
+    headless::CloseWindow(*f);
+    EXPECT_TRUE(f->Loaded());
+    EXPECT_FALSE(f->Visible());
+    f->Unload();
+    EXPECT_FALSE(f->Loaded());
+    EXPECT_EQ(modes, (std::vector<int>{0, 1}));
+}
+
+TEST_F(Forms, GeometryResizeEventsAndZoom) {
+    auto f = FormFactory::CreateForm(3, "Tool", true, 375, 150, true);
+    std::vector<std::pair<double, double>> sizes;
+    f->ResizeWithDimensions.Connect([&](double w, double h) { sizes.emplace_back(w, h); });
+    f->Root()->ZoomFactor(1.25);
+    f->Show();
+    EXPECT_EQ(f->Width(), 375);
+    EXPECT_EQ(f->Height(), 150);
+    EXPECT_EQ(f->InnerHeight(), 120); // the caption bar takes 30 pixels
+    EXPECT_DOUBLE_EQ(f->Root()->InnerWidth(), 300);
+    EXPECT_DOUBLE_EQ(f->Root()->InnerHeight(), 96);
+    f->Root()->ZoomFactor(0);
+    f->Root()->ZoomFactor(-2);
+    EXPECT_DOUBLE_EQ(f->Root()->ZoomFactor(), 1.25);
+    EXPECT_THROW(f->Move(0, 0, std::nan(""), 10), VbError);
+    auto tiny = FormFactory::CreateForm(2, "", true, -5, 0, false);
+    EXPECT_GE(tiny->Width(), 1);
+    f->Move(100, 50, 500, 230);
+    EXPECT_EQ(f->Left(), 100);
+    EXPECT_EQ(f->InnerWidth(), 500);
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_EQ(sizes.back(), std::make_pair(500.0, 200.0));
+    auto p = f->Widgets().Add(std::make_shared<Probe>("P"), "P", 8, 4, 10, 10);
+    double sx, sy;
+    p->Widget().CalculateScreenOffsets(sx, sy);
+    EXPECT_DOUBLE_EQ(sx, 110);
+    EXPECT_DOUBLE_EQ(sy, 85);
+    EXPECT_EQ(p->Widget().Monitor()->WorkBottom, 1040);
+}
+
+TEST_F(Forms, EmbeddedFormHasItsOwnZoomBackgroundAndInput) {
+    auto main = FormFactory::CreateForm(2, "Main", true, 800, 600, false);
+    main->BorderStyle(0);
+    main->Show();
+    auto bar = FormFactory::CreateFormInWindow(main, 0, 0, -1, 0, 0);
+    bar->Root()->ZoomFactor(2.0);
+    bar->Move(0, 0, 800, 96);
+    EXPECT_DOUBLE_EQ(bar->Root()->InnerHeight(), 48);
+    auto b = bar->Widgets().Add(std::make_shared<Probe>("B", &log), "TitleBar", 0, 0, 400, 48);
+    b->fill = 0x00FF00;
+    std::vector<double> downs;
+    bar->MouseDown.Connect([&](int, int, double x, double) { downs.push_back(x); });
+    headless::Click(*main, 100, 20);
+    EXPECT_EQ(downs, (std::vector<double>{50}));
+    EXPECT_EQ(log.back(), "B:Click");
+    auto s = headless::Capture(*main);
+    PixelView2D<uint32_t> v;
+    ASSERT_TRUE(s->BindPixels2D(v));
+    EXPECT_EQ(v(10, 10) & 0xFFFFFF, 0x00FF00u);
+    s->ReleasePixels2D(v);
+    EXPECT_EQ(bar->hWnd(), main->hWnd());
+    main->Unload();
+    EXPECT_FALSE(bar->Loaded());
+}
+
+TEST_F(Forms, BackgroundImageKeyIsResolvedWhenDrawn) {
+    auto f = FormFactory::CreateForm(0, "", true, 40, 40, false);
+    f->Root()->BackgroundImageKey("LaterImage");
+    f->Show();
+    headless::Capture(*f); // nothing there yet: draws no picture, raises nothing
+    auto img = DrawingSurface::NewImage(4, 4);
+    auto cc = img->NewContext();
+    cc->SetSourceColour(0x0000FF, 1.0);
+    cc->Paint();
+    CairoEngine::Instance().ImageList()->AddSurface("laterimage", img);
+    f->Refresh();
+    auto s = headless::Capture(*f);
+    PixelView2D<uint32_t> v;
+    ASSERT_TRUE(s->BindPixels2D(v));
+    EXPECT_EQ(v(20, 20) & 0xFFFFFF, 0xFF0000u);
+    s->ReleasePixels2D(v);
+    CairoEngine::Instance().ImageList()->Remove("laterimage");
+    EXPECT_EQ(WidgetEngine::Instance().ScreenPixel(int(f->Left()) + 20, int(f->Top()) + 20), 0x0000FF);
+    EXPECT_EQ(WidgetEngine::Instance().ScreenPixel(-5000, -5000), -1);
+}
+
+TEST_F(Forms, PopupQueriesAndServices) {
+    auto popup = FormFactory::CreateForm(0, "ToolWindow", true, 100, 100, false);
+    popup->Move(0, 0, 100, 100);
+    popup->Show();
+    auto root = popup->Root();
+    EXPECT_FALSE(root->IsMouseButtonDown());
+    headless::MouseDown(*popup, 50, 50);
+    EXPECT_TRUE(root->IsMouseButtonDown());
+    EXPECT_EQ(root->WindowUnderPointer(0), root->OwnWindow());
+    headless::MouseUp(*popup, 50, 50);
+    headless::MouseMove(*popup, 500, 500);
+    EXPECT_NE(root->WindowUnderPointer(0), root->OwnWindow());
+
+    auto& e = WidgetEngine::Instance();
+    e.Clipboard().SetText("größer", 1);
+    EXPECT_EQ(e.Clipboard().GetText(1), "größer");
+    e.Clipboard().Clear();
+    EXPECT_EQ(e.Clipboard().GetText(1), "");
+    EXPECT_EQ(e.Monitors().PrimaryWidth(), 1920);
+    headless::SetScreens({{0, 0, 1920, 1080, 0, 0, 1920, 1040, true}, {1920, 100, 1280, 1024, 1980, 100, 1220, 1024, false}});
+    EXPECT_EQ(e.Monitors().Count(), 2);
+    EXPECT_EQ(e.Monitors().FromPoint(2500, 500)->WorkLeft, 1980);
+    EXPECT_TRUE(e.Monitors().Item(7)->IsPrimary);
+    SystemMessageBox("OpenDB-Error", "Pellavine");
+    EXPECT_EQ(headless::MessageBoxes().back(), "Pellavine|OpenDB-Error");
+}
+
+TEST_F(Forms, ScreenshotIsAPng) {
+    auto f = FormFactory::CreateForm(0, "", true, 64, 32, false);
+    f->Widgets().Add(std::make_shared<Probe>("P"), "P", 0, 0, 10, 10)->fill = 0xFF;
+    f->Show();
+    auto png = headless::Screenshot(*f);
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png[1], 'P');
+    auto back = DrawingSurface::DecodePng(png);
+    EXPECT_EQ(back->Width(), 64);
+}
+
+TEST_F(Forms, RepaintsCoalesceAndDoEventsNeverReentersAPaint) {
+    auto f = FormFactory::CreateForm(0, "", true, 200, 100, false);
+    auto p = f->Widgets().Add(std::make_shared<Probe>("P"), "P", 0, 0, 50, 50);
+    f->Show();
+    headless::Capture(*f);
+    int before = p->paints;
+    for (int i = 0; i < 100; ++i) p->Widget().Refresh();
+    headless::Pump();
+    EXPECT_EQ(p->paints, before + 1);
+    // A paint that lets pending events run is not painted again from inside.
+    int depth = 0, maxDepth = 0;
+    p->onPaint = [&](DrawingContext&, double, double) {
+        ++depth;
+        maxDepth = std::max(maxDepth, depth);
+        p->Widget().Refresh();
+        DoEvents();
+        --depth;
+    };
+    f->Refresh();
+    headless::AdvanceClock(200);
+    EXPECT_EQ(maxDepth, 1);
+    // Locked redraw: no paint until it is unlocked.
+    p->onPaint = nullptr;
+    headless::AdvanceClock(100);
+    p->Widget().RedrawLocked(true);
+    before = p->paints;
+    p->Widget().Refresh();
+    headless::Pump();
+    EXPECT_EQ(p->paints, before);
+    EXPECT_TRUE(p->Widget().PaintSuppressed());
+    p->Widget().RedrawLocked(false);
+    headless::Pump();
+    EXPECT_EQ(p->paints, before + 1);
+}
+
+TEST_F(Forms, ATimerHandlerThatLetsEventsRunIsNotEnteredAgain) {
+    auto t = PlatformTimer::Create(10, true);
+    int depth = 0, maxDepth = 0, ticks = 0;
+    t->Timer.Connect([&] {
+        ++ticks;
+        ++depth;
+        maxDepth = std::max(maxDepth, depth);
+        headless::Sleep(50);
+        DoEvents();
+        --depth;
+    });
+    headless::AdvanceClock(100);
+    EXPECT_GE(ticks, 2);
+    EXPECT_EQ(maxDepth, 1);
+}
+
+TEST_F(Forms, ToolTipShowsAfterItsDelayForItsDuration) {
+    auto f = FormFactory::CreateForm(0, "", true, 300, 200, false);
+    auto p = f->Widgets().Add(std::make_shared<Probe>("P"), "P", 0, 0, 50, 50);
+    p->Widget().ToolTip("Minimize");
+    p->Widget().ToolTipDelay(1000);
+    p->Widget().ToolTipDuration(2000);
+    f->Root()->Widget().BackColor(0);
+    f->Show();
+    headless::MouseMove(*f, 10, 10);
+    auto tipShown = [&] {
+        auto s = headless::Capture(*f);
+        PixelView2D<uint32_t> v;
+        s->BindPixels2D(v);
+        bool found = false;
+        for (int y = 0; y < s->Height() && !found; ++y)
+            for (int x = 60; x < s->Width() && !found; ++x) found = (v(x, y) & 0xFFFFFF) != 0;
+        s->ReleasePixels2D(v);
+        return found;
+    };
+    headless::AdvanceClock(900);
+    EXPECT_FALSE(tipShown());
+    headless::AdvanceClock(200);
+    EXPECT_TRUE(tipShown());
+    headless::AdvanceClock(2000);
+    EXPECT_FALSE(tipShown());
+}
+
+TEST(MenuItems, PathsCountsAndEnabledEntries) {
+    auto root = MenuItem::Create("MenuHelp", "MenuHelp", "", true);
+    auto docs = root->AddSubItem("Docs", "Documentation");
+    docs->AddSubItem("Pdf", "Manual", "", false);
+    root->AddSubItem("-", "-");
+    EXPECT_EQ(root->SubItemCount(), 2);
+    EXPECT_EQ(root->ItemByPath("MenuHelp>Docs>Pdf")->Caption(), "Manual");
+    EXPECT_EQ(root->ItemByPath("docs>pdf")->Key(), "Pdf");
+    EXPECT_EQ(root->ItemByPath("Docs>Missing"), nullptr);
+    EXPECT_FALSE(root->ItemByPath("Docs>Pdf")->Enabled());
+    root->SubItems("Docs")->SubItems("Pdf")->Enabled(true);
+    EXPECT_TRUE(root->ItemByPath("Docs>Pdf")->Enabled());
+    EXPECT_EQ(root->ItemByPath("Docs>Pdf")->Path(), "MenuHelp>Docs>Pdf");
+    EXPECT_THROW(root->SubItem(3), VbError);
+    EXPECT_THROW(root->AddSubItem("docs"), VbError);
+}
+
+} // namespace

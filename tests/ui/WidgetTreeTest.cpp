@@ -1,0 +1,364 @@
+// The widget tree: bubbling, input routing, focus, default buttons, geometry and bad input.
+#include <gtest/gtest.h>
+
+#include "platform/core/VbError.h"
+#include "platform/gfx/DrawingSurface.h"
+#include "platform/ui/ChildWidgets.h"
+#include "platform/ui/FormWindow.h"
+#include "platform/ui/Headless.h"
+#include "platform/ui/WidgetEngine.h"
+#include "UiTestSupport.h"
+
+using namespace pv;
+using pvtest::Probe;
+
+namespace {
+
+class WidgetTree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        headless::Enable();
+        form = FormFactory::CreateForm(0, "Test", true, 400, 300, false);
+        form->Show();
+    }
+    std::shared_ptr<FormWindow> form;
+    std::vector<std::string> log;
+};
+
+struct Bubble {
+    std::string receiver, name;
+    std::shared_ptr<DispatchObject> sender;
+};
+
+TEST_F(WidgetTree, GrandchildEventsBubbleToEveryAncestorWithTheOwnerAsSender) {
+    std::vector<Bubble> seen;
+    auto a = form->Widgets().Add(std::make_shared<Probe>("A"), "A", 10, 10, 200, 200);
+    auto b = a->Widgets().Add(std::make_shared<Probe>("B"), "B", 10, 10, 150, 150);
+    auto c = b->Widgets().Add(std::make_shared<Probe>("C", &log), "C", 10, 10, 50, 50);
+    for (auto* p : {a.get(), b.get()})
+        p->onBubble = [&seen, p](auto& s, auto& n, auto&) { seen.push_back({p->name, n, s}); };
+    form->BubblingEvent.Connect([&](auto& s, auto& n, auto&) { seen.push_back({"Form", n, s}); });
+
+    headless::Click(*form, "A/B/C");
+
+    std::vector<std::string> order;
+    for (auto& s : seen)
+        if (s.name == "W_MouseUp") {
+            order.push_back(s.receiver);
+            EXPECT_EQ(s.sender.get(), c.get());
+        }
+    EXPECT_EQ(order, (std::vector<std::string>{"B", "A", "Form"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"C:Enter", "C:GotFocus", "C:MouseDown1", "C:MouseUp1", "C:Click"}));
+}
+
+TEST_F(WidgetTree, MouseParametersBubbleAsP1ToP4InWidgetUnits) {
+    form->Root()->ZoomFactor(2.0);
+    auto a = form->Widgets().Add(std::make_shared<Probe>("A"), "A", 10, 10, 100, 100);
+    auto c = a->Widgets().Add(std::make_shared<Probe>("C"), "C", 5, 5, 20, 20);
+    EventParams got;
+    a->onBubble = [&](auto&, auto& n, auto& P) {
+        if (n == "W_MouseDown") got = P;
+    };
+    // (10+5)*2 = 30 pixels, plus 3 units = 6 pixels
+    headless::MouseDown(*form, 36, 38, 2, 1);
+    EXPECT_EQ(got[0].ToInt(), 2);
+    EXPECT_EQ(got[1].ToInt(), 1);
+    EXPECT_DOUBLE_EQ(got[2].ToDouble(), 3.0);
+    EXPECT_DOUBLE_EQ(got[3].ToDouble(), 4.0);
+}
+
+TEST_F(WidgetTree, BubblingParametersAreByReference) {
+    auto a = form->Widgets().Add(std::make_shared<Probe>("A"), "A", 0, 0, 100, 100);
+    auto b = a->Widgets().Add(std::make_shared<Probe>("B"), "B", 0, 0, 50, 50);
+    auto c = b->Widgets().Add(std::make_shared<Probe>("C"), "C", 0, 0, 20, 20);
+    a->onBubble = [](auto&, auto& n, EventParams& P) {
+        if (n == "Paste") {
+            P[0] = true;
+            P[1] = std::string("changed");
+        }
+    };
+    EventParams P{Variant(false), Variant("text")};
+    c->Widget().SendBubblingEvent("Paste", P);
+    EXPECT_TRUE(P[0].ToBool());
+    EXPECT_EQ(P[1].ToString(), "changed");
+}
+
+TEST_F(WidgetTree, KeyArgumentsAreByReferenceAndEnterEscapeClickTheMarkedButtons) {
+    auto ok = form->Widgets().Add(std::make_shared<Probe>("Ok", &log), "btnOk", 0, 0, 50, 20);
+    auto cancel = form->Widgets().Add(std::make_shared<Probe>("Cancel", &log), "btnCancel", 60, 0, 50, 20);
+    auto text = form->Widgets().Add(std::make_shared<Probe>("Text", &log), "txt", 0, 40, 100, 20);
+    ok->Widget().IsDefaultButton(true);
+    cancel->Widget().IsCancelButton(true);
+    // A second window with its own default button must not react.
+    auto other = FormFactory::CreateForm(3, "Other", true, 200, 100, false);
+    auto otherOk = other->Widgets().Add(std::make_shared<Probe>("OtherOk", &log), "btnOk", 0, 0, 50, 20);
+    otherOk->Widget().IsDefaultButton(true);
+    other->Show();
+
+    text->Widget().SetFocus();
+    log.clear();
+    headless::KeyDown(*form, 13);
+    headless::KeyDown(*form, 27);
+    EXPECT_EQ(log, (std::vector<std::string>{"Text:KeyDown13", "Ok:Click", "Text:KeyDown27", "Cancel:Click"}));
+
+    // A handler that clears the key code keeps the button from reacting.
+    text->onKeyDown = [](int& k, int&) { k = 0; };
+    log.clear();
+    headless::KeyDown(*form, 13);
+    EXPECT_EQ(log, (std::vector<std::string>{"Text:KeyDown13"}));
+}
+
+TEST_F(WidgetTree, FormKeyDownSeesKeysFirstAndAltAccessKeyIsReported) {
+    form->AccessKeys("R");
+    std::vector<int> access;
+    int formKeys = 0;
+    form->KeyDown.Connect([&](int&, int&) { ++formKeys; });
+    form->AccessKeyPress.Connect([&](int& k) { access.push_back(k); });
+    headless::KeyDown(*form, 'R', 4);
+    headless::KeyDown(*form, 'R', 5);
+    headless::KeyDown(*form, 'Q', 4);
+    EXPECT_EQ(access, (std::vector<int>{114, 82}));
+    EXPECT_EQ(formKeys, 3);
+}
+
+TEST_F(WidgetTree, CaptureKeepsMovesAndUpAtThePressedWidget) {
+    auto a = form->Widgets().Add(std::make_shared<Probe>("A", &log), "A", 0, 0, 50, 50);
+    auto b = form->Widgets().Add(std::make_shared<Probe>("B", &log), "B", 100, 0, 50, 50);
+    headless::MouseMove(*form, 10, 10);
+    headless::MouseDown(*form, 10, 10);
+    EXPECT_TRUE(a->Widget().MouseIsDown());
+    headless::MouseMove(*form, 120, 10, 1);
+    headless::MouseUp(*form, 120, 10);
+    // No click: the button went up outside; B saw nothing while A held the capture.
+    EXPECT_EQ(log, (std::vector<std::string>{"A:Enter", "A:GotFocus", "A:MouseDown1", "A:MouseUp1", "A:Leave", "B:Enter"}));
+    EXPECT_FALSE(a->Widget().MouseIsDown());
+}
+
+TEST_F(WidgetTree, DoubleClickArrivesBetweenThePairs) {
+    auto a = form->Widgets().Add(std::make_shared<Probe>("A", &log), "A", 0, 0, 50, 50);
+    headless::DoubleClick(*form, 10, 10);
+    EXPECT_EQ(log, (std::vector<std::string>{"A:Enter", "A:GotFocus", "A:MouseDown1", "A:MouseUp1", "A:Click",
+                                             "A:DblClick", "A:MouseDown1", "A:MouseUp1", "A:Click"}));
+}
+
+TEST_F(WidgetTree, DisabledOrHiddenWidgetsGetNoInput) {
+    auto a = form->Widgets().Add(std::make_shared<Probe>("A", &log), "A", 0, 0, 100, 100);
+    auto c = a->Widgets().Add(std::make_shared<Probe>("C", &log), "C", 0, 0, 50, 50);
+    a->Widget().Enabled(false);
+    headless::Click(*form, 10, 10);
+    c->Widget().Visible(false);
+    a->Widget().Enabled(true);
+    headless::Click(*form, 10, 10);
+    EXPECT_EQ(log, (std::vector<std::string>{"A:Enter", "A:GotFocus", "A:MouseDown1", "A:MouseUp1", "A:Click"}));
+}
+
+TEST_F(WidgetTree, LaterChildrenLieOnTopUntilTheZOrderChanges) {
+    auto a = form->Widgets().Add(std::make_shared<Probe>("A", &log), "A", 0, 0, 50, 50);
+    auto b = form->Widgets().Add(std::make_shared<Probe>("B", &log), "B", 25, 0, 50, 50);
+    a->Widget().Alpha(0.5);
+    auto c = a->Widgets().Add(std::make_shared<Probe>("C"), "C", 0, 0, 10, 10);
+    c->Widget().Alpha(0.5);
+    EXPECT_DOUBLE_EQ(c->Widget().PaintAlpha(), 0.25);
+    headless::Click(*form, 30, 10);
+    a->Widget().ZOrder(0);
+    headless::Click(*form, 30, 10);
+    EXPECT_EQ(log[2], "B:MouseDown1");
+    EXPECT_EQ(log.back(), "A:Click");
+    EXPECT_EQ(form->Widgets().Item(2).get(), a.get());
+}
+
+TEST_F(WidgetTree, MoveWithZeroSizeKeepsItAndDragMovableReportsCodeMoves) {
+    auto a = form->Widgets().Add(std::make_shared<Probe>("A"), "A", 0, 0, 100, 40);
+    a->Widget().Move(5, 6, 0, 0);
+    EXPECT_EQ(a->Widget().Width(), 100);
+    EXPECT_EQ(a->Widget().Height(), 40);
+    a->Widget().Move(5, 6, -20, 10);
+    EXPECT_EQ(a->Widget().Width(), 0);
+    EXPECT_EQ(a->Widget().Height(), 10);
+    EXPECT_EQ(a->movings, 0);
+    a->Widget().DragMovable(true);
+    a->Widget().Left(30);
+    EXPECT_EQ(a->movings, 1);
+    // A move from inside the Moving handler does not re-enter it.
+    a->Widget().Move(0, 0, 100, 40);
+    auto b = form->Widgets().Add(std::make_shared<Probe>("B"), "B", 200, 0, 50, 50);
+    b->Widget().DragMovable(true);
+    headless::MouseDown(*form, 210, 10);
+    headless::MouseMove(*form, 230, 25, 1);
+    EXPECT_EQ(b->Widget().Left(), 220);
+    EXPECT_EQ(b->Widget().Top(), 15);
+    EXPECT_GE(b->movings, 1);
+}
+
+TEST_F(WidgetTree, ChildWidgetsByKeyAndOneBasedIndexWithErrors) {
+    auto a = form->Widgets().Add(std::make_shared<Probe>("A"), "First", 0, 0, 10, 10);
+    auto b = form->Widgets().Add(std::make_shared<Probe>("B"), "Second", 0, 0, 10, 10);
+    auto& w = form->Widgets();
+    EXPECT_EQ(w.Count(), 2);
+    EXPECT_EQ(w.Item(2).get(), b.get());
+    EXPECT_EQ(w.Item("first").get(), a.get());
+    EXPECT_EQ(a->added, 1);
+    EXPECT_EQ(a->containerResizes, 1);
+    for (int bad : {0, 3, -1}) {
+        try {
+            w.Item(bad);
+            ADD_FAILURE() << bad;
+        } catch (const VbError& e) {
+            EXPECT_EQ(e.Number(), 9);
+        }
+    }
+    EXPECT_THROW(w.Item("missing"), VbError);
+    EXPECT_THROW(w.Remove("missing"), VbError);
+    EXPECT_THROW(w.Add(std::make_shared<Probe>("D"), "second"), VbError);
+    EXPECT_THROW(a->Widgets().Add(form->Root(), "loop"), VbError);
+    w.Remove(1);
+    EXPECT_EQ(w.Item(1).get(), b.get());
+    EXPECT_EQ(a->Widget().Parent(), nullptr);
+    EXPECT_EQ(a->Widget().Root(), nullptr);
+    w.RemoveAll();
+    EXPECT_EQ(w.Count(), 0);
+}
+
+TEST_F(WidgetTree, WidgetsRemovedInsideAHandlerGetNoFurtherEvents) {
+    auto a = form->Widgets().Add(std::make_shared<Probe>("A", &log), "A", 0, 0, 100, 100);
+    auto c = a->Widgets().Add(std::make_shared<Probe>("C", &log), "C", 0, 0, 50, 50);
+    std::weak_ptr<Probe> weakC = c;
+    c->onMouseUp = [&] { a->Widgets().RemoveAll(); };
+    c.reset(); // only the tree holds it now
+    int bubbles = 0;
+    a->onBubble = [&](auto&, auto&, auto&) { ++bubbles; };
+    headless::Click(*form, 10, 10);
+    EXPECT_TRUE(weakC.expired());
+    EXPECT_EQ(log.back(), "C:MouseUp1"); // no click after the removal
+    headless::MouseMove(*form, 20, 20);
+    headless::Click(*form, 20, 20);
+    EXPECT_EQ(log.back(), "A:Click");
+}
+
+TEST_F(WidgetTree, PaintGetsAZoomedTranslatedContextAndChildrenAreClipped) {
+    form->Root()->ZoomFactor(2.0);
+    form->Root()->Widget().BackColor(0x000000);
+    auto a = form->Widgets().Add(std::make_shared<Probe>("A"), "A", 10, 20, 30, 10);
+    a->fill = 0x0000FF; // red
+    auto c = a->Widgets().Add(std::make_shared<Probe>("C"), "C", 25, 0, 50, 50);
+    c->fill = 0x00FF00; // green, mostly outside its parent
+    double gotDx = 0, gotDy = 0;
+    a->onPaint = [&](DrawingContext&, double dx, double dy) {
+        gotDx = dx;
+        gotDy = dy;
+    };
+    auto s = headless::Capture(*form);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->Width(), 400);
+    EXPECT_DOUBLE_EQ(gotDx, 30);
+    EXPECT_DOUBLE_EQ(gotDy, 10);
+    auto px = [&](int x, int y) {
+        PixelView2D<uint32_t> v;
+        EXPECT_TRUE(s->BindPixels2D(v));
+        uint32_t p = v(x, y);
+        s->ReleasePixels2D(v);
+        return p & 0xFFFFFF;
+    };
+    EXPECT_EQ(px(21, 41), 0xFF0000u);  // inside A: red (ARGB)
+    EXPECT_EQ(px(19, 41), 0x000000u);  // left of A
+    EXPECT_EQ(px(71, 41), 0x00FF00u);  // C inside A
+    EXPECT_EQ(px(81, 41), 0x000000u);  // C beyond A is clipped
+}
+
+TEST_F(WidgetTree, RefreshDuringPaintIsDeferredAndGeometryChangesAreSafe) {
+    auto a = form->Widgets().Add(std::make_shared<Probe>("A"), "A", 0, 0, 100, 100);
+    auto extra = std::make_shared<Probe>("X");
+    a->onPaint = [&](DrawingContext&, double, double) {
+        a->Widget().Refresh();
+        a->Widget().Move(0, 0, 120, 0);
+        if (!a->Widgets().Exists("X")) a->Widgets().Add(extra, "X", 0, 0, 10, 10);
+        else a->Widgets().Remove("X");
+    };
+    headless::Capture(*form);
+    int first = a->paints;
+    EXPECT_GE(first, 1);
+    headless::Pump();
+    EXPECT_EQ(a->paints, first); // the repaint waits a frame
+    headless::AdvanceClock(100);
+    EXPECT_GT(a->paints, first);
+    EXPECT_LT(a->paints, first + 20);
+}
+
+TEST_F(WidgetTree, FocusValidateCanKeepTheFocus) {
+    struct Keeper : Probe {
+        using Probe::Probe;
+        bool keep = true;
+        void W_Validate(bool& cancel) override { cancel = keep; }
+    };
+    auto a = form->Widgets().Add(std::make_shared<Keeper>("A", &log), "A", 0, 0, 50, 50);
+    auto b = form->Widgets().Add(std::make_shared<Probe>("B", &log), "B", 100, 0, 50, 50);
+    a->Widget().SetFocus();
+    b->Widget().SetFocus();
+    EXPECT_TRUE(a->Widget().HasFocus());
+    a->keep = false;
+    b->Widget().SetFocus();
+    EXPECT_TRUE(b->Widget().HasFocus());
+    EXPECT_EQ(form->Root()->ActiveWidgetOwner().get(), b.get());
+}
+
+TEST_F(WidgetTree, WheelGivesThreeLinesPerNotchNegativeAwayFromTheUser) {
+    struct Wheeler : Probe {
+        using Probe::Probe;
+        std::vector<int> got;
+        void W_MouseWheel(int keys, int rot, int lines, double, double) override {
+            got = {keys, rot, lines};
+        }
+    };
+    auto a = form->Widgets().Add(std::make_shared<Wheeler>("A"), "A", 0, 0, 50, 50);
+    headless::Wheel(*form, 10, 10, 1);
+    EXPECT_EQ(a->got, (std::vector<int>{0, 1, -3}));
+    headless::Wheel(*form, 10, 10, -2, true, 2);
+    EXPECT_EQ(a->got, (std::vector<int>{4096 | 8, -2, 6}));
+}
+
+TEST_F(WidgetTree, InProcessDragAndDrop) {
+    struct Source : Probe {
+        using Probe::Probe;
+        int completed = -1;
+        void W_MouseMove(int button, int, double, double) override {
+            if (button == 1) Widget().StartDrag();
+        }
+        void W_DragStartSrc(DragData& d, int& allowed, double, double, std::string&, double&, double&) override {
+            d.SetData(std::string("Update_SelectedIcons"), 13);
+            allowed = 1;
+        }
+        void W_DragCompleteSrc(int effect) override { completed = effect; }
+    };
+    struct Target : Probe {
+        using Probe::Probe;
+        std::string dropped;
+        void W_DragOverDst(DragData&, int, int& effect, int, int, double, double) override { effect = 1; }
+        void W_DragDropDst(DragData& d, int, int&, int, int, double, double) override { dropped = d.GetData(13).ToString(); }
+    };
+    auto s = form->Widgets().Add(std::make_shared<Source>("S"), "S", 0, 0, 50, 50);
+    auto t = form->Widgets().Add(std::make_shared<Target>("T"), "T", 100, 0, 50, 50);
+    headless::MouseDown(*form, 10, 10);
+    headless::MouseMove(*form, 20, 10, 1);
+    headless::MouseMove(*form, 120, 10, 1);
+    headless::MouseUp(*form, 120, 10);
+    EXPECT_EQ(t->dropped, "Update_SelectedIcons");
+    EXPECT_EQ(s->completed, 1);
+}
+
+TEST_F(WidgetTree, ColoursDefaultToTheThemeAndMeasureContextWorksOutsideAForm) {
+    auto p = std::make_shared<Probe>("P");
+    EXPECT_NE(p->Widget().BackColor(), -1);
+    p->Widget().BackColor(-1);
+    EXPECT_EQ(p->Widget().BackColor(), -1);
+    EXPECT_EQ(WidgetCore::MixColor(0x102030, 2.0), 0x204060);
+    EXPECT_EQ(WidgetCore::MixColor(-1, 2.0), -1);
+    p->Widget().FontName("DejaVu Sans");
+    p->Widget().FontSize(10);
+    auto& cc = p->Widget().MeasureContext();
+    p->Widget().ApplyFontTo(cc);
+    double w1 = cc.TextWidth("Icons");
+    EXPECT_GT(w1, 10);
+    EXPECT_LT(w1, 80);
+}
+
+} // namespace
