@@ -1,0 +1,167 @@
+#include "components/wirecall/WireProtocol.h"
+
+#include "platform/core/Json.h"
+#include "platform/core/VbError.h"
+#include "platform/crypt/CryptService.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace wirecall {
+
+using namespace pv;
+
+std::shared_ptr<KeyedCollection> ParseJsonObjectPrefix(std::span<const uint8_t> bytes) {
+    std::string err;
+    auto r = pv::ParseJsonPrefix(bytes, err);
+    if (r && r->Kind() != JsonKind::Object) return nullptr;
+    return r;
+}
+
+std::string StatusErrorText(std::string_view statusText) { return "http-status: " + std::string(statusText); }
+
+std::string TimeoutErrorText(int seconds) { return "http-timeout after: " + std::to_string(seconds) + " seconds"; }
+
+std::string ServerErrorText(std::string_view procedure, std::string_view extraInfo, std::string_view description) {
+    return std::string(procedure) + "(" + std::string(extraInfo) + "): " + std::string(description);
+}
+
+std::string PageErrorText(int line, int column, std::string_view description) {
+    return "(" + std::to_string(line) + ":" + std::to_string(column) + ") " + std::string(description);
+}
+
+bool TrailingLengthValid(int64_t n, size_t total) { return n > 0 && n < static_cast<int64_t>(total) - 1; }
+
+bool HasKey(DispatchObject& json, std::string_view key) {
+    Variant k{std::string(key)};
+    return json.Invoke("Exists", CallKind::Method, std::span<Variant>(&k, 1)).ToBool();
+}
+
+std::optional<int32_t> IntKey(DispatchObject& json, std::string_view key) {
+    if (!HasKey(json, key)) return std::nullopt;
+    try {
+        Variant k{std::string(key)};
+        Variant v = json.Invoke("Prop", CallKind::PropertyGet, std::span<Variant>(&k, 1));
+        if (!v.IsNumeric() && !v.IsString()) return std::nullopt;
+        return v.ToInt();
+    } catch (const VbError&) {
+        return std::nullopt;
+    }
+}
+
+void SetKey(DispatchObject& json, std::string_view key, Variant value) {
+    Variant args[2] = {Variant(std::string(key)), std::move(value)};
+    json.Invoke("Prop", CallKind::PropertyLet, args);
+}
+
+void RemoveKey(DispatchObject& json, std::string_view key) {
+    if (!HasKey(json, key)) return;
+    Variant k{std::string(key)};
+    json.Invoke("Remove", CallKind::Method, std::span<Variant>(&k, 1));
+}
+
+Bytes SerializeUtf8(DispatchObject& json) {
+    Variant v = json.Invoke("SerializeToJSONUTF8", CallKind::Method, {});
+    return v.IsBytes() ? std::move(v.AsBytes()) : v.ToBytes();
+}
+
+Bytes WriteRequest(DispatchObject& request, const Bytes* extraIn) {
+    if (extraIn) SetKey(request, KeyExtraBytes, static_cast<int32_t>(extraIn->size()));
+    Bytes body = SerializeUtf8(request);
+    if (extraIn) body.insert(body.end(), extraIn->begin(), extraIn->end());
+    return CryptService::CompressBytes(body);
+}
+
+ReadRequestResult ReadRequest(std::span<const uint8_t> body, const Limits& limits) {
+    if (body.size() > limits.maxBodyBytes)
+        Raise(vberr::InvalidCall, "Request body larger than " + std::to_string(limits.maxBodyBytes) + " bytes");
+    ReadRequestResult r;
+    try {
+        r.buffer = CryptService::DecompressBytes(body, limits.maxDecompressedBytes);
+    } catch (const VbError& e) {
+        if (e.Number() == vberr::OutOfMemory)
+            Raise(vberr::InvalidCall,
+                  "Request larger than " + std::to_string(limits.maxDecompressedBytes) + " bytes when decompressed");
+        Raise(vberr::InvalidCall, "Request body is not compressed data: " + e.Description());
+    }
+    r.json = ParseJsonObjectPrefix(r.buffer);
+    if (!r.json) Raise(vberr::InvalidCall, "Request does not begin with a JSON object");
+    if (HasKey(*r.json, KeyProcedure)) {
+        Variant k{std::string(KeyProcedure)};
+        r.procedure = r.json->Invoke("Prop", CallKind::PropertyGet, std::span<Variant>(&k, 1)).ToString();
+    }
+    // A value no 32-bit integer can hold is out of range as well.
+    auto n = IntKey(*r.json, KeyExtraBytes);
+    if (n && TrailingLengthValid(*n, r.buffer.size())) r.extra.assign(r.buffer.end() - *n, r.buffer.end());
+    return r;
+}
+
+Bytes WriteAnswer(DispatchObject& answer, std::span<const uint8_t> comprTail) {
+    // A length that does not describe the tail at hand would make the client cut the wrong bytes.
+    auto m = IntKey(answer, KeyComprBytes);
+    bool withTail = m && !comprTail.empty() && static_cast<size_t>(*m) == comprTail.size();
+    if (!withTail) RemoveKey(answer, KeyComprBytes);
+    Bytes body = SerializeUtf8(answer);
+    if (withTail) body.insert(body.end(), comprTail.begin(), comprTail.end());
+    return body;
+}
+
+ReadAnswerResult ReadAnswer(std::span<const uint8_t> body, bool wantPayload, size_t maxDecompressed) {
+    ReadAnswerResult r;
+    r.json = ParseJsonObjectPrefix(body);
+    if (!r.json || !wantPayload) return r;
+    auto m = IntKey(*r.json, KeyComprBytes);
+    if (!m || !TrailingLengthValid(*m, body.size())) return r;
+    try {
+        Bytes out = CryptService::DecompressBytes(body.subspan(body.size() - *m), maxDecompressed);
+        if (!out.empty() && out.size() > static_cast<size_t>(*m)) {
+            r.payload = std::move(out);
+            r.hasPayload = true;
+        }
+    } catch (const VbError&) {
+        // not delivered; the answer stands
+    }
+    return r;
+}
+
+namespace {
+void RemoveAll(std::string& text, std::string_view what) {
+    std::string out;
+    out.reserve(text.size());
+    size_t pos = 0;
+    for (size_t hit; (hit = text.find(what, pos)) != std::string::npos; pos = hit + what.size())
+        out.append(text, pos, hit - pos);
+    out.append(text, pos, std::string::npos);
+    text.swap(out);
+}
+} // namespace
+
+std::string StripPageText(std::string text) {
+    RemoveAll(text, "<%@");
+    RemoveAll(text, "<%");
+    RemoveAll(text, "%>");
+    static constexpr std::string_view onError = "on error resume next";
+    if (text.size() >= onError.size())
+        for (size_t i = 0; i + onError.size() <= text.size(); ++i) {
+            size_t k = 0;
+            while (k < onError.size() && std::tolower(static_cast<unsigned char>(text[i + k])) == onError[k]) ++k;
+            if (k == onError.size()) {
+                text.erase(i, onError.size());
+                break;
+            }
+        }
+    return text;
+}
+
+bool SameSecret(std::string_view a, std::string_view b) {
+    unsigned diff = a.size() == b.size() ? 0u : 1u;
+    size_t n = std::max(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
+        unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
+        diff |= static_cast<unsigned>(x ^ y);
+    }
+    return diff == 0;
+}
+
+} // namespace wirecall

@@ -1,0 +1,387 @@
+#include "components/wirecall/cRPC.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "components/wirecall/WireDictionary.h"
+#include "components/wirecall/WirePaths.h"
+#include "platform/com/ComponentAbi.h"
+#include "platform/com/cConstructor.h"
+#include "platform/core/Json.h"
+#include "platform/core/KeyedCollection.h"
+#include "platform/core/Stopwatch.h"
+#include "platform/core/VbError.h"
+#include "platform/crypt/CryptService.h"
+#include "platform/io/FileSystem.h"
+#include "platform/script/ScriptHost.h"
+
+namespace wirecall {
+
+using namespace pv;
+
+namespace {
+
+// A member of a page object that not every server offers; nothing when it is missing.
+std::optional<Variant> Optional(const std::shared_ptr<DispatchObject>& o, std::string_view name) {
+    if (!o) return std::nullopt;
+    try {
+        return o->Invoke(name, CallKind::PropertyGet, {});
+    } catch (const VbError&) {
+        return std::nullopt;
+    }
+}
+
+std::string ComponentAppFolder() {
+    return NormalFolder(ModuleFolder(reinterpret_cast<const void*>(&ComponentAppFolder)) + "..");
+}
+
+std::shared_ptr<DispatchObject> Obj(std::span<Variant> a, size_t i) { return Arg(a, i).IsObject() ? Arg(a, i).ToObject() : nullptr; }
+
+DispatchTable& Table() {
+    static DispatchTable t = [] {
+        DispatchTable d;
+        using K = CallKind;
+        auto self = [](DispatchObject& o) -> cRPC& { return static_cast<cRPC&>(o); };
+        d.Add("New_c", K::PropertyGet, [self](DispatchObject& o, std::span<Variant>) { return Variant(self(o).New_c()); });
+        d.Add("New_c", K::PropertySet, [self](DispatchObject& o, std::span<Variant> a) {
+            self(o).New_c(std::dynamic_pointer_cast<cConstructor>(a.empty() ? nullptr : a.back().ToObject()));
+            return Variant();
+        });
+        d.Add("Crypt", K::PropertyGet, [self](DispatchObject& o, std::span<Variant>) { return Variant(self(o).Crypt()); });
+        d.Add("Crypt", K::PropertySet, [self](DispatchObject& o, std::span<Variant> a) {
+            self(o).Crypt(std::dynamic_pointer_cast<CryptService>(a.empty() ? nullptr : a.back().ToObject()));
+            return Variant();
+        });
+        d.Add("ObjCache", K::PropertyGet, [self](DispatchObject& o, std::span<Variant>) { return Variant(self(o).ObjCache()); });
+        d.Add("ObjCache", K::PropertySet, [self](DispatchObject& o, std::span<Variant> a) {
+            self(o).ObjCache(a.empty() ? nullptr : a.back().ToObject());
+            return Variant();
+        });
+        d.Add("jsOut", K::PropertyGet, [self](DispatchObject& o, std::span<Variant>) { return Variant(self(o).jsOut()); });
+        d.Add("ThreadID", K::PropertyGet, [self](DispatchObject& o, std::span<Variant>) { return Variant(self(o).ThreadID()); });
+        d.Add("HandleRequest", K::Method, [self](DispatchObject& o, std::span<Variant> a) {
+            self(o).HandleRequest(Obj(a, 0), Obj(a, 1), Obj(a, 2), Obj(a, 3));
+            return Variant();
+        });
+        d.Add("CheckError", K::Method, [self](DispatchObject& o, std::span<Variant> a) {
+            const Variant& info = Arg(a, 1);
+            return Variant(self(o).CheckError(Arg(a, 0), info.IsMissing() || info.IsEmpty() ? "" : info.ToString()));
+        });
+        d.Add("CompressRsSQLite", K::Method,
+              [self](DispatchObject& o, std::span<Variant> a) { return Variant(self(o).CompressRsSQLite(Obj(a, 0))); });
+        d.Add("CompressRsADO", K::Method,
+              [self](DispatchObject& o, std::span<Variant> a) { return Variant(self(o).CompressRsADO(Arg(a, 0))); });
+        d.Add("CompressBytes", K::Method, [self](DispatchObject& o, std::span<Variant> a) {
+            try {
+                return Variant(self(o).CompressBytes(Arg(a, 0).ToBytes()));
+            } catch (const VbError&) {
+                return Variant(false);
+            }
+        });
+        d.Add("DeCompressBytes", K::Method, [self](DispatchObject& o, std::span<Variant> a) {
+            try {
+                return Variant(self(o).DeCompressBytes(Arg(a, 0).ToBytes(), ArgOr(a, 1, 0).ToLong()));
+            } catch (const VbError&) {
+                return Variant(false);
+            }
+        });
+        d.Add("LenSrc", K::PropertyGet, [self](DispatchObject& o, std::span<Variant>) { return Variant(self(o).LenSrc()); });
+        d.Add("LenDst", K::PropertyGet, [self](DispatchObject& o, std::span<Variant>) { return Variant(self(o).LenDst()); });
+        d.Add("SrcBytes", K::PropertyGet, [self](DispatchObject& o, std::span<Variant>) { return Variant(self(o).SrcBytes()); });
+        d.Add("DstBytes", K::PropertyGet, [self](DispatchObject& o, std::span<Variant>) { return Variant(self(o).DstBytes()); });
+        d.Add("pSrcBytes", K::PropertyGet,
+              [self](DispatchObject& o, std::span<Variant>) { return Variant(static_cast<long long>(self(o).pSrcBytes())); });
+        d.Add("pDstBytes", K::PropertyGet,
+              [self](DispatchObject& o, std::span<Variant>) { return Variant(static_cast<long long>(self(o).pDstBytes())); });
+        d.Add("Cleanup", K::Method, [self](DispatchObject& o, std::span<Variant>) {
+            self(o).Cleanup();
+            return Variant();
+        });
+        return d;
+    }();
+    return t;
+}
+
+} // namespace
+
+cRPC::cRPC() {
+    newC_ = std::make_shared<cConstructor>();
+    sh_ = newC_->NewScriptHost("VBScript", false, false);
+}
+
+cRPC::~cRPC() {
+    handling_ = false;
+    Cleanup();
+}
+
+Variant cRPC::Invoke(std::string_view name, CallKind kind, std::span<Variant> args) {
+    if (auto fn = Table().Find(name, kind)) return (*fn)(*this, args);
+    return DispatchObject::Invoke(name, kind, args);
+}
+
+int cRPC::MemberKinds(std::string_view name) const { return Table().Kinds(name); }
+
+std::shared_ptr<KeyedCollection> cRPC::jsOut() {
+    if (!answer_) answer_ = NewJsonObject();
+    return answer_;
+}
+
+int32_t cRPC::ThreadID() const { return static_cast<int32_t>(::syscall(SYS_gettid)); }
+
+void cRPC::EnsureCrypt() {
+    if (!crypt_) crypt_ = newC_ ? newC_->NewCrypt() : std::make_shared<CryptService>();
+}
+
+void cRPC::HandleRequest(const std::shared_ptr<DispatchObject>& server, const std::shared_ptr<DispatchObject>& session,
+                         const std::shared_ptr<DispatchObject>& request, const std::shared_ptr<DispatchObject>& response) {
+    struct Busy {
+        cRPC& r;
+        Busy(cRPC& rpc) : r(rpc) { r.handling_ = true; }
+        ~Busy() {
+            // The script holds this object (as RPC) and the page objects; the host lets go of them so
+            // that nothing keeps itself alive once the page releases this object.
+            try {
+                if (r.sh_) r.sh_->ClearScript();
+            } catch (const std::exception&) {
+            }
+            r.handling_ = false;
+            if (r.cleanupPending_) r.Cleanup();
+        }
+    } busy(*this);
+    procedure_.clear();
+
+    // The session cache; a failure here only skips its step.
+    try {
+        Variant key("ObjCache");
+        Variant v = session->Invoke("Item", CallKind::PropertyGet, std::span<Variant>(&key, 1));
+        if (v.IsObject() && v.ToObject() && v.ToObject()->TypeName() == "Dictionary") objCache_ = v.ToObject();
+    } catch (const VbError&) {
+    }
+    try {
+        if (!objCache_) {
+            objCache_ = std::make_shared<WireDictionary>();
+            Variant args[2] = {Variant("ObjCache"), Variant(objCache_)};
+            session->Invoke("Item", CallKind::PropertySet, args);
+        }
+    } catch (const VbError&) {
+    }
+    try {
+        if (objCache_) {
+            Variant key("Crypt");
+            if (objCache_->Invoke("Exists", CallKind::Method, std::span<Variant>(&key, 1)).ToBool())
+                crypt_ = std::dynamic_pointer_cast<CryptService>(
+                    objCache_->Invoke("Item", CallKind::PropertyGet, std::span<Variant>(&key, 1)).ToObject());
+        }
+        if (!crypt_) {
+            EnsureCrypt();
+            if (objCache_) {
+                Variant args[2] = {Variant("Crypt"), Variant(crypt_)};
+                objCache_->Invoke("Item", CallKind::PropertySet, args);
+            }
+        }
+    } catch (const VbError&) {
+        EnsureCrypt();
+    }
+
+    std::string error;
+    try {
+        if (!request || !response || !server || !session) Raise(vberr::ObjectRequired, "HandleRequest needs Server, Session, Request and Response");
+        if (!newC_) newC_ = std::make_shared<cConstructor>();
+        if (!sh_) sh_ = newC_->NewScriptHost("VBScript", false, false);
+        response->Let("Buffer", true);
+        response->Let("ContentType", std::string(ContentType));
+        answer_ = NewJsonObject();
+        src_.clear();
+        dst_.clear();
+
+        Limits limits;
+        if (auto v = Optional(server, "MaxRequestBytes"); v && v->IsNumeric()) limits.maxBodyBytes = static_cast<size_t>(v->ToLong());
+        if (auto v = Optional(server, "MaxDecompressedBytes"); v && v->IsNumeric())
+            limits.maxDecompressedBytes = static_cast<size_t>(v->ToLong());
+        maxDecompressed_ = limits.maxDecompressedBytes;
+        int64_t total = request->Get("TotalBytes").ToLong();
+        if (total < 0 || static_cast<uint64_t>(total) > limits.maxBodyBytes)
+            Raise(vberr::InvalidCall, "Request body larger than " + std::to_string(limits.maxBodyBytes) + " bytes");
+        Variant count(static_cast<long long>(total));
+        Bytes body = request->Invoke("BinaryRead", CallKind::Method, std::span<Variant>(&count, 1)).ToBytes();
+        ReadRequestResult r = ReadRequest(body, limits);
+        body.clear();
+        src_ = std::move(r.buffer);
+        request_ = r.json;
+        procedure_ = r.procedure;
+        dst_ = std::move(r.extra);
+
+        sh_->ExposeObject("New_c", newC_);
+        sh_->ExposeObject("ObjCache", objCache_);
+        sh_->ExposeObject("Crypt", crypt_);
+        sh_->ExposeObject("RPC", shared_from_this());
+        sh_->ExposeObject("Server", server);
+        sh_->ExposeObject("Session", session);
+        sh_->ExposeObject("Request", request);
+        sh_->ExposeObject("Response", response);
+        sh_->ExposeObject("jsIn", request_);
+        sh_->ExposeObject("jsOut", answer_);
+
+        // Script text sent by a client (key Script) is never loaded: only files of the server run.
+        if (request_->Exists(KeyScriptPath)) {
+            std::string appFolder;
+            if (auto v = Optional(server, "AppFolder"); v && v->IsString() && !v->AsString().empty()) appFolder = v->AsString();
+            else appFolder = ComponentAppFolder();
+            std::string scriptPath = request_->Prop(KeyScriptPath).ToString();
+            std::string path = ConfinedPath(appFolder, scriptPath);
+            std::string text;
+            try {
+                text = FileSystem::ReadTextFile(path, 0, 65001);
+            } catch (const VbError& e) {
+                // The caller learns the name it sent, not where the server keeps its files.
+                Raise(e.Number(), "Cannot read the script " + scriptPath);
+            }
+            if (!sh_->LoadScriptText(text)) Raise(vberr::InvalidCall, sh_->LastErrorText());
+        }
+
+        answer_->Prop(KeyTParse, StopwatchText(false));
+        if (!sh_->CallProcedure(procedure_)) {
+            const ScriptError& e = sh_->LastError();
+            Raise(e.number ? e.number : vberr::InvalidCall, sh_->LastErrorText());
+        }
+        answer_->Prop(KeyTTotal, StopwatchText(false));
+    } catch (const VbError& e) {
+        error = e.Description().empty() ? VbError::StandardDescription(e.Number()) : e.Description();
+        if (error.empty()) error = "Error " + std::to_string(e.Number());
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    if (!error.empty()) CheckError(Variant(error), std::string(HandleRequestInfo));
+
+    // The answer: JSON text, then the extra output when ComprBytes announces exactly its length.
+    auto answer = jsOut();
+    auto m = IntKey(*answer, KeyComprBytes);
+    bool withTail = m && !dst_.empty() && static_cast<size_t>(*m) == dst_.size();
+    if (!withTail && answer->Exists(KeyComprBytes)) answer->Remove(KeyComprBytes);
+    Variant json(answer->SerializeToJsonUtf8());
+    response->Invoke("BinaryWrite", CallKind::Method, std::span<Variant>(&json, 1));
+    if (withTail) {
+        Variant tail(dst_);
+        response->Invoke("BinaryWrite", CallKind::Method, std::span<Variant>(&tail, 1));
+    }
+}
+
+bool cRPC::CheckError(const Variant& err, const std::string& extraInfo) {
+    std::string description;
+    switch (err.Type()) {
+    case VarType::Empty:
+    case VarType::Null:
+    case VarType::Missing:
+        return false;
+    case VarType::Boolean:
+    case VarType::Integer:
+    case VarType::Long:
+    case VarType::Double: {
+        int64_t n = err.ToLong();
+        if (n == 0) return false;
+        description = VbError::StandardDescription(static_cast<int32_t>(n));
+        if (description.empty()) description = "Error " + std::to_string(n);
+        break;
+    }
+    case VarType::Object: {
+        auto o = err.ToObject();
+        if (!o) return false;
+        int64_t n = 0;
+        try {
+            n = o->Get("Number").ToLong();
+        } catch (const VbError&) {
+        }
+        try {
+            description = o->Get("Description").ToString();
+        } catch (const VbError&) {
+        }
+        if (n == 0 && description.empty()) return false;
+        break;
+    }
+    default:
+        description = err.ToString();
+        if (description.empty()) return false;
+    }
+    if (answer_) answer_->Prop(KeyError, ServerErrorText(procedure_, extraInfo, description));
+    return true;
+}
+
+void cRPC::StartCompression() {
+    EnsureCrypt();
+    src_.clear();
+    dst_.clear();
+    // A length left from an earlier operation must not describe bytes it did not make.
+    if (answer_ && answer_->Exists(KeyComprBytes)) answer_->Remove(KeyComprBytes);
+}
+
+bool cRPC::FinishCompression() {
+    bool ok = !dst_.empty() && !src_.empty() && dst_.size() < src_.size();
+    if (ok && answer_) answer_->Prop(KeyComprBytes, static_cast<int32_t>(dst_.size()));
+    return ok;
+}
+
+bool cRPC::CompressRsSQLite(const std::shared_ptr<DispatchObject>& rs) {
+    try {
+        StartCompression();
+        if (!rs) return false;
+        src_ = rs->Get("Content").ToBytes();
+        dst_ = CryptService::CompressBytes(src_);
+        return FinishCompression();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool cRPC::CompressRsADO(const Variant&) {
+    try {
+        StartCompression();
+    } catch (const std::exception&) {
+    }
+    return false;
+}
+
+bool cRPC::CompressBytes(const Bytes& bytes) {
+    try {
+        StartCompression();
+        src_ = bytes;
+        dst_ = CryptService::CompressBytes(src_);
+        return FinishCompression();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool cRPC::DeCompressBytes(const Bytes& bytes, int64_t offset) {
+    try {
+        StartCompression();
+        if (offset > 0) {
+            if (static_cast<uint64_t>(offset) >= bytes.size()) return false;
+            src_.assign(bytes.begin() + offset, bytes.end());
+        } else {
+            src_ = bytes;
+        }
+        dst_ = CryptService::DecompressBytes(src_, maxDecompressed_);
+        return src_.size() < dst_.size() && !dst_.empty() && !src_.empty();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void cRPC::Cleanup() {
+    // While a request is handled its script may ask for this; the release waits for the request's end.
+    if (handling_) {
+        cleanupPending_ = true;
+        return;
+    }
+    cleanupPending_ = false;
+    request_.reset();
+    answer_.reset();
+    objCache_.reset();
+    crypt_.reset();
+    newC_.reset();
+    sh_.reset();
+    src_.clear();
+    dst_.clear();
+}
+
+} // namespace wirecall

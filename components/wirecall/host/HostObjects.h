@@ -1,0 +1,57 @@
+#pragma once
+// The page objects of the page host: Request, Response and Server as a page script uses them.
+#include <mutex>
+#include <string>
+
+#include "components/wirecall/ServerDb.h"
+#include "platform/core/DispatchObject.h"
+
+namespace wirecall {
+
+// The request body, read front to back.
+class HostRequest : public pv::DispatchObject {
+public:
+    explicit HostRequest(pv::Bytes body) : body_(std::move(body)) {}
+    std::string TypeName() const override { return "Request"; }
+    pv::Variant Invoke(std::string_view name, pv::CallKind kind, std::span<pv::Variant> args) override;
+    int MemberKinds(std::string_view name) const override;
+
+    int32_t TotalBytes() const { return static_cast<int32_t>(body_.size()); }
+    // The next min(count, remaining) bytes; count < 0 reads the rest.
+    pv::Bytes BinaryRead(int64_t count);
+
+private:
+    pv::Bytes body_;
+    size_t pos_ = 0;
+};
+
+// The buffered answer of a page.
+class HostResponse : public pv::DispatchObject {
+public:
+    std::string TypeName() const override { return "Response"; }
+    pv::Variant Invoke(std::string_view name, pv::CallKind kind, std::span<pv::Variant> args) override;
+    int MemberKinds(std::string_view name) const override;
+
+    void BinaryWrite(const pv::Bytes& b) { body_.insert(body_.end(), b.begin(), b.end()); }
+    const pv::Bytes& Body() const { return body_; }
+    std::string ContentType() const { return contentType_; }
+
+private:
+    pv::Bytes body_;
+    pv::Variant buffer_ = true;
+    std::string contentType_ = "text/html";
+};
+
+class HostServer : public pv::DispatchObject {
+public:
+    explicit HostServer(ServerFolders folders) : f_(std::move(folders)) {}
+    std::string TypeName() const override { return "Server"; }
+    pv::Variant Invoke(std::string_view name, pv::CallKind kind, std::span<pv::Variant> args) override;
+    int MemberKinds(std::string_view name) const override;
+    const ServerFolders& Folders() const { return f_; }
+
+private:
+    ServerFolders f_;
+};
+
+} // namespace wirecall

@@ -1,0 +1,30 @@
+// WirecallHost [settings.ini]: serves the Wirecall page until SIGINT or SIGTERM.
+// Without an argument the settings are read from WirecallHost.ini beside the executable.
+#include <csignal>
+#include <cstdio>
+
+#include "components/wirecall/host/PageHost.h"
+#include "platform/com/ComponentAbi.h"
+#include "platform/core/VbError.h"
+
+int main(int argc, char** argv) {
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr); // server threads inherit the mask; main waits below
+    try {
+        std::string ini = argc > 1 ? argv[1] : pv::ModuleFolder(reinterpret_cast<const void*>(&main)) + "WirecallHost.ini";
+        wirecall::PageHost host(wirecall::ReadPageHostSettings(ini));
+        host.Start();
+        std::printf("WirecallHost: serving %s\n", host.PageUrl().c_str());
+        std::fflush(stdout);
+        int sig = 0;
+        sigwait(&stop, &sig);
+        host.Stop();
+        return 0;
+    } catch (const pv::VbError& e) {
+        std::fprintf(stderr, "WirecallHost: %s\n", e.Description().c_str());
+        return 1;
+    }
+}

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "components/wirecall/WireProtocol.h"
+#include "platform/core/Json.h"
+#include "platform/core/VbError.h"
+#include "platform/crypt/CryptService.h"
+
+namespace wirecall {
+namespace {
+
+using pv::CryptService;
+using pv::KeyedCollection;
+using pv::VbError;
+
+Bytes Text(std::string_view s) { return Bytes(s.begin(), s.end()); }
+std::string Str(const Bytes& b) { return std::string(b.begin(), b.end()); }
+Bytes Cat(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(WireRequest, WithoutExtraInputTheBodyIsTheCompressedJsonText) {
+    auto req = pv::NewJsonObject();
+    req->Prop("Procedure", "rpcEcho");
+    req->Prop("ScriptPath", "sub/Echo.vbs");
+    Bytes body = WriteRequest(*req, nullptr);
+    EXPECT_FALSE(req->Exists("ExtraBytes"));
+    EXPECT_EQ(Str(CryptService::DecompressBytes(body)), R"({"Procedure":"rpcEcho","ScriptPath":"sub/Echo.vbs"})");
+
+    auto r = ReadRequest(body, Limits{});
+    EXPECT_EQ(r.procedure, "rpcEcho");
+    EXPECT_TRUE(r.extra.empty());
+    EXPECT_EQ(r.json->Prop("ScriptPath").ToString(), "sub/Echo.vbs");
+}
+
+TEST(WireRequest, ExtraInputTravelsBehindTheJsonText) {
+    auto req = pv::NewJsonObject();
+    req->Prop("Procedure", "p");
+    Bytes extra = {'{', 0, 0xff, '}', 7}; // bytes that look like JSON must not confuse the reader
+    Bytes body = WriteRequest(*req, &extra);
+    EXPECT_EQ(req->Prop("ExtraBytes").ToInt(), 5);
+    auto r = ReadRequest(body, Limits{});
+    EXPECT_EQ(r.extra, extra);
+    EXPECT_EQ(r.buffer.size(), std::string(R"({"Procedure":"p","ExtraBytes":5})").size() + 5);
+
+    // An empty extra input is announced as 0 and means no extra input.
+    auto req2 = pv::NewJsonObject();
+    Bytes none;
+    auto r2 = ReadRequest(WriteRequest(*req2, &none), Limits{});
+    EXPECT_EQ(req2->Prop("ExtraBytes").ToInt(), 0);
+    EXPECT_TRUE(r2.extra.empty());
+    EXPECT_TRUE(r2.procedure.empty());
+}
+
+TEST(WireRequest, ExtraBytesOutsideTheRangeMeanNoExtraInput) {
+    // A 100-byte buffer: JSON text padded with a tail.
+    auto make = [](const std::string& n) {
+        std::string json = R"({"Procedure":"p","ExtraBytes":)" + n + "}";
+        Bytes buf = Text(json);
+        while (buf.size() < 100) buf.push_back(static_cast<uint8_t>(buf.size()));
+        return std::make_pair(CryptService::CompressBytes(buf), buf);
+    };
+    struct Case {
+        std::string n;
+        size_t expected;
+    } cases[] = {{"5", 5},   {"98", 98}, {"99", 0},          {"100", 0},     {"0", 0},   {"-3", 0},
+                 {"1", 1},   {"1e3", 0}, {"99999999999", 0}, {"\"abc\"", 0}, {"[1]", 0}, {"null", 0}};
+    for (auto& c : cases) {
+        auto [body, buf] = make(c.n);
+        auto r = ReadRequest(body, Limits{});
+        EXPECT_EQ(r.buffer.size(), 100u) << c.n;
+        ASSERT_EQ(r.extra.size(), c.expected) << c.n;
+        EXPECT_TRUE(std::equal(r.extra.begin(), r.extra.end(), buf.end() - c.expected)) << c.n;
+    }
+}
+
+TEST(WireRequest, BadBodiesAreRefusedWithAnError) {
+    Bytes good = CryptService::CompressBytes(Text(R"({"Procedure":"p"})"));
+    Bytes truncated(good.begin(), good.begin() + good.size() / 2);
+    Bytes big(2000, 'x');
+    std::string bigJson = R"({"Procedure":"p","Pad":")" + std::string(5000, 'a') + "\"}";
+    struct Case {
+        const char* what;
+        Bytes body;
+    } cases[] = {
+        {"empty", {}},
+        {"truncated", truncated},
+        {"not compressed", Text(R"({"Procedure":"p"})")},
+        {"compressed garbage", CryptService::CompressBytes(Text("garbage"))},
+        {"array, not object", CryptService::CompressBytes(Text("[1,2]"))},
+        {"unterminated object", CryptService::CompressBytes(Text(R"({"Procedure":"p")"))},
+        {"empty decompressed", CryptService::CompressBytes(Bytes{})},
+        {"trailing bytes after the block", Cat(good, Bytes{1, 2, 3})},
+        {"body over the limit", big},
+        {"decompresses over the limit", CryptService::CompressBytes(Text(bigJson))},
+    };
+    Limits limits;
+    limits.maxBodyBytes = 1000;
+    limits.maxDecompressedBytes = 4096;
+    for (auto& c : cases) {
+        try {
+            ReadRequest(c.body, limits);
+            ADD_FAILURE() << c.what << ": accepted";
+        } catch (const VbError& e) {
+            EXPECT_EQ(e.Number(), pv::vberr::InvalidCall) << c.what;
+            EXPECT_FALSE(e.Description().empty()) << c.what;
+        }
+    }
+    EXPECT_NO_THROW(ReadRequest(good, limits));
+}
+
+TEST(WireAnswer, PayloadRoundTripAndItsGuards) {
+    Bytes payload(5000);
+    for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i % 7);
+    Bytes tail = CryptService::CompressBytes(payload);
+
+    auto ans = pv::NewJsonObject();
+    ans->Prop("Rows", 3);
+    ans->Prop("ComprBytes", static_cast<int>(tail.size()));
+    Bytes body = WriteAnswer(*ans, tail);
+    EXPECT_EQ(body.size(), ans->SerializeToJsonUtf8().size() + tail.size());
+    auto r = ReadAnswer(body, true, 1 << 20);
+    ASSERT_TRUE(r.json);
+    EXPECT_EQ(r.json->Prop("Rows").ToInt(), 3);
+    ASSERT_TRUE(r.hasPayload);
+    EXPECT_EQ(r.payload, payload);
+    EXPECT_FALSE(ReadAnswer(body, false, 1 << 20).hasPayload);
+    EXPECT_FALSE(ReadAnswer(body, true, 100).hasPayload); // beyond the caller's limit
+
+    // A ComprBytes that does not describe the tail is dropped and nothing trails the JSON text.
+    auto stale = pv::NewJsonObject();
+    stale->Prop("ComprBytes", 12);
+    Bytes b2 = WriteAnswer(*stale, tail);
+    EXPECT_EQ(Str(b2), "{}");
+    EXPECT_EQ(Str(WriteAnswer(*stale, {})), "{}");
+}
+
+TEST(WireAnswer, AnswersWithUnusableTrailingPartsDeliverNothing) {
+    Bytes payload(3000, 'z');
+    Bytes tail = CryptService::CompressBytes(payload);
+    auto body = [&](const std::string& m, const Bytes& t) { return Cat(Text(R"({"ComprBytes":)" + m + "}"), t); };
+    size_t L = body("0", tail).size();
+    struct Case {
+        const char* what;
+        Bytes body;
+    } cases[] = {
+        {"zero", body("0", tail)},
+        {"negative", body("-4", tail)},
+        {"L-1", body(std::to_string(L - 1), tail)},
+        {"L", body(std::to_string(L), tail)},
+        {"absurd", body("99999999999", tail)},
+        {"text", body("\"x\"", tail)},
+        {"not compressed", body("10", Bytes(10, 'q'))},
+        {"does not grow", body(std::to_string(CryptService::CompressBytes(Bytes(2, 'a')).size()),
+                               CryptService::CompressBytes(Bytes(2, 'a')))},
+        {"truncated tail", body(std::to_string(tail.size() / 2), Bytes(tail.begin(), tail.begin() + tail.size() / 2))},
+    };
+    for (auto& c : cases) {
+        auto r = ReadAnswer(c.body, true, 1 << 20);
+        EXPECT_TRUE(r.json) << c.what;
+        EXPECT_FALSE(r.hasPayload) << c.what;
+        EXPECT_TRUE(r.payload.empty()) << c.what;
+    }
+    for (const Bytes& notJson : {Bytes{}, Text("<html>"), Text("[1]"), Text("{\"a\":"), Bytes{0x78, 0x9c, 1}})
+        EXPECT_FALSE(ReadAnswer(notJson, true, 1 << 20).json);
+}
+
+TEST(WireTexts, ErrorTexts) {
+    EXPECT_EQ(StatusErrorText("Not Found"), "http-status: Not Found");
+    EXPECT_EQ(TimeoutErrorText(2), "http-timeout after: 2 seconds");
+    EXPECT_EQ(ServerErrorText("rpcX", HandleRequestInfo, "boom"), "rpcX(in cRPC.HandleRequest): boom");
+    EXPECT_EQ(ServerErrorText("", HandleRequestInfo, "boom"), "(in cRPC.HandleRequest): boom");
+    EXPECT_EQ(PageErrorText(3, 7, "syntax"), "(3:7) syntax");
+    EXPECT_EQ(InvalidJsonResponseText, "http-content: invalid JSON-Response");
+}
+
+} // namespace
+} // namespace wirecall
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+#include <vector>
+
+#include "components/wirecall/WirePaths.h"
+
+namespace wirecall {
+namespace {
+
+TEST(WirePaths, OutsideInputStaysInItsFolder) {
+    namespace fs = std::filesystem;
+    fs::path root = fs::temp_directory_path() / ("wirepaths_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "app" / "sub");
+    std::ofstream(root / "app" / "sub" / "x.vbs") << "x";
+    std::ofstream(root / "secret") << "s";
+    fs::create_symlink(root / "secret", root / "app" / "link");
+    std::string app = (root / "app").string();
+
+    EXPECT_EQ(ConfinedPath(app, "sub/x.vbs"), (root / "app" / "sub" / "x.vbs").string());
+    EXPECT_EQ(ConfinedPath(app + "/", "sub\\x.vbs"), (root / "app" / "sub" / "x.vbs").string());
+    EXPECT_EQ(ConfinedPath(app, "sub/../new.db"), (root / "app" / "new.db").string());
+    for (const std::string& bad : std::vector<std::string>{"../x", "../secret", "/etc/passwd", "\\etc\\passwd", "C:x", "sub/../../secret", "link",
+                            "", ".", "sub/..", std::string("a\0b", 3), "a\nb"}) {
+        try {
+            ConfinedPath(app, bad);
+            ADD_FAILURE() << "accepted: " << bad;
+        } catch (const VbError& e) {
+            EXPECT_EQ(e.Number(), 75) << bad;
+        }
+    }
+    fs::remove_all(root);
+}
+
+} // namespace
+} // namespace wirecall
