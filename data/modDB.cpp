@@ -1,0 +1,527 @@
+#include "data/modDB.h"
+
+#include <algorithm>
+#include <charconv>
+#include <memory>
+
+#include "data/DataContext.h"
+#include "data/cConfig.h"
+#include "data/cLayersEntries.h"
+#include "model/ModelHost.h"
+#include "model/cColorItem.h"
+#include "model/cSVGItem.h"
+#include "platform/core/KeyedCollection.h"
+#include "platform/core/VbError.h"
+#include "platform/core/VbRules.h"
+#include "platform/core/VbText.h"
+#include "platform/db/SqliteConnection.h"
+#include "platform/db/cRecordset.h"
+
+namespace pv::modDB {
+
+namespace {
+
+SqliteConnection& Cnn() {
+    auto& ctx = DataCtx();
+    if (!ctx.Cnn) Raise(91, "The main database is not open");
+    return *ctx.Cnn;
+}
+
+// One write that must not half-happen; nests inside a transaction the caller holds.
+class SavepointScope {
+  public:
+    explicit SavepointScope(SqliteConnection& cnn) : cnn_(cnn) {
+        if (!cnn_.ExecuteSql("SAVEPOINT pv_data_write")) Raise(dberr::Failed, cnn_.LastError());
+    }
+    ~SavepointScope() {
+        if (!done_) cnn_.ExecuteSql("ROLLBACK TO pv_data_write; RELEASE pv_data_write");
+    }
+    void Commit() {
+        if (!cnn_.ExecuteSql("RELEASE pv_data_write")) Raise(dberr::Failed, cnn_.LastError());
+        done_ = true;
+    }
+
+  private:
+    SqliteConnection& cnn_;
+    bool done_ = false;
+};
+
+std::shared_ptr<cSVGItem> AsLayer(const Variant& v) {
+    auto layer = std::dynamic_pointer_cast<cSVGItem>(v.ToObject());
+    if (!layer) Raise(vberr::TypeMismatch, "The collection holds no layer");
+    return layer;
+}
+
+double NumberOr(const Variant& v, double dflt) {
+    return v.IsNull() || v.IsEmpty() ? dflt : v.ToDouble();
+}
+std::string TextOr(const Variant& v) {
+    return v.IsNull() || v.IsEmpty() ? std::string() : v.ToString();
+}
+Bytes BytesOr(const Variant& v) {
+    return v.IsNull() || v.IsEmpty() ? Bytes() : v.ToBytes();
+}
+Variant Flag(bool b) {
+    return Variant(b ? -1 : 0);
+}
+
+bool IsNumericText(std::string_view s) {
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) s.remove_prefix(1);
+    if (s.empty()) return false;
+    double d;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
+    return ec == std::errc() && end == s.data() + s.size();
+}
+
+std::shared_ptr<cColorItem> ColorOf(const cLayersEntries& rec) {
+    auto item = std::make_shared<cColorItem>();
+    item->r(cLayersEntries::PartValue(rec.r()));
+    item->G(cLayersEntries::PartValue(rec.G()));
+    item->B(cLayersEntries::PartValue(rec.B()));
+    item->H(cLayersEntries::PartValue(rec.H()));
+    item->s(cLayersEntries::PartValue(rec.s()));
+    item->l(cLayersEntries::PartValue(rec.l()));
+    return item;
+}
+
+// The one place where a loaded layer is regenerated from its bag (text, outline and effect layers).
+void RegenerateLayer(cSVGItem& layer) {
+    auto& ctx = DataCtx();
+    if (ctx.RegenerateLayer)
+        ctx.RegenerateLayer(layer);
+    else
+        layer.SettingsRefresh();
+}
+
+bool RunCheckContent(cLayersEntries& rec) {
+    auto& ctx = DataCtx();
+    return ctx.CheckContent ? ctx.CheckContent(rec) : CheckContent(rec);
+}
+
+VariantArray IdList(const std::string& ids) {
+    VariantArray list;
+    for (auto& piece : Split(ids, ","))
+        list.emplace_back(piece);
+    return list;
+}
+
+std::string JoinIDs(const KeyedCollection& icons) {
+    std::vector<std::string> ids;
+    for (int i = 0; i < icons.Count(); ++i)
+        ids.push_back(AsLayer(icons.ItemAt(i))->ID().ToString());
+    return Join(ids, ",");
+}
+
+// The row of table under the name (any letter case), or a new row when there is none.
+std::shared_ptr<cRecordset> RowByName(const std::string& sql, std::vector<Variant> params) {
+    auto rs = Cnn().Query(sql, std::span<const Variant>(params));
+    if (rs->RecordCount() == 0)
+        rs->AddNew();
+    else
+        rs->MoveFirst();
+    return rs;
+}
+
+int32_t SavedID(cRecordset& rs) {
+    rs.SaveChanges();
+    return rs.Fields("ID").Value().ToInt();
+}
+
+bool LoadLayerList(int32_t layerID, bool loadBaseIcons);
+
+} // namespace
+
+std::string CreateSQLSelectImages(std::string_view suffix) {
+    return "Select [Images].ID, [Images].Name, SVG,[Styles].Name as Styles_Name,[Styles].ID as Styles_ID, "
+           "[Themes].Name as Themes_Name,[Themes].ID as Themes_ID, Overlay, Zoom, OffsetX, OffsetY From "
+           "Images "
+           "join Themes on [Images].Themes_ID=[Themes].ID "
+           "join Styles on [Images].Styles_ID=[Styles].ID " +
+           std::string(suffix);
+}
+
+void AddBaseSVGs(KeyedCollection& target, int32_t styleID, int32_t themeID, std::string_view statement,
+                 const SqlCondition& condition, bool keyByID) {
+    std::string sql;
+    if (styleID > 0 || themeID > 0 || !condition.empty()) {
+        std::vector<std::string> parts;
+        if (styleID > 0) parts.push_back("Styles_ID = " + std::to_string(styleID));
+        if (themeID > 0) parts.push_back("Themes_ID = " + std::to_string(themeID));
+        if (!condition.empty()) parts.push_back(condition.Text);
+        sql = CreateSQLSelectImages("") + "where " + Join(parts, " And ") + " order by [Images].Name";
+    } else {
+        sql = std::string(statement);
+    }
+    target.RemoveAll();
+    auto rs = Cnn().Query(sql, std::span<const Variant>(condition.Values));
+    const int n = rs->RecordCount();
+    for (int row = 0; row < n; ++row) {
+        rs->AbsolutePosition(row + 1);
+        auto layer = std::make_shared<cSVGItem>();
+        const Variant id = rs->Value("ID");
+        const std::string name = TextOr(rs->Value("Name"));
+        layer->Init(id, BytesOr(rs->Value("SVG")), name, nullptr, true, -1, 2, "", false, nullptr);
+        layer->IsOverlay(NumberOr(rs->Value("Overlay"), 0) != 0);
+        layer->ZoomPercent(NumberOr(rs->Value("Zoom"), 100));
+        layer->OffSetx(NumberOr(rs->Value("OffsetX"), 0));
+        layer->OffSetY(NumberOr(rs->Value("OffsetY"), 0));
+        layer->Style(TextOr(rs->Value("Styles_Name")));
+        layer->Theme(TextOr(rs->Value("Themes_Name")));
+        target.Add(Variant(layer), keyByID ? id.ToString() : name + id.ToString());
+    }
+}
+
+void SelectStylesAndThemes() {
+    auto& ctx = DataCtx();
+    std::string sql =
+        "SELECT Distinct [Styles].Name as Styles_Name, Styles_ID, [Themes].Name as Themes_Name, "
+        "Themes_ID from Images "
+        "join Themes on [Images].Themes_ID=[Themes].ID "
+        "join Styles on [Images].Styles_ID=[Styles].ID ";
+    if (!ctx.InDesignMode) sql += "where [Styles].Name<>'Pellavine' ";
+    sql += "order by Styles_Name, Themes_Name";
+    ctx.rsStylesThemes = Cnn().Query(sql);
+}
+
+void OpenConfig() {
+    auto& ctx = DataCtx();
+    ctx.GConfig =
+        std::make_shared<cConfig>(ctx.Cnn, cConfig::Environment{ctx.AppPath, ctx.PrimaryDisplayHeight});
+}
+
+void OpenTexts() {
+    auto& ctx = DataCtx();
+    if (!ctx.ResourcesCnn) Raise(91, "The resource database is not open");
+    if (!ctx.GConfig) Raise(91, "The settings are not open");
+    ctx.rsTexts = ctx.ResourcesCnn->Query("Select * From Texts where Language_ID = " +
+                                          std::to_string(ctx.GConfig->Language_ID()));
+}
+
+int32_t WriteLayer(const std::string& name, const std::string& description, const Bytes& thumbnail,
+                   int32_t opacity, bool useOpacity) {
+    const std::string n = Trim(name);
+    auto rs = RowByName("Select * From Layer Where Name = ? COLLATE NOCASE", {Variant(n)});
+    rs->Fields("Name").Value(Variant(n));
+    rs->Fields("Description").Value(Variant(Trim(description)));
+    rs->Fields("Thumbnail").Value(Variant(thumbnail));
+    rs->Fields("Opacity").Value(Variant(opacity));
+    rs->Fields("UseOpacity").Value(Flag(useOpacity));
+    return SavedID(*rs);
+}
+
+int32_t WriteLayerEntry(int32_t layerID, const std::string& key, int32_t ordIndex, cSVGItem& layer,
+                        bool isBase) {
+    auto& ctx = DataCtx();
+    auto rs = Cnn().Query("Select * From LayerEntries Where 1=0");
+    rs->AddNew();
+    rs->Fields("Layer_ID").Value(Variant(layerID));
+    rs->Fields("OrdIndex").Value(Variant(ordIndex));
+
+    cLayersEntries rec;
+    rec.Key(key);
+    rec.IsBaseEntry(isBase);
+    if (isBase)
+        rec.ImageIDs(JoinIDs(*ctx.BaseIcons));
+    else if (layer.UseAsOverlay() && ctx.OverlayIcons->Count() > 1)
+        rec.ImageIDs(JoinIDs(*ctx.OverlayIcons));
+    else
+        rec.ImageIDs(layer.ID().ToString());
+    rec.Settings(layer.Settings());
+    rec.Visible(layer.Visible());
+    rec.ColorFilter(layer.Filter());
+    rec.FillOptions(layer.FillOptions());
+    auto color = layer.ColorItem();
+    cColorItem none;
+    const cColorItem& c = color ? *color : none;
+    rec.r(cLayersEntries::PartVariant(c.r()));
+    rec.G(cLayersEntries::PartVariant(c.G()));
+    rec.B(cLayersEntries::PartVariant(c.B()));
+    rec.H(cLayersEntries::PartVariant(c.H()));
+    rec.s(cLayersEntries::PartVariant(c.s()));
+    rec.l(cLayersEntries::PartVariant(c.l()));
+
+    rs->Fields("Content").Value(Variant(rec.Content()));
+    return SavedID(*rs);
+}
+
+bool WriteCurrentLayerList(const std::string& name, const std::string& description, const Bytes& thumbnail,
+                           int32_t opacity, bool useOpacity) {
+    auto& ctx = DataCtx();
+    SqliteConnection& cnn = Cnn();
+    SavepointScope write(cnn);
+    const int32_t id = WriteLayer(name, description, thumbnail, opacity, useOpacity);
+    if (id == 0) return false;
+    if (!cnn.ExecuteSql("Delete From LayerEntries Where Layer_ID=" + std::to_string(id))) return false;
+    auto& layers = *ctx.DesignLayers;
+    for (int i = 0; i < layers.Count(); ++i) {
+        const std::string key = layers.KeyByIndex(i);
+        if (WriteLayerEntry(id, key, i, *AsLayer(layers.ItemAt(i)), key == "_BaseIco") == 0) return false;
+    }
+    write.Commit();
+    return true;
+}
+
+int32_t WriteTemplateContents(const std::string& name, const std::string& description, const Bytes& thumbnail,
+                              int32_t opacity, bool useOpacity, const std::vector<std::string>& contents) {
+    if (contents.empty()) return 0;
+    SqliteConnection& cnn = Cnn();
+    SavepointScope write(cnn);
+    const int32_t id = WriteLayer(name, description, thumbnail, opacity, useOpacity);
+    if (id == 0) return 0;
+    if (!cnn.ExecuteSql("Delete From LayerEntries Where Layer_ID=" + std::to_string(id))) return 0;
+    auto rs = cnn.Query("Select * From LayerEntries Where 1=0");
+    for (size_t i = 0; i < contents.size(); ++i) {
+        rs->AddNew();
+        rs->Fields("Layer_ID").Value(Variant(id));
+        rs->Fields("OrdIndex").Value(Variant(static_cast<int32_t>(i)));
+        rs->Fields("Content").Value(Variant(contents[i]));
+    }
+    rs->SaveChanges();
+    write.Commit();
+    return id;
+}
+
+bool DeleteLayerTemplate(int32_t layerID) {
+    SqliteConnection& cnn = Cnn();
+    SavepointScope write(cnn);
+    const std::string id = std::to_string(layerID);
+    if (!cnn.ExecuteSql("Delete From LayerEntries Where Layer_ID=" + id))
+        Raise(dberr::Failed, cnn.LastError());
+    if (!cnn.ExecuteSql("Delete From Layer Where ID=" + id)) Raise(dberr::Failed, cnn.LastError());
+    const bool found = cnn.AffectedRows() > 0;
+    write.Commit();
+    return found;
+}
+
+bool CheckContent(cLayersEntries& entry) {
+    try {
+        auto& ctx = DataCtx();
+        SqliteConnection& cnn = Cnn();
+        cSVGItem scratch;
+        scratch.Settings(entry.Settings());
+        auto exists = [&](const std::string& id) {
+            return cnn.Query("Select ID From Images Where ID = ?", {Variant(id)})->RecordCount() == 1;
+        };
+        if (entry.IsBaseEntry() || scratch.UseAsOverlay()) {
+            const auto pieces = Split(entry.ImageIDs(), ",");
+            std::vector<std::string> kept;
+            for (const auto& p : pieces)
+                if (exists(p)) kept.push_back(p);
+            if (kept.empty())
+                entry.ImageIDs(std::to_string(ctx.DefaultImageID));
+            else if (kept.size() < pieces.size())
+                entry.ImageIDs(Join(kept, ","));
+        } else {
+            const std::string id = entry.ImageIDs();
+            if (IsNumericText(id) && !exists(id)) entry.ImageIDs(std::to_string(ctx.DefaultImageID));
+        }
+        return true;
+    } catch (const VbError& e) {
+        if (HasDataContext())
+            DataCtx().ReportError("cwImportTemplate:CheckContent", e.Number(), e.Description());
+        return false;
+    }
+}
+
+int32_t ReadDefaultImageID() {
+    auto rs = Cnn().Query("Select top 1 ID From Images Where Styles_ID = 1");
+    if (rs->RecordCount() < 1) return 0;
+    return rs->ValueMatrix(0, 0).ToInt();
+}
+
+namespace {
+// The items of a collection, to put back when a load fails half-way.
+struct Snapshot {
+    explicit Snapshot(KeyedCollection& c) : target(c) {
+        for (int i = 0; i < c.Count(); ++i)
+            items.emplace_back(c.KeyByIndex(i), c.ItemAt(i));
+    }
+    void Restore() {
+        target.RemoveAll();
+        for (auto& [key, item] : items)
+            target.Add(item, key);
+    }
+    KeyedCollection& target;
+    std::vector<std::pair<std::string, Variant>> items;
+};
+} // namespace
+
+bool FillCurrentLayerList(int32_t layerID, bool loadBaseIcons) {
+    auto& ctx = DataCtx();
+    // A template that fails to load leaves the design as it was, not half replaced.
+    Snapshot saved[] = {Snapshot(*ctx.DesignLayers), Snapshot(*ctx.SelectedIcons), Snapshot(*ctx.BaseIcons),
+                        Snapshot(*ctx.OverlayIcons)};
+    try {
+        return LoadLayerList(layerID, loadBaseIcons);
+    } catch (...) {
+        for (auto& s : saved)
+            s.Restore();
+        if (ctx.SetSelectedIconListCount) ctx.SetSelectedIconListCount(ctx.SelectedIcons->Count());
+        if (ctx.SetLayerListCount) ctx.SetLayerListCount(ctx.DesignLayers->Count());
+        throw;
+    }
+}
+
+namespace {
+bool LoadLayerList(int32_t layerID, bool loadBaseIcons) {
+    auto& ctx = DataCtx();
+    std::vector<std::string> effectKeys;
+    auto noteEffect = [&](const std::string& key, const cSVGItem& layer) {
+        if (layer.EffType() == 0) return;
+        if (std::none_of(effectKeys.begin(), effectKeys.end(),
+                         [&](const std::string& k) { return EqualsNoCase(k, key); }))
+            effectKeys.push_back(key);
+    };
+    auto layerListCount = [&](int32_t n) {
+        if (ctx.SetLayerListCount) ctx.SetLayerListCount(n);
+    };
+    auto selectedListCount = [&](int32_t n) {
+        if (ctx.SetSelectedIconListCount) ctx.SetSelectedIconListCount(n);
+    };
+
+    auto rs = Cnn().Query("Select * From LayerEntries Where Layer_ID=" + std::to_string(layerID) +
+                          " Order By OrdIndex");
+    auto& layers = *ctx.DesignLayers;
+    layers.RemoveAll();
+    layerListCount(0);
+    ctx.OverlayIcons->RemoveAll();
+    if (loadBaseIcons) {
+        ctx.BaseIcons->RemoveAll();
+        ctx.SelectedIcons->RemoveAll();
+        selectedListCount(0);
+    }
+
+    const int contentField = rs->FieldIndex("Content");
+    for (int row = 0; row < rs->RecordCount(); ++row) {
+        cLayersEntries rec;
+        rec.Content(TextOr(rs->ValueMatrix(row, contentField)));
+        cSVGItem scratch;
+        scratch.Settings(rec.Settings());
+        const int32_t effType = scratch.EffType();
+
+        if (rec.IsBaseEntry()) {
+            if (!RunCheckContent(rec)) continue;
+            if (loadBaseIcons)
+                AddBaseSVGs(*ctx.SelectedIcons, 0, 0, "",
+                            {"[Images].ID In (?)", {Variant(IdList(rec.ImageIDs()))}}, false);
+            selectedListCount(ctx.SelectedIcons->Count());
+            if (ctx.UpdateSelection) ctx.UpdateSelection(true);
+            if (layers.Exists("_BaseIco")) {
+                auto layer = AsLayer(layers.Item("_BaseIco"));
+                layer->Filter(rec.ColorFilter());
+                layer->Settings(rec.Settings());
+                layer->FillOptions(rec.FillOptions());
+                layer->ColorItem(*ColorOf(rec));
+                layer->Visible(rec.Visible());
+                if (layer->EffIsLine()) RegenerateLayer(*layer);
+            }
+        } else if (scratch.UseAsOverlay()) {
+            if (!RunCheckContent(rec)) continue;
+            AddBaseSVGs(*ctx.OverlayIcons, 0, 0, "",
+                        {"[Images].ID In (?)", {Variant(IdList(rec.ImageIDs()))}}, false);
+            if (ctx.OverlayIcons->Count() == 0) continue;
+            auto first = AsLayer(ctx.OverlayIcons->ItemAt(0));
+            auto layer = std::make_shared<cSVGItem>();
+            layer->Init(first->ID(), first->SvgBytesRef(), first->FriendlyName(), ColorOf(rec), rec.Visible(),
+                        rec.ColorFilter(), rec.FillOptions(), rec.Settings(), true, nullptr);
+            layers.Add(Variant(layer), rec.Key());
+            if (layer->EffIsLine()) RegenerateLayer(*layer);
+            noteEffect(rec.Key(), *layer);
+            if (HasModelHost()) layer->SelectionIndex(0);
+        } else if (effType == 1 || effType == 2 || effType == 4 || !scratch.TextContent().empty()) {
+            const char* display = effType == 1   ? "Long Shadow"
+                                  : effType == 2 ? "Wall Shadow"
+                                  : effType == 4 ? "Mirroring"
+                                                 : "Text";
+            auto layer = std::make_shared<cSVGItem>();
+            layer->Init(Variant(rec.ImageIDs()), Bytes(), display, ColorOf(rec), rec.Visible(),
+                        rec.ColorFilter(), rec.FillOptions(), rec.Settings(), true, nullptr);
+            layers.Add(Variant(layer), rec.Key());
+            noteEffect(rec.Key(), *layer);
+        } else {
+            if (!RunCheckContent(rec)) continue;
+            auto img = Cnn().Query(CreateSQLSelectImages("where [Images].ID = ?"), {Variant(rec.ImageIDs())});
+            if (img->RecordCount() == 0) continue;
+            img->MoveFirst();
+            auto layer = std::make_shared<cSVGItem>();
+            layer->Init(img->Value("ID"), BytesOr(img->Value("SVG")), TextOr(img->Value("Name")),
+                        ColorOf(rec), rec.Visible(), rec.ColorFilter(), rec.FillOptions(), rec.Settings(),
+                        true, nullptr);
+            layer->Style(TextOr(img->Value("Styles_Name")));
+            layer->Theme(TextOr(img->Value("Themes_Name")));
+            layers.Add(Variant(layer), rec.Key());
+            layer->IsOverlay(NumberOr(img->Value("Overlay"), 0) != 0);
+            if (layer->EffIsLine()) RegenerateLayer(*layer);
+            noteEffect(rec.Key(), *layer);
+        }
+    }
+
+    // Effect layers whose symbol layer did not load go; a missing background only loses its key.
+    for (const auto& key : effectKeys) {
+        if (!layers.Exists(key)) continue;
+        auto layer = AsLayer(layers.Item(key));
+        const std::string symbol = layer->EffSymbolKey();
+        if (!symbol.empty()) {
+            const std::string bg = layer->EffBGKey();
+            if (!bg.empty() && !layers.Exists(bg)) layer->EffBGKey("");
+            if (!layers.Exists(symbol)) {
+                layers.Remove(key);
+                continue;
+            }
+        }
+        RegenerateLayer(*layer);
+    }
+    for (int i = 0; i < layers.Count(); ++i) {
+        auto layer = AsLayer(layers.ItemAt(i));
+        if (!layer->ClipIOverlayKey().empty()) RegenerateLayer(*layer);
+    }
+    layerListCount(layers.Count());
+    return true;
+}
+} // namespace
+
+int32_t WriteColorSettings(const std::string& name, const std::string& description, int32_t scope,
+                           cSVGItem& layer) {
+    auto& ctx = DataCtx();
+    const std::string n = Trim(name);
+    auto rs = RowByName("Select * From ColorFilter Where Name = ? COLLATE NOCASE", {Variant(n)});
+    rs->Fields("Name").Value(Variant(n));
+    rs->Fields("Description").Value(Variant(Trim(description)));
+    rs->Fields("ColorFilter").Value(Variant(layer.Filter()));
+    rs->Fields("OldColors").Value(Variant(layer.RCOldColorString()));
+    rs->Fields("NewColors").Value(Variant(layer.RCNewColorString()));
+    rs->Fields("Gradient").Value(Variant(layer.Settings()));
+    auto color = layer.ColorItem();
+    cColorItem none;
+    const cColorItem& c = color ? *color : none;
+    auto part = [](const cColorItem::Part& p) { return p ? Variant(*p) : Variant::Null(); };
+    rs->Fields("R").Value(part(c.r()));
+    rs->Fields("G").Value(part(c.G()));
+    rs->Fields("B").Value(part(c.B()));
+    rs->Fields("H").Value(part(c.H()));
+    rs->Fields("S").Value(part(c.s()));
+    rs->Fields("L").Value(part(c.l()));
+    rs->Fields("Layers").Value(Variant(scope));
+    rs->Fields("UseGlobalOpacity").Value(Flag(ctx.UseGlobalOpacity));
+    rs->Fields("Opacity").Value(Variant(ctx.UseGlobalOpacity ? ctx.GlobalOpacity : CLng(layer.Opacity())));
+    return SavedID(*rs);
+}
+
+int32_t WriteSettings(int32_t kind, const std::string& name, const std::string& description,
+                      const std::string& settings, const Bytes& thumbnail) {
+    const std::string n = Trim(name);
+    auto rs = RowByName("Select * From Templates Where TemplateTypes_ID = ? And Name = ? COLLATE NOCASE",
+                        {Variant(kind), Variant(n)});
+    rs->Fields("TemplateTypes_ID").Value(Variant(kind));
+    rs->Fields("Name").Value(Variant(n));
+    rs->Fields("Description").Value(Variant(Trim(description)));
+    rs->Fields("Settings").Value(Variant(settings));
+    rs->Fields("Thumbnail").Value(Variant(thumbnail));
+    return SavedID(*rs);
+}
+
+} // namespace pv::modDB

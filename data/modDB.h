@@ -1,0 +1,72 @@
+#pragma once
+// The SQL procedures shared by the views: the template store, the preset writers, the image queries
+// and the start-up readers of settings and texts. They work on the installed DataContext.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Variant.h"
+
+namespace pv {
+
+class cLayersEntries;
+class cSVGItem;
+class KeyedCollection;
+
+namespace modDB {
+
+// A condition of AddBaseSVGs: SQL text with "?" placeholders, and the values bound to them. A
+// VariantArray value fills an "In (?)".
+struct SqlCondition {
+    std::string Text;
+    std::vector<Variant> Values;
+    bool empty() const { return Text.empty(); }
+};
+
+std::string CreateSQLSelectImages(std::string_view suffix);
+
+// Fills target with one layer per image row: the style and theme (when above 0) and the condition,
+// ordered by name; with none of them the statement runs as given. Keys: the ID as text when keyByID,
+// else the name followed by the ID.
+void AddBaseSVGs(KeyedCollection& target, int32_t styleID, int32_t themeID, std::string_view statement,
+                 const SqlCondition& condition, bool keyByID);
+// The distinct style and theme pairs of the images into rsStylesThemes ("Pellavine" only in design mode).
+void SelectStylesAndThemes();
+
+// GConfig becomes a new settings object read from Cnn.
+void OpenConfig();
+// rsTexts becomes the texts of GConfig's language from ResourcesCnn.
+void OpenTexts();
+
+// The template store. WriteCurrentLayerList writes the Layer row and every entry of DesignLayers in one
+// transaction: on a failure nothing of it stays and the previous template is whole.
+bool WriteCurrentLayerList(const std::string& name, const std::string& description, const Bytes& thumbnail,
+                           int32_t opacity, bool useOpacity);
+int32_t WriteLayer(const std::string& name, const std::string& description, const Bytes& thumbnail,
+                   int32_t opacity, bool useOpacity);
+int32_t WriteLayerEntry(int32_t layerID, const std::string& key, int32_t ordIndex, cSVGItem& layer,
+                        bool isBase);
+// Stores a template from entry texts as they stand (a template file's "Content" items, in order) in one
+// transaction: the Layer row by name, then the entries. 0 and nothing written when contents is empty.
+int32_t WriteTemplateContents(const std::string& name, const std::string& description, const Bytes& thumbnail,
+                              int32_t opacity, bool useOpacity, const std::vector<std::string>& contents);
+// Deletes a template and its entries in one transaction; false when there was no such template.
+bool DeleteLayerTemplate(int32_t layerID);
+// Rebuilds DesignLayers (and, with loadBaseIcons, SelectedIcons and BaseIcons) from a saved template.
+bool FillCurrentLayerList(int32_t layerID, bool loadBaseIcons);
+
+// Repairs the image IDs of a template entry against Images (bound values): missing images are dropped
+// from lists and replaced by DefaultImageID when none is left. Reports errors and returns false.
+bool CheckContent(cLayersEntries& entry);
+// The first image of style 1, 0 when there is none.
+int32_t ReadDefaultImageID();
+
+// The preset writers: insert, or overwrite the row of the same name in any letter case. Return the ID.
+int32_t WriteColorSettings(const std::string& name, const std::string& description, int32_t scope,
+                           cSVGItem& layer);
+int32_t WriteSettings(int32_t kind, const std::string& name, const std::string& description,
+                      const std::string& settings, const Bytes& thumbnail);
+
+} // namespace modDB
+} // namespace pv

@@ -1,0 +1,353 @@
+#include "DataTestUtil.h"
+
+#include "data/cLayersEntries.h"
+#include "data/modDB.h"
+#include "model/cColorItem.h"
+#include "platform/core/Json.h"
+
+using namespace pv;
+using pvtest::B;
+using pvtest::DataTest;
+
+namespace {
+
+TEST(LayersEntries, DefaultsAndRoundTrip) {
+    cLayersEntries e;
+    EXPECT_EQ(e.Content(), "{}");
+    EXPECT_EQ(e.Key(), "");
+    EXPECT_FALSE(e.IsBaseEntry());
+    EXPECT_TRUE(e.Visible());
+    EXPECT_EQ(e.ColorFilter(), -1);
+    EXPECT_EQ(e.FillOptions(), 2);
+    EXPECT_TRUE(e.r().IsEmpty());
+
+    e.Key("_Overlay");
+    e.ImageIDs("3,5");
+    e.Settings(R"({"TextContent":"a \"q\" {b}","UseAsOverlay":true})");
+    e.Visible(false);
+    e.r(Variant(255.0));
+    e.G(Variant());
+    cLayersEntries back;
+    back.Content(e.Content());
+    EXPECT_EQ(back.Key(), "_Overlay");
+    EXPECT_EQ(back.ImageIDs(), "3,5");
+    EXPECT_EQ(back.Settings(), e.Settings());
+    EXPECT_FALSE(back.Visible());
+    EXPECT_EQ(cLayersEntries::PartValue(back.r()), 255.0);
+    EXPECT_EQ(cLayersEntries::PartValue(back.G()), std::nullopt);
+    EXPECT_EQ(cLayersEntries::PartValue(back.B()), std::nullopt);
+
+    // Text that is no JSON object leaves every default.
+    for (const char* bad : {"{\"Key\":", "not json", "[1]", ""}) {
+        cLayersEntries b;
+        b.Content(bad);
+        EXPECT_EQ(b.Content(), "{}") << bad;
+        EXPECT_EQ(b.FillOptions(), 2);
+    }
+}
+
+class TemplateTest : public DataTest {
+  protected:
+    void SetUp() override {
+        DataTest::SetUp();
+        AddStyleTheme(1, "Flat", 19, "Basic");
+        AddImage(1, "Alpha", 1, 19);
+        AddImage(2, "Beta", 1, 19);
+        AddImage(3, "Star", 1, 19, true);
+        AddImage(4, "Heart", 1, 19);
+        ctx->DefaultImageID = modDB::ReadDefaultImageID();
+        // The selection view's part: the selection becomes the base icons and the first one the base layer.
+        ctx->UpdateSelection = [this](bool) {
+            ctx->BaseIcons->RemoveAll();
+            for (int i = 0; i < ctx->SelectedIcons->Count(); ++i)
+                ctx->BaseIcons->Add(ctx->SelectedIcons->ItemAt(i), ctx->SelectedIcons->KeyByIndex(i));
+            if (ctx->BaseIcons->Count() > 0 && !ctx->DesignLayers->Exists("_BaseIco"))
+                ctx->DesignLayers->Add(Variant(LayerAt(*ctx->BaseIcons, 0)->Clone()), "_BaseIco");
+        };
+        ctx->RegenerateLayer = [this](cSVGItem& l) { regenerated.push_back(l.FriendlyName()); };
+    }
+
+    std::shared_ptr<cSVGItem> ImageLayer(int id, const std::string& name, int32_t filter = -1) {
+        auto l = std::make_shared<cSVGItem>();
+        l->Init(Variant(id), B("<svg/>"), name, nullptr, true, filter, 2, "", false);
+        return l;
+    }
+
+    // Long shadow, overlay, text, image layer, base icon (top to bottom); two base icons, one overlay icon.
+    void BuildDesign() {
+        auto& L = *ctx->DesignLayers;
+        L.RemoveAll();
+        modDB::AddBaseSVGs(*ctx->SelectedIcons, 0, 0, "",
+                           {"[Images].ID In (?)", {Variant(VariantArray{Variant(1), Variant(2)})}}, false);
+        modDB::AddBaseSVGs(*ctx->BaseIcons, 0, 0, "",
+                           {"[Images].ID In (?)", {Variant(VariantArray{Variant(1), Variant(2)})}}, false);
+        modDB::AddBaseSVGs(*ctx->OverlayIcons, 0, 0, "", {"[Images].ID = ?", {Variant(3)}}, false);
+
+        auto shadow = std::make_shared<cSVGItem>();
+        shadow->Init(Variant("LS1"), Bytes(), "Long Shadow", nullptr, true, -1, 2, "", false);
+        shadow->EffType(1);
+        shadow->EffSymbolKey("_Overlay");
+        shadow->EffBGKey("_BaseIco");
+        shadow->LSAngle(120);
+        L.Add(Variant(shadow), "LS1");
+
+        auto overlay = ImageLayer(3, "Star", 0);
+        overlay->UseAsOverlay(true);
+        cColorItem red;
+        red.r(255);
+        overlay->ColorItem(red);
+        L.Add(Variant(overlay), "_Overlay");
+
+        auto text = std::make_shared<cSVGItem>();
+        text->Init(Variant("T1"), Bytes(), "Text", nullptr, false, -1, 3, "", false);
+        text->TextContent("Hello");
+        L.Add(Variant(text), "T1");
+
+        auto heart = ImageLayer(4, "Heart", 0);
+        cColorItem full;
+        full.Color(0x102030);
+        heart->ColorItem(full);
+        heart->Opacity(55);
+        L.Add(Variant(heart), "4");
+
+        auto base = ImageLayer(1, "Alpha");
+        L.Add(Variant(base), "_BaseIco");
+    }
+
+    void ClearSelection() {
+        ctx->DesignLayers->RemoveAll();
+        ctx->SelectedIcons->RemoveAll();
+        ctx->BaseIcons->RemoveAll();
+        ctx->OverlayIcons->RemoveAll();
+    }
+
+    std::vector<std::string> Keys() { return ctx->DesignLayers->Keys(); }
+    std::string EntriesOf(int id) {
+        auto v = Scalar("Select group_concat(OrdIndex || '=' || Content, '|') From (Select * From "
+                        "LayerEntries Where Layer_ID=" +
+                        std::to_string(id) + " Order By OrdIndex)");
+        return v.IsNull() || v.IsEmpty() ? "" : v.ToString();
+    }
+    std::vector<std::string> regenerated;
+};
+
+TEST_F(TemplateTest, SaveAndLoadRoundTrip) {
+    BuildDesign();
+    ASSERT_TRUE(modDB::WriteCurrentLayerList("  Mine ", " my design ", B("PNG"), 70, true));
+    const int id = Scalar("Select ID From Layer Where Name='Mine'").ToInt();
+    EXPECT_EQ(Scalar("Select Description || ',' || Opacity || ',' || UseOpacity From Layer").ToString(),
+              "my design,70,-1");
+    EXPECT_EQ(Scalar("Select group_concat(OrdIndex) From LayerEntries").ToString(), "0,1,2,3,4");
+
+    // Stored image lists: both base icons; one overlay icon stores the layer's own ID.
+    cLayersEntries base;
+    base.Content(Scalar("Select Content From LayerEntries Where OrdIndex=4").ToString());
+    EXPECT_TRUE(base.IsBaseEntry());
+    EXPECT_EQ(base.ImageIDs(), "1,2");
+    auto firstKeys =
+        ParseJsonText(Scalar("Select Content From LayerEntries Where OrdIndex=1").ToString())->Keys();
+    EXPECT_EQ(firstKeys,
+              (std::vector<std::string>{"Key", "IsBaseEntry", "ImageIDs", "Settings", "Visible",
+                                        "ColorFilter", "FillOptions", "R", "G", "B", "H", "S", "L"}));
+
+    ClearSelection();
+    int listCount = -1;
+    ctx->SetLayerListCount = [&](int32_t n) { listCount = n; };
+    ASSERT_TRUE(modDB::FillCurrentLayerList(id, true));
+    EXPECT_EQ(Keys(), (std::vector<std::string>{"LS1", "_Overlay", "T1", "4", "_BaseIco"}));
+    EXPECT_EQ(listCount, 5);
+    EXPECT_EQ(ctx->SelectedIcons->Keys(), (std::vector<std::string>{"Alpha1", "Beta2"}));
+    EXPECT_EQ(ctx->OverlayIcons->Count(), 1);
+
+    auto& L = *ctx->DesignLayers;
+    auto shadow = Layer(L, "LS1");
+    EXPECT_EQ(shadow->FriendlyName(), "Long Shadow");
+    EXPECT_EQ(shadow->ID().ToString(), "LS1");
+    EXPECT_EQ(shadow->LSAngle(), 120);
+    EXPECT_EQ(shadow->EffBGKey(), "_BaseIco");
+    EXPECT_EQ(regenerated, (std::vector<std::string>{"Long Shadow"}));
+
+    auto overlay = Layer(L, "_Overlay");
+    EXPECT_EQ(overlay->ID().ToInt(), 3);
+    EXPECT_TRUE(overlay->UseAsOverlay());
+    EXPECT_EQ(overlay->Filter(), 0);
+    EXPECT_EQ(overlay->ColorItem()->r(), 255.0);
+    for (auto part : {overlay->ColorItem()->G(), overlay->ColorItem()->B(), overlay->ColorItem()->H(),
+                      overlay->ColorItem()->s(), overlay->ColorItem()->l()})
+        EXPECT_FALSE(part.has_value());
+
+    auto text = Layer(L, "T1");
+    EXPECT_EQ(text->FriendlyName(), "Text");
+    EXPECT_EQ(text->TextContent(), "Hello");
+    EXPECT_FALSE(text->Visible());
+    EXPECT_EQ(text->FillOptions(), 3);
+
+    auto heart = Layer(L, "4");
+    EXPECT_EQ(heart->FriendlyName(), "Heart");
+    EXPECT_EQ(heart->Style(), "Flat");
+    EXPECT_EQ(heart->Opacity(), 55);
+    EXPECT_EQ(heart->ColorItem()->Color(), 0x102030);
+    EXPECT_TRUE(heart->ColorItem()->H().has_value());
+
+    EXPECT_EQ(Layer(L, "_BaseIco")->ID().ToInt(), 1);
+}
+
+TEST_F(TemplateTest, MissingImagesAndDroppedSymbols) {
+    BuildDesign();
+    // The long shadow belongs to the image layer "4" instead.
+    Layer(*ctx->DesignLayers, "LS1")->EffSymbolKey("4");
+    ASSERT_TRUE(modDB::WriteCurrentLayerList("Mine", "", Bytes(), 100, false));
+    const int id = Scalar("Select ID From Layer").ToInt();
+    Exec("Delete From Images Where ID in (2, 4)");
+
+    // A missing image loads as the default image, and a missing base icon drops out of the list.
+    ClearSelection();
+    ASSERT_TRUE(modDB::FillCurrentLayerList(id, true));
+    EXPECT_EQ(Keys(), (std::vector<std::string>{"LS1", "_Overlay", "T1", "4", "_BaseIco"}));
+    EXPECT_EQ(Layer(*ctx->DesignLayers, "4")->ID().ToInt(), ctx->DefaultImageID);
+    EXPECT_EQ(ctx->SelectedIcons->Keys(), (std::vector<std::string>{"Alpha1"}));
+
+    // With no default image the layer is dropped, and the long shadow of it goes too.
+    ctx->DefaultImageID = 0;
+    ClearSelection();
+    ASSERT_TRUE(modDB::FillCurrentLayerList(id, true));
+    EXPECT_EQ(Keys(), (std::vector<std::string>{"_Overlay", "T1", "_BaseIco"}));
+}
+
+TEST_F(TemplateTest, OverwriteInOtherCaseAndFailedSaveKeepsOldTemplate) {
+    BuildDesign();
+    ASSERT_TRUE(modDB::WriteCurrentLayerList("Mine", "first", B("one"), 100, false));
+    const int id = Scalar("Select ID From Layer").ToInt();
+    const std::string entries = EntriesOf(id);
+
+    // A failure while the second entry is written: nothing of the new save stays.
+    Exec("CREATE TRIGGER fail_second BEFORE INSERT ON LayerEntries WHEN NEW.OrdIndex = 1 "
+         "BEGIN SELECT RAISE(ABORT, 'injected'); END");
+    ctx->DesignLayers->Remove("T1");
+    EXPECT_THROW(modDB::WriteCurrentLayerList("MINE", "second", B("two"), 50, true), VbError);
+    EXPECT_FALSE(ctx->Cnn->InTransaction());
+    EXPECT_EQ(Scalar("Select Name || ',' || Description || ',' || Opacity From Layer").ToString(),
+              "Mine,first,100");
+    EXPECT_EQ(EntriesOf(id), entries);
+
+    // Without the fault the same save overwrites the template in place, under the new spelling.
+    Exec("DROP TRIGGER fail_second");
+    ASSERT_TRUE(modDB::WriteCurrentLayerList("MINE", "second", B("two"), 50, true));
+    EXPECT_EQ(Scalar("Select Count(*) From Layer").ToInt(), 1);
+    EXPECT_EQ(Scalar("Select ID || ',' || Name || ',' || Description From Layer").ToString(),
+              std::to_string(id) + ",MINE,second");
+    EXPECT_EQ(Scalar("Select Count(*) From LayerEntries").ToInt(), 4);
+
+    // Deleting takes the row and its entries together.
+    EXPECT_TRUE(modDB::DeleteLayerTemplate(id));
+    EXPECT_EQ(Scalar("Select Count(*) From Layer").ToInt() +
+                  Scalar("Select Count(*) From LayerEntries").ToInt(),
+              0);
+    EXPECT_FALSE(modDB::DeleteLayerTemplate(id));
+}
+
+TEST_F(TemplateTest, DamagedEntriesLoadWithoutHarm) {
+    Exec("Insert Into Layer (ID, Name) Values (9, 'Damaged')");
+    const char* contents[] = {
+        "{\"Key\":",                            // not JSON: no image, dropped
+        R"({"Key":"a","ImageIDs":"999"})",      // unknown image: default image
+        R"({"Key":"b","ImageIDs":"1 OR 1=1"})", // not a number: dropped
+        R"({"Key":"_BaseIco","IsBaseEntry":true,"ImageIDs":"2,x' OR '1'='1"})", // keeps only 2
+        R"({"Key":"c","ImageIDs":"4","ColorFilter":"red"})",                    // wrong type: a clear error
+    };
+    int ord = 0;
+    for (const char* c : contents)
+        ASSERT_TRUE(
+            ctx->Cnn->ExecuteSql("Insert Into LayerEntries (Layer_ID, OrdIndex, Content) Values (9, ?, ?)",
+                                 {Variant(ord++), Variant(c)}));
+    Exec("Delete From LayerEntries Where OrdIndex = 4");
+    ASSERT_TRUE(modDB::FillCurrentLayerList(9, true));
+    EXPECT_EQ(Keys(), (std::vector<std::string>{"a", "_BaseIco"}));
+    EXPECT_EQ(Layer(*ctx->DesignLayers, "a")->ID().ToInt(), ctx->DefaultImageID);
+    EXPECT_EQ(ctx->SelectedIcons->Keys(), (std::vector<std::string>{"Beta2"}));
+
+    // A value of the wrong type is a clear error, and the design stays as it was before the load.
+    Exec("Insert Into LayerEntries (Layer_ID, OrdIndex, Content) Values (9, 4, '" + std::string(contents[4]) +
+         "')");
+    ctx->DesignLayers->Remove("a");
+    ctx->SelectedIcons->RemoveAll();
+    int listCount = -1;
+    ctx->SetLayerListCount = [&](int32_t n) { listCount = n; };
+    auto e = pvtest::CatchVb([] { modDB::FillCurrentLayerList(9, true); });
+    EXPECT_EQ(e.Number(), vberr::TypeMismatch);
+    EXPECT_EQ(Keys(), (std::vector<std::string>{"_BaseIco"}));
+    EXPECT_EQ(ctx->SelectedIcons->Count(), 0);
+    EXPECT_EQ(listCount, 1);
+    EXPECT_EQ(Scalar("Select Count(*) From LayerEntries Where Layer_ID=9").ToInt(), 5);
+}
+
+TEST_F(TemplateTest, CheckContentBindsEachPiece) {
+    struct Case {
+        bool base;
+        const char* ids;
+        const char* expected;
+    } cases[] = {{true, "1,99,4", "1,4"}, {true, "99,98", "1"},    {true, "1,2", "1,2"},
+                 {true, "", "1"},         {true, "1 OR 1=1", "1"}, {false, "99", "1"},
+                 {false, "4", "4"},       {false, "", ""},         {false, "abc", "abc"}};
+    for (const auto& c : cases) {
+        cLayersEntries e;
+        e.IsBaseEntry(c.base);
+        e.ImageIDs(c.ids);
+        EXPECT_TRUE(modDB::CheckContent(e));
+        EXPECT_EQ(e.ImageIDs(), c.expected) << c.ids;
+    }
+    // An overlay entry is a list too.
+    cLayersEntries o;
+    o.Settings(R"({"UseAsOverlay":true})");
+    o.ImageIDs("3,77");
+    EXPECT_TRUE(modDB::CheckContent(o));
+    EXPECT_EQ(o.ImageIDs(), "3");
+    // A failing check is reported and skipped.
+    Exec("DROP TABLE Images");
+    EXPECT_FALSE(modDB::CheckContent(o));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("cwImportTemplate:CheckContent|", 0), 0u);
+}
+
+TEST_F(TemplateTest, LoadKeepsSelectionWithoutBaseIconFlag) {
+    BuildDesign();
+    ASSERT_TRUE(modDB::WriteCurrentLayerList("Mine", "", Bytes(), 100, false));
+    const int id = Scalar("Select ID From Layer").ToInt();
+    ctx->DesignLayers->RemoveAll();
+    ctx->SelectedIcons->Remove("Alpha1"); // the current selection: Beta only
+    ASSERT_TRUE(modDB::FillCurrentLayerList(id, false));
+    EXPECT_EQ(ctx->SelectedIcons->Keys(), (std::vector<std::string>{"Beta2"}));
+    EXPECT_EQ(Layer(*ctx->DesignLayers, "_BaseIco")->ID().ToInt(), 2);
+
+    // A template without rows loads as an empty design.
+    Exec("Insert Into Layer (ID, Name) Values (50, 'Empty')");
+    ASSERT_TRUE(modDB::FillCurrentLayerList(50, true));
+    EXPECT_EQ(ctx->DesignLayers->Count(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TemplateTest, ContentsFromAFileReplaceATemplateWhole) {
+    BuildDesign();
+    ASSERT_TRUE(modDB::WriteCurrentLayerList("Imported", "old", B("one"), 100, false));
+    const int id = Scalar("Select ID From Layer").ToInt();
+    EXPECT_EQ(modDB::WriteTemplateContents("imported", "new", B("two"), 80, true, {}), 0);
+    EXPECT_EQ(Scalar("Select Description From Layer").ToString(), "old");
+
+    const std::vector<std::string> contents{R"({"Key":"4","ImageIDs":"4"})",
+                                            R"({"Key":"T","Settings":"{\"TextContent\":\"x\"}"})"};
+    Exec("CREATE TRIGGER fail_second BEFORE INSERT ON LayerEntries WHEN NEW.OrdIndex = 1 "
+         "BEGIN SELECT RAISE(ABORT, 'injected'); END");
+    EXPECT_THROW(modDB::WriteTemplateContents("imported", "new", B("two"), 80, true, contents), VbError);
+    EXPECT_EQ(Scalar("Select Description From Layer").ToString(), "old");
+    EXPECT_EQ(Scalar("Select Count(*) From LayerEntries").ToInt(), 5);
+
+    Exec("DROP TRIGGER fail_second");
+    EXPECT_EQ(modDB::WriteTemplateContents("imported", "new", B("two"), 80, true, contents), id);
+    ASSERT_TRUE(modDB::FillCurrentLayerList(id, true));
+    EXPECT_EQ(Keys(), (std::vector<std::string>{"4", "T"}));
+}
+
+} // namespace

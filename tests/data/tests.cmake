@@ -1,0 +1,3 @@
+if(TARGET pvdata AND TARGET pvmodel)
+  pv_add_test_folder(data pvdata)
+endif()
