@@ -89,16 +89,18 @@ std::shared_ptr<cSVGItem> cSVGItem::Clone(bool RefreshColorItem) const {
 
 void cSVGItem::ResetSVGBYtes() {
     if (!TextContent().empty() || !EffSymbolKey().empty() || EffIsLine()) {
+        // A nested reset (the mirroring's filter assignment inside a suppressed pass) must leave
+        // the outer pass suppressed, so the flag goes back to what it was.
         struct Reset {
             bool& flag;
-            ~Reset() { flag = false; }
-        } reset{suppressColorStep_};
+            bool previous;
+            ~Reset() { flag = previous; }
+        } reset{suppressColorStep_, suppressColorStep_};
         suppressColorStep_ = true;
         SettingsRefresh();
     } else {
         svgBytes_ = GetSVGBytes();
     }
-    suppressColorStep_ = false;
 }
 
 void cSVGItem::ColorItem(const cColorItem& item) {

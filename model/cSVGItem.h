@@ -13,9 +13,13 @@
 
 namespace pv {
 
+class DrawingContext;
+class DrawingSurface;
+class FillPattern;
 class KeyedCollection;
 class PathData;
 class TypedArrayList;
+struct TransformMatrix;
 
 class cSVGItem : public DispatchObject {
 public:
@@ -90,6 +94,11 @@ public:
     // Rebuilds generated layers from the bag, then recolours unless SuppressColorStep.
     void SettingsRefresh();
     bool SuppressColorStep() const { return suppressColorStep_; }
+
+    // Draws the layer into the context in the square of the larger canvas side: placement, zoom,
+    // rotation, gradient, clips, blur, mirror fade, opacity and (raster targets only) fill option.
+    // ShowImgPos lets the design canvas's ruler marks follow the selected layer.
+    void RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, bool ShowImgPos = false);
 
     int32_t ClipIOverlayID() const { return clipIOverlayID_; }
     void ClipIOverlayID(int32_t value) { clipIOverlayID_ = value; }
@@ -180,6 +189,12 @@ public:
     const std::shared_ptr<KeyedCollection>& Bag() const { return bag_; }
 
 private:
+    void RenderLine(DrawingContext& cc, const PathData* linePath, double width, int32_t colour, double cnvW,
+                    double cnvH);
+    void PaintMirrorFade(DrawingSurface& mirror, const TransformMatrix& saved, DrawingContext& cc, double top,
+                         double bottom);
+    // The stops without creating the bag key, nullptr when there are none.
+    std::shared_ptr<KeyedCollection> ExistingGradStops() const;
     Variant ReadProp(std::string_view key, const Variant& dflt = Variant()) const;
     void WriteProp(std::string_view key, Variant value);
     std::shared_ptr<TypedArrayList> ReadColorList(std::string_view key) const;

@@ -1,11 +1,215 @@
+// Regeneration of text, clip-with-icon, glow, outline, long-shadow, wall-shadow and mirroring layers
+// from their property bag and from the layers they belong to.
+#include <charconv>
+#include <cmath>
+
+#include "model/ModelHost.h"
 #include "model/cSVGItem.h"
+#include "model/modLayerFunctions.h"
+#include "model/modParser.h"
+#include "model/modPixelOps.h"
+#include "platform/core/VbRules.h"
+#include "platform/gfx/CairoEngine.h"
+#include "platform/gfx/DrawingContext.h"
+#include "platform/gfx/DrawingSurface.h"
+#include "platform/gfx/PathData.h"
+#include "platform/gfx/SvgRenderer.h"
 
 namespace pv {
 
-// The regeneration of text, outline and effect layers from their bag is not built yet; until it is,
-// a layer keeps its current bytes and only the final colour step runs.
+namespace {
+
+// The stored clip source ID against a layer ID of any type, compared as values.
+bool SameId(int32_t stored, const Variant& id) {
+    if (id.IsNumeric()) return id.ToDouble() == stored;
+    if (!id.IsString()) return false;
+    const std::string& s = id.AsString();
+    double d;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
+    return ec == std::errc() && end == s.data() + s.size() && d == stored;
+}
+
+void CopyClip(cSVGItem& to, const cSVGItem& from) {
+    if (!from.ClipExists() && !to.ClipExists()) return;
+    to.ClipExists(from.ClipExists());
+    to.ClipVisible(from.ClipVisible());
+    to.ClipBorderRadius(from.ClipBorderRadius());
+    to.ClipDX(from.ClipDX());
+    to.ClipDY(from.ClipDY());
+    to.ClipInverted(from.ClipInverted());
+    to.ClipOpacity(from.ClipOpacity());
+    to.ClipShapeForms(from.ClipShapeForms());
+    to.ClipX(from.ClipX());
+    to.ClipY(from.ClipY());
+}
+
+} // namespace
+
 void cSVGItem::SettingsRefresh() {
-    if (!suppressColorStep_) ColorItem(*colorItem_);
+    {
+        const std::string s = Settings();
+        if (s.size() < 2 || s.front() != '{') return;
+    }
+    auto colourStep = [&] {
+        if (filter_ != -1 && !suppressColorStep_) ColorItem(*colorItem_);
+    };
+    // A clone of the symbol layer, nullptr when the design has none (the procedure then ends).
+    auto symbol = [&]() -> std::shared_ptr<cSVGItem> {
+        auto found = Host().DesignLayer(EffSymbolKey());
+        return found ? found->Clone() : nullptr;
+    };
+    auto& engine = CairoEngine::Instance();
+
+    // 1. Text.
+    if (!TextContent().empty()) {
+        auto surface = engine.NewSurface(256, 256, 1);
+        {
+            auto cc = surface->NewContext();
+            // The size is in units of the 256 square; the context takes points (4/3 units).
+            cc->SetFont(TextFontName(), TextFontSize() * 0.75, 0, TextFontBold(), TextFontItalic(),
+                        TextFontUnderline());
+            const bool large = TextFontSize() > 100;
+            const double x = large ? -128 : 0, w = large ? 512 : 256;
+            cc->DrawTextInBox(x, x, w, w, TextContent(), false, 2, 3, true, 0, 1.0, true);
+            cc->Fill();
+        }
+        svgBytes_ = surface->ContentBytes();
+        colourStep();
+    }
+
+    // 2. Clip with icon: the outline is traced again only for another source image.
+    if (!ClipIOverlayKey().empty()) {
+        if (auto source = Host().DesignLayer(ClipIOverlayKey())) {
+            auto O = source->Clone();
+            if (!SameId(clipIOverlayID_, O->ID())) {
+                O->ClipIOffset(ClipIOffset());
+                clipIPath_ = modPixelOps::GetPathFromIcon(*O);
+                clipIOverlayID_ = CLng(O->ID());
+            }
+        }
+    }
+
+    // 3. Glow: a copy of the symbol at its place.
+    if (EffType() == 5) {
+        auto S = symbol();
+        if (!S) return;
+        double a, b, c, d;
+        S->CalcOffSet(0, 0, a, b, c, d);
+        id_ = S->ID();
+        svgBytes_ = S->SvgBytesRef();
+        Style(S->Style());
+        Theme(S->Theme());
+        Angle(S->Angle());
+        colourStep();
+        ZoomPercent(S->ZoomPercent());
+        OffSetx(S->OffSetx());
+        OffSetY(S->OffSetY());
+        CopyClip(*this, *S);
+    }
+
+    // 4. Outline: the paths stroked in black on a square widened by the line width, scaled back.
+    if (EffIsLine() && modFunctions::LineAllowed(Style(), Theme(), TextContent())) {
+        const double w = EffLineWidth();
+        const int side = int(std::nearbyint(w + 256));
+        auto paths = modParser::GetCairoPathsFromSVG(CairoEngine::BytesToText(svgBytes_, 65001));
+        if (!paths.empty()) {
+            // Stroked on the square widened by w and scaled back in one transform, which the SVG
+            // keeps as an attribute: the recorded paths stay in their own coordinates.
+            auto surface = engine.NewSurface(256, 256, 1);
+            {
+                auto C = surface->NewContext();
+                C->Scale(256.0 / side, 256.0 / side);
+                C->Translate(w / 2, w / 2);
+                for (const auto& p : paths)
+                    if (p) C->AppendPath(*p);
+                C->SetSourceColour(0, 1.0, 1.0);
+                C->SetLineWidth(w);
+                if (EffIsDash()) C->SetDash(0, {EffDashValue1(), EffDashValue2()});
+                C->Stroke();
+            }
+            svgBytes_ = surface->ContentBytes();
+            colourStep();
+        }
+    }
+
+    // 5. Long shadow: the swept polygon, built on a 512 canvas and recorded at half size.
+    if (EffType() == 1) {
+        auto surface = engine.NewSurface(256, 256, 1);
+        if (!Host().DesignLayer(EffSymbolKey())) return;
+        auto path = modPixelOps::GetShadowPathFromShape(EffSymbolKey(), EffBGKey(), LSAngle(), 512, 512);
+        if (!path) return;
+        {
+            auto cc = surface->NewContext();
+            cc->Scale(0.5, 0.5);
+            cc->AppendPath(*path);
+            cc->Fill();
+        }
+        svgBytes_ = surface->ContentBytes();
+        colourStep();
+        return;
+    }
+
+    // 6. Wall shadow: the symbol moved by the effect offset.
+    if (EffType() == 2) {
+        auto S = symbol();
+        if (!S) return;
+        double a, b, c, d;
+        S->CalcOffSet(0, 0, a, b, c, d);
+        id_ = S->ID();
+        svgBytes_ = S->SvgBytesRef();
+        Style(S->Style());
+        Theme(S->Theme());
+        Angle(S->Angle());
+        colourStep();
+        ZoomPercent(S->ZoomPercent());
+        OffSetx(EffOffsetX() / 100 * ZoomPercent() + S->OffSetx());
+        OffSetY(EffOffsetY() / 100 * ZoomPercent() + S->OffSetY());
+        CopyClip(*this, *S);
+    }
+
+    // 7. Mirroring: the symbol upside down, squeezed, below the symbol's drawing.
+    if (EffType() == 4) {
+        auto S = symbol();
+        if (!S) return;
+        ZoomPercent(S->ZoomPercent());
+        id_ = S->ID();
+        svgBytes_ = S->SvgBytesRef();
+        Style(S->Style());
+        Theme(S->Theme());
+        auto work = Host().WorkSurface();
+        if (!work) Raise(91, "No work surface");
+        const double s = work->Height();
+        double a, b, c, d;
+        S->CalcOffSet(int32_t(s), int32_t(s), a, b, c, d);
+        double left = 0, top = 0, right = 0, bottom = 0, zoom = 1;
+        modPixelOps::GetInnerDimensions(*work, S->SvgBytesRef(), left, top, right, bottom, zoom, 0, false);
+        const double f = 1 - (top / s + bottom / s);
+        OffSetx(S->OffSetx());
+        const double h = EffHeightPerc() / 100;
+        OffSetY(((h + 1) * f * 0.5 + EffOffsetY() / 256) * ZoomPercent() + S->OffSetY());
+        auto surface = engine.NewSurface(256, 256, 1);
+        if (h != 0) { // a zero height would make the matrix singular: the mirror image is then empty
+            auto cc = surface->NewContext();
+            cc->Translate(0, (h + 1) * 128);
+            cc->Scale(1, -h);
+            SvgRenderer renderer;
+            renderer.ParseSvg(svgBytes_);
+            renderer.RenderSvg(*cc, 0, 0, 256, 256, 0);
+        }
+        svgBytes_ = surface->ContentBytes();
+        Filter(S->Filter());
+        if (filter_ == -6) {
+            GradCloneIntoMeFrom(*S);
+            const double g = GradAngleDeg();
+            if (g == 0) GradAngleDeg(180);
+            else if (g == 180) GradAngleDeg(0);
+        }
+        if (filter_ == -3) {
+            RCOldColorString(S->RCOldColorString());
+            RCNewColorString(S->RCNewColorString());
+        }
+        colourStep();
+    }
 }
 
 } // namespace pv

@@ -1,0 +1,55 @@
+#pragma once
+// Shared procedures that keep the links between the layers of a design intact, and the drawing
+// helpers the layer rendering calls. The layers are the host's design layers (ModelHost).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace pv {
+class DrawingContext;
+class DrawingSurface;
+class PathData;
+} // namespace pv
+
+namespace pv::modFunctions {
+
+// --- layer links ---
+
+// Key of the first layer (from index 0 on) whose EffSymbolKey / EffBGKey equals the key exactly;
+// "" when there is none.
+std::string EffectKeyBySymbolKey(std::string_view key);
+std::string EffectKeyByBGKey(std::string_view key);
+// Points the effect layer of `key` (if any) at `newKey`.
+void EffectReplaceSymbolKey(std::string_view key, std::string_view newKey);
+// Removes the effect layer of `key`; with clearBackground also unlinks and rebuilds the shadow that
+// uses `key` as its background.
+void DeleteEffectItems(std::string_view key, bool clearBackground);
+// Whether a layer may be drawn as an outline.
+bool LineAllowed(std::string_view style, std::string_view theme, std::string_view textContent);
+// Repairs the image IDs of one template entry against the main database's Images table (IDs are
+// bound, never pasted into SQL). settings is the entry's layer bag, isBaseEntry its base flag.
+// Returns false after reporting an error through the host ("cwImportTemplate:CheckContent").
+bool CheckContent(std::string_view settings, bool isBaseEntry, std::string& imageIDs);
+
+// --- drawing helpers ---
+
+// A blurred copy of the source on a surface of nearest(blur/256 x source width + width) by
+// nearest(blur/256 x source height + height); blur 0 counts as 1. border receives the rim of the
+// blurred copy; callers paint the result at (-e, -e) in a box of (width + e) x (height + e) with
+// e = border + border / 3.
+std::shared_ptr<DrawingSurface> CreateScaledSurface(DrawingSurface& source, int32_t width, int32_t height,
+                                                    int32_t& border, int32_t blur);
+// Saves the context's state and maps the layer's 256-unit square onto where that layer is drawn on
+// a width x height canvas. False (and nothing changed) when the design has no such layer; on true
+// the caller restores.
+bool ApplyLayerTransform(DrawingContext& cc, std::string_view layerKey, double width, double height);
+// Makes the outlines of the layer's paths, placed where that layer is drawn, the context's current
+// path. False when the layer is missing or has no path.
+bool ClipToLayerPath(DrawingContext& cc, std::string_view layerKey, double width, double height);
+// The flattened path of a clip form: 0 and 1 an ellipse in the box, 2 and 3 a rounded rectangle
+// with the radius; empty for any other form.
+std::shared_ptr<PathData> CreateShapePath(int32_t form, double x, double y, double width, double height,
+                                          double radius);
+
+} // namespace pv::modFunctions

@@ -1,0 +1,456 @@
+#include "model/modPixelOps.h"
+
+#include <cmath>
+#include <unordered_set>
+
+#include "model/ModelHost.h"
+#include "model/cSVGItem.h"
+#include "platform/core/VbError.h"
+#include "platform/crypt/CryptService.h"
+#include "platform/gfx/CairoEngine.h"
+#include "platform/gfx/DrawingContext.h"
+#include "platform/gfx/DrawingSurface.h"
+#include "platform/gfx/PathData.h"
+#include "platform/gfx/SvgRenderer.h"
+
+namespace pv::modPixelOps {
+
+namespace {
+
+int RoundInt(double v) { return int(std::nearbyint(v)); }
+
+void ClearSurface(DrawingContext& cc) {
+    cc.SetOperator(0);
+    cc.Paint(1.0);
+    cc.SetOperator(2);
+}
+
+// Calls fn and reports a failure through the host as the trapped procedures do; false after one.
+template <class Fn>
+bool Trapped(std::string_view name, Fn&& fn) {
+    try {
+        fn();
+        return true;
+    } catch (const VbError& e) {
+        if (HasModelHost()) Host().ShowError(std::string("modPixelOps:") + std::string(name), e.Number(), e.Description());
+    } catch (const std::exception& e) {
+        if (HasModelHost()) Host().ShowError(std::string("modPixelOps:") + std::string(name), 5, e.what());
+    }
+    return false;
+}
+
+// The 256 x 256 measuring surface: the caller's, the host's, or a private one.
+DrawingSurface& Work256(DrawingSurface* work, std::shared_ptr<DrawingSurface>& keep) {
+    if (work) return *work;
+    if (HasModelHost()) keep = Host().WorkSurface256();
+    if (!keep) keep = DrawingSurface::NewImage(256, 256);
+    return *keep;
+}
+
+Bytes ResizeSVGUntrapped(const Bytes& svg, int32_t width, int32_t height, bool fit, bool designElement,
+                         DrawingSurface* work) {
+    auto surface = CairoEngine::Instance().NewSurface(width, height, 1);
+    SvgRenderer renderer;
+    renderer.ParseSvg(svg);
+    {
+        auto cc = surface->NewContext();
+        if (fit || designElement) {
+            std::shared_ptr<DrawingSurface> keep;
+            DrawingSurface& ws = Work256(work, keep);
+            double left = 0, top = 0, right = 0, bottom = 0, zoom = 0;
+            GetInnerDimensions(ws, svg, left, top, right, bottom, zoom, 0, false);
+            cc->Translate(width / 2.0, height / 2.0);
+            cc->Scale(zoom, zoom);
+            cc->Translate(-width / 2.0 - left + (left + right) / 2, -height / 2.0 - top + (top + bottom) / 2);
+        }
+        renderer.RenderSvg(*cc, 0, 0, width, height, 0);
+    }
+    return surface->ContentBytes();
+}
+
+} // namespace
+
+// --- margins and resizing ---
+
+void GetInnerDimensions(DrawingSurface& surface, const Bytes& svg, double& left, double& top, double& right,
+                        double& bottom, double& zoom, double angle, bool measureOnly) {
+    if (zoom == 0) zoom = 1;
+    const int W = surface.Width(), H = surface.Height();
+    if (!measureOnly) {
+        auto cc = surface.NewContext();
+        ClearSurface(*cc);
+        SvgRenderer renderer;
+        renderer.ParseSvg(svg);
+        renderer.RenderSvg(*cc, 0, 0, W, H, angle);
+    }
+    PixelView2D<uint32_t> px;
+    if (!surface.BindPixels2D(px)) Raise(vberr::InvalidCall, "The surface has no pixels");
+    // Each pass narrows its column range to the best column found so far.
+    int minX = W, minY = -1, maxX = -1, maxY = -1;
+    for (int y = 0; y < H; ++y) {
+        const uint32_t* row = px.Row(y);
+        const int end = minY < 0 ? W : minX;
+        for (int x = 0; x < end; ++x)
+            if (row[x] >> 24) {
+                if (minY < 0) minY = y;
+                minX = x;
+                break;
+            }
+    }
+    if (minY >= 0) {
+        for (int y = H - 1; y >= 0; --y) {
+            const uint32_t* row = px.Row(y);
+            const int stop = maxY < 0 ? 0 : maxX + 1;
+            for (int x = W - 1; x >= stop; --x)
+                if (row[x] >> 24) {
+                    if (maxY < 0) maxY = y;
+                    maxX = x;
+                    break;
+                }
+        }
+    }
+    surface.ReleasePixels2D(px);
+    if (minY < 0) {
+        // Nothing drawn: no margins, and the zoom stays as it came.
+        left = top = right = bottom = 0;
+    } else {
+        left = minX;
+        top = minY;
+        right = W - maxX - 1;
+        bottom = H - maxY - 1;
+        if (top + bottom > left + right) {
+            if (left + right < W) zoom = W / (W - left - right);
+        } else {
+            if (top + bottom < H) zoom = H / (H - top - bottom);
+        }
+    }
+    if (!measureOnly) {
+        auto cc = surface.NewContext();
+        ClearSurface(*cc);
+    }
+}
+
+Bytes ResizeSVG(const Bytes& svg, int32_t width, int32_t height, bool fit, bool designElement, DrawingSurface* work) {
+    Bytes result;
+    Trapped("ResizeSVG", [&] { result = ResizeSVGUntrapped(svg, width, height, fit, designElement, work); });
+    return result;
+}
+
+ImportedSvg NormaliseImportedSvg(const Bytes& fileBytes, bool fit, bool designElement, DrawingSurface* work) {
+    std::shared_ptr<DrawingSurface> keep;
+    DrawingSurface& ws = Work256(work, keep);
+    double left = 0, top = 0, right = 0, bottom = 0, zoom = 0;
+    GetInnerDimensions(ws, fileBytes, left, top, right, bottom, zoom, 0, false);
+    ImportedSvg out;
+    out.svg = ResizeSVGUntrapped(fileBytes, 256, 256, fit, designElement, &ws);
+    if (!fit && designElement) {
+        out.zoom = 100 / zoom;
+        out.offsetX = (left - right) / 2 * 100 / 256;
+        out.offsetY = (top - bottom) / 2 * 100 / 256;
+    }
+    return out;
+}
+
+// --- contour tracer ---
+
+std::optional<cPoint> GetNextPoint(const cPoint& point, const PixelView2D<uint32_t>& pixels, int32_t& direction) {
+    // Neighbour offsets per direction: the first one turns left.
+    static constexpr int kTests[4][3][2] = {
+        {{-1, 1}, {-1, 0}, {-1, -1}}, // west
+        {{-1, -1}, {0, -1}, {1, -1}}, // north
+        {{1, -1}, {1, 0}, {1, 1}},    // east
+        {{1, 1}, {0, 1}, {-1, 1}},    // south
+    };
+    auto drawn = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < pixels.width && y < pixels.height && pixels.Row(y)[x] != 0;
+    };
+    int d = ((direction % 4) + 4) % 4;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        for (int t = 0; t < 3; ++t) {
+            const int nx = point.X + kTests[d][t][0], ny = point.Y + kTests[d][t][1];
+            if (drawn(nx, ny)) {
+                if (t == 0) d = (d + 3) % 4;
+                direction = d;
+                return cPoint{nx, ny};
+            }
+        }
+        d = (d + 1) % 4;
+    }
+    direction = d;
+    return std::nullopt;
+}
+
+std::shared_ptr<PathData> PathFromIcon(DrawingContext& cc) {
+    std::shared_ptr<PathData> result;
+    auto surface = cc.Surface();
+    PixelView2D<uint32_t> px;
+    bool bound = false;
+    const bool ok = Trapped("PathFromIcon", [&] {
+        cc.SetAntialias(1);
+        if (!surface || !(bound = surface->BindPixels2D(px))) return;
+        cc.ResetMatrix();
+        auto keyOf = [](int x, int y) { return (uint64_t(uint32_t(x)) << 32) | uint32_t(y); };
+        std::unordered_set<uint64_t> visited;
+        size_t collected = 0;
+        std::vector<PathData::Segment> outline;
+        constexpr int kMaxSteps = 100000;
+        int steps = 0, startRow = 0;
+        for (;;) {
+            // Start scan: the first drawn, unmarked, unvisited pixel from the start row on.
+            std::optional<cPoint> first;
+            for (int y = startRow; y < px.height && !first; ++y) {
+                const uint32_t* row = px.Row(y);
+                for (int x = 0; x < px.width; ++x) {
+                    const uint32_t v = row[x];
+                    if (v != 0 && v != MarkerPixel && !visited.count(keyOf(x, y))) {
+                        first = cPoint{x, y};
+                        break;
+                    }
+                }
+            }
+            if (!first) break;
+            std::vector<cPoint> region{*first};
+            visited.insert(keyOf(first->X, first->Y));
+            ++collected;
+            startRow = first->Y;
+            int32_t direction = 2;
+            cPoint cur = *first;
+            while (steps < kMaxSteps) {
+                ++steps;
+                auto next = GetNextPoint(cur, px, direction);
+                if (!next || *next == *first) break;
+                cur = *next;
+                if (visited.insert(keyOf(cur.X, cur.Y)).second) {
+                    region.push_back(cur);
+                    ++collected;
+                }
+            }
+            if (region.size() > 1) {
+                outline.push_back({PathData::MoveTo, {{double(region[0].X), double(region[0].Y)}}});
+                for (size_t i = 1; i < region.size(); ++i)
+                    outline.push_back({PathData::LineTo, {{double(region[i].X), double(region[i].Y)}}});
+                outline.push_back({PathData::ClosePath, {}});
+                // Paint the traced regions over, holes included, so the start scan skips them.
+                PathData all(outline);
+                cc.ClearPath();
+                cc.SetSourceColour(MarkerColour, 1.0);
+                cc.AppendPath(all);
+                cc.Fill(true);
+                cc.SetLineWidth(3);
+                cc.Stroke();
+                surface->Flush();
+            }
+            if (steps >= kMaxSteps) break;
+        }
+        if (collected > 1 && !outline.empty()) result = std::make_shared<PathData>(std::move(outline));
+    });
+    if (bound) surface->ReleasePixels2D(px);
+    return ok ? result : nullptr;
+}
+
+std::shared_ptr<PathData> GetPathFromIcon(const cSVGItem& layer) {
+    int32_t R = Host().OutlineResolution();
+    if (R == 0) {
+        R = 1024;
+        Host().OutlineResolution(R);
+    }
+    const int G = RoundInt((layer.ClipIOffset() + 40) / 256.0 * R);
+    auto surface = CairoEngine::Instance().NewSurface(R + 2 * G, R + 2 * G, 0);
+    std::shared_ptr<PathData> P1;
+    {
+        auto cc = surface->NewContext();
+        SvgRenderer renderer;
+        renderer.ParseSvg(layer.SvgBytesRef());
+        renderer.RenderSvg(*cc, G, G, R, R, layer.Angle());
+        P1 = PathFromIcon(*cc);
+    }
+    if (!P1) return nullptr;
+    std::shared_ptr<PathData> P2;
+    {
+        auto cc = surface->NewContext();
+        cc->SetSourceColour(16711680, 1.0);
+        cc->AppendPath(*P1);
+        cc->Fill(true);
+        cc->SetLineWidth(layer.ClipIOffset() / 256.0 * R);
+        cc->Stroke();
+        P2 = PathFromIcon(*cc);
+    }
+    if (!P2) return nullptr;
+    // Traced pixels to the layer's 256-unit square.
+    const double k = 256.0 / R;
+    std::vector<PathData::Segment> segs = P2->Segments();
+    for (auto& s : segs)
+        for (auto& p : s.pts) {
+            p.x = (p.x - G) * k;
+            p.y = (p.y - G) * k;
+        }
+    return std::make_shared<PathData>(std::move(segs));
+}
+
+// --- long shadow ---
+
+std::shared_ptr<PathData> GetShadowPathFromShape(std::string_view symbolKey, std::string_view backgroundKey,
+                                                 double angle, double width, double height) {
+    std::shared_ptr<cSVGItem> bg;
+    if (auto b = Host().DesignLayer(backgroundKey)) bg = b->Clone();
+    else if (auto shape = Host().ShapeLibraryItem("Filled_Rectangle")) bg = shape->Clone();
+    if (!bg) return nullptr;
+    auto sym = Host().DesignLayer(symbolKey);
+    if (!sym) Raise(5, "No layer under the key " + std::string(symbolKey));
+    auto symbol = sym->Clone();
+
+    const int SW = RoundInt(1.5 * width), SH = RoundInt(1.5 * height);
+    auto surface = CairoEngine::Instance().NewSurface(SW, SH, 0);
+    auto cc = surface->NewContext();
+    cc->SetAntialias(1);
+    cc->Translate(width / 2, height / 2);
+    cc->RotateDegrees(90 - angle);
+    cc->Translate(-width / 2, -height / 2);
+
+    auto draw = [&](cSVGItem& layer) {
+        SvgRenderer renderer;
+        renderer.ParseSvg(layer.SvgBytesRef());
+        double dx, dy, d1, d2;
+        layer.CalcOffSet(int32_t(RoundInt(width)), int32_t(RoundInt(height)), dx, dy, d1, d2);
+        renderer.RenderSvg(*cc, layer.OffSetx() / 100 * width + (width - dx) / 2,
+                           layer.OffSetY() / 100 * height + (height - dy) / 2, dx, dy, layer.Angle());
+    };
+    // Recolouring needs the colours in the SVG surface's own notation.
+    bg->XML(bg->XML());
+    bg->Filter(0);
+    {
+        cColorItem grey;
+        grey.Color(ShadowBackgroundColour);
+        bg->ColorItem(grey);
+    }
+    draw(*bg);
+    cc->SetAntialias(0);
+    draw(*symbol);
+
+    const TransformMatrix M = cc->Matrix();
+    PixelView2D<uint32_t> px;
+    if (surface->BindPixels2D(px)) {
+        cc->ResetMatrix();
+        cc->ClearPath();
+        const int H = std::min(RoundInt(height), px.height), W = std::min(RoundInt(width), px.width);
+        auto isSymbol = [](uint32_t v) { return v != 0 && v != ShadowBackgroundPixel; };
+        int lastRow = -1;
+        for (;;) {
+            int first = -1, last = -1;
+            for (int y = lastRow + 1; y < H; ++y) {
+                const uint32_t* row = px.Row(y);
+                int col = -1;
+                for (int x = 0; x < W; ++x)
+                    if (isSymbol(row[x])) {
+                        col = x;
+                        break;
+                    }
+                if (col < 0) {
+                    if (first >= 0) break;
+                    continue;
+                }
+                if (first < 0) {
+                    first = y;
+                    cc->MoveTo(col + 1, y);
+                } else {
+                    cc->LineTo(col + 1, y);
+                }
+                last = y;
+            }
+            if (first < 0) break;
+            lastRow = last;
+            for (int y = last; y >= first; --y) {
+                const uint32_t* row = px.Row(y);
+                for (int x = px.width - 1; x >= 0; --x) {
+                    if (row[x] == 0) continue;
+                    if (row[x] == ShadowBackgroundPixel) cc->LineTo(x + 1, y);
+                    break;
+                }
+            }
+            cc->ClosePath();
+        }
+        surface->ReleasePixels2D(px);
+    }
+    cc->ClosePath();
+    cc->SetMatrix(M);
+    auto path = cc->CopyPath(false, 0.1);
+    cc->ClearPath();
+    if (!path || path->Empty()) return nullptr;
+    return path;
+}
+
+// --- thumbnail cache ---
+
+std::shared_ptr<DrawingSurface> SurfaceCache::Item(const std::string& key) const {
+    auto it = items_.find(key);
+    return it == items_.end() ? nullptr : it->second;
+}
+
+void SurfaceCache::Add(const std::string& key, std::shared_ptr<DrawingSurface> surface) {
+    if (items_.count(key)) {
+        for (auto it = order_.begin(); it != order_.end(); ++it)
+            if (*it == key) {
+                order_.erase(it);
+                break;
+            }
+    }
+    order_.push_back(key);
+    items_[key] = std::move(surface);
+}
+
+void SurfaceCache::RemoveAt(int32_t index) {
+    if (index < 0 || index >= Count()) Raise(vberr::Subscript);
+    items_.erase(order_[size_t(index)]);
+    order_.erase(order_.begin() + index);
+}
+
+void SurfaceCache::Clear() {
+    order_.clear();
+    items_.clear();
+}
+
+const std::string& SurfaceCache::KeyAt(int32_t index) const {
+    if (index < 0 || index >= Count()) Raise(vberr::Subscript);
+    return order_[size_t(index)];
+}
+
+std::string CacheKey(const cSVGItem& layer, int32_t size, bool greyed) {
+    const Bytes& b = layer.SvgBytesRef();
+    std::string key = CryptService::HashBytesToText(std::span<const uint8_t>(b.data(), b.size()), HashAlgorithm::Sha1) +
+                      layer.FriendlyName() + "_" + std::to_string(size);
+    if (greyed) key += "#g";
+    return key;
+}
+
+std::shared_ptr<DrawingSurface> GetCachedSurface(cSVGItem& layer, SurfaceCache& cache, int32_t size,
+                                                 int32_t maxEntries, std::string_view backgroundKey, int32_t margin,
+                                                 bool grey) {
+    const std::string style = layer.Style();
+    const bool greyed = grey && (style == "Slimline" || style == "Strokes" || style == "Shapes") &&
+                        !(HasModelHost() && Host().ShowIconBG());
+    const std::string key = CacheKey(layer, size, greyed);
+    if (cache.Count() > maxEntries) cache.RemoveAt(0);
+    const bool rotated = layer.Angle() != 0;
+    if (!rotated) {
+        if (auto hit = cache.Item(key)) return hit;
+    }
+    if (greyed) {
+        layer.Filter(0);
+        cColorItem light;
+        light.Color(13421772);
+        layer.ColorItem(light);
+    }
+    SvgRenderer renderer;
+    renderer.ParseSvg(layer.SvgBytesRef());
+    auto surface = CairoEngine::Instance().NewSurface(size, size, 0);
+    {
+        auto cc = surface->NewContext();
+        if (!backgroundKey.empty()) cc->DrawSurface(backgroundKey, 0, 0, size, size, 1, 1.0);
+        else margin = 0;
+        renderer.RenderSvg(*cc, margin, margin, size - 2.0 * margin, size - 2.0 * margin, layer.Angle());
+    }
+    if (!rotated) cache.Add(key, surface);
+    return surface;
+}
+
+} // namespace pv::modPixelOps

@@ -1,0 +1,419 @@
+#include <gtest/gtest.h>
+
+
+#include "RenderHost.h"
+#include "model/cSVGItem.h"
+#include "model/modLayerFunctions.h"
+#include "model/modPixelOps.h"
+#include "platform/core/KeyedCollection.h"
+#include "platform/gfx/CairoEngine.h"
+#include "platform/gfx/DrawingContext.h"
+#include "platform/gfx/DrawingSurface.h"
+#include "platform/gfx/ImageList.h"
+#include "platform/gfx/PathData.h"
+
+using namespace pv;
+using namespace pv::testing;
+namespace mf = pv::modFunctions;
+
+namespace {
+
+class Effects : public ::testing::Test {
+protected:
+    void SetUp() override { host = InstallRenderHost(); }
+    void TearDown() override { SetModelHost(nullptr); }
+    std::shared_ptr<RenderHost> host;
+};
+
+bool Drawn(DrawingSurface& s, int x, int y) { return At(s, x, y).a > 127; }
+
+// Scale of the transform the outline was recorded with.
+double RecordedScale(const Bytes& svg) {
+    const std::string text = ToText(svg), key = "transform=\"matrix(";
+    const size_t at = text.find(key);
+    return at == std::string::npos ? 0 : std::stod(text.substr(at + key.size()));
+}
+
+int DiffPixels(DrawingSurface& a, DrawingSurface& b) {
+    int n = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            if (std::abs(At(a, x, y).a - At(b, x, y).a) > 8) ++n;
+    return n;
+}
+
+} // namespace
+
+TEST_F(Effects, OutlineWidensTheSquareByTheLineWidthAndIsStable) {
+    for (double w : {2.5, 3.0, 3.5}) {
+        auto l = MakeLayer(RectSvg(64, 64, 128, 128), R"({"EffIsLine":true,"Style":"Flat"})");
+        l->XML(l->XML());
+        l->EffLineWidth(w);
+        l->SettingsRefresh();
+        const double side = w == 2.5 ? 258 : w == 3 ? 259 : 260;
+        EXPECT_NEAR(RecordedScale(l->SvgBytes()), 256 / side, 1e-6) << w;
+    }
+    auto l = MakeLayer(RectSvg(64, 64, 128, 128), R"({"EffIsLine":true,"Style":"Flat","EffLineWidth":8.0})");
+    l->XML(l->XML());
+    l->SettingsRefresh();
+    auto first = Rasterise(l->SvgBytes(), 256);
+    EXPECT_TRUE(Drawn(*first, 65, 128)); // the stroke, not the fill
+    EXPECT_FALSE(Drawn(*first, 128, 128));
+    l->SettingsRefresh();
+    auto again = Rasterise(l->SvgBytes(), 256);
+    EXPECT_EQ(DiffPixels(*first, *again), 0);
+    // Dashes leave gaps along the edge
+    l->EffIsDash(true);
+    l->EffDashValue1(10);
+    l->EffDashValue2(10);
+    l->SettingsRefresh();
+    auto dashed = Rasterise(l->SvgBytes(), 256);
+    int gaps = 0;
+    for (int x = 70; x < 190; ++x) gaps += !Drawn(*dashed, x, 65);
+    EXPECT_GT(gaps, 30);
+}
+
+TEST_F(Effects, OutlineNeedsAnAllowedLayerAndPaths) {
+    const Bytes before = ToBytes(RectSvg(64, 64, 128, 128));
+    auto l = MakeLayer(RectSvg(64, 64, 128, 128), R"({"EffIsLine":true,"Style":"Strokes"})");
+    l->SettingsRefresh();
+    EXPECT_EQ(l->SvgBytes(), before);
+    auto nopaths = MakeLayer(RectSvg(64, 64, 128, 128), R"({"EffIsLine":true,"Style":"Flat"})");
+    nopaths->SettingsRefresh(); // a <rect> is no path element
+    EXPECT_EQ(nopaths->SvgBytes(), before);
+    // A text layer is always allowed
+    auto text = MakeLayer(Svg256(""), R"({"TextContent":"Hi","TextFontSize":100,"EffIsLine":true})");
+    text->SettingsRefresh();
+    EXPECT_NE(ToText(text->SvgBytes()).find("stroke-width:3"), std::string::npos);
+}
+
+TEST_F(Effects, TextLayerIsDrawnAsGlyphOutlines) {
+    auto l = MakeLayer(Svg256(""), R"({"TextContent":"HH","TextFontSize":100})");
+    l->SettingsRefresh();
+    auto s = Rasterise(l->SvgBytes(), 256);
+    double L, T, R, B, zoom = 1;
+    modPixelOps::GetInnerDimensions(*s, {}, L, T, R, B, zoom, 0, true);
+    EXPECT_NEAR(L, R, 3); // centred
+    EXPECT_NEAR(T, B, 40);
+    EXPECT_GT(256 - L - R, 60);
+    // Larger sizes use the doubled box about the same centre
+    l->TextFontSize(140);
+    l->SettingsRefresh();
+    auto big = Rasterise(l->SvgBytes(), 256);
+    double L2, T2, R2, B2;
+    modPixelOps::GetInnerDimensions(*big, {}, L2, T2, R2, B2, zoom, 0, true);
+    EXPECT_NEAR(L2, R2, 3);
+    EXPECT_LT(L2, L);
+}
+
+TEST_F(Effects, GlowCopiesItsSymbolOrKeepsItsBytes) {
+    auto symbol = MakeLayer(RectSvg(0, 0, 64, 64), R"({"ZoomPercent":70.0,"Style":"Flat","Angle":15})", -1, 2,
+                            Variant(42));
+    symbol->OffSetx(5);
+    symbol->ClipExists(true);
+    symbol->ClipShapeForms(3);
+    host->Add("sym", symbol);
+    auto glow = MakeLayer(RectSvg(1, 1, 2, 2), R"({"EffType":5,"EffSymbolKey":"gone","EffIsLine":true,"Style":"Flat"})");
+    const Bytes kept = glow->SvgBytes();
+    glow->SettingsRefresh();
+    EXPECT_EQ(glow->SvgBytes(), kept);
+    glow->EffSymbolKey("sym");
+    glow->EffIsLine(false);
+    glow->ClipColor(255);
+    glow->SettingsRefresh();
+    EXPECT_EQ(glow->SvgBytes(), symbol->SvgBytes());
+    EXPECT_EQ(glow->ID().ToInt(), 42);
+    EXPECT_EQ(glow->ZoomPercent(), 70);
+    EXPECT_EQ(glow->OffSetx(), 5);
+    EXPECT_EQ(glow->Angle(), 15);
+    EXPECT_TRUE(glow->ClipExists());
+    EXPECT_EQ(glow->ClipShapeForms(), 3);
+    EXPECT_EQ(glow->ClipColor(), 255);
+    // A symbol without a clip switches the copy's clip off.
+    symbol->ClipExists(false);
+    glow->SettingsRefresh();
+    EXPECT_FALSE(glow->ClipExists());
+}
+
+TEST_F(Effects, WallShadowAndMirroringOffsets) {
+    auto symbol = MakeLayer(RectSvg(0, 0, 256, 256), R"({"ZoomPercent":50.0})");
+    symbol->OffSetx(20);
+    host->Add("sym", symbol);
+    auto wall = MakeLayer(Svg256(""), R"({"EffType":2,"EffSymbolKey":"sym"})");
+    wall->EffOffsetX(10);
+    wall->SettingsRefresh();
+    EXPECT_DOUBLE_EQ(wall->OffSetx(), 25);
+    EXPECT_EQ(wall->ZoomPercent(), 50);
+
+    symbol->ZoomPercent(100);
+    symbol->OffSetx(0);
+    auto mirror = MakeLayer(Svg256(""), R"({"EffType":4,"EffSymbolKey":"sym","EffHeightPerc":30.0})");
+    mirror->SettingsRefresh();
+    EXPECT_NEAR(mirror->OffSetY(), 65, 1e-9);
+    // The mirror image: the symbol upside down and squeezed about the centre line.
+    auto pic = Rasterise(mirror->SvgBytes(), 256);
+    EXPECT_TRUE(Drawn(*pic, 128, 128));
+    EXPECT_FALSE(Drawn(*pic, 128, 80));
+    EXPECT_FALSE(Drawn(*pic, 128, 180));
+
+    auto half = MakeLayer(RectSvg(0, 64, 256, 128));
+    half->OffSetY(10);
+    host->layers["sym"] = half;
+    mirror->EffHeightPerc(100);
+    mirror->EffOffsetY(25.6);
+    mirror->SettingsRefresh();
+    EXPECT_NEAR(mirror->OffSetY(), 70, 1e-9);
+}
+
+TEST_F(Effects, MirroringTakesTheSymbolsGradientTurned) {
+    auto symbol = MakeLayer(RectSvg(0, 0, 256, 256), "{}", -6);
+    symbol->GradStopsAdd(0, 255, 1, 0);
+    host->Add("sym", symbol);
+    for (double angle : {0.0, 90.0, 180.0, 270.0}) {
+        symbol->GradAngleDeg(angle);
+        auto mirror = MakeLayer(Svg256(""), R"({"EffType":4,"EffSymbolKey":"sym"})");
+        mirror->SettingsRefresh();
+        EXPECT_EQ(mirror->Filter(), -6);
+        EXPECT_EQ(mirror->GradAngleDeg(), angle == 0 ? 180 : angle == 180 ? 0 : angle);
+        EXPECT_EQ(mirror->GradStops()->Count(), 1);
+    }
+}
+
+TEST_F(Effects, LongShadowDirectionAndFallbackBackground) {
+    host->Add("sym", MakeLayer(RectSvg(112, 112, 32, 32, "#ff0000")));
+    auto shadow = MakeLayer(RectSvg(1, 1, 2, 2), R"({"EffType":1,"EffSymbolKey":"sym","EffBGKey":"nothing"})");
+    const Bytes kept = shadow->SvgBytes();
+    shadow->SettingsRefresh(); // no background and no library rectangle: nothing to build
+    EXPECT_EQ(shadow->SvgBytes(), kept);
+
+    host->filledRectangle = MakeLayer(RectSvg(16, 16, 224, 224), "{}", 0);
+    shadow->LSAngle(90);
+    shadow->SettingsRefresh();
+    auto right = Rasterise(shadow->SvgBytes(), 256);
+    EXPECT_TRUE(Drawn(*right, 200, 128));
+    EXPECT_TRUE(Drawn(*right, 128, 128)); // covers the symbol
+    EXPECT_FALSE(Drawn(*right, 60, 128));
+    EXPECT_FALSE(Drawn(*right, 128, 200));
+    EXPECT_FALSE(Drawn(*right, 245, 128)); // ends at the background's edge
+
+    shadow->LSAngle(180);
+    shadow->SettingsRefresh();
+    auto down = Rasterise(shadow->SvgBytes(), 256);
+    EXPECT_TRUE(Drawn(*down, 128, 200));
+    EXPECT_FALSE(Drawn(*down, 200, 128));
+    EXPECT_FALSE(Drawn(*down, 128, 60));
+
+    // A background layer of the design wins over the library shape.
+    host->Add("bg", MakeLayer(RectSvg(0, 0, 180, 256)));
+    shadow->EffBGKey("bg");
+    shadow->LSAngle(90);
+    shadow->SettingsRefresh();
+    auto limited = Rasterise(shadow->SvgBytes(), 256);
+    EXPECT_TRUE(Drawn(*limited, 170, 128));
+    EXPECT_FALSE(Drawn(*limited, 190, 128));
+}
+
+TEST_F(Effects, ClipWithIconOutlineIsTracedOncePerSourceImage) {
+    auto source = MakeLayer(RectSvg(0, 0, 256, 256), "{}", -1, 2, Variant(9));
+    host->Add("src", source);
+    host->OutlineResolution(0);
+    auto l = MakeLayer(RectSvg(0, 0, 256, 256), R"({"ClipIOverlayKey":"src"})");
+    l->SettingsRefresh();
+    EXPECT_EQ(host->OutlineResolution(), 1024);
+    auto path = l->ClipIPath();
+    ASSERT_TRUE(path);
+    EXPECT_EQ(l->ClipIOverlayID(), 9);
+    double x1, y1, x2, y2;
+    path->Bounds(x1, y1, x2, y2);
+    EXPECT_NEAR(x1, -10, 1);
+    EXPECT_NEAR(y1, -10, 1);
+    EXPECT_NEAR(x2, 266, 1);
+    EXPECT_NEAR(y2, 266, 1);
+    host->OutlineResolution(256);
+    l->ClipIOffset(60);
+    l->SettingsRefresh();
+    EXPECT_EQ(l->ClipIPath(), path); // same source image: not traced again
+    l->ClipIOverlayID(0);
+    l->SettingsRefresh();
+    ASSERT_NE(l->ClipIPath(), path);
+    l->ClipIPath()->Bounds(x1, y1, x2, y2);
+    EXPECT_NEAR(x1, -30, 2);
+    // A missing source skips only this step
+    host->RemoveDesignLayer("src");
+    l->ClipIOverlayID(0);
+    l->SettingsRefresh();
+    EXPECT_EQ(l->ClipIOverlayID(), 0);
+}
+
+TEST_F(Effects, GuardAndSuppressedColourStep) {
+    auto l = MakeLayer(Svg256(""), R"({"TextContent":"A"})", 0);
+    cColorItem red;
+    red.Color(255);
+    l->ColorItem(red);
+    l->SettingsRefresh();
+    EXPECT_NE(ToText(l->SvgBytes()).find("fill:rgb(100.00%,.00%,.00%)"), std::string::npos);
+    // Filter -1: the text stays black
+    l->Filter(-1);
+    l->SettingsRefresh();
+    EXPECT_NE(ToText(l->SvgBytes()).find("fill:rgb(0%,0%,0%)"), std::string::npos);
+}
+
+// --- thumbnail cache ---
+
+TEST_F(Effects, CacheKeepsGreyAndColouredApartFifoAndNoRotated) {
+    modPixelOps::SurfaceCache cache;
+    auto icon = MakeLayer(RectSvg(0, 0, 256, 256, "#ff0000"), R"({"Style":"Strokes"})", -1);
+    icon->XML(icon->XML());
+    auto copy = icon->Clone();
+    auto grey = modPixelOps::GetCachedSurface(*copy, cache, 32, 200, "", 0, true);
+    EXPECT_EQ(At(*grey, 16, 16).r, 204);
+    auto coloured = modPixelOps::GetCachedSurface(*icon, cache, 32, 128, "", 0, false);
+    EXPECT_NE(coloured, grey);
+    EXPECT_EQ(At(*coloured, 16, 16).r, 255);
+    EXPECT_EQ(At(*coloured, 16, 16).g, 0);
+    EXPECT_EQ(cache.Count(), 2);
+    EXPECT_EQ(modPixelOps::GetCachedSurface(*icon, cache, 32, 128), coloured);
+    // With the icon background shown there is no grey picture.
+    host->showIconBG = true;
+    auto shown = modPixelOps::GetCachedSurface(*icon->Clone(), cache, 32, 200, "", 0, true);
+    EXPECT_EQ(shown, coloured);
+
+    // FIFO: over the maximum, one eviction per call before the lookup.
+    modPixelOps::SurfaceCache fifo;
+    for (int i = 0; i < 4; ++i) {
+        auto l = MakeLayer(RectSvg(i, 0, 10, 10));
+        modPixelOps::GetCachedSurface(*l, fifo, 16, 2);
+    }
+    EXPECT_EQ(fifo.Count(), 3);
+    const std::string oldest = fifo.KeyAt(0);
+    modPixelOps::GetCachedSurface(*MakeLayer(RectSvg(9, 0, 10, 10)), fifo, 16, 2);
+    EXPECT_EQ(fifo.Count(), 3);
+    EXPECT_FALSE(fifo.Exists(oldest));
+
+    // A background image under the picture, which is inset by the margin.
+    auto pattern = DrawingSurface::NewImage(8, 8);
+    {
+        auto cc = pattern->NewContext();
+        cc->SetSourceColour(0x00FF00);
+        cc->Paint();
+    }
+    CairoEngine::Instance().ImageList()->AddSurface("TestPat", pattern);
+    auto framed = modPixelOps::GetCachedSurface(*MakeLayer(RectSvg(0, 0, 256, 256, "#0000ff")), fifo, 64, 10,
+                                                "TestPat", 5, false);
+    EXPECT_EQ(At(*framed, 2, 2).g, 255);
+    EXPECT_EQ(At(*framed, 6, 6).b, 255);
+    CairoEngine::Instance().ImageList()->Remove("TestPat");
+
+    // Rotated layers are drawn anew and never stored.
+    auto rotated = MakeLayer(RectSvg(0, 0, 64, 256), R"({"Angle":30})");
+    const int before = fifo.Count();
+    auto r1 = modPixelOps::GetCachedSurface(*rotated, fifo, 16, 10);
+    auto r2 = modPixelOps::GetCachedSurface(*rotated, fifo, 16, 10);
+    EXPECT_NE(r1, r2);
+    EXPECT_EQ(fifo.Count(), before);
+}
+
+// --- layer links ---
+
+TEST_F(Effects, EffectKeysAndDeletion) {
+    host->Add("a", MakeLayer(Svg256("")));
+    host->Add("shadow", MakeLayer(Svg256(""), R"({"EffType":2,"EffSymbolKey":"b","EffBGKey":"a"})"));
+    host->Add("b", MakeLayer(Svg256("")));
+    EXPECT_EQ(mf::EffectKeyBySymbolKey("b"), "shadow");
+    EXPECT_EQ(mf::EffectKeyBySymbolKey("B"), "");
+    EXPECT_EQ(mf::EffectKeyByBGKey("a"), "shadow");
+    mf::EffectReplaceSymbolKey("b", "b2");
+    EXPECT_EQ(host->layers["shadow"]->EffSymbolKey(), "b2");
+    mf::DeleteEffectItems("a", false); // "a" has no effect layer: nothing changes
+    EXPECT_EQ(host->order.size(), 3u);
+    mf::DeleteEffectItems("a", true); // unlinks the shadow from its background
+    EXPECT_EQ(host->layers["shadow"]->EffBGKey(), "");
+    mf::DeleteEffectItems("b2", false);
+    EXPECT_EQ(host->order, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(LayerLinks, LineAllowed) {
+    struct Case {
+        const char *style, *theme, *text;
+        bool allowed;
+    };
+    for (const auto& c : {Case{"Pellavine", "Shapes", "", true}, Case{"Pellavine", "Icons", "", false},
+                          Case{"Pellavine", "Icons", "x", true}, Case{"Slimline", "", "", true},
+                          Case{"Shapes", "", "", true}, Case{"Flat", "", "", true}, Case{"flat", "", "", false},
+                          Case{"Strokes", "", "", false}})
+        EXPECT_EQ(mf::LineAllowed(c.style, c.theme, c.text), c.allowed) << c.style << "/" << c.theme;
+}
+
+TEST(LayerLinks, CheckContentRepairsImageIds) {
+    auto host = std::make_shared<RenderHost>();
+    auto db = InstallHostWithDatabase(); // tables of a fresh database
+    host->cnn = db->cnn;
+    host->defaultImageID = 5;
+    SetModelHost(host);
+    for (int id : {12, 40}) AddImage(*host, id, "<svg/>");
+    struct Case {
+        std::string ids;
+        bool base;
+        std::string expected;
+    };
+    for (const auto& c : {Case{"12,99,40", true, "12,40"}, Case{"99,98", true, "5"}, Case{"12,40", true, "12,40"},
+                          Case{"", true, "5"}, Case{"1 OR 1=1", true, "5"}, Case{"99", false, "5"},
+                          Case{"12", false, "12"}, Case{"", false, ""}, Case{"abc", false, "abc"}}) {
+        std::string ids = c.ids;
+        EXPECT_TRUE(mf::CheckContent("{}", c.base, ids));
+        EXPECT_EQ(ids, c.expected) << c.ids;
+    }
+    std::string overlay = "12,77";
+    EXPECT_TRUE(mf::CheckContent(R"({"UseAsOverlay":true})", false, overlay));
+    EXPECT_EQ(overlay, "12");
+    host->cnn = nullptr;
+    std::string ids = "12";
+    EXPECT_FALSE(mf::CheckContent("{}", false, ids));
+    EXPECT_EQ(host->errors.size(), 1u);
+    EXPECT_EQ(host->errors[0].rfind("cwImportTemplate:CheckContent", 0), 0u);
+    SetModelHost(nullptr);
+}
+
+TEST_F(Effects, DrawingHelpers) {
+    auto layer = MakeLayer(RectSvg(16, 16, 224, 224)); // a full-square fill would be written as a rect
+    host->Add("l", layer);
+    auto s = DrawingSurface::NewImage(512, 512);
+    auto cc = s->NewContext();
+    ASSERT_TRUE(mf::ApplyLayerTransform(*cc, "l", 512, 512));
+    auto m = cc->Matrix();
+    cc->Restore();
+    EXPECT_EQ(m, TransformMatrix::Scaling(2, 2));
+    layer->ZoomPercent(50);
+    ASSERT_TRUE(mf::ApplyLayerTransform(*cc, "l", 256, 256));
+    m = cc->Matrix();
+    cc->Restore();
+    EXPECT_EQ(m.x0, 64);
+    EXPECT_EQ(m.y0, 64);
+    EXPECT_EQ(m.xx, 0.5);
+    EXPECT_FALSE(mf::ApplyLayerTransform(*cc, "missing", 256, 256));
+    EXPECT_EQ(cc->Matrix(), TransformMatrix::Identity());
+
+    host->Add("empty", MakeLayer(Svg256("")));
+    EXPECT_FALSE(mf::ClipToLayerPath(*cc, "empty", 256, 256));
+    EXPECT_TRUE(mf::ClipToLayerPath(*cc, "l", 256, 256));
+    double x1, y1, x2, y2;
+    cc->PathExtents(x1, y1, x2, y2);
+    EXPECT_NEAR(x1, 64 + 8, 0.01);
+    EXPECT_NEAR(x2, 192 - 8, 0.01);
+    EXPECT_EQ(cc->Matrix(), TransformMatrix::Identity());
+
+    auto ellipse = mf::CreateShapePath(0, 10, 20, 100, 50, 0);
+    ellipse->Bounds(x1, y1, x2, y2);
+    EXPECT_NEAR(x2 - x1, 100, 0.6);
+    EXPECT_NEAR(y2 - y1, 50, 0.6);
+    EXPECT_TRUE(mf::CreateShapePath(4, 10, 20, 100, 50, 0)->Empty());
+
+    auto src = DrawingSurface::NewImage(256, 256);
+    int32_t border = -1;
+    auto scaled = mf::CreateScaledSurface(*src, 256, 256, border, 16);
+    EXPECT_EQ(scaled->Width(), 272);
+    EXPECT_EQ(scaled->Height(), 272);
+    EXPECT_GT(border, 0);
+    auto one = mf::CreateScaledSurface(*src, 256, 256, border, 0);
+    EXPECT_EQ(one->Width(), 257);
+}

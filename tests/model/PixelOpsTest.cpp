@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "TestHost.h"
+#include "model/modPixelOps.h"
+#include "platform/gfx/CairoEngine.h"
+#include "platform/gfx/DrawingContext.h"
+#include "platform/gfx/DrawingSurface.h"
+#include "platform/gfx/PathData.h"
+
+using namespace pv;
+using namespace pv::testing;
+namespace px = pv::modPixelOps;
+
+namespace {
+
+std::string SvgDoc(const std::string& body) {
+    return R"(<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">)" + body +
+           "</svg>";
+}
+Bytes Rect(double x, double y, double w, double h) {
+    return ToBytes(SvgDoc("<rect x='" + std::to_string(x) + "' y='" + std::to_string(y) + "' width='" +
+                          std::to_string(w) + "' height='" + std::to_string(h) + "' fill='#204080'/>"));
+}
+
+struct Margins {
+    double l = 0, t = 0, r = 0, b = 0, zoom = 0;
+};
+Margins Measure(const Bytes& svg, int side = 256, double angle = 0) {
+    auto s = DrawingSurface::NewImage(side, side);
+    Margins m;
+    px::GetInnerDimensions(*s, svg, m.l, m.t, m.r, m.b, m.zoom, angle, false);
+    return m;
+}
+
+int SubPaths(const PathData& p) {
+    int n = 0;
+    for (const auto& s : p.Segments()) n += s.kind == PathData::MoveTo;
+    return n;
+}
+
+// An image surface with opaque rectangles drawn without antialiasing.
+std::shared_ptr<DrawingSurface> Blobs(int side, std::initializer_list<std::array<int, 4>> rects) {
+    auto s = DrawingSurface::NewImage(side, side);
+    auto cc = s->NewContext();
+    cc->SetAntialias(1);
+    for (auto& r : rects) cc->Rectangle(r[0], r[1], r[2], r[3]);
+    cc->SetSourceColour(0x00FF00);
+    cc->Fill();
+    return s;
+}
+
+} // namespace
+
+TEST(InnerDimensions, MarginsAndZoomOfTheDrawing) {
+    auto m = Measure(Rect(10, 20, 236, 216));
+    EXPECT_EQ(m.l, 10);
+    EXPECT_EQ(m.r, 10);
+    EXPECT_EQ(m.t, 20);
+    EXPECT_EQ(m.b, 20);
+    EXPECT_DOUBLE_EQ(m.zoom, 256.0 / 236);
+    // Equal sums: the height decides
+    m = Measure(Rect(10, 10, 236, 236));
+    EXPECT_DOUBLE_EQ(m.zoom, 256.0 / 236);
+    m = Measure(Rect(0, 0, 256, 256));
+    EXPECT_EQ(m.l + m.t + m.r + m.b, 0);
+    EXPECT_EQ(m.zoom, 1);
+}
+
+TEST(InnerDimensions, EmptyPictureGivesNoMarginsAndKeepsTheZoom) {
+    auto s = DrawingSurface::NewImage(64, 64);
+    double l = 5, t = 5, r = 5, b = 5, zoom = 1.5;
+    px::GetInnerDimensions(*s, ToBytes(SvgDoc("")), l, t, r, b, zoom, 0, false);
+    EXPECT_EQ(l + t + r + b, 0);
+    EXPECT_EQ(zoom, 1.5);
+}
+
+TEST(InnerDimensions, RotationAndMeasureOnly) {
+    // A bar at the left, turned by 90 degrees about the centre, lies at the top.
+    auto m = Measure(Rect(0, 0, 64, 256), 256, 90);
+    EXPECT_NEAR(m.t, 0, 1);
+    EXPECT_NEAR(m.b, 192, 1);
+    // Measure-only reads what is on the surface and leaves it there.
+    auto s = Blobs(100, {{{30, 40, 20, 10}}});
+    double l, t, r, b, zoom = 0;
+    px::GetInnerDimensions(*s, {}, l, t, r, b, zoom, 0, true);
+    EXPECT_EQ(l, 30);
+    EXPECT_EQ(t, 40);
+    EXPECT_EQ(r, 50);
+    EXPECT_EQ(b, 50);
+    PixelView2D<uint32_t> v;
+    ASSERT_TRUE(s->BindPixels2D(v));
+    EXPECT_NE(v(35, 45), 0u);
+    s->ReleasePixels2D(v);
+    // Bad bytes raise
+    EXPECT_THROW(Measure(ToBytes("not svg")), VbError);
+}
+
+TEST(ResizeSvg, FitCentresAndFillsUnscaledKeepsPlace) {
+    const Bytes src = Rect(30, 60, 216, 108); // margins l30 r10 t60 b88
+    auto plain = px::ResizeSVG(src, 256, 256, false, false);
+    ASSERT_FALSE(plain.empty());
+    auto m = Measure(plain);
+    EXPECT_NEAR(m.l, 30, 1);
+    EXPECT_NEAR(m.r, 10, 1);
+    auto fitted = px::ResizeSVG(src, 256, 256, true, false);
+    m = Measure(fitted);
+    EXPECT_NEAR(m.l, 0, 1);
+    EXPECT_NEAR(m.r, 0, 1);
+    EXPECT_NEAR(m.t, (256 - 128) / 2.0, 1.5); // 216 wide scaled to 256 -> 128 high, centred
+    EXPECT_NEAR(m.b, (256 - 128) / 2.0, 1.5);
+    // The design-element flag alone fits as well; the result is our SVG surface's form.
+    auto element = Measure(px::ResizeSVG(src, 256, 256, false, true));
+    EXPECT_NEAR(element.l, 0, 1);
+    EXPECT_NEAR(element.t, m.t, 0.5);
+    EXPECT_NE(ToText(fitted).find("fill:rgb("), std::string::npos);
+    // An error is reported and gives empty bytes.
+    EXPECT_TRUE(px::ResizeSVG(ToBytes("<svg"), 256, 256, true, false).empty());
+}
+
+TEST(ResizeSvg, ImportNormalisation) {
+    const Bytes src = Rect(30, 60, 216, 108);
+    auto fit = px::NormaliseImportedSvg(src, true, true);
+    EXPECT_EQ(fit.zoom, 100);
+    EXPECT_EQ(fit.offsetX, 0);
+    EXPECT_EQ(fit.offsetY, 0);
+    auto element = px::NormaliseImportedSvg(src, false, true);
+    EXPECT_NEAR(Measure(element.svg).t, Measure(fit.svg).t, 0.5);
+    EXPECT_DOUBLE_EQ(element.zoom, 100 * 216.0 / 256);
+    EXPECT_DOUBLE_EQ(element.offsetX, (30 - 10) / 2.0 * 100 / 256);
+    EXPECT_DOUBLE_EQ(element.offsetY, (60 - 88) / 2.0 * 100 / 256);
+    auto plain = px::NormaliseImportedSvg(src, false, false);
+    EXPECT_EQ(plain.zoom, 100);
+    EXPECT_EQ(plain.offsetX, 0);
+    EXPECT_NEAR(Measure(plain.svg).l, 30, 1);
+    EXPECT_THROW(px::NormaliseImportedSvg(ToBytes("garbage"), true, false), VbError);
+}
+
+TEST(ContourTracer, RegionsAndTheirOuterContours) {
+    struct Case {
+        const char* name;
+        std::initializer_list<std::array<int, 4>> rects;
+        int subPaths;
+    };
+    {
+        auto s = Blobs(64, {{{10, 12, 20, 16}}});
+        auto cc = s->NewContext();
+        auto p = px::PathFromIcon(*cc);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(SubPaths(*p), 1);
+        double x1, y1, x2, y2;
+        p->Bounds(x1, y1, x2, y2);
+        EXPECT_EQ(x1, 10);
+        EXPECT_EQ(y1, 12);
+        EXPECT_EQ(x2, 29); // corners at the boundary pixels
+        EXPECT_EQ(y2, 27);
+    }
+    {
+        auto s = Blobs(64, {{{2, 2, 10, 10}}, {{30, 40, 8, 8}}});
+        auto cc = s->NewContext();
+        auto p = px::PathFromIcon(*cc);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(SubPaths(*p), 2);
+    }
+    {
+        // A ring with an island in its hole: only the outer contour.
+        auto s = DrawingSurface::NewImage(64, 64);
+        auto cc = s->NewContext();
+        cc->SetAntialias(1);
+        cc->SetFillRule(1);
+        cc->Rectangle(8, 8, 40, 40);
+        cc->Rectangle(16, 16, 24, 24);
+        cc->Rectangle(24, 24, 6, 6);
+        cc->SetSourceColour(255);
+        cc->Fill();
+        auto p = px::PathFromIcon(*cc);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(SubPaths(*p), 1);
+    }
+    {
+        auto s = Blobs(32, {{{5, 5, 1, 1}}});
+        auto cc = s->NewContext();
+        EXPECT_EQ(px::PathFromIcon(*cc), nullptr);
+        auto both = Blobs(32, {{{1, 1, 1, 1}}, {{10, 10, 8, 8}}});
+        auto c2 = both->NewContext();
+        auto p = px::PathFromIcon(*c2);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(SubPaths(*p), 1);
+        double x1, y1, x2, y2;
+        p->Bounds(x1, y1, x2, y2);
+        EXPECT_EQ(x1, 10);
+        EXPECT_EQ(y1, 10);
+    }
+    {
+        auto empty = DrawingSurface::NewImage(16, 16);
+        auto cc = empty->NewContext();
+        EXPECT_EQ(px::PathFromIcon(*cc), nullptr);
+    }
+}
+
+TEST(ContourTracer, NextPointTurnsLeftFirstAndGivesUpAfterFourTurns) {
+    auto s = Blobs(8, {{{2, 2, 3, 3}}});
+    PixelView2D<uint32_t> v;
+    ASSERT_TRUE(s->BindPixels2D(v));
+    int32_t d = 2;
+    auto n = px::GetNextPoint({2, 2}, v, d); // east along the top row
+    ASSERT_TRUE(n);
+    EXPECT_EQ(*n, (px::cPoint{3, 2}));
+    EXPECT_EQ(d, 2);
+    d = 2;
+    n = px::GetNextPoint({4, 2}, v, d); // top-right corner: turns south
+    ASSERT_TRUE(n);
+    EXPECT_EQ(*n, (px::cPoint{4, 3}));
+    EXPECT_EQ(d, 3);
+    d = 0;
+    n = px::GetNextPoint({3, 4}, v, d); // bottom row westwards, left turn tested first (below: empty)
+    EXPECT_EQ(*n, (px::cPoint{2, 4}));
+    EXPECT_EQ(d, 0);
+    s->ReleasePixels2D(v);
+    auto lone = Blobs(8, {{{0, 0, 1, 1}}});
+    ASSERT_TRUE(lone->BindPixels2D(v));
+    d = 1;
+    EXPECT_FALSE(px::GetNextPoint({0, 0}, v, d)); // neighbours outside count as empty
+    lone->ReleasePixels2D(v);
+}

@@ -1,0 +1,128 @@
+#include "RenderHost.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/gfx/CairoEngine.h"
+#include "platform/gfx/DrawingContext.h"
+#include "platform/gfx/DrawingSurface.h"
+#include "platform/gfx/SvgRenderer.h"
+
+namespace pv::testing {
+
+RenderHost::RenderHost() { work = CairoEngine::Instance().NewSurface(512, 512, 0); }
+
+void RenderHost::Add(const std::string& key, std::shared_ptr<cSVGItem> layer) {
+    layers[key] = std::move(layer);
+    order.push_back(key);
+}
+
+void RenderHost::RemoveDesignLayer(std::string_view key) {
+    layers.erase(std::string(key));
+    order.erase(std::remove(order.begin(), order.end(), std::string(key)), order.end());
+}
+
+std::shared_ptr<RenderHost> InstallRenderHost() {
+    auto host = std::make_shared<RenderHost>();
+    SetModelHost(host);
+    return host;
+}
+
+std::string Svg256(const std::string& body) {
+    return R"(<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">)" + body +
+           "</svg>";
+}
+
+std::string RectSvg(double x, double y, double w, double h, const std::string& fill) {
+    return Svg256("<rect x='" + std::to_string(x) + "' y='" + std::to_string(y) + "' width='" + std::to_string(w) +
+                  "' height='" + std::to_string(h) + "' fill='" + fill + "'/>");
+}
+
+std::shared_ptr<cSVGItem> MakeLayer(const std::string& svg, std::string_view settings, int32_t filter,
+                                    int32_t fillOptions, Variant id) {
+    auto layer = std::make_shared<cSVGItem>();
+    std::shared_ptr<cColorItem> none;
+    layer->Init(std::move(id), ToBytes(svg), "layer", none, true, filter, fillOptions, settings);
+    return layer;
+}
+
+std::shared_ptr<DrawingSurface> Draw(const std::vector<std::shared_ptr<cSVGItem>>& layers, int width, int height) {
+    if (height == 0) height = width;
+    auto s = DrawingSurface::NewImage(width, height);
+    auto cc = s->NewContext();
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it) (*it)->RenderTo(*cc, width, height, false);
+    return s;
+}
+
+std::shared_ptr<DrawingSurface> Rasterise(const Bytes& svg, int side) {
+    auto img = DrawingSurface::NewImage(side, side);
+    auto cc = img->NewContext();
+    SvgRenderer r;
+    r.ParseSvg(svg);
+    r.RenderSvg(*cc, 0, 0, side, side, 0);
+    return img;
+}
+
+std::shared_ptr<DrawingSurface> DrawSvgTarget(const std::vector<std::shared_ptr<cSVGItem>>& layers, int side) {
+    auto s = DrawingSurface::NewSvg(side, side);
+    {
+        auto cc = s->NewContext();
+        for (auto it = layers.rbegin(); it != layers.rend(); ++it) (*it)->RenderTo(*cc, side, side, false);
+    }
+    return Rasterise(s->ContentBytes(), side);
+}
+
+Rgba At(DrawingSurface& s, int x, int y) {
+    PixelView2D<uint32_t> v;
+    if (!s.BindPixels2D(v)) return {0, 0, 0, 0};
+    const uint32_t p = v(x, y);
+    s.ReleasePixels2D(v);
+    const int a = int(p >> 24);
+    auto un = [&](int c) { return a == 0 ? 0 : std::min(255, (c * 255 + a / 2) / a); };
+    return {un(int((p >> 16) & 255)), un(int((p >> 8) & 255)), un(int(p & 255)), a};
+}
+
+::testing::AssertionResult MatchesReference(DrawingSurface& s, const std::string& name, int tolerance, int maxBad) {
+    const std::string ref = std::string(PV_FIXTURES) + "/model/" + name + ".png";
+    const char* update = std::getenv("PV_UPDATE_REFERENCES");
+    if (update && std::string(update) == "1") {
+        s.WritePngFile(ref);
+        return ::testing::AssertionSuccess() << "reference written";
+    }
+    if (!std::filesystem::exists(ref)) return ::testing::AssertionFailure() << "no reference " << ref;
+    auto expected = DrawingSurface::LoadPngFile(ref);
+    if (expected->Width() != s.Width() || expected->Height() != s.Height())
+        return ::testing::AssertionFailure() << "size differs from " << ref;
+    auto diff = DrawingSurface::NewImage(s.Width(), s.Height());
+    PixelView2D<uint32_t> a, b, d;
+    s.BindPixels2D(a);
+    expected->BindPixels2D(b);
+    diff->BindPixels2D(d);
+    int bad = 0, worst = 0;
+    for (int y = 0; y < s.Height(); ++y)
+        for (int x = 0; x < s.Width(); ++x) {
+            const uint32_t p = a(x, y), q = b(x, y);
+            int m = 0;
+            for (int sh = 0; sh < 32; sh += 8) m = std::max(m, std::abs(int((p >> sh) & 255) - int((q >> sh) & 255)));
+            worst = std::max(worst, m);
+            if (m > tolerance) {
+                ++bad;
+                d(x, y) = 0xFFFF0000u;
+            } else {
+                d(x, y) = 0xFF000000u | ((p & 0xFFFFFF) >> 2 & 0x3F3F3F);
+            }
+        }
+    s.ReleasePixels2D(a);
+    expected->ReleasePixels2D(b);
+    diff->ReleasePixels2D(d);
+    if (bad <= maxBad) return ::testing::AssertionSuccess();
+    const std::string out = std::string(PV_BUILD_DIR) + "/test-output/model";
+    std::filesystem::create_directories(out);
+    s.WritePngFile(out + "/" + name + ".actual.png");
+    diff->WritePngFile(out + "/" + name + ".diff.png");
+    return ::testing::AssertionFailure() << bad << " pixels differ from " << ref << " (worst " << worst
+                                         << "); see " << out << "/" << name << ".diff.png";
+}
+
+} // namespace pv::testing
