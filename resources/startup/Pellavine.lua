@@ -1,0 +1,78 @@
+-- Start-up script of Pellavine Design Studio.
+--
+-- The build puts the installation settings in front of this text (the table StartupSettings:
+-- DatabaseFile and BackupFolder below the program folder, DatabasePassword) and seals the whole.
+-- The program hands over GCrypt, Cnn, Web, fMain and rsTexts and sets AppPath to its folder.
+
+local function Setting(name, default)
+    if StartupSettings ~= nil and StartupSettings[name] ~= nil then
+        return StartupSettings[name]
+    end
+    return default
+end
+
+-- A path below the program folder; an absolute setting stays as it is.
+local function BelowProgram(path)
+    if string.sub(path, 1, 1) == "/" then
+        return path
+    end
+    return AppPath .. "/" .. path
+end
+
+-- Opens the main database on Cnn.
+function Init()
+    if AppPath == nil or AppPath == "" then
+        error("The program folder is not known")
+    end
+    local path = BelowProgram(Setting("DatabaseFile", "Database/Pellavine.db"))
+    if not Cnn:OpenDB(path, Setting("DatabasePassword", "")) then
+        error("Cannot open the main database " .. path .. ": " .. tostring(Cnn.LastError))
+    end
+end
+
+-- Called once the main window is shown; the program relies on nothing done here. It notes the
+-- configured language for the script's own use.
+function Language()
+    LanguageID = 2
+    if Cnn ~= nil and Cnn.IsOpen then
+        local ok, rs = pcall(function() return Cnn:Query("Select Settings From Config") end)
+        if ok and rs ~= nil and rs.RecordCount > 0 then
+            local id = string.match(tostring(rs:ValueMatrix(0, 0)), '"Language_ID"%s*:%s*(%d+)')
+            if id ~= nil then
+                LanguageID = tonumber(id)
+            end
+        end
+    end
+    return LanguageID
+end
+
+-- True when a file exists at the path that is not an empty database. A missing file cannot be
+-- attached ("unable to open"); any other failure means a file is there.
+local function BackupExists(path)
+    if not Cnn:ExecuteSql("ATTACH DATABASE ? AS pv_backup_probe KEY ?", path, Setting("DatabasePassword", "")) then
+        return string.find(tostring(Cnn.LastError), "unable to open", 1, true) == nil
+    end
+    local ok, rs = pcall(function()
+        return Cnn:Query("Select count(*) From pv_backup_probe.sqlite_master")
+    end)
+    Cnn:ExecuteSql("DETACH DATABASE pv_backup_probe")
+    return not ok or rs:ValueMatrix(0, 0) > 0
+end
+
+-- Copies the open main database with the online backup to BackupFolder/Pellavine_<stamp>.db.
+-- An existing copy is never replaced: the second backup within one minute fails with a message.
+function Backup(stamp)
+    if Cnn == nil or not Cnn.IsOpen then
+        error("The main database is not open")
+    end
+    stamp = tostring(stamp)
+    if not string.match(stamp, "^%d%d%d%d%d%d%d%d%d%d%d%d$") then
+        error("Not a backup time stamp: " .. stamp)
+    end
+    local target = BelowProgram(Setting("BackupFolder", "Backup")) .. "/Pellavine_" .. stamp .. ".db"
+    if BackupExists(target) then
+        error("The backup " .. target .. " exists already and is kept")
+    end
+    Cnn:BackupTo(target)
+    return target
+end
