@@ -1,0 +1,92 @@
+// The dialog with every ready-made widget in a real window under X, and a popup menu over it; the
+// screen as the X server shows it is saved beside the build.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../DialogWithEveryWidget.h"
+#include "platform/gfx/DrawingSurface.h"
+#include "platform/ui/MenuItem.h"
+#include "platform/ui/PlatformTimer.h"
+#include "platform/ui/WidgetEngine.h"
+#include "platform/widgets/cwMenu.h"
+
+extern char** environ;
+using namespace pv;
+
+namespace {
+
+bool Have(const char* tool) {
+    std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
+
+int RunTool(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+uint32_t Pixel(DrawingSurface& s, int x, int y) {
+    PixelView2D<uint32_t> v;
+    if (!s.BindPixels2D(v)) return 0;
+    uint32_t p = v(x, y) & 0xFFFFFF;
+    s.ReleasePixels2D(v);
+    return p;
+}
+
+} // namespace
+
+TEST(ReadyWidgetsOnX11, TheDialogAndAPopupMenuAreDrawnInTheDarkTheme) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    if (!Have("import")) GTEST_SKIP() << "ImageMagick's import missing";
+    WidgetEngine::UseHeadless(false);
+    ASSERT_FALSE(WidgetEngine::IsHeadless()) << "SDL2 could not open the display";
+    WidgetEngine::Instance().Theme(std::make_shared<pvtest::DarkTheme>());
+
+    auto form = FormFactory::CreateForm(0, "Widgets", true, 640, 480, false);
+    auto ds = pvtest::FillDialog(*form);
+    form->Move(100, 100, 640, 480);
+    form->Show();
+    auto menuRoot = MenuItem::Create("MenuHelp");
+    menuRoot->AddSubItem("HelpPDFDoc", "Manual (PDF)");
+    menuRoot->AddSubItem("HelpForum", "Forum", "", false);
+    auto menu = New_w<cwMenu>("cwMenu");
+    auto& ok = form->Widgets().Widget("btnOk");
+
+    std::string shotPath = std::string(PV_BUILD_DIR) + "/readywidgets_dialog_x11.png";
+    std::shared_ptr<DrawingSurface> shot;
+    int ticks = 0;
+    auto timer = PlatformTimer::Create(250, true);
+    timer->Timer.Connect([&] {
+        ++ticks;
+        if (ticks == 2) menu->ShowPopup(&ok, menuRoot, 0, 0);
+        if (ticks == 4) {
+            if (RunTool({"import", "-window", "root", shotPath}) == 0)
+                shot = DrawingSurface::LoadPngFile(shotPath);
+            menu->ClosePopup();
+            form->Unload();
+        }
+        if (ticks > 40) form->Unload();
+    });
+    RunMessageLoop();
+    timer.reset();
+
+    ASSERT_TRUE(shot) << "no screenshot";
+    EXPECT_FALSE(menu->IsOpen());
+    EXPECT_EQ(Pixel(*shot, 100 + 30, 100 + 45), 0x323232u) << "button face";
+    EXPECT_EQ(Pixel(*shot, 100 + 200, 100 + 475), 0x323232u) << "status bar";
+    // the menu opens under the button, over the dialog's frame and background
+    EXPECT_EQ(Pixel(*shot, 100 + 20 + 110, 100 + 66 + 30), 0x323232u) << "menu window";
+}
