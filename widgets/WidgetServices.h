@@ -1,0 +1,43 @@
+#pragma once
+// Services of the program shell that the common widgets use without depending on it. The shell
+// installs the hooks at start-up; until then the widgets use the plain fall-backs noted below.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace pv {
+
+class WidgetCore;
+class WidgetOwner;
+
+struct WidgetText {
+    std::string Text;
+    std::string ToolTip;
+};
+
+struct WidgetServices {
+    static WidgetServices& Instance();
+
+    // Caption and tool tip of a language key. Fall-back: the key itself as text, no tool tip.
+    std::function<WidgetText(std::string_view key)> LanguageText;
+    // Shows a widget modally in the tool dialog frame (caption, X, Y, width, height in units);
+    // returns when the window closes. The owners of the dialog bodies call it; the bodies do not.
+    std::function<void(const std::shared_ptr<WidgetOwner>& body, const std::string& caption, double x, double y,
+                       double width, double height)>
+        ShowToolDialog;
+    // The template folder (the file dialog's start folder). Fall-back: the program folder.
+    std::function<std::string()> TemplatePath;
+};
+
+WidgetText WidgetLanguageText(std::string_view key);
+std::string WidgetTemplatePath();
+
+// Hides the form that hosts the widget (ends a modal show); nothing when it is not in a form.
+void HideHostForm(WidgetCore& w);
+
+// Runs f; an error it raises is reported as a trapped handler error under the source text
+// ("cwSlider:tmrDelay_Timer") and does not travel further.
+void TrapWidgetErrors(std::string_view source, const std::function<void()>& f);
+
+} // namespace pv
