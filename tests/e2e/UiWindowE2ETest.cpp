@@ -2,9 +2,7 @@
 // the screen shows what the widget drew.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "tests/support/X11Tools.h"
 
 #include <cstdlib>
 #include <string>
@@ -18,7 +16,7 @@
 #include "platform/ui/Theme.h"
 #include "platform/ui/WidgetEngine.h"
 
-extern char** environ;
+using namespace pvtest;
 
 using namespace pv;
 
@@ -36,34 +34,6 @@ struct FaceButton : WidgetOwner {
         if (onClick) onClick();
     }
 };
-
-bool Have(const char* tool) {
-    std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
-
-pid_t Spawn(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    return pid;
-}
-
-int Wait(pid_t pid) {
-    int status = 0;
-    if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-uint32_t Pixel(DrawingSurface& s, int x, int y) {
-    PixelView2D<uint32_t> v;
-    if (!s.BindPixels2D(v)) return 0;
-    uint32_t p = v(x, y) & 0xFFFFFF;
-    s.ReleasePixels2D(v);
-    return p;
-}
 
 TEST(UiOnX11, ClickThroughTheXServerReachesTheButtonAndTheScreenShowsItsFace) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";

@@ -2,9 +2,7 @@
 // included) arrive as text, and a screenshot of the screen shows the owner-drawn rows.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "tests/support/X11Tools.h"
 
 #include <cstdlib>
 #include <string>
@@ -19,39 +17,11 @@
 #include "widgets/cwTextBox.h"
 #include "widgets/cwVListNew.h"
 
-extern char** environ;
+using namespace pvtest;
 
 using namespace pv;
 
 namespace {
-
-bool Have(const char* tool) {
-    std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
-
-pid_t Spawn(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    return pid;
-}
-
-int Wait(pid_t pid) {
-    int status = 0;
-    if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-uint32_t Pixel(DrawingSurface& s, int x, int y) {
-    PixelView2D<uint32_t> v;
-    if (!s.BindPixels2D(v)) return 0;
-    uint32_t p = v(x, y) & 0xFFFFFF;
-    s.ReleasePixels2D(v);
-    return p;
-}
 
 TEST(WidgetsOnX11, TypingThroughTheXServerReachesTheTextBox) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";

@@ -1,10 +1,8 @@
 // A toolbar, an open drop-down and the folder dialog in a real window under X; the screen as the
 // X server shows it is saved beside the build.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include "tests/support/X11Tools.h"
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -23,35 +21,10 @@
 #include "widgets/cwFolderDialog.h"
 #include "widgets/cwToolBar.h"
 
-extern char** environ;
+using namespace pvtest;
 using namespace pv;
 
 namespace {
-
-bool Have(const char* tool) {
-    std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
-
-int RunTool(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-uint32_t Pixel(DrawingSurface& s, int x, int y) {
-    PixelView2D<uint32_t> v;
-    if (!s.BindPixels2D(v)) return 0;
-    uint32_t p = v(x, y) & 0xFFFFFF;
-    s.ReleasePixels2D(v);
-    return p;
-}
 
 void Icon(const std::string& key, int32_t colour, bool round) {
     auto s = CairoEngine::Instance().NewSurface(19, 19);
