@@ -1,9 +1,16 @@
-#include <cstdio>
+#include <string>
 
-// Start-up is not built yet: the program folder exists, the program says so instead of pretending.
+#include "app/modGlobals.h"
+#include "app/modMain.h"
+#include "platform/core/VbError.h"
+
 int main() {
-    std::fputs("Pellavine: the start-up sequence and the main window are not built yet; "
-               "this program folder holds only the platform library.\n",
-               stderr);
-    return 2;
+    try {
+        return pv::Main();
+    } catch (const pv::VbError& e) {
+        pv::AppSystemMessage("Error " + std::to_string(e.Number()) + ": " + e.Description());
+    } catch (const std::exception& e) {
+        pv::AppSystemMessage(std::string("Error: ") + e.what());
+    }
+    return 1;
 }

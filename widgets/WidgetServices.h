@@ -28,6 +28,16 @@ struct WidgetServices {
         ShowToolDialog;
     // The template folder (the file dialog's start folder). Fall-back: the program folder.
     std::function<std::string()> TemplatePath;
+    // Above 0 while a widget builds an error or message report: missing texts must not be reported
+    // again then, or the report would recurse.
+    int QuietTexts = 0;
+};
+
+struct QuietWidgetTexts {
+    QuietWidgetTexts() { ++WidgetServices::Instance().QuietTexts; }
+    ~QuietWidgetTexts() { --WidgetServices::Instance().QuietTexts; }
+    QuietWidgetTexts(const QuietWidgetTexts&) = delete;
+    QuietWidgetTexts& operator=(const QuietWidgetTexts&) = delete;
 };
 
 WidgetText WidgetLanguageText(std::string_view key);

@@ -1,0 +1,282 @@
+#include "app/cfMain.h"
+
+#include <cmath>
+
+#include "app/AppView.h"
+#include "app/cfToolDialog.h"
+#include "app/cwTabItem.h"
+#include "app/cwTitleBar.h"
+#include "app/modGlobals.h"
+#include "app/modPanelLayoutDefs.h"
+#include "app/modShowMsgBox.h"
+#include "data/cConfig.h"
+#include "model/cSVGItem.h"
+#include "platform/core/KeyedCollection.h"
+#include "platform/db/SqliteConnection.h"
+#include "platform/io/FileSystem.h"
+#include "platform/ui/ChildWidgets.h"
+#include "platform/ui/FormView.h"
+#include "platform/ui/FormWindow.h"
+#include "platform/ui/MenuItem.h"
+#include "platform/ui/WidgetEngine.h"
+#include "platform/widgets/WidgetRegistry.h"
+#include "platform/widgets/cwMenu.h"
+
+namespace pv {
+
+cfMain::cfMain() {
+    auto layouts = CreateTwoPanelLayoutViews();
+    auto& engine = WidgetEngine::Instance();
+    View = engine.NewFormView(*layouts, "Pellavine Design Studio", 2, 1024, 720);
+    Form = View->Form();
+    Form->SetMinSize(1024, 720);
+    Form->IconImageKey("Logo");
+    Form->BorderStyle(0);
+    Form->AccessKeys("R");
+
+    const double z = UserZoom();
+    pnlMenuBar = FormFactory::CreateFormInWindow(Form, 0, 0, -1, 0, 0);
+    pnlMenuBar->Root()->BackgroundImageKey("Titlebar");
+    pnlMenuBar->Root()->ZoomFactor(z);
+    pnlMenuBar->Move(0, 0, Form->InnerWidth(), 48 * z);
+    TitleBar = std::make_shared<cwTitleBar>();
+    pnlMenuBar->Widgets().Add(TitleBar, "TitleBar", 0, 0, Form->InnerWidth() / z, 48, true);
+
+    MenuHelp = engine.NewMenuItem("MenuHelp", "MenuHelp", "", true);
+
+    connections_.emplace_back(Form->Load.Connect([this] { Form_Load(); }));
+    connections_.emplace_back(
+        Form->ResizeWithDimensions.Connect([this](double w, double h) { Form_ResizeWithDimensions(w, h); }));
+    connections_.emplace_back(Form->BubblingEvent.Connect(
+        [this](const std::shared_ptr<DispatchObject>& s, const std::string& n, EventParams& p) {
+            Form_BubblingEvent(s, n, p);
+        }));
+    connections_.emplace_back(Form->KeyDown.Connect([this](int& k, int& s) { Form_KeyDown(k, s); }));
+    connections_.emplace_back(Form->KeyUp.Connect([this](int& k, int& s) { Form_KeyUp(k, s); }));
+    connections_.emplace_back(Form->AccessKeyPress.Connect([this](int& k) { Form_AccessKeyPress(k); }));
+    connections_.emplace_back(Form->QueryUnload.Connect([this](bool& c, int m) { Form_QueryUnload(c, m); }));
+    connections_.emplace_back(Form->UnloadEvent.Connect([this](bool& c) { Form_Unload(c); }));
+    connections_.emplace_back(pnlMenuBar->MouseDown.Connect(
+        [this](int b, int s, double x, double y) { pnlMenuBar_MouseDown(b, s, x, y); }));
+    connections_.emplace_back(pnlMenuBar->MouseMove.Connect(
+        [this](int b, int s, double x, double y) { pnlMenuBar_MouseMove(b, s, x, y); }));
+    connections_.emplace_back(pnlMenuBar->MouseUp.Connect(
+        [this](int b, int s, double x, double y) { pnlMenuBar_MouseUp(b, s, x, y); }));
+}
+
+cfMain::~cfMain() = default;
+
+void cfMain::TitleBarVersion(const std::string& text) { TitleBar->Version(text); }
+
+std::string cfMain::CurrentViewName() const {
+    auto cur = View ? View->CurrentView() : nullptr;
+    return cur ? cur->Name() : "";
+}
+
+void cfMain::Form_Load() {
+    try {
+        View->ShowView("IconDesignView", "pnlMain", -1);
+    } catch (...) {
+    }
+}
+
+void cfMain::Form_ResizeWithDimensions(double NewWidth, double NewHeight) {
+    AppGlobals& g = G();
+    if (g.MainWindowState == 0) {
+        g.RestoreLeft = int32_t(std::nearbyint(Form->Left()));
+        g.RestoreTop = int32_t(std::nearbyint(Form->Top()));
+        g.RestoreWidth = int32_t(std::nearbyint(Form->Width()));
+        g.RestoreHeight = int32_t(std::nearbyint(Form->Height()));
+    }
+    const double z = UserZoom();
+    pnlMenuBar->Root()->ZoomFactor(z);
+    pnlMenuBar->Move(0, 0, Form->InnerWidth(), 48 * z);
+    auto cur = View->CurrentView();
+    if (!cur) return;
+    cur->Resize(0, 0, NewWidth, NewHeight, z);
+    if (int n = ViewNumberOf(cur->Name())) pv::View(n).HandleResize(NewWidth, NewHeight);
+    // The menu-bar form is zoomed, so the title bar's units are pixels divided by the zoom.
+    TitleBar->Widget().Move(0, 0, Form->InnerWidth() / z, 48);
+    TitleBar->Widget().Refresh();
+    if (cur->HasPanel("pnlTabBar")) cur->Panels("pnlTabBar")->Refresh();
+}
+
+void cfMain::Form_BubblingEvent(const std::shared_ptr<DispatchObject>& Sender, const std::string& EventName,
+                                EventParams& P) {
+    if (!Sender) return;
+    if (EventName == "AddInitialWidgetsToPanel") {
+        auto panel = std::dynamic_pointer_cast<LayoutPanel>(Sender);
+        if (!panel) return;
+        const int n = ViewNumberOf(CurrentViewName());
+        if (n) pv::View(n).WidgetInit(*panel);
+        if (panel->Name() == "pnlTabBar") BuildTabBar(*panel, n);
+        return;
+    }
+    if (EventName == "W_Click") {
+        if (auto tab = std::dynamic_pointer_cast<cwTabItem>(Sender)) {
+            TabClick(*tab);
+            return;
+        }
+    }
+    ListEvent(*Sender, EventName, P);
+}
+
+void cfMain::TabClick(WidgetOwner& tab) {
+    if (CurrentViewName() == "IconSelectView") pv::View(SelectView).UpdateSelection(0);
+    const std::string& key = tab.Widget().Key();
+    const int n = key.empty() ? 0 : key.back() - '0';
+    if (n >= 1 && n <= 4) {
+        pv::View(n).SwitchToView();
+    } else if (n == 5) {
+        MenuPopUp = New_w<cwMenu>("cwMenu");
+        menuConnection_ = MenuPopUp->Click.Connect([this](const std::string& path) { MenuPopUp_Click.Raise(path); });
+        MenuPopUp->ShowPopup(&tab.Widget(), MenuHelp, 1, 0);
+    }
+    if (auto cur = View->CurrentView()) {
+        // A view shown for the first time is laid out at the window's zoom like the others.
+        const double z = UserZoom();
+        if (cur->Zoom() != z) cur->Resize(0, 0, Form->InnerWidth(), Form->InnerHeight(), z);
+        if (!cur->BackgroundImageKey().empty() && !ShowAppBG()) cur->BackgroundImageKey("");
+        else if (cur->BackgroundImageKey().empty() && ShowAppBG()) cur->BackgroundImageKey("Background");
+    }
+}
+
+void cfMain::ListEvent(DispatchObject& sender, const std::string& EventName, EventParams& P) {
+    auto* owner = dynamic_cast<WidgetOwner*>(&sender);
+    if (!owner) return;
+    const std::string& key = owner->Widget().Key();
+    auto hoverIndex = [&] { return int(sender.Get("HoverIndex").ToLong()); };
+    if (EventName == "W_MouseDown" && (key == "vlstOverlays" || key == "vlstLayers")) {
+        pv::View(DesignView).OverlayMouseDownIndex(hoverIndex());
+    } else if (EventName == "W_MouseMove" && key == "vlstOverlays") {
+        if (P[0].ToLong() == 1)
+            pv::View(DesignView).vlstOverlaysMouseMoveFromBubble(float(P[2].ToDouble()), float(P[3].ToDouble()));
+    } else if (EventName == "W_MouseUp" && key == "vlstLayers" && Form->IsActive()) {
+        if (hoverIndex() != -1 && P[0].ToLong() == 2) pv::View(DesignView).ShowToolWindow("");
+    } else if (EventName == "W_KeyUp") {
+        // Type-ahead by letter; other keys (function keys, digits of the number pad) select nothing.
+        const int64_t code = P[0].ToLong();
+        if (code < 65 || code > 90) return;
+        int64_t count = 0;
+        try {
+            count = sender.Get("ListCount").ToLong();
+        } catch (const VbError&) {
+            return; // not a list
+        }
+        if (count <= 0) return;
+        std::shared_ptr<KeyedCollection> list;
+        if (key == "vlstIcons") list = G().IconList;
+        else if (key == "vlstSelectedIcons") list = SelectedIcons();
+        else if (key == "vlstOverlays") list = G().OverlayList;
+        if (!list) return;
+        const int row = list->FindSortedIndex(std::string(1, char(code)), true);
+        if (row < 0) return;
+        const bool descending = owner->Widget().Tag().ToBool();
+        sender.Let("ListIndex", Variant(int32_t(descending ? count - row - 1 : row)));
+    }
+}
+
+void cfMain::Form_KeyDown(int& KeyCode, int& Shift) {
+    Trap("cfMain:Form_KeyDown", [&] {
+        AppGlobals& g = G();
+        g.LastShiftState = Shift;
+        if (!Form->IsActive()) return;
+        if (KeyCode == 112) {
+            if (FileSystem::FileExists(g.HelpPdfDocPath)) FileSystem::ShellOpen(g.HelpPdfDocPath, 0, "open", "", "", 1);
+            return;
+        }
+        if (CurrentViewName() != "IconDesignView" || Shift != 2) return;
+        AppView& design = pv::View(DesignView);
+        switch (KeyCode) {
+        case 90:
+            if (design.UndoEnabled()) design.SetHistory(1);
+            break;
+        case 89:
+            if (design.RedoEnabled()) design.SetHistory(0);
+            break;
+        case 67: {
+            const int row = design.SelectedLayerRow();
+            if (row < 0) break;
+            auto layers = DesignLayers();
+            const std::string layerKey = layers->KeyAt(row);
+            if (layerKey == "_Overlay" || layerKey == "_BaseIco") break;
+            auto layer = std::dynamic_pointer_cast<cSVGItem>(layers->ItemAt(row).ToObject());
+            if (!layer || layer->EffType() != 0) break;
+            g.CopiedLayer = layer->Clone();
+            g.CopiedLayerKey = layerKey;
+            break;
+        }
+        case 86:
+            design.InsertLayer();
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void cfMain::Form_KeyUp(int& KeyCode, int& Shift) {
+    Trap("cfMain:Form_KeyUp", [&] { G().LastShiftState = 0; });
+}
+
+void cfMain::Form_AccessKeyPress(int& KeyUnicode) {
+    Trap("cfMain:Form_AccessKeyPress", [&] {
+        if (KeyUnicode != 114 && KeyUnicode != 82) return;
+        if (auto config = GConfig()) {
+            config->UserZoom(1.0);
+            config->Save();
+        }
+        Form_ResizeWithDimensions(std::nearbyint(Form->InnerWidth()), std::nearbyint(Form->InnerHeight()));
+        const int n = ViewNumberOf(CurrentViewName());
+        if (n >= 1 && n <= 4) pv::View(n).SwitchToView();
+    });
+}
+
+void cfMain::Form_QueryUnload(bool& Cancel, int UnloadMode) {
+    // Every close from outside the program (title bar of the window manager, Alt+F4) asks as the close
+    // button does; the program's own unload has asked already.
+    if (UnloadMode == 1) return;
+    Trap("cfMain:Form_QueryUnload", [&] { Cancel = !TitleBar->FormButtons->ConfirmClose(); });
+}
+
+void cfMain::Form_Unload(bool&) {
+    try {
+        if (auto& c = Cnn()) c->CloseDB();
+        Cnn().reset();
+    } catch (...) {
+    }
+    try {
+        if (auto& c = ResourcesCnn()) c->CloseDB();
+        ResourcesCnn().reset();
+    } catch (...) {
+    }
+    try {
+        if (HasToolDialog()) {
+            if (auto f = ToolDialog().Form) f->Unload();
+            ReleaseToolDialog();
+        }
+    } catch (...) {
+    }
+}
+
+void cfMain::pnlMenuBar_MouseDown(int Button, int, double X, double) {
+    const double z = UserZoom();
+    MenuBarDragArmed =
+        Button == 1 && X * z < Form->InnerWidth() - TitleBar->FormButtons->Widget().Width() * z;
+}
+
+void cfMain::pnlMenuBar_MouseMove(int, int, double, double) {
+    if (!MenuBarDragArmed) return;
+    MenuBarDragArmed = false;
+    Form->BeginCaptionDrag();
+}
+
+void cfMain::pnlMenuBar_MouseUp(int, int, double, double) { MenuBarDragArmed = false; }
+
+cfMain& fMain() {
+    auto& f = G().fMain;
+    if (!f) f = std::make_shared<cfMain>();
+    return *f;
+}
+
+} // namespace pv

@@ -1,0 +1,65 @@
+#pragma once
+// The main window: a borderless form view of the five views with the menu-bar form and title bar on
+// top, the tab switch, the program's shortcuts and the list interactions that bubble up to it.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/DispatchObject.h"
+#include "platform/core/Event.h"
+#include "platform/ui/WidgetCore.h"
+
+namespace pv {
+
+class cwMenu;
+class cwTitleBar;
+class FormView;
+class FormWindow;
+class LayoutPanel;
+class MenuItem;
+
+class cfMain : public DispatchObject {
+public:
+    cfMain();
+    ~cfMain() override;
+    std::string TypeName() const override { return "cfMain"; }
+
+    std::shared_ptr<FormView> View;
+    std::shared_ptr<FormWindow> Form;
+    std::shared_ptr<FormWindow> pnlMenuBar;
+    std::shared_ptr<cwTitleBar> TitleBar;
+    std::shared_ptr<MenuItem> MenuHelp;
+    std::shared_ptr<cwMenu> MenuPopUp;
+
+    void TitleBarVersion(const std::string& text);
+
+    void Form_Load();
+    void Form_ResizeWithDimensions(double NewWidth, double NewHeight);
+    void Form_BubblingEvent(const std::shared_ptr<DispatchObject>& Sender, const std::string& EventName,
+                            EventParams& P);
+    void Form_KeyDown(int& KeyCode, int& Shift);
+    void Form_KeyUp(int& KeyCode, int& Shift);
+    void Form_AccessKeyPress(int& KeyUnicode);
+    void Form_QueryUnload(bool& Cancel, int UnloadMode);
+    void Form_Unload(bool& Cancel);
+    void pnlMenuBar_MouseDown(int Button, int Shift, double X, double Y);
+    void pnlMenuBar_MouseMove(int Button, int Shift, double X, double Y);
+    void pnlMenuBar_MouseUp(int Button, int Shift, double X, double Y);
+
+    // The help menu's entry (filled by the menus' own code; empty until then).
+    Event<const std::string&> MenuPopUp_Click;
+
+private:
+    void TabClick(WidgetOwner& tab);
+    void ListEvent(DispatchObject& sender, const std::string& EventName, EventParams& P);
+    std::string CurrentViewName() const;
+
+    bool MenuBarDragArmed = false;
+    std::vector<ScopedConnection> connections_;
+    ScopedConnection menuConnection_;
+};
+
+// The main window object, created on first use.
+cfMain& fMain();
+
+} // namespace pv

@@ -1,0 +1,67 @@
+#include "app/modShowMsgBox.h"
+
+#include "app/cfToolDialog.h"
+#include "app/modGlobals.h"
+#include "data/cConfig.h"
+#include "platform/ui/WidgetEngine.h"
+#include "widgets/cwMsgBox.h"
+
+namespace pv {
+
+namespace {
+int gErrorDepth = 0;
+}
+
+int ShowMsgBox(const std::string& Title, const std::string& Message, int Style, std::string RememberKey,
+               bool ShowUseForAll) {
+    if (ShowUseForAll) RememberKey.clear();
+    if (RememberKey.size() > 3 && Style == 4) {
+        auto config = GConfig();
+        if (!config) Raise(91, "The settings are not loaded");
+        if (!config->Flag(RememberKey)) return RememberKey == "MsgSaveDesign" ? 7 : 6;
+    } else {
+        RememberKey.clear();
+    }
+    const double width = 300, height = Style == 0 ? 130 : 140;
+    MonitorList& screens = WidgetEngine::Instance().Monitors();
+    const double X = screens.PrimaryWidth() / 2.0 - width / 2;
+    const double Y = screens.PrimaryHeight() / 2.0 - height / 2;
+
+    cfToolDialog frame;
+    auto body = std::make_shared<cwMsgBox>();
+    body->Caption(Message);
+    body->Style(Style);
+    body->ShowUseForAll(ShowUseForAll);
+    if (!RememberKey.empty()) body->ShowMsgCheckBox(true);
+    frame.ShowWidget(body, Title, X, Y, width, height, 0);
+
+    const int result = body->MsgBoxResult();
+    // The tick silences the question only when the answer is the one the silenced question gives;
+    // otherwise a later question would answer the opposite of the user's choice.
+    if (!RememberKey.empty() && !body->ShowMsgCheckBox()) {
+        const int silenced = RememberKey == "MsgSaveDesign" ? 7 : 6;
+        if (result == silenced) {
+            GConfig()->Flag(RememberKey, false);
+            GConfig()->Save();
+        }
+    }
+    return result;
+}
+
+void ShowError(const std::string& Source, int32_t Number, const std::string& Description) {
+    const std::string message = Source + "\r\nErr#: " + std::to_string(Number) + " " + Description;
+    // A report that fails while reporting falls back to the system box instead of recursing.
+    if (gErrorDepth >= 3) {
+        AppSystemMessage("Error: " + message);
+        return;
+    }
+    ++gErrorDepth;
+    try {
+        ShowMsgBox("Error", message, 0, "", false);
+    } catch (const std::exception& e) {
+        AppSystemMessage("Error: " + message);
+    }
+    --gErrorDepth;
+}
+
+} // namespace pv

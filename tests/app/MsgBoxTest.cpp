@@ -1,0 +1,227 @@
+// The message box, the error report and the tool dialog, answered by scripted modal actions.
+#include <gtest/gtest.h>
+
+#include "AppTestEnv.h"
+#include "app/cfToolDialog.h"
+#include "app/modFunctions.h"
+#include "app/modShowMsgBox.h"
+#include "platform/ui/ChildWidgets.h"
+#include "platform/widgets/cwButton.h"
+#include "platform/widgets/cwLabel.h"
+#include "widgets/cwMsgBox.h"
+
+using namespace pv;
+using apptest::AppEnv;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Seen {
+    std::string caption, text;
+    double width = 0, height = 0;
+    bool hadCheckBox = false;
+    std::string checkBoxCaption;
+};
+
+// The next modal loop clicks the given widgets below the hosted body, in order ("" closes the window).
+void Answer(std::vector<std::string> clicks, Seen* seen = nullptr) {
+    headless::OnModal([clicks, seen](FormWindow& form) {
+        if (seen) {
+            seen->caption = form.Caption();
+            seen->width = form.Width();
+            seen->height = form.Height();
+            auto body = std::dynamic_pointer_cast<cwMsgBox>(form.Widgets().Item("ToolWindows"));
+            if (body) {
+                seen->text = std::dynamic_pointer_cast<cwLabel>(body->Widgets().Item("lblCaption"))->Caption();
+                seen->hadCheckBox = body->Widgets().Exists("btnNoMessage");
+                if (seen->hadCheckBox)
+                    seen->checkBoxCaption =
+                        std::dynamic_pointer_cast<cwButton>(body->Widgets().Item("btnNoMessage"))->Caption();
+            }
+        }
+        for (const auto& c : clicks) {
+            if (c.empty()) headless::CloseWindow(form);
+            else headless::Click(form, "ToolWindows/" + c);
+        }
+    });
+}
+
+} // namespace
+
+TEST(ShowMsgBox, ResultsOfEveryButton) {
+    AppEnv env("msgbox");
+    env.Open();
+    struct Case {
+        int style;
+        bool useForAll;
+        std::vector<std::string> clicks;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {0, false, {"btnOk"}, 1},
+        {16, false, {"btnOk"}, 1},
+        {3, false, {"btnCancel"}, 2},
+        {3, false, {"btnYes"}, 6},
+        {4, false, {"btnYes"}, 6},
+        {4, false, {"btnNo"}, 7},
+        {3, true, {"btnNoMessage", "btnYes"}, 5},
+        {3, true, {"btnNoMessage", "btnNo"}, 2},
+        {3, true, {"btnNoMessage", "btnNoMessage", "btnNo"}, 7},
+        {4, false, {""}, 0},
+        {0, false, {""}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "style " << c.style << " clicks " << c.clicks.front());
+        Answer(c.clicks);
+        EXPECT_EQ(ShowMsgBox("Title", "Message", c.style, "", c.useForAll), c.expected);
+        EXPECT_EQ(headless::PendingModalActions(), 0);
+    }
+}
+
+TEST(ShowMsgBox, TypedFirstLettersAnswerInEveryStyle) {
+    AppEnv env("letters");
+    env.Open();
+    for (int style : {0, 4}) {
+        headless::OnModal([](FormWindow& form) { headless::TypeText(form, "y"); });
+        EXPECT_EQ(ShowMsgBox("", "?", style), 6);
+        headless::OnModal([](FormWindow& form) { headless::TypeText(form, "N"); });
+        EXPECT_EQ(ShowMsgBox("", "?", style), 7);
+    }
+}
+
+TEST(ShowMsgBox, RememberedQuestionsAndTheTickRule) {
+    AppEnv env("remember");
+    env.Open();
+    Seen seen;
+    // A key of 3 characters or fewer and any style but 4 are ignored: no check box.
+    Answer({"btnYes"}, &seen);
+    EXPECT_EQ(ShowMsgBox("", "q", 4, "Msg"), 6);
+    EXPECT_FALSE(seen.hadCheckBox);
+    Answer({"btnYes"}, &seen);
+    EXPECT_EQ(ShowMsgBox("", "q", 3, "MsgDelLayer"), 6);
+    EXPECT_FALSE(seen.hadCheckBox);
+    // With the apply-to-all box the key is ignored and the box carries "UseForAll".
+    Answer({"btnYes"}, &seen);
+    ShowMsgBox("", "q", 3, "MsgDelLayer", true);
+    EXPECT_EQ(seen.checkBoxCaption, "Use for all");
+
+    // Ticked with No: the answer is 7 and the question keeps being asked (it would answer Yes).
+    Answer({"btnNoMessage", "btnNo"}, &seen);
+    EXPECT_EQ(ShowMsgBox("", "q", 4, "MsgDelLayer"), 7);
+    EXPECT_EQ(seen.checkBoxCaption, "Do not ask again");
+    EXPECT_TRUE(GConfig()->MsgDelLayer());
+    // Ticked with Yes: silenced, later calls answer 6 without a window.
+    Answer({"btnNoMessage", "btnYes"});
+    EXPECT_EQ(ShowMsgBox("", "q", 4, "MsgDelLayer"), 6);
+    EXPECT_FALSE(GConfig()->MsgDelLayer());
+    EXPECT_EQ(ShowMsgBox("", "q", 4, "MsgDelLayer"), 6);
+    EXPECT_EQ(headless::PendingModalActions(), 0);
+    // The save question is silenced by No and then answers No.
+    Answer({"btnNoMessage", "btnNo"});
+    EXPECT_EQ(ShowMsgBox("", "q", 4, "MsgSaveDesign"), 7);
+    EXPECT_FALSE(GConfig()->MsgSaveDesign());
+    EXPECT_EQ(ShowMsgBox("", "q", 4, "MsgSaveDesign"), 7);
+    // The flag is stored.
+    cConfig reread(Cnn(), cConfig::Environment{env.dir, [] { return 1080; }});
+    EXPECT_FALSE(reread.MsgDelLayer());
+    // A name cConfig does not know is an error for the caller's trap.
+    EXPECT_THROW(ShowMsgBox("", "q", 4, "MsgNoSuchFlag"), VbError);
+}
+
+TEST(ShowError, ShowsSourceNumberAndDescriptionUnderError) {
+    AppEnv env("error");
+    env.Open();
+    Seen seen;
+    Answer({"btnOk"}, &seen);
+    ShowError("cwRename:btnSave_Click", -5, "Bad thing");
+    EXPECT_EQ(seen.caption, "Error");
+    EXPECT_EQ(seen.text, "cwRename:btnSave_Click\r\nErr#: -5 Bad thing");
+    Answer({"btnOk"}, &seen);
+    ShowError("X:Y", 0, "");
+    EXPECT_EQ(seen.text, "X:Y\r\nErr#: 0 ");
+    // Style 0 asks for 300 x 130 units at zoom 1.25, plus the caption bar.
+    EXPECT_DOUBLE_EQ(seen.width, 375);
+    EXPECT_DOUBLE_EQ(seen.height, (130 + 30) * 1.25);
+}
+
+TEST(ShowError, MissingTextsDoNotMakeTheReportRecurse) {
+    AppEnv env("recurse");
+    env.Open();
+    rsTexts().reset();
+    int boxes = 0;
+    for (int i = 0; i < 3; ++i)
+        headless::OnModal([&boxes](FormWindow& form) {
+            ++boxes;
+            headless::CloseWindow(form);
+        });
+    // The missing texts are reported once; building that report's box reports nothing more.
+    EXPECT_EQ(LanguageText("Yes").Text, "");
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(headless::PendingModalActions(), 2);
+    while (headless::PendingModalActions() > 0) ShowMsgBox("", "drain", 0);
+}
+
+TEST(LanguageText, RowsOfTheConfiguredLanguageOnly) {
+    AppEnv env("texts");
+    env.Open();
+    ResourcesCnn()->ExecuteSql("Insert Into Texts (Language_ID, Name, Text, Tooltip) Values (1, 'OnlyGerman', 'Nur', 'x')");
+    ResourcesCnn()->ExecuteSql("Insert Into Texts (Language_ID, Name, Text, Tooltip) Values (2, 'NullTip', 'Text', NULL)");
+    env.LoadTexts();
+    EXPECT_EQ(LanguageText("Icons").Text, "Icons");
+    EXPECT_EQ(LanguageText("Icons").ToolTip, "Icon selection");
+    EXPECT_EQ(LanguageText("Design").ToolTip, "");
+    EXPECT_EQ(LanguageText("OnlyGerman").Text, "");
+    EXPECT_EQ(LanguageText("NoSuchKey").ToolTip, "");
+    // A NULL field is reported and reads as empty.
+    Seen seen;
+    Answer({"btnOk"}, &seen);
+    cLanguage t = LanguageText("NullTip");
+    EXPECT_EQ(t.Text, "Text");
+    EXPECT_EQ(t.ToolTip, "");
+    EXPECT_NE(seen.text.find("modFunction:LanguageText\r\nErr#: 94"), std::string::npos);
+}
+
+TEST(ToolDialog, SizeAtZoomAndReturnOnlyWhenTheBodyHidesIt) {
+    AppEnv env("tooldialog");
+    env.Open();
+    ASSERT_DOUBLE_EQ(UserZoom(), 1.25);
+    auto body = std::make_shared<cwLabel>();
+    cfToolDialog& frame = ToolDialog();
+    bool wasOpen = false;
+    double innerW = 0;
+    headless::OnModal([&](FormWindow& form) {
+        wasOpen = frame.Form.get() == &form;
+        EXPECT_DOUBLE_EQ(form.Width(), 375);
+        EXPECT_DOUBLE_EQ(form.Height(), 150);
+        EXPECT_EQ(form.Caption(), "Caption");
+        innerW = body->Widget().Width();
+        headless::AdvanceClock(500); // nothing closes the dialog by itself
+        EXPECT_TRUE(form.Visible());
+        body->Widget().Root()->Form()->Hide();
+    });
+    frame.ShowWidget(body, "Caption", 10, 20, 300, 90, 0);
+    EXPECT_TRUE(wasOpen);
+    EXPECT_NEAR(innerW * 1.25, 375, 1.0);
+    EXPECT_EQ(frame.Form, nullptr);
+    EXPECT_EQ(headless::PendingModalActions(), 0);
+}
+
+TEST(ToolDialog, NestedCallsGiveTheOuterWindowBack) {
+    AppEnv env("nested");
+    env.Open();
+    cfToolDialog& frame = ToolDialog();
+    auto outer = std::make_shared<cwLabel>();
+    auto inner = std::make_shared<cwLabel>();
+    std::shared_ptr<FormWindow> outerForm;
+    headless::OnModal([&](FormWindow& form) {
+        outerForm = frame.Form;
+        headless::OnModal([&](FormWindow& f2) { f2.Hide(); });
+        frame.ShowWidget(inner, "inner", 0, 0, 100, 50);
+        EXPECT_EQ(frame.Form, outerForm);
+        form.Unload();
+    });
+    frame.ShowWidget(outer, "outer", 0, 0, 100, 50);
+    EXPECT_EQ(frame.Form, nullptr);
+    ASSERT_TRUE(outerForm);
+    EXPECT_FALSE(outerForm->Loaded());
+}

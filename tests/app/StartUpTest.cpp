@@ -1,0 +1,150 @@
+// The start-up sequence in a program folder of its own: a sealed start-up script, the databases and
+// the installation settings, with the failures that end the start with "OpenDB-Error".
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "AppTestEnv.h"
+#include "app/cfMain.h"
+#include "app/modMain.h"
+#include "components/sealbox/SealValues.h"
+#include "platform/core/KeyedCollection.h"
+#include "platform/ui/FormView.h"
+#include "platform/gfx/CairoEngine.h"
+#include "platform/gfx/ImageList.h"
+#include "platform/script/ScriptHost.h"
+
+using namespace pv;
+using apptest::AppEnv;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kGoodScript = R"(
+function Init()
+    assert(Cnn:OpenDB(AppPath .. "/Database/Pellavine.db", ""), "cannot open the main database")
+end
+function Language()
+    languageCalled = true
+    return 2
+end
+)";
+
+struct StartFolder {
+    AppEnv env{"startup"};
+    StartFolder(const std::string& script = kGoodScript, bool withImages = true, bool withResources = true,
+                bool withMain = true) {
+        fs::create_directory_symlink(std::string(PV_APP_DIR) + "/Bin", env.dir + "/Bin");
+        const std::string scriptKey = "sK7abcd";
+        const std::string literal = "Literal8", part = "Piece07";
+        const std::string sealed = sealbox::EncryptValue(scriptKey, literal + part);
+        std::ofstream(env.dir + "/Dat/Pellavine.ini")
+            << "[SVG]\nRemoveClipPath=J\n[Script]\nSealedKey1=" << sealed.substr(0, 20)
+            << "\nSealedKey2=" << sealed.substr(20) << "\nKeyLiteral=" << literal << "\nKeyPart=" << part << "\n";
+        std::ofstream(env.dir + "/Dat/Pellavine.dat", std::ios::binary) << sealbox::EncryptValue(script, scriptKey);
+        if (withMain) {
+            SqliteConnection main;
+            schema::CreateMainDatabase(main, env.dir + "/Database/Pellavine.db");
+            main.ExecuteSql("Insert Into Styles (ID, Name) Values (1, 'Pellavine')");
+            main.ExecuteSql("Insert Into Themes (ID, Name) Values (2, 'Shapes')");
+            main.ExecuteSql("Insert Into Images (ID, Name, SVG, Styles_ID, Themes_ID) Values (7, 'Filled_Circle', "
+                            "'<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 8 8\"><circle cx=\"4\" cy=\"4\" r=\"4\"/></svg>', 1, 2)");
+            if (!withImages) main.ExecuteSql("Drop Table Images");
+            main.CloseDB();
+        }
+        if (withResources) {
+            SqliteConnection res;
+            schema::CreateResourcesDatabase(res, env.dir + "/Database/Resources.db");
+            for (auto& t : apptest::Texts())
+                res.ExecuteSql("Insert Into Texts (Language_ID, Name, Text, Tooltip) Values (2, ?, ?, ?)",
+                               {Variant(t[0]), Variant(t[1]), Variant(t[2])});
+            res.CloseDB();
+        }
+    }
+    ~StartFolder() { SecondScriptHost().reset(); }
+};
+
+std::vector<std::string> BoxesSince(size_t before) {
+    const auto& all = headless::MessageBoxes();
+    return std::vector<std::string>(all.begin() + long(std::min(before, all.size())), all.end());
+}
+
+bool MainWindowShown() { return G().fMain && G().fMain->Form->Visible(); }
+
+} // namespace
+
+TEST(StartUp, ShowsTheMaximisedMainWindowOnTheDesignView) {
+    StartFolder folder;
+    const size_t before = headless::MessageBoxes().size();
+    ASSERT_TRUE(StartUp());
+    EXPECT_TRUE(BoxesSince(before).empty());
+    ASSERT_TRUE(MainWindowShown());
+    cfMain& main = *G().fMain;
+    EXPECT_EQ(main.View->CurrentView()->Name(), "IconDesignView");
+    EXPECT_EQ(G().MainWindowState, 2);
+    EXPECT_DOUBLE_EQ(main.Form->InnerWidth(), 1920);
+    EXPECT_DOUBLE_EQ(main.Form->InnerHeight(), 1040); // the work area without the panel
+    EXPECT_TRUE(G().RemoveClipPathFlag);
+    EXPECT_EQ(G().ShapeLibrary->Count(), 1);
+    EXPECT_EQ(G().FilledCircleIndex, 0);
+    EXPECT_EQ(G().FillOptionNames->Count(), 13);
+    EXPECT_EQ(G().FillOptionNames->KeyAt(1), "12");
+    EXPECT_TRUE(CairoEngine::Instance().ImageList()->Exists("BasePat64"));
+    EXPECT_EQ(DataCtx().DefaultImageID, 7);
+    EXPECT_EQ(G().HelpPdfDocPath, folder.env.dir + "/DocAndImages/Pellavine_Documentation.pdf");
+    EXPECT_TRUE(SecondScriptHost()->GetGlobal("languageCalled").ToBool());
+}
+
+TEST(StartUp, DatabaseFailuresEndWithOneOpenDBError) {
+    struct Case {
+        const char* name;
+        bool images, resources, main;
+    };
+    for (const Case& c : {Case{"missing main database", true, true, false}, Case{"no table Images", false, true, true},
+                          Case{"missing Resources.db", true, false, true}}) {
+        SCOPED_TRACE(c.name);
+        StartFolder folder(kGoodScript, c.images, c.resources, c.main);
+        const size_t before = headless::MessageBoxes().size();
+        EXPECT_FALSE(StartUp());
+        auto boxes = BoxesSince(before);
+        ASSERT_EQ(boxes.size(), c.main ? 1u : 2u);
+        EXPECT_NE(boxes.back().find("OpenDB-Error"), std::string::npos);
+        if (!c.main) {
+            EXPECT_NE(boxes.front().find("VBScript Fehler: "), std::string::npos); // Init reports it
+        }
+        EXPECT_FALSE(MainWindowShown());
+        EXPECT_FALSE(fs::exists(folder.env.dir + "/Database/Resources.db") && !c.resources);
+    }
+}
+
+TEST(StartUp, ScriptErrorsShowOneScriptBoxThenOpenDBError) {
+    for (const char* script : {"function Init( oops", "function Init() error('refused') end",
+                               // Init fails after opening the database: still a failed start.
+                               R"(function Init() Cnn:OpenDB(AppPath .. "/Database/Pellavine.db", "") error("late") end)"}) {
+        SCOPED_TRACE(script);
+        StartFolder folder(script);
+        const size_t before = headless::MessageBoxes().size();
+        EXPECT_FALSE(StartUp());
+        auto boxes = BoxesSince(before);
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_NE(boxes[0].find("VBScript Fehler: "), std::string::npos);
+        EXPECT_NE(boxes[1].find("OpenDB-Error"), std::string::npos);
+        EXPECT_FALSE(MainWindowShown());
+    }
+}
+
+TEST(StartUp, ScriptSeesItsObjectsAndTheFolderAsAValue) {
+    StartFolder folder(R"(
+function Init()
+    assert(Cnn:OpenDB(AppPath .. "/Database/Pellavine.db", ""))
+    seenPath = AppPath
+    hasCrypt = GCrypt ~= nil and Web ~= nil
+end
+)");
+    ASSERT_TRUE(StartUp());
+    bool ok = true;
+    auto host = InitScriptHost(false, &ok);
+    EXPECT_EQ(host->GetGlobal("AppPath").ToString(), folder.env.dir); // a folder with blanks, one text
+    EXPECT_TRUE(host->GetGlobal("fMain").IsObject());
+    EXPECT_TRUE(host->GetGlobal("rsTexts").IsObject());
+}

@@ -1,0 +1,9 @@
+# The application shell's tests link the shell library (and through it the model, data and widgets).
+pv_add_test_folder(app pvapp)
+if(TARGET pv_test_app)
+  # The start-up tests seal their own start-up script the way the build tools do.
+  target_sources(pv_test_app PRIVATE ${PROJECT_SOURCE_DIR}/components/sealbox/SealValues.cpp)
+  if(TARGET sealbox)
+    add_dependencies(pv_test_app sealbox)
+  endif()
+endif()
