@@ -1,16 +1,29 @@
 #include <string>
 
+#include "app/AppView.h"
 #include "app/modGlobals.h"
 #include "app/modMain.h"
+#include "data/DataContext.h"
 #include "platform/core/VbError.h"
 
+namespace {
+// The program's objects (windows, connections, layers) go before the platform's own statics do.
+void ReleaseProgramObjects() {
+    pv::ResetViews();
+    pv::ResetGlobals();
+    pv::SetDataContext(nullptr);
+}
+} // namespace
+
 int main() {
+    int code = 1;
     try {
-        return pv::Main();
+        code = pv::Main();
     } catch (const pv::VbError& e) {
         pv::AppSystemMessage("Error " + std::to_string(e.Number()) + ": " + e.Description());
     } catch (const std::exception& e) {
         pv::AppSystemMessage(std::string("Error: ") + e.what());
     }
-    return 1;
+    ReleaseProgramObjects();
+    return code;
 }
