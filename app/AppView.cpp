@@ -3,6 +3,7 @@
 #include <array>
 
 #include "app/cfMain.h"
+#include "app/cvIconHelpView.h"
 #include "app/modGlobals.h"
 #include "platform/core/VbError.h"
 #include "platform/ui/FormView.h"
@@ -44,7 +45,9 @@ AppView& View(int number) {
     if (number < 1 || number > 5) Raise(vberr::Subscript);
     auto& r = Reg();
     auto& v = r.views[size_t(number)];
-    if (!v) v = r.factories[size_t(number)] ? r.factories[size_t(number)]() : std::make_shared<cvPlaceholderView>(number);
+    if (!v && r.factories[size_t(number)]) v = r.factories[size_t(number)]();
+    else if (!v && number == HelpView) v = std::make_shared<cvIconHelpView>();
+    else if (!v) v = std::make_shared<cvPlaceholderView>(number);
     return *v;
 }
 

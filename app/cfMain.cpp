@@ -7,6 +7,7 @@
 #include "app/cwTabItem.h"
 #include "app/cwTitleBar.h"
 #include "app/modGlobals.h"
+#include "app/modMenus.h"
 #include "app/modPanelLayoutDefs.h"
 #include "app/modShowMsgBox.h"
 #include "data/cConfig.h"
@@ -43,6 +44,10 @@ cfMain::cfMain() {
     pnlMenuBar->Widgets().Add(TitleBar, "TitleBar", 0, 0, Form->InnerWidth() / z, 48, true);
 
     MenuHelp = engine.NewMenuItem("MenuHelp", "MenuHelp", "", true);
+    AddMenuHelp(*MenuHelp);
+    connections_.emplace_back(MenuPopUp_Click.Connect([this](const std::string& path) {
+        Trap("cfMain:MenuPopUp_Click", [&] { HelpMenuClick(MenuPopUp ? MenuPopUp->MenuData() : nullptr, path); });
+    }));
 
     connections_.emplace_back(Form->Load.Connect([this] { Form_Load(); }));
     connections_.emplace_back(

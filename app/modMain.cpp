@@ -1,4 +1,5 @@
 #include "app/modMain.h"
+#include "app/modImportTmpImages.h"
 
 #include <cmath>
 #include <cstdio>
@@ -196,6 +197,7 @@ bool InitGlobals() {
     try {
         // Start-up merge of pending image data: built in its own module, called here.
         if (g.ImportTmpImages) g.ImportTmpImages();
+        else pv::ImportTmpImages();
         InitDummyID();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Pellavine Design Studio: %s\n", e.what());
