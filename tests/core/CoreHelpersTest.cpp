@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/VbErrors.h"
+
 #include <cctype>
 
 #include "platform/core/Stopwatch.h"
@@ -8,6 +10,7 @@
 #include "platform/core/VbError.h"
 
 using namespace pv;
+using pvtest::ErrorOf;
 
 namespace {
 // "<digits>.<two digits>msec"
@@ -20,14 +23,6 @@ bool IsElapsedText(const std::string& t) {
     return true;
 }
 
-int ErrorOf(auto&& fn) {
-    try {
-        fn();
-    } catch (const VbError& e) {
-        return e.Number();
-    }
-    return 0;
-}
 } // namespace
 
 TEST(TextBuilder, AppendsTextCharactersAndNumbers) {

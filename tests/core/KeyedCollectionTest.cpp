@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/VbErrors.h"
+
 #include <algorithm>
 #include <random>
 
@@ -8,17 +10,10 @@
 #include "platform/core/VbText.h"
 
 using namespace pv;
+using pvtest::ErrorOf;
 
 namespace {
 
-int ErrorOf(auto&& fn) {
-    try {
-        fn();
-    } catch (const VbError& e) {
-        return e.Number();
-    }
-    return 0;
-}
 
 std::vector<std::string> InOrder(const KeyedCollection& c) {
     return c.Keys();

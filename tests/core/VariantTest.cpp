@@ -1,20 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/VbErrors.h"
+
 #include "platform/core/DispatchObject.h"
 #include "platform/core/VbError.h"
 
 using namespace pv;
-
-namespace {
-int ErrorNumberOf(auto&& fn) {
-    try {
-        fn();
-    } catch (const VbError& e) {
-        return e.Number();
-    }
-    return 0;
-}
-} // namespace
+using pvtest::ErrorOf;
 
 TEST(Variant, ConversionsFollowVbRules) {
     EXPECT_EQ(Variant(2.5).ToInt(), 2);
@@ -29,10 +21,10 @@ TEST(Variant, ConversionsFollowVbRules) {
 }
 
 TEST(Variant, FaultsBecomeVbErrors) {
-    EXPECT_EQ(ErrorNumberOf([] { (void)Variant::Null().ToString(); }), vberr::InvalidNull);
-    EXPECT_EQ(ErrorNumberOf([] { (void)Variant("abc").ToDouble(); }), vberr::TypeMismatch);
-    EXPECT_EQ(ErrorNumberOf([] { (void)Variant(1e12).ToInt(); }), vberr::Overflow);
-    EXPECT_EQ(ErrorNumberOf([] { (void)Variant(int64_t(1) << 40).ToInt(); }), vberr::Overflow);
+    EXPECT_EQ(ErrorOf([] { (void)Variant::Null().ToString(); }), vberr::InvalidNull);
+    EXPECT_EQ(ErrorOf([] { (void)Variant("abc").ToDouble(); }), vberr::TypeMismatch);
+    EXPECT_EQ(ErrorOf([] { (void)Variant(1e12).ToInt(); }), vberr::Overflow);
+    EXPECT_EQ(ErrorOf([] { (void)Variant(int64_t(1) << 40).ToInt(); }), vberr::Overflow);
 }
 
 namespace {
@@ -75,5 +67,5 @@ TEST(DispatchObject, MembersByNameWithByRefAndOmittedArguments) {
     EXPECT_EQ(args[0].ToInt(), 42);
     Variant holder{std::shared_ptr<DispatchObject>(c)};
     EXPECT_EQ(holder.TypeName(), "Counter");
-    EXPECT_EQ(ErrorNumberOf([&] { c->Call("Nope", {}); }), vberr::NotSupported);
+    EXPECT_EQ(ErrorOf([&] { c->Call("Nope", {}); }), vberr::NotSupported);
 }

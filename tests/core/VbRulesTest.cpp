@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/VbErrors.h"
+
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -13,19 +15,7 @@
 #include "platform/core/VbText.h"
 
 using namespace pv;
-
-namespace {
-
-int ErrorOf(auto&& fn) {
-    try {
-        fn();
-    } catch (const VbError& e) {
-        return e.Number();
-    }
-    return 0;
-}
-
-} // namespace
+using pvtest::ErrorOf;
 
 TEST(VbRules, RoundingIntAndFix) {
     struct Case {
