@@ -58,6 +58,18 @@ void cSVGItem::SettingsRefresh() {
         auto found = Host().DesignLayer(EffSymbolKey());
         return found ? found->Clone() : nullptr;
     };
+    // Glow and wall shadow start as the symbol's own drawing, placement settled, at its zoom.
+    auto takeSymbolDrawing = [&](cSVGItem& S) {
+        double a, b, c, d;
+        S.CalcOffSet(0, 0, a, b, c, d);
+        id_ = S.ID();
+        svgBytes_ = S.SvgBytesRef();
+        Style(S.Style());
+        Theme(S.Theme());
+        Angle(S.Angle());
+        colourStep();
+        ZoomPercent(S.ZoomPercent());
+    };
     auto& engine = CairoEngine::Instance();
 
     // 1. Text.
@@ -93,15 +105,7 @@ void cSVGItem::SettingsRefresh() {
     if (EffType() == 5) {
         auto S = symbol();
         if (!S) return;
-        double a, b, c, d;
-        S->CalcOffSet(0, 0, a, b, c, d);
-        id_ = S->ID();
-        svgBytes_ = S->SvgBytesRef();
-        Style(S->Style());
-        Theme(S->Theme());
-        Angle(S->Angle());
-        colourStep();
-        ZoomPercent(S->ZoomPercent());
+        takeSymbolDrawing(*S);
         OffSetx(S->OffSetx());
         OffSetY(S->OffSetY());
         CopyClip(*this, *S);
@@ -153,15 +157,7 @@ void cSVGItem::SettingsRefresh() {
     if (EffType() == 2) {
         auto S = symbol();
         if (!S) return;
-        double a, b, c, d;
-        S->CalcOffSet(0, 0, a, b, c, d);
-        id_ = S->ID();
-        svgBytes_ = S->SvgBytesRef();
-        Style(S->Style());
-        Theme(S->Theme());
-        Angle(S->Angle());
-        colourStep();
-        ZoomPercent(S->ZoomPercent());
+        takeSymbolDrawing(*S);
         OffSetx(EffOffsetX() / 100 * ZoomPercent() + S->OffSetx());
         OffSetY(EffOffsetY() / 100 * ZoomPercent() + S->OffSetY());
         CopyClip(*this, *S);
