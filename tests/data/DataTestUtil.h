@@ -13,6 +13,7 @@
 #include "model/cSVGItem.h"
 #include "platform/core/KeyedCollection.h"
 #include "platform/core/VbError.h"
+#include "tests/support/VbErrors.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/cRecordset.h"
 
@@ -44,16 +45,6 @@ class ContextModelHost : public pv::ModelHost {
 
 inline pv::Bytes B(std::string_view s) {
     return pv::Bytes(s.begin(), s.end());
-}
-
-template <class Fn> pv::VbError CatchVb(Fn&& fn) {
-    try {
-        fn();
-    } catch (const pv::VbError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no VbError raised";
-    return pv::VbError(0, "");
 }
 
 class DataTest : public ::testing::Test {

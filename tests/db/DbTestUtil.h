@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/core/VbError.h"
+#include "tests/support/VbErrors.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/cRecordset.h"
 
@@ -23,17 +24,6 @@ inline std::string ReadText(const std::filesystem::path& p) {
 inline void WriteText(const std::filesystem::path& p, const std::string& text) {
     std::ofstream f(p, std::ios::binary);
     f << text;
-}
-
-template <class Fn>
-pv::VbError CatchVb(Fn&& fn) {
-    try {
-        fn();
-    } catch (const pv::VbError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no VbError raised";
-    return pv::VbError(0, "");
 }
 
 // A temporary folder per test, removed afterwards.

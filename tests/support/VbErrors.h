@@ -1,9 +1,12 @@
 #pragma once
-// The number of the VbError a call raises, 0 when it raises none.
+// What VbError a call raises.
+#include <gtest/gtest.h>
+
 #include "platform/core/VbError.h"
 
 namespace pvtest {
 
+// The number of the VbError a call raises, 0 when it raises none.
 inline int ErrorOf(auto&& fn) {
     try {
         fn();
@@ -11,6 +14,17 @@ inline int ErrorOf(auto&& fn) {
         return e.Number();
     }
     return 0;
+}
+
+// The VbError a call raises; a test failure when it raises none.
+template <class Fn> pv::VbError CatchVb(Fn&& fn) {
+    try {
+        fn();
+    } catch (const pv::VbError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no VbError raised";
+    return pv::VbError(0, "");
 }
 
 } // namespace pvtest
