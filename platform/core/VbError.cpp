@@ -19,8 +19,10 @@ std::string VbError::StandardDescription(int32_t number) {
     case vberr::FileAlreadyExists: return "File already exists";
     case vberr::PermissionDenied: return "Permission denied";
     case vberr::PathNotFound: return "Path not found";
+    case vberr::ObjectNotSet: return "Object variable or With block variable not set";
     case vberr::InvalidNull: return "Invalid use of Null";
     case vberr::ObjectRequired: return "Object required";
+    case vberr::CantCreateObject: return "ActiveX component can't create object";
     case vberr::NotSupported: return "Object doesn't support this property or method";
     case vberr::KeyExists: return "This key is already associated with an element of this collection";
     default: return "Application-defined or object-defined error";

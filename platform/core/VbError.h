@@ -18,9 +18,13 @@ inline constexpr int32_t FileAlreadyExists = 58;
 inline constexpr int32_t PermissionDenied = 70;
 inline constexpr int32_t PathNotFound = 76;
 inline constexpr int32_t ObjectRequired = 424;
+inline constexpr int32_t ObjectNotSet = 91;   // object variable not set
 inline constexpr int32_t InvalidNull = 94;
+inline constexpr int32_t CantCreateObject = 429;
 inline constexpr int32_t NotSupported = 438;   // object doesn't support this property or method
 inline constexpr int32_t KeyExists = 457;
+// What a trapped procedure reports for an exception that is not a VbError (a library's own).
+inline constexpr int32_t ForeignError = InvalidCall;
 inline constexpr int32_t MissingColumn = -2147221504; // 0x80040000, a query naming a missing column
 } // namespace vberr
 
