@@ -571,6 +571,31 @@ void DrawingSurface::WriteBmpFile(const std::string& path, int32_t background) {
     gfx::WriteFileAtomically(path, b.data(), b.size());
 }
 
+namespace {
+// The graphics library numbers the document's top group after a counter of the whole process
+// (<g id="surface1320">), so the same drawing made twice gave different bytes. Nothing refers to
+// that group, so it becomes "surface1" unless the name is taken or referred to.
+void StableTopGroupId(Bytes& doc) {
+    const std::string_view text(reinterpret_cast<const char*>(doc.data()), doc.size());
+    const std::string_view prefix = "<g id=\"surface";
+    const size_t at = text.find(prefix);
+    if (at == std::string_view::npos) return;
+    const size_t digits = at + prefix.size();
+    size_t end = digits;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    if (end == digits || end >= text.size() || text[end] != '"') return;
+    const std::string_view number = text.substr(digits, end - digits);
+    if (number == "1" || text.find("id=\"surface1\"") != std::string_view::npos) return;
+    const std::string ref = "#surface" + std::string(number);
+    for (size_t r = text.find(ref); r != std::string_view::npos; r = text.find(ref, r + 1)) {
+        const size_t after = r + ref.size();
+        if (after >= text.size() || text[after] < '0' || text[after] > '9') return;
+    }
+    doc.erase(doc.begin() + std::ptrdiff_t(digits), doc.begin() + std::ptrdiff_t(end));
+    doc.insert(doc.begin() + std::ptrdiff_t(digits), uint8_t('1'));
+}
+} // namespace
+
 const Bytes& DrawingSurface::ContentBytes() {
     if (!sink_)
         Raise(vberr::InvalidCall, "Only an SVG surface has document bytes");
@@ -580,6 +605,7 @@ const Bytes& DrawingSurface::ContentBytes() {
         content_ = std::move(sink_->bytes);
         sink_->bytes.clear();
         gfx::CheckStatus(cairo_surface_status(native_), "SVG document");
+        StableTopGroupId(content_);
     }
     return content_;
 }

@@ -62,6 +62,40 @@ TEST(SvgSurface, ContentBytesFinishOnceAndKeepTheDocument) {
     EXPECT_THROW(img->ContentBytes(), VbError);
 }
 
+// Regenerated layers are compared and cached by their bytes: a drawing recorded again must not
+// differ by the library's running number of its top group.
+TEST(SvgSurface, TheSameDrawingRecordedTwiceGivesTheSameBytes) {
+    auto record = [] {
+        auto s = DrawingSurface::NewSvg(32, 32);
+        {
+            auto cc = s->NewContext();
+            cc->Rectangle(0, 0, 8, 8);
+            cc->Fill();
+        }
+        return Text(s->ContentBytes());
+    };
+    const std::string first = record();
+    EXPECT_EQ(record(), first);
+    EXPECT_NE(first.find("<g id=\"surface1\">"), std::string::npos);
+
+    // With a sub-surface drawn in, every name that a reference uses is still there.
+    auto svg = DrawingSurface::NewSvg(64, 64);
+    auto sim = svg->NewSimilarSurface();
+    {
+        auto c = sim->NewContext();
+        c->Rectangle(0, 0, 10, 10);
+        c->Fill();
+    }
+    svg->NewContext()->DrawSurface(*sim, 0, 0, 0, 0);
+    const std::string text = Text(svg->ContentBytes());
+    for (size_t r = text.find("#surface"); r != std::string::npos; r = text.find("#surface", r + 1)) {
+        size_t end = r + 8;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+        const std::string name = text.substr(r + 1, end - r - 1);
+        EXPECT_NE(text.find("id=\"" + name + "\""), std::string::npos) << name;
+    }
+}
+
 TEST(ImageSurface, BadSizesAreRefused) {
     EXPECT_THROW(DrawingSurface::NewImage(-1, 10), VbError);
     EXPECT_THROW(DrawingSurface::NewImage(100000, 10), VbError);
