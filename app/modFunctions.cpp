@@ -6,6 +6,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "app/cfToolDialog.h"
 #include "app/modGlobals.h"
 #include "app/modShowMsgBox.h"
 #include "data/cConfig.h"
@@ -209,6 +210,8 @@ void InstallWidgetServices() {
         return WidgetText{l.Text, l.ToolTip};
     };
     ws.TemplatePath = [] { return GConfig() ? GConfig()->TemplatePath() : FileSystem::ProgramFolder(); };
+    ws.ShowToolDialog = [](const std::shared_ptr<WidgetOwner>& body, const std::string& caption, double x, double y,
+                           double width, double height) { ToolDialog().ShowWidget(body, caption, x, y, width, height); };
     SetWidgetErrorReporter([](std::string_view s, int32_t n, std::string_view d) {
         ShowError(std::string(s), n, std::string(d));
     });

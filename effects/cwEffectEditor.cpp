@@ -1,0 +1,246 @@
+#include "effects/cwEffectEditor.h"
+
+#include "data/cConfig.h"
+#include "model/cSVGItem.h"
+#include "platform/core/KeyedCollection.h"
+#include "platform/core/Trap.h"
+#include "platform/core/VbRules.h"
+#include "platform/db/DataSource.h"
+#include "platform/gfx/DrawingContext.h"
+#include "platform/gfx/SvgRenderer.h"
+#include "platform/ui/ChildWidgets.h"
+#include "platform/widgets/WidgetRegistry.h"
+#include "platform/widgets/cwButton.h"
+#include "platform/widgets/cwLabel.h"
+#include "widgets/WidgetServices.h"
+#include "widgets/cwDropDownList.h"
+#include "widgets/cwUpDown.h"
+#include "widgets/cwVListNew.h"
+
+namespace pv {
+
+namespace {
+constexpr double kButtonWidth = 60, kButtonHeight = 30, kButtonGap = 10;
+constexpr int32_t kTransparencyFirst = 100, kTransparencyLast = 5, kTransparencyStep = 5;
+constexpr int kCtrlAlone = 2;
+constexpr int kBackgroundRowHeight = 40;
+// The lists' own white field would hold the theme's light text: the spin boxes show their digits
+// on the dialog's dark back, and the background rows name their images in dark text.
+constexpr int32_t kNoBack = -1;
+constexpr int32_t kRowTextColour = 2105376; // red, green and blue 32
+constexpr double kRowImageLeft = 4, kRowImageTop = 4, kRowImageSide = 32;
+constexpr int kAlignRight = 1;
+constexpr double kRowTextMargin = 5;
+
+Variant AsVariant(const std::shared_ptr<KeyedCollection>& c) {
+    return Variant(std::static_pointer_cast<DispatchObject>(c));
+}
+} // namespace
+
+std::shared_ptr<KeyedCollection> NumberList(int32_t from, int32_t to) {
+    auto c = KeyedCollection::New();
+    for (int32_t n = from; n >= to; --n)
+        c->Add(Variant(n), std::to_string(n));
+    return c;
+}
+
+std::shared_ptr<KeyedCollection> TransparencyList() {
+    auto c = KeyedCollection::New();
+    for (int32_t n = kTransparencyFirst; n >= kTransparencyLast; n -= kTransparencyStep)
+        c->Add(Variant(std::to_string(n)), std::to_string(n));
+    return c;
+}
+
+std::string NearestKey(double value) {
+    return FormatNumberVb(RoundHalfEven(value));
+}
+
+void DrawImageRow(DrawingContext& CC, const WidgetCore& list, SvgRenderer& renderer, const cSVGItem& item,
+                  double dx, double dy) {
+    renderer.ParseSvg(item.SvgBytesRef());
+    renderer.RenderSvg(CC, kRowImageLeft, kRowImageTop, kRowImageSide, kRowImageSide);
+    list.ApplyFontTo(CC);
+    CC.DrawTextInBox(0, 0, dx, dy, item.FriendlyName(), true, kAlignRight, kRowTextMargin, true);
+}
+
+// --- the editor ---
+
+cwEffectEditor::cwEffectEditor(EditorContext ctx) : ctx_(std::move(ctx)) {}
+
+cwEffectEditor::~cwEffectEditor() {
+    conns_.clear();
+}
+
+cSVGItem& cwEffectEditor::Layer() const {
+    if (!ctx_.CurrentLayer) Raise(vberr::ObjectNotSet, "There is no current layer");
+    return *ctx_.CurrentLayer;
+}
+
+const cSVGItem& cwEffectEditor::Saved() const {
+    if (!saved_) Raise(vberr::ObjectNotSet, "The editor holds no copy of the layer");
+    return *saved_;
+}
+
+bool cwEffectEditor::TakeCopy() {
+    if (!ctx_.CurrentLayer) return false;
+    saved_ = ctx_.CurrentLayer->Clone(false);
+    return true;
+}
+
+void cwEffectEditor::CloseDialog() {
+    HideHostForm(*W);
+}
+
+void cwEffectEditor::RefreshItem() {
+    Layer().SettingsRefresh();
+    Changed.Raise();
+}
+
+void cwEffectEditor::RestoreKeys(std::initializer_list<std::string_view> keys) {
+    auto& bag = *Layer().Bag();
+    const auto& from = *Saved().Bag();
+    for (std::string_view key : keys) {
+        if (from.Exists(key))
+            bag.Prop(key, from.Prop(key));
+        else if (bag.Exists(key))
+            bag.Remove(key);
+    }
+}
+
+void cwEffectEditor::RestoreBag() {
+    Layer().Settings(Saved().Settings());
+}
+
+void cwEffectEditor::StoreBagIn(void (cConfig::*setting)(const std::string&)) {
+    (ctx_.Config.*setting)(Layer().Settings());
+    ctx_.Config.Save();
+}
+
+void cwEffectEditor::WriteRow(int row, const DataSource& ds, void (cSVGItem::*let)(double),
+                              bool evenWhileLoading) {
+    if ((loading_ && !evenWhileLoading) || row < 0) return;
+    (Layer().*let)(ds.FieldValue("Value").ToDouble());
+    RefreshItem();
+}
+
+void cwEffectEditor::btnOk_Click() {
+    Trap(Source("btnOk_Click"), [&] {
+        StoreDefaults();
+        CloseDialog();
+    });
+}
+
+void cwEffectEditor::btnCancel_Click() {
+    Trap(Source("btnCancel_Click"), [&] {
+        RestoreLayer();
+        CloseDialog();
+    });
+}
+
+void cwEffectEditor::W_Paint(DrawingContext& CC, double, double, double dx, double dy, DispatchObject*) {
+    if (W->BackColor() == -1) return;
+    CC.Rectangle(0, 0, dx, dy);
+    CC.SetSourceColour(W->BackColor(), W->Alpha());
+    CC.Fill();
+}
+
+void cwEffectEditor::W_MouseEnter(WidgetCore*) {
+    Trap(Source("W_MouseEnter"), [&] { W->Refresh(); });
+}
+
+void cwEffectEditor::W_MouseLeave(WidgetCore*) {
+    Trap(Source("W_MouseLeave"), [&] { W->Refresh(); });
+}
+
+std::shared_ptr<cwLabel> cwEffectEditor::AddLabel(std::string_view key, const std::string& caption,
+                                                  const EditorBox& box) {
+    auto l = W->Widgets().Add(New_w<cwLabel>("cwLabel"), key, box.l, box.t, box.w, box.h);
+    l->Caption(caption);
+    return l;
+}
+
+std::shared_ptr<DataSource> cwEffectEditor::AddSpinBox(std::shared_ptr<cwUpDown>& spin, std::string_view key,
+                                                       const EditorBox& box, int32_t from, int32_t to,
+                                                       std::function<void(int)> onMove) {
+    spin = W->Widgets().Add(std::make_shared<cwUpDown>(), key, box.l, box.t, box.w, box.h);
+    spin->Widget().BackColor(kNoBack);
+    auto ds = spin->SetDataSource(AsVariant(NumberList(from, to)), "Key", "");
+    conns_.emplace_back(ds->Move.Connect(std::move(onMove)));
+    return ds;
+}
+
+void cwEffectEditor::AddTransparencyList(const EditorBox& box) {
+    dropDnOpacity_ =
+        W->Widgets().Add(std::make_shared<cwDropDownList>(), "DropDnOpacity", box.l, box.t, box.w, box.h);
+    dropDnOpacity_->SetDataSource(AsVariant(TransparencyList()), "Key", "Key");
+    conns_.emplace_back(dropDnOpacity_->Click.Connect([this] { DropDnOpacity_Click(); }));
+}
+
+void cwEffectEditor::SelectOpacityRow(double opacity) {
+    if (auto ds = dropDnOpacity_->DataSource()) ds->Find(FormatNumberVb(opacity));
+}
+
+void cwEffectEditor::DropDnOpacity_Click() {
+    Trap(Source("DropDnOpacity_Click"), [&] {
+        if (loading_) return;
+        Layer().Opacity(Val(dropDnOpacity_->Text()));
+        RefreshItem();
+    });
+}
+
+void cwEffectEditor::AddOkCancel(double left, double top) {
+    auto& kids = W->Widgets();
+    btnOk_ = kids.Add(New_w<cwButton>("cwButton"), "btnOk", left, top, kButtonWidth, kButtonHeight);
+    btnOk_->Caption(WidgetLanguageText("Ok").Text);
+    btnOk_->Default(true);
+    auto& ok = btnOk_->Widget();
+    btnCancel_ = kids.Add(New_w<cwButton>("cwButton"), "btnCancel", ok.Left() + ok.Width() + kButtonGap,
+                          ok.Top(), kButtonWidth, kButtonHeight);
+    btnCancel_->Caption(WidgetLanguageText("Cancel").Text);
+    btnCancel_->Cancel(true);
+    conns_.emplace_back(btnOk_->Click.Connect([this] { btnOk_Click(); }));
+    conns_.emplace_back(btnCancel_->Click.Connect([this] { btnCancel_Click(); }));
+}
+
+// --- the shadow editors' background list ---
+
+void cwShadowEditor::AddBackgroundList(const EditorBox& box) {
+    vlstBg_ = W->Widgets().Add(std::make_shared<cwVListNew>(), "vlstBg", box.l, box.t, box.w, box.h);
+    vlstBg_->RowHeight(kBackgroundRowHeight);
+    vlstBg_->Widget().ForeColor(kRowTextColour);
+    vlstBg_->ListCount(ctx_.CandidateLayers ? ctx_.CandidateLayers->Count() : 0);
+    conns_.emplace_back(vlstBg_->Click.Connect([this] { vlstBg_Click(); }));
+    conns_.emplace_back(
+        vlstBg_->OwnerDrawItem.Connect([this](int i, DrawingContext& cc, double dx, double dy, double a) {
+            vlstBg_OwnerDrawItem(i, cc, dx, dy, a);
+        }));
+}
+
+void cwShadowEditor::ShowBackground() {
+    const auto& c = ctx_.CandidateLayers;
+    const std::string key = Layer().EffBGKey();
+    vlstBg_->ListIndex(c && !key.empty() && c->Exists(key) ? c->IndexOfKey(key) : -1);
+}
+
+void cwShadowEditor::vlstBg_Click() {
+    Trap(Source("vlstBg_Click"), [&] { ChooseBackground(); });
+}
+
+void cwShadowEditor::ChooseBackground() {
+    // Clearing the choice raises Click again, which writes the empty key.
+    if (ctx_.LastShiftState && ctx_.LastShiftState() == kCtrlAlone && vlstBg_->ListIndex() >= 0)
+        vlstBg_->ListIndex(-1);
+    if (loading_) return;
+    const int row = vlstBg_->ListIndex();
+    Layer().EffBGKey(row < 0 ? std::string() : ctx_.CandidateLayers->KeyAt(row));
+    RefreshItem();
+}
+
+void cwShadowEditor::vlstBg_OwnerDrawItem(int Index, DrawingContext& CC, double dx, double dy, double) {
+    const auto& c = ctx_.CandidateLayers;
+    if (!c || !ctx_.Renderer || Index < 0 || Index >= c->Count()) return;
+    auto item = std::dynamic_pointer_cast<cSVGItem>(c->ItemAt(Index).ToObject());
+    if (item) DrawImageRow(CC, vlstBg_->Widget(), *ctx_.Renderer, *item, dx, dy);
+}
+
+} // namespace pv
