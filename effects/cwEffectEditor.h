@@ -104,7 +104,7 @@ class cwEffectEditor : public WidgetOwner {
     // The layer's whole bag as the stored default of its kind, saved at once.
     void StoreBagIn(void (cConfig::*setting)(const std::string&));
     // A spin box's new row: its value into one key of the layer, then the refresh step. Not while
-    // loading, unless the editor's Part lets the loading write the shown row back.
+    // loading, unless the editor writes the shown row back while it loads (blur and glow do).
     void WriteRow(int row, const DataSource& ds, void (cSVGItem::*let)(double),
                   bool evenWhileLoading = false);
 

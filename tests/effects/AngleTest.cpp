@@ -99,7 +99,7 @@ TEST_F(Dial, StepPointsOfTheThreeOwnersDials) {
         EXPECT_DOUBLE_EQ(lbl.Top() + lbl.Height() / 2, k.c);
         form->Widgets().Remove("Dial");
     }
-    // The long shadow's dial, as the Part numbers it.
+    // The long shadow's dial: points 0, 6 and 12.
     auto d = Add(80, 15);
     EXPECT_NEAR(d->StepPoints()[0].x, 40, 1e-9);
     EXPECT_NEAR(d->StepPoints()[0].y, 9, 1e-9);

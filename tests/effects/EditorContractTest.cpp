@@ -43,7 +43,7 @@ class EditorContract : public EditorTest {
                 [change](EditorContract& t, cwEffectEditor& e) { change(t, dynamic_cast<E&>(e)); }};
     }
 
-    // Shows the editor modally; inside, `inside` runs and Escape closes the dialog.
+    // Shows the editor modally; inside, the change runs (when asked for) and Escape closes the dialog.
     void ShowModal(const Case& c, bool changeSomething) {
         FillCandidates(c.key);
         auto layer = Layer(c.key);

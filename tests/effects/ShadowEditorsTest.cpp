@@ -50,7 +50,7 @@ TEST_F(ShadowEditors, ANewLongShadowShowsItsDefaultsAndOpeningChangesNothing) {
     EXPECT_EQ(changed, 0);
     EXPECT_FALSE(e->IsSettingsChanged());
     EXPECT_EQ(Design(), before);
-    // Where the Part puts the children.
+    // Where the children stand.
     auto& dial = e->Widgets().Widget("Angle");
     EXPECT_EQ(std::vector<double>({dial.Left(), dial.Top(), dial.Width(), dial.Height()}),
               std::vector<double>({100, 10, 80, 80}));
