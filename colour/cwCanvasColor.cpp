@@ -1,6 +1,7 @@
 #include "colour/cwCanvasColor.h"
 
 #include "colour/ColourHost.h"
+#include "colour/ColourWidgets.h"
 #include "colour/cwColorButton.h"
 #include "colour/cwColorThemes.h"
 #include "model/cColorItem.h"
@@ -25,15 +26,7 @@ cwCanvasColor::cwCanvasColor(std::shared_ptr<ColourHost> host) : host_(std::move
     lblDefault_ = Widgets().Add(New_w<cwLabel>("cwLabel"), "lblDefault", L::LabelLeft, L::RowTop, L::LabelWidth, L::Small);
     lblDefault_->Caption(WidgetLanguageText("Default").Text);
 
-    btnDefault_ = New_w<cwButton>("cwButton");
-    btnDefault_->ImageKey("Chess_Board");
-    btnDefault_->ImageSize(int(L::Small));
-    btnDefault_->ImageKeyRenderBehaviour(kCentredImage);
-    cwButton* raw = btnDefault_.get();
-    conns_.emplace_back(btnDefault_->OwnerDrawUpState.Connect(
-        [this, raw](DrawingContext& cc, double x, double y, double dx, double dy, bool& cancel) {
-            host_->ButtonDrawUpState(*raw, cc, x, y, dx, dy, cancel);
-        }));
+    btnDefault_ = NewImageButton(host_, "Chess_Board", int(L::Small), conns_);
     Widgets().Add(btnDefault_, "btnDefault", L::DefaultLeft, L::RowTop, L::Small, L::Small);
 
     btnPipette_ = std::make_shared<cwColorButton>(host_);
@@ -85,10 +78,7 @@ void cwCanvasColor::W_KeyDown(int& KeyCode, int&) {
 }
 
 void cwCanvasColor::W_Paint(DrawingContext& CC, double, double, double dx, double dy, DispatchObject*) {
-    if (W->BackColor() == -1) return;
-    CC.Rectangle(0, 0, dx, dy);
-    CC.SetSourceColour(W->BackColor(), W->Alpha());
-    CC.Fill();
+    PaintBackColour(CC, *W, dx, dy);
 }
 
 void cwCanvasColor::W_MouseEnter(WidgetCore*) {

@@ -29,12 +29,12 @@ constexpr int32_t kBlack = 0, kWhite = 0xFFFFFF, kGrey = 128 + 256 * 128 + 65536
 // Converting leftovers of the shift mode back into a colour: empty parts take these.
 constexpr int32_t kDefaultSat = 100, kDefaultLum = 50;
 
-struct SliderSpec {
+struct SliderSetup {
     const char* key;
     const char* name;
     int32_t min, max;
 };
-constexpr SliderSpec kSliders[6] = {{"sldRed", "R", 0, 255},  {"sldGreen", "G", 0, 255}, {"sldBlue", "B", 0, 255},
+constexpr SliderSetup kSliders[6] = {{"sldRed", "R", 0, 255},  {"sldGreen", "G", 0, 255}, {"sldBlue", "B", 0, 255},
                                     {"sldHue", "H", 0, 359},  {"sldSat", "S", 0, 100},   {"sldLum", "L", 0, 100}};
 constexpr int32_t kShiftHue = 359, kShiftSatLum = 100;
 
@@ -95,17 +95,17 @@ void cwColorAdjust::W_AddedToHierarchy() {
     conns_.emplace_back(txtHex_->Click.Connect([this] { txtHex_Click(); }));
 
     for (int i = 0; i < 6; ++i) {
-        const SliderSpec& spec = kSliders[i];
-        auto s = Widgets().Add(std::make_shared<cwColorSlider>(), spec.key, 0, L::SliderTops[size_t(i)], iw,
+        const SliderSetup& setup = kSliders[i];
+        auto s = Widgets().Add(std::make_shared<cwColorSlider>(), setup.key, 0, L::SliderTops[size_t(i)], iw,
                                L::SliderHeight);
         sliders_[size_t(i)] = s;
-        s->InitMinMax(spec.min, spec.max);
-        s->Name(spec.name);
+        s->InitMinMax(setup.min, setup.max);
+        s->Name(setup.name);
         if (i == Hue) s->ColorStops(mcf::ColorStopsHue());
         s->Value(0);
         if (i <= Blue) conns_.emplace_back(s->Changed.Connect([this, i](int32_t v) { RgbSlider_Changed(i, v); }));
         else conns_.emplace_back(s->Changed.Connect([this, i](int32_t v) { HslSlider_Changed(i, v); }));
-        const std::string source = std::string("cwColorAdjust:") + spec.key + "_MouseUp";
+        const std::string source = std::string("cwColorAdjust:") + setup.key + "_MouseUp";
         conns_.emplace_back(s->MouseUp.Connect([this, source] { Trap(source, [&] { MouseUp.Raise(); }); }));
     }
     RefreshTracks(false);

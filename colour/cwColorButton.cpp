@@ -1,6 +1,7 @@
 #include "colour/cwColorButton.h"
 
 #include "colour/ColourHost.h"
+#include "colour/ColourWidgets.h"
 #include "platform/core/Trap.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/ui/ChildWidgets.h"
@@ -24,11 +25,7 @@ cwColorButton::cwColorButton(std::shared_ptr<ColourHost> host) : host_(std::move
     b.ToolTip(WidgetLanguageText("Pipette").ToolTip);
     b.ToolTipDelay(kTipDelay);
     b.ToolTipDuration(kTipDuration);
-    cwButton* raw = btnColor_.get();
-    conns_.emplace_back(btnColor_->OwnerDrawUpState.Connect(
-        [this, raw](DrawingContext& cc, double x, double y, double dx, double dy, bool& cancel) {
-            host_->ButtonDrawUpState(*raw, cc, x, y, dx, dy, cancel);
-        }));
+    DrawUpStateThroughHost(host_, *btnColor_, conns_);
     conns_.emplace_back(btnColor_->Click.Connect([this] { btnColor_Click(); }));
 }
 
@@ -91,10 +88,7 @@ void cwColorButton::SampleCursor() {
 }
 
 void cwColorButton::W_Paint(DrawingContext& CC, double, double, double dx, double dy, DispatchObject*) {
-    if (W->BackColor() == -1) return;
-    CC.Rectangle(0, 0, dx, dy);
-    CC.SetSourceColour(W->BackColor(), W->Alpha());
-    CC.Fill();
+    PaintBackColour(CC, *W, dx, dy);
 }
 
 void cwColorButton::W_MouseEnter(WidgetCore*) { W->Refresh(); }

@@ -1,6 +1,7 @@
 #include "colour/cwColorSelection1.h"
 
 #include "colour/ColourHost.h"
+#include "colour/ColourWidgets.h"
 #include "colour/cwColorAdjust.h"
 #include "colour/cwColorButton.h"
 #include "colour/cwColorThemes.h"
@@ -18,7 +19,6 @@ namespace pv {
 
 namespace {
 constexpr int kEscape = 27;
-constexpr int kCentredImage = 3;
 constexpr int kThemeTab = 0, kColorTab = 1;
 } // namespace
 
@@ -26,15 +26,7 @@ cwColorSelection1::cwColorSelection1(std::shared_ptr<ColourHost> host) : host_(s
     using L = Layout;
     current_ = std::make_shared<cColorItem>();
     restore_ = std::make_shared<cColorItem>();
-    btnEmpty_ = New_w<cwButton>("cwButton");
-    btnEmpty_->ImageKey("Chess_Board");
-    btnEmpty_->ImageSize(int(L::SmallButton));
-    btnEmpty_->ImageKeyRenderBehaviour(kCentredImage);
-    cwButton* empty = btnEmpty_.get();
-    conns_.emplace_back(btnEmpty_->OwnerDrawUpState.Connect(
-        [this, empty](DrawingContext& cc, double x, double y, double dx, double dy, bool& cancel) {
-            host_->ButtonDrawUpState(*empty, cc, x, y, dx, dy, cancel);
-        }));
+    btnEmpty_ = NewImageButton(host_, "Chess_Board", int(L::SmallButton), conns_);
     conns_.emplace_back(btnEmpty_->Click.Connect(
         [this] { Trap("cwColorSelection1:btnEmpty_Click", [&] { EmptyColor(); }); }));
     Widgets().Add(btnEmpty_, "btnEmpty", L::EmptyLeft, L::ButtonTop, L::SmallButton, L::SmallButton);
@@ -191,10 +183,7 @@ void cwColorSelection1::W_KeyDown(int& KeyCode, int&) {
 }
 
 void cwColorSelection1::W_Paint(DrawingContext& CC, double, double, double dx, double dy, DispatchObject*) {
-    if (W->BackColor() == -1) return;
-    CC.Rectangle(0, 0, dx, dy);
-    CC.SetSourceColour(W->BackColor(), W->Alpha());
-    CC.Fill();
+    PaintBackColour(CC, *W, dx, dy);
 }
 
 void cwColorSelection1::W_MouseEnter(WidgetCore*) {

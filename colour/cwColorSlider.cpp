@@ -1,5 +1,7 @@
 #include "colour/cwColorSlider.h"
 
+#include "colour/ColourWidgets.h"
+
 #include <algorithm>
 
 #include "platform/core/KeyedCollection.h"
@@ -246,11 +248,7 @@ void cwColorSlider::W_MouseLeave(WidgetCore*) {
 
 void cwColorSlider::W_Paint(DrawingContext& CC, double, double, double dx, double dy, DispatchObject*) {
     using L = Layout;
-    if (W->BackColor() != -1) {
-        CC.Rectangle(0, 0, dx, dy);
-        CC.SetSourceColour(W->BackColor(), W->Alpha());
-        CC.Fill();
-    }
+    PaintBackColour(CC, *W, dx, dy);
     if (!stops_ || stops_->size() < 2) return;
     if (!imageKey_.empty()) CC.DrawSurface(imageKey_, L::TrackLeft, L::TrackTop, trackWidth_, L::ImageHeight, 1, 1.0);
     auto gradient = CairoEngine::Instance().NewLinearPattern(trackLeft_, 0, trackLeft_ + trackWidth_, 0);

@@ -1,6 +1,7 @@
 #include "colour/cwColorThemes.h"
 
 #include "colour/ColourHost.h"
+#include "colour/ColourWidgets.h"
 #include "colour/cwThemesPalette.h"
 #include "model/cColorItem.h"
 #include "platform/core/Trap.h"
@@ -28,20 +29,12 @@ constexpr int kThemeFrame = 8;
 constexpr int kYes = 6, kYesNo = 4;
 constexpr int32_t kSystemTheme = 1;
 
-std::shared_ptr<cwButton> NewImageButton(const std::shared_ptr<ColourHost>& host, const std::string& imageKey,
-                                         const std::string& tipKey, std::vector<ScopedConnection>& conns) {
-    auto b = New_w<cwButton>("cwButton");
-    b->ImageKey(imageKey);
-    b->ImageSize(int(cwColorThemes::Layout::ButtonSize));
-    b->ImageKeyRenderBehaviour(3);
+std::shared_ptr<cwButton> NewToolButton(const std::shared_ptr<ColourHost>& host, const std::string& imageKey,
+                                        const std::string& tipKey, std::vector<ScopedConnection>& conns) {
+    auto b = NewImageButton(host, imageKey, int(cwColorThemes::Layout::ButtonSize), conns);
     b->Widget().ToolTip(WidgetLanguageText(tipKey).ToolTip);
     b->Widget().ToolTipDelay(kButtonTipDelay);
     b->Widget().ToolTipDuration(kButtonTipDuration);
-    cwButton* raw = b.get();
-    conns.emplace_back(b->OwnerDrawUpState.Connect(
-        [host, raw](DrawingContext& cc, double x, double y, double dx, double dy, bool& cancel) {
-            host->ButtonDrawUpState(*raw, cc, x, y, dx, dy, cancel);
-        }));
     return b;
 }
 
@@ -51,9 +44,9 @@ cwColorThemes::cwColorThemes(std::shared_ptr<ColourHost> host) : host_(std::move
     using L = Layout;
     colorItem_ = std::make_shared<cColorItem>();
     drop_ = Widgets().Add(std::make_shared<cwDropDownList>(), "Drop", L::DropLeft, L::DropTop, L::DropWidth, L::DropHeight);
-    btnColors_ = Widgets().Add(NewImageButton(host_, "Colors", "CreateColorTheme", conns_), "btnColors", L::ColorsLeft,
+    btnColors_ = Widgets().Add(NewToolButton(host_, "Colors", "CreateColorTheme", conns_), "btnColors", L::ColorsLeft,
                                L::ButtonTop, L::ButtonSize, L::ButtonSize);
-    btnDelete_ = Widgets().Add(NewImageButton(host_, "Trash", "DeleteColorThemes", conns_), "btnDelete", L::DeleteLeft,
+    btnDelete_ = Widgets().Add(NewToolButton(host_, "Trash", "DeleteColorThemes", conns_), "btnDelete", L::DeleteLeft,
                                L::ButtonTop, L::ButtonSize, L::ButtonSize);
     content_ = Widgets().Add(New_w<cwLabel>("cwLabel"), "PaletteContent", L::ContentLeft, L::ContentTop, L::ContentWidth,
                              L::ContentHeight);
@@ -214,11 +207,7 @@ void cwColorThemes::W_BubblingEvent(const std::shared_ptr<DispatchObject>& Sende
 }
 
 void cwColorThemes::W_Paint(DrawingContext& CC, double, double, double dx, double dy, DispatchObject*) {
-    if (W->BackColor() != -1) {
-        CC.Rectangle(0, 0, dx, dy);
-        CC.SetSourceColour(W->BackColor(), W->Alpha());
-        CC.Fill();
-    }
+    PaintBackColour(CC, *W, dx, dy);
     if (auto theme = WidgetEngine::Instance().Theme()) theme->DrawTo(CC, *W, kThemeFrame, 0, 0, 0, dx, dy);
 }
 

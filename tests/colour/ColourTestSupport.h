@@ -23,6 +23,7 @@
 #include "platform/ui/Headless.h"
 #include "platform/ui/WidgetEngine.h"
 #include "platform/widgets/cwButton.h"
+#include "tests/support/PlainWidget.h"
 
 namespace colourtest {
 
@@ -69,15 +70,7 @@ struct TestHost : pv::ColourHost {
     }
 };
 
-// A container that paints its back colour.
-struct Plain : pv::WidgetOwner {
-    std::string TypeName() const override { return "Plain"; }
-    void W_Paint(pv::DrawingContext& cc, double, double, double dx, double dy, pv::DispatchObject*) override {
-        cc.Rectangle(0, 0, dx, dy);
-        cc.SetSourceColour(W->BackColor(), 1.0);
-        cc.Fill();
-    }
-};
+using pvtest::Plain;
 
 class ColourFixture : public ::testing::Test {
 protected:

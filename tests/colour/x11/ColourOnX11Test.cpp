@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/PlainWidget.h"
 #include "tests/support/X11Tools.h"
 
 #include "app/cThemePellavine.h"
@@ -51,13 +52,6 @@ namespace {
 int32_t Rgb(int r, int g, int b) { return r + 256 * g + 65536 * b; }
 uint32_t Screen(int32_t c) { return uint32_t(((c & 255) << 16) | (c & 0xFF00) | ((c >> 16) & 255)); }
 
-struct Plain : WidgetOwner {
-    void W_Paint(DrawingContext& cc, double, double, double dx, double dy, DispatchObject*) override {
-        cc.Rectangle(0, 0, dx, dy);
-        cc.SetSourceColour(W->BackColor(), 1.0);
-        cc.Fill();
-    }
-};
 
 // Steps of a test inside the UI loop: each runs its action once and then waits for its condition.
 struct Step {
