@@ -4,7 +4,7 @@
 
 #include "app/AppView.h"
 #include "app/cfToolDialog.h"
-#include "app/cwTabItem.h"
+#include "widgets/cwTabItem.h"
 #include "app/cwTitleBar.h"
 #include "app/modGlobals.h"
 #include "app/modMenus.h"

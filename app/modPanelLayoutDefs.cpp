@@ -1,6 +1,6 @@
 #include "app/modPanelLayoutDefs.h"
 
-#include "app/cwTabItem.h"
+#include "widgets/cwTabItem.h"
 #include "app/modFunctions.h"
 #include "app/modGlobals.h"
 #include "platform/core/KeyedCollection.h"

@@ -15,6 +15,7 @@
 #include "platform/core/VbRules.h"
 #include "platform/core/VbText.h"
 #include "platform/db/SqliteConnection.h"
+#include "platform/db/SqliteSavepoint.h"
 #include "platform/db/cRecordset.h"
 
 namespace pv::modDB {
@@ -26,25 +27,6 @@ SqliteConnection& Cnn() {
     if (!ctx.Cnn) Raise(91, "The main database is not open");
     return *ctx.Cnn;
 }
-
-// One write that must not half-happen; nests inside a transaction the caller holds.
-class SavepointScope {
-  public:
-    explicit SavepointScope(SqliteConnection& cnn) : cnn_(cnn) {
-        if (!cnn_.ExecuteSql("SAVEPOINT pv_data_write")) Raise(dberr::Failed, cnn_.LastError());
-    }
-    ~SavepointScope() {
-        if (!done_) cnn_.ExecuteSql("ROLLBACK TO pv_data_write; RELEASE pv_data_write");
-    }
-    void Commit() {
-        if (!cnn_.ExecuteSql("RELEASE pv_data_write")) Raise(dberr::Failed, cnn_.LastError());
-        done_ = true;
-    }
-
-  private:
-    SqliteConnection& cnn_;
-    bool done_ = false;
-};
 
 std::shared_ptr<cSVGItem> AsLayer(const Variant& v) {
     auto layer = std::dynamic_pointer_cast<cSVGItem>(v.ToObject());
@@ -252,7 +234,7 @@ bool WriteCurrentLayerList(const std::string& name, const std::string& descripti
                            int32_t opacity, bool useOpacity) {
     auto& ctx = DataCtx();
     SqliteConnection& cnn = Cnn();
-    SavepointScope write(cnn);
+    SqliteSavepoint write(cnn);
     const int32_t id = WriteLayer(name, description, thumbnail, opacity, useOpacity);
     if (id == 0) return false;
     if (!cnn.ExecuteSql("Delete From LayerEntries Where Layer_ID=" + std::to_string(id))) return false;
@@ -269,7 +251,7 @@ int32_t WriteTemplateContents(const std::string& name, const std::string& descri
                               int32_t opacity, bool useOpacity, const std::vector<std::string>& contents) {
     if (contents.empty()) return 0;
     SqliteConnection& cnn = Cnn();
-    SavepointScope write(cnn);
+    SqliteSavepoint write(cnn);
     const int32_t id = WriteLayer(name, description, thumbnail, opacity, useOpacity);
     if (id == 0) return 0;
     if (!cnn.ExecuteSql("Delete From LayerEntries Where Layer_ID=" + std::to_string(id))) return 0;
@@ -287,7 +269,7 @@ int32_t WriteTemplateContents(const std::string& name, const std::string& descri
 
 bool DeleteLayerTemplate(int32_t layerID) {
     SqliteConnection& cnn = Cnn();
-    SavepointScope write(cnn);
+    SqliteSavepoint write(cnn);
     const std::string id = std::to_string(layerID);
     if (!cnn.ExecuteSql("Delete From LayerEntries Where Layer_ID=" + id))
         Raise(dberr::Failed, cnn.LastError());

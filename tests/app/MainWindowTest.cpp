@@ -6,7 +6,7 @@
 
 #include "AppTestEnv.h"
 #include "app/cfMain.h"
-#include "app/cwTabItem.h"
+#include "widgets/cwTabItem.h"
 #include "app/cwTitleBar.h"
 #include "app/modGlobals.h"
 #include "model/cSVGItem.h"

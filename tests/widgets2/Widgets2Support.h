@@ -13,18 +13,10 @@
 #include "platform/ui/Headless.h"
 #include "platform/ui/WidgetEngine.h"
 #include "widgets/cwVListNew.h"
+#include "tests/support/PlainWidget.h"
 
 namespace pvtest {
 
-// A container that paints its back colour.
-struct Plain : pv::WidgetOwner {
-    std::string TypeName() const override { return "Plain"; }
-    void W_Paint(pv::DrawingContext& cc, double, double, double dx, double dy, pv::DispatchObject*) override {
-        cc.Rectangle(0, 0, dx, dy);
-        cc.SetSourceColour(W->BackColor(), 1.0);
-        cc.Fill();
-    }
-};
 
 class W2Fixture : public ::testing::Test {
 protected:

@@ -13,6 +13,7 @@
 namespace pv::ui_detail {
 
 int32_t X11ScreenPixel(int x, int y); // X11Pixels.cpp
+bool X11PointerPosition(int& x, int& y);
 
 int SdlKeyToVk(int32_t k) {
     if (k >= SDLK_a && k <= SDLK_z) return 'A' + int(k - SDLK_a);
@@ -267,7 +268,10 @@ public:
         SDL_free(s);
         return r;
     }
-    void GlobalMouse(int& x, int& y, int& buttons) override { buttons = Buttons(SDL_GetGlobalMouseState(&x, &y)); }
+    void GlobalMouse(int& x, int& y, int& buttons) override {
+        buttons = Buttons(SDL_GetGlobalMouseState(&x, &y));
+        X11PointerPosition(x, y);
+    }
     uint32_t WindowUnderPointer() override {
         SDL_Window* w = SDL_GetMouseFocus();
         return w ? SDL_GetWindowID(w) : 0;

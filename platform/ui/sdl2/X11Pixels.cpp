@@ -27,3 +27,18 @@ int32_t X11ScreenPixel(int x, int y) {
 }
 
 } // namespace pv::ui_detail
+
+namespace pv::ui_detail {
+
+// The pointer's position on the X screen, asked from the server (SDL's global state is only as new as
+// the last raw input event it saw, which synthetic input does not produce). False without X.
+bool X11PointerPosition(int& x, int& y) {
+    static Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    Window root = DefaultRootWindow(display), rootReturn, child;
+    int wx, wy;
+    unsigned int mask;
+    return XQueryPointer(display, root, &rootReturn, &child, &x, &y, &wx, &wy, &mask) != 0;
+}
+
+} // namespace pv::ui_detail

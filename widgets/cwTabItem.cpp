@@ -1,8 +1,8 @@
-#include "app/cwTabItem.h"
+#include "widgets/cwTabItem.h"
 
 #include <cmath>
 
-#include "app/modShowMsgBox.h"
+#include "platform/core/Trap.h"
 #include "platform/gfx/DrawingContext.h"
 
 namespace pv {

@@ -1,0 +1,26 @@
+#pragma once
+// Pieces the colour widgets share: the back-colour fill of their paint, and image buttons whose face
+// the shell paints.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Event.h"
+
+namespace pv {
+
+class ColourHost;
+class cwButton;
+class DrawingContext;
+class WidgetCore;
+
+// Fills the whole widget with its back colour at its alpha; nothing when the back colour is -1.
+void PaintBackColour(DrawingContext& cc, WidgetCore& w, double dx, double dy);
+// Lets the shell paint the button's up state (its image, dimmed when disabled).
+void DrawUpStateThroughHost(const std::shared_ptr<ColourHost>& host, cwButton& button,
+                            std::vector<ScopedConnection>& conns);
+// A ready-made button showing an image centred at imageSize, painted by the shell.
+std::shared_ptr<cwButton> NewImageButton(const std::shared_ptr<ColourHost>& host, const std::string& imageKey,
+                                         int imageSize, std::vector<ScopedConnection>& conns);
+
+} // namespace pv

@@ -1,0 +1,34 @@
+#pragma once
+// One write that must not half-happen: a savepoint that nests inside a transaction the caller holds.
+// Without Commit the writes since the savepoint are rolled back when the scope ends.
+#include <string>
+
+#include "platform/core/VbError.h"
+#include "platform/db/SqliteConnection.h"
+
+namespace pv {
+
+class SqliteSavepoint {
+public:
+    explicit SqliteSavepoint(SqliteConnection& cnn, std::string name = "pv_data_write")
+        : cnn_(cnn), name_(std::move(name)) {
+        if (!cnn_.ExecuteSql("SAVEPOINT " + name_)) Raise(dberr::Failed, cnn_.LastError());
+    }
+    ~SqliteSavepoint() {
+        if (!done_) cnn_.ExecuteSql("ROLLBACK TO " + name_ + "; RELEASE " + name_);
+    }
+    SqliteSavepoint(const SqliteSavepoint&) = delete;
+    SqliteSavepoint& operator=(const SqliteSavepoint&) = delete;
+
+    void Commit() {
+        if (!cnn_.ExecuteSql("RELEASE " + name_)) Raise(dberr::Failed, cnn_.LastError());
+        done_ = true;
+    }
+
+private:
+    SqliteConnection& cnn_;
+    std::string name_;
+    bool done_ = false;
+};
+
+} // namespace pv
