@@ -4,12 +4,14 @@
 #include "platform/gfx/DrawingContext.h"
 #include "platform/widgets/WidgetRegistry.h"
 #include "platform/widgets/cwButton.h"
+#include "widgets/WidgetServices.h"
 
 namespace pv {
 
 namespace {
 constexpr int kCentredImage = 3;
-}
+constexpr int kButtonTipDelay = 1000, kButtonTipDuration = 2000;
+} // namespace
 
 void PaintBackColour(DrawingContext& cc, WidgetCore& w, double dx, double dy) {
     if (w.BackColor() == -1) return;
@@ -34,6 +36,15 @@ std::shared_ptr<cwButton> NewImageButton(const std::shared_ptr<ColourHost>& host
     b->ImageSize(imageSize);
     b->ImageKeyRenderBehaviour(kCentredImage);
     DrawUpStateThroughHost(host, *b, conns);
+    return b;
+}
+
+std::shared_ptr<cwButton> NewToolButton(const std::shared_ptr<ColourHost>& host, const std::string& imageKey,
+                                        const std::string& tipKey, int imageSize, std::vector<ScopedConnection>& conns) {
+    auto b = NewImageButton(host, imageKey, imageSize, conns);
+    b->Widget().ToolTip(WidgetLanguageText(tipKey).ToolTip);
+    b->Widget().ToolTipDelay(kButtonTipDelay);
+    b->Widget().ToolTipDuration(kButtonTipDuration);
     return b;
 }
 

@@ -22,5 +22,9 @@ void DrawUpStateThroughHost(const std::shared_ptr<ColourHost>& host, cwButton& b
 // A ready-made button showing an image centred at imageSize, painted by the shell.
 std::shared_ptr<cwButton> NewImageButton(const std::shared_ptr<ColourHost>& host, const std::string& imageKey,
                                          int imageSize, std::vector<ScopedConnection>& conns);
+// An image button of a tool strip: the image at imageSize, the tool tip of a text key shown after
+// 1000 ms for 2000 ms.
+std::shared_ptr<cwButton> NewToolButton(const std::shared_ptr<ColourHost>& host, const std::string& imageKey,
+                                        const std::string& tipKey, int imageSize, std::vector<ScopedConnection>& conns);
 
 } // namespace pv
