@@ -5,6 +5,7 @@
 #include "platform/widgets/WidgetRegistry.h"
 #include "platform/widgets/cwButton.h"
 #include "widgets/WidgetServices.h"
+#include "widgets/cwTabItem.h"
 
 namespace pv {
 
@@ -46,6 +47,25 @@ std::shared_ptr<cwButton> NewToolButton(const std::shared_ptr<ColourHost>& host,
     b->Widget().ToolTipDelay(kButtonTipDelay);
     b->Widget().ToolTipDuration(kButtonTipDuration);
     return b;
+}
+
+void ChooseTab(cwTabItem*& current, cwTabItem& tab) {
+    if (current) {
+        current->Selected = false;
+        current->Widget().Refresh();
+    }
+    current = &tab;
+    tab.Selected = true;
+    tab.Widget().Refresh();
+}
+
+cwTabItem* ClickedTab(const std::shared_ptr<DispatchObject>& sender, const std::string& eventName,
+                      std::initializer_list<const cwTabItem*> tabs) {
+    if (eventName != "W_Click") return nullptr;
+    auto* tab = dynamic_cast<cwTabItem*>(sender.get());
+    for (const cwTabItem* t : tabs)
+        if (tab && tab == t) return tab;
+    return nullptr;
 }
 
 } // namespace pv

@@ -86,13 +86,7 @@ void cwNewColors::W_AddedToHierarchy() {
 // generated colours.
 void cwNewColors::SelectTab(cwTabItem& tab) {
     txtName_->Text("");
-    if (currentTab_) {
-        currentTab_->Selected = false;
-        currentTab_->Widget().Refresh();
-    }
-    currentTab_ = &tab;
-    tab.Selected = true;
-    tab.Widget().Refresh();
+    ChooseTab(currentTab_, tab);
     const std::string& key = tab.Widget().Key();
     if (key == kPaletteKey) {
         custom_->Widget().Visible(false);
@@ -169,9 +163,7 @@ void cwNewColors::Close() { HideHostForm(*W); }
 void cwNewColors::W_BubblingEvent(const std::shared_ptr<DispatchObject>& Sender, const std::string& EventName,
                                   EventParams&) {
     Trap("cwNewColors:W_BubblingEvent", [&] {
-        if (EventName != "W_Click") return;
-        auto* tab = dynamic_cast<cwTabItem*>(Sender.get());
-        if (tab && (tab == tabPalette_.get() || tab == tabCustom_.get())) SelectTab(*tab);
+        if (auto* tab = ClickedTab(Sender, EventName, {tabPalette_.get(), tabCustom_.get()})) SelectTab(*tab);
     });
 }
 

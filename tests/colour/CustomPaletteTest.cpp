@@ -33,18 +33,6 @@ struct ImageHost : ModelHost {
 
 const int32_t kA = Rgb(200, 30, 30), kB = Rgb(30, 200, 30), kC = Rgb(30, 30, 200), kD = Rgb(240, 200, 0);
 
-std::shared_ptr<KeyedCollection> List(const std::vector<int32_t>& colours) {
-    auto c = KeyedCollection::New();
-    for (int32_t v : colours) c->Add(Variant(v));
-    return c;
-}
-
-std::vector<int32_t> Items(const KeyedCollection& c) {
-    std::vector<int32_t> r;
-    for (int i = 0; i < c.Count(); ++i) r.push_back(c.ItemAt(i).ToInt());
-    return r;
-}
-
 // An SVG whose shapes carry their colours in style declarations of three percentages.
 std::string StyledSvg(const std::vector<std::string>& styles) {
     std::string s = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 256 256">)";

@@ -49,12 +49,6 @@ bool Near(int32_t a, int32_t b, int tol) {
     return true;
 }
 
-std::vector<int32_t> Items(const KeyedCollection& c) {
-    std::vector<int32_t> r;
-    for (int i = 0; i < c.Count(); ++i) r.push_back(c.ItemAt(i).ToInt());
-    return r;
-}
-
 class RectangleTest : public ColourFixture {
 protected:
     // The rectangle at (left, top) of the window, with the count laid out as the page does.

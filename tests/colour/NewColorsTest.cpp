@@ -21,12 +21,6 @@ using namespace colourtest;
 
 namespace {
 
-std::vector<int32_t> Items(const KeyedCollection& c) {
-    std::vector<int32_t> r;
-    for (int i = 0; i < c.Count(); ++i) r.push_back(c.ItemAt(i).ToInt());
-    return r;
-}
-
 class NewColorsTest : public ColourFixture {
 protected:
     void NewEditor() {
