@@ -41,7 +41,8 @@ std::shared_ptr<cwButton> NewImageButton(const std::shared_ptr<ColourHost>& host
 }
 
 std::shared_ptr<cwButton> NewToolButton(const std::shared_ptr<ColourHost>& host, const std::string& imageKey,
-                                        const std::string& tipKey, int imageSize, std::vector<ScopedConnection>& conns) {
+                                        const std::string& tipKey, int imageSize,
+                                        std::vector<ScopedConnection>& conns) {
     auto b = NewImageButton(host, imageKey, imageSize, conns);
     b->Widget().ToolTip(WidgetLanguageText(tipKey).ToolTip);
     b->Widget().ToolTipDelay(kButtonTipDelay);

@@ -34,10 +34,10 @@ cwColorThemes::cwColorThemes(std::shared_ptr<ColourHost> host) : host_(std::move
     using L = Layout;
     colorItem_ = std::make_shared<cColorItem>();
     drop_ = Widgets().Add(std::make_shared<cwDropDownList>(), "Drop", L::DropLeft, L::DropTop, L::DropWidth, L::DropHeight);
-    btnColors_ = Widgets().Add(NewToolButton(host_, "Colors", "CreateColorTheme", kButtonImage, conns_), "btnColors", L::ColorsLeft,
-                               L::ButtonTop, L::ButtonSize, L::ButtonSize);
-    btnDelete_ = Widgets().Add(NewToolButton(host_, "Trash", "DeleteColorThemes", kButtonImage, conns_), "btnDelete", L::DeleteLeft,
-                               L::ButtonTop, L::ButtonSize, L::ButtonSize);
+    btnColors_ = Widgets().Add(NewToolButton(host_, "Colors", "CreateColorTheme", kButtonImage, conns_), "btnColors",
+                               L::ColorsLeft, L::ButtonTop, L::ButtonSize, L::ButtonSize);
+    btnDelete_ = Widgets().Add(NewToolButton(host_, "Trash", "DeleteColorThemes", kButtonImage, conns_), "btnDelete",
+                               L::DeleteLeft, L::ButtonTop, L::ButtonSize, L::ButtonSize);
     content_ = Widgets().Add(New_w<cwLabel>("cwLabel"), "PaletteContent", L::ContentLeft, L::ContentTop, L::ContentWidth,
                              L::ContentHeight);
     palette_ = content_->Widgets().Add(std::make_shared<cwThemesPalette>(host_), "ThemesPalette", 0, 0, L::GridWidth,

@@ -64,14 +64,23 @@ cwCustomPalette::cwCustomPalette(std::shared_ptr<ColourHost> host, ColourDesign 
 cwCustomPalette::~cwCustomPalette() { conns_.clear(); }
 
 void cwCustomPalette::W_AddedToHierarchy() {
-    using L = Layout;
     if (drop_) return;
+    AddChildren();
+    ConnectChildren();
+    InitImageButtons();
+    btnDelete_->Widget().Enabled(false);
+    btnDeleteAll_->Widget().Enabled(false);
+    InitThemes();
+}
+
+void cwCustomPalette::AddChildren() {
+    using L = Layout;
     drop_ = Widgets().Add(std::make_shared<cwDropDownList>(), "Drop", L::DropLeft, L::DropTop, L::DropWidth,
                           L::DropHeight);
     drop_->DoEventClickAlways(true);
     auto tool = [&](const char* key, const char* image, const char* tip, double left, double top) {
-        return Widgets().Add(NewToolButton(host_, image, tip, int(L::ButtonSize), conns_), key, left, top, L::ButtonSize,
-                             L::ButtonSize);
+        return Widgets().Add(NewToolButton(host_, image, tip, int(L::ButtonSize), conns_), key, left, top,
+                             L::ButtonSize, L::ButtonSize);
     };
     btnDeleteTheme_ = tool("btnDeleteTheme", "Trash", "DeleteColorThemes", L::DeleteThemeLeft, L::ButtonTop);
     btnPipette_ = std::make_shared<cwColorButton>(host_);
@@ -83,14 +92,17 @@ void cwCustomPalette::W_AddedToHierarchy() {
     btnPipette_->ToolTipDuration(kButtonTipDuration);
     Widgets().Add(btnPipette_, "btnPipette", L::PipetteLeft, L::ButtonTop, L::ButtonSize, L::ButtonSize);
     btnGetImageColors_ = tool("btnGetImageColors", "Picture", "ImageColors", L::ImageColorsLeft, L::ButtonTop);
-    btnAddImageColors_ = tool("btnAddImageColors", "Picture_Add", "AddImageColors", L::AddImageColorsLeft, L::ButtonTop);
+    btnAddImageColors_ =
+        tool("btnAddImageColors", "Picture_Add", "AddImageColors", L::AddImageColorsLeft, L::ButtonTop);
     btnGetBaseColors_ = tool("btnGetBaseColors", "Pictures", "ImagesColors", L::BaseColorsLeft, L::ButtonTop);
     adjust_ = std::make_shared<cwColorAdjust>();
     adjust_->ExpandAllowed(false);
     Widgets().Add(adjust_, "ColorAdjust", L::AdjustLeft, L::AdjustTop, L::AdjustWidth, L::AdjustHeight);
     btnDeleteAll_ = tool("btnDeleteAll", "Trash", "DeleteColors", L::SlotButtonLeft, L::DeleteAllTop);
     btnDelete_ = tool("btnDelete", "Cancel", "DeleteColor", L::SlotButtonLeft, L::DeleteTop);
+}
 
+void cwCustomPalette::ConnectChildren() {
     conns_.emplace_back(drop_->Click.Connect([this] { Trap("cwCustomPalette:DropDown_Click", [&] { LoadTheme(); }); }));
     conns_.emplace_back(btnDeleteTheme_->Click.Connect(
         [this] { Trap("cwCustomPalette:btnDeleteTheme_Click", [&] { DeleteTheme(); }); }));
@@ -107,8 +119,10 @@ void cwCustomPalette::W_AddedToHierarchy() {
         [this] { Trap("cwCustomPalette:btnDeleteAll_Click", [&] { DeleteAllColors(); }); }));
     conns_.emplace_back(btnDelete_->Click.Connect(
         [this] { Trap("cwCustomPalette:btnDelete_Click", [&] { DeleteSelectedColor(); }); }));
+}
 
-    // The image buttons follow the design as it is now; it does not change while the dialog is open.
+// The image buttons follow the design as it is now; it does not change while the dialog is open.
+void cwCustomPalette::InitImageButtons() {
     btnGetImageColors_->Widget().Enabled(false);
     btnAddImageColors_->Widget().Enabled(false);
     btnGetBaseColors_->Widget().Enabled(false);
@@ -124,9 +138,6 @@ void cwCustomPalette::W_AddedToHierarchy() {
             btnGetBaseColors_->Widget().Enabled(d.OverlayIcons && d.OverlayIcons->Count() > 1);
         }
     }
-    btnDelete_->Widget().Enabled(false);
-    btnDeleteAll_->Widget().Enabled(false);
-    InitThemes();
 }
 
 cwButton& cwCustomPalette::Button(const std::string& key) const {
@@ -211,8 +222,8 @@ void cwCustomPalette::LoadTheme() {
     btnDeleteTheme_->Widget().Enabled(CanDeleteTheme());
     if (drop_->ListIndex() < 0) return;
     const int32_t id = drop_->DataSource()->FieldValue("Value").ToInt();
-    auto rs = Connection(*host_)->Query("Select * from ColorPalette where ColorThemes_ID=" + std::to_string(id) +
-                                        " Order By (Color / 256 & 255) Desc,(Color & 255) Desc, (Color / 65536 & 255) Desc");
+    auto rs = Connection(*host_)->Query("Select * from ColorPalette where ColorThemes_ID=" + std::to_string(id) + " " +
+                                        std::string(modColorThemes::ColorOrder));
     const int field = rs->FieldIndex("Color");
     for (int i = 1; i <= SlotCount; ++i) {
         const Variant c = i <= rs->RecordCount() ? rs->ValueMatrix(i - 1, field) : Variant();
@@ -285,7 +296,8 @@ void cwCustomPalette::AddImageColors() {
 
 void cwCustomPalette::GetBaseColors() {
     const auto& icons = baseColorMode_ == BaseIconColors ? design_.BaseIcons : design_.OverlayIcons;
-    const std::vector<int32_t> colors = icons ? Colors(*modColorFunctions::GetAllColors(*icons)) : std::vector<int32_t>{};
+    const std::vector<int32_t> colors =
+        icons ? Colors(*modColorFunctions::GetAllColors(*icons)) : std::vector<int32_t>{};
     DeleteAllColors();
     FillSlots(colors);
     UpdateButtonStates();

@@ -94,6 +94,9 @@ public:
     void W_MouseLeave(WidgetCore* MouseEnterWidget) override;
 
 private:
+    void AddChildren();
+    void ConnectChildren();
+    void InitImageButtons();
     int32_t& Slot(int slot) { return slots_[size_t(slot - 1)]; }
     bool Filled(int slot) const { return SlotColor(slot) != Empty; }
     int FilledCount() const;

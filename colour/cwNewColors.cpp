@@ -46,12 +46,15 @@ void cwNewColors::W_AddedToHierarchy() {
     const int w2 = tabCustom_->SetCaption(WidgetLanguageText("Colors").Text);
     lblTab_->Widgets().Add(tabCustom_, kCustomKey, w1, 0, w2, L::TabHeight);
 
-    palette_ = Widgets().Add(std::make_shared<cwPalette>(), kPaletteKey, 0, L::PageTop, L::PaletteWidth, L::PaletteHeight);
+    palette_ =
+        Widgets().Add(std::make_shared<cwPalette>(), kPaletteKey, 0, L::PageTop, L::PaletteWidth, L::PaletteHeight);
     custom_ = Widgets().Add(std::make_shared<cwCustomPalette>(host_, design_), kCustomKey, L::CustomLeft, L::PageTop,
                             L::CustomWidth, L::CustomHeight, false);
-    lblName_ = Widgets().Add(New_w<cwLabel>("cwLabel"), "lblName", L::LabelLeft, L::NameTop, L::LabelWidth, L::NameHeight);
+    lblName_ =
+        Widgets().Add(New_w<cwLabel>("cwLabel"), "lblName", L::LabelLeft, L::NameTop, L::LabelWidth, L::NameHeight);
     lblName_->Caption(WidgetLanguageText("Name").Text);
-    txtName_ = Widgets().Add(std::make_shared<cwTextBox>(), "txtName", L::NameLeft, L::NameTop, L::NameWidth, L::NameHeight);
+    txtName_ =
+        Widgets().Add(std::make_shared<cwTextBox>(), "txtName", L::NameLeft, L::NameTop, L::NameWidth, L::NameHeight);
     const double saveLeft = w / 2 - L::SaveFromCentre;
     btnSave_ = New_w<cwButton>("cwButton");
     btnSave_->Caption(WidgetLanguageText("Save").Text);
@@ -64,7 +67,8 @@ void cwNewColors::W_AddedToHierarchy() {
                   L::ButtonHeight);
 
     conns_.emplace_back(txtName_->Change.Connect([this] { txtName_Change(); }));
-    conns_.emplace_back(txtName_->Click.Connect([this] { Trap("cwNewColors:txtName_Click", [&] { txtName_->SelectAll(); }); }));
+    conns_.emplace_back(
+        txtName_->Click.Connect([this] { Trap("cwNewColors:txtName_Click", [&] { txtName_->SelectAll(); }); }));
     conns_.emplace_back(txtName_->Validate.Connect([this](bool& cancel) {
         Trap("cwNewColors:txtName_Validate", [&] {
             if (RefuseName()) cancel = true;

@@ -29,7 +29,8 @@ public:
         static constexpr double ModelLabelLeft = 10, ModelLabelWidth = 80, ModelLeft = 100, ModelWidth = 50;
         static constexpr double CountLabelLeft = 180, CountLabelWidth = 60, CountLeft = 240, CountWidth = 50;
         static constexpr double RectLeft = 10, RectTop = 50, RectSize = 220;
-        static constexpr double SwitchLabelLeft = 260, SwitchLabelTop = 278, SwitchLabelWidth = 80, SwitchLabelHeight = 32;
+        static constexpr double SwitchLabelLeft = 260, SwitchLabelTop = 278;
+        static constexpr double SwitchLabelWidth = 80, SwitchLabelHeight = 32;
         static constexpr double SwitchLeft = 240, SwitchTop = 280, SwitchSize = 14;
         static constexpr double SliderLeft = 10, SliderTop = 280, SliderWidth = 220, SliderHeight = 20;
         // Swatches: columns of five from (240, 65), 40 apart; the second column at x = 280.

@@ -17,6 +17,9 @@ namespace pv::modColorThemes {
 inline constexpr std::string_view WebTheme = "Web";
 inline constexpr std::string_view OfficeTheme = "Office Themes";
 inline constexpr int32_t SystemThemeID = 1;
+// The order in which themes show their colours: by green, then red, then blue, each descending.
+inline constexpr std::string_view ColorOrder =
+    "Order By (Color / 256 & 255) Desc,(Color & 255) Desc, (Color / 65536 & 255) Desc";
 
 // The name, without leading and trailing blanks and in any letter case, is a built-in theme's name.
 bool IsBuiltInName(std::string_view name);

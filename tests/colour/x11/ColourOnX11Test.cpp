@@ -433,7 +433,8 @@ TEST_F(ColourOnX11, TheThemeEditorMakesAThemeFromDraggedMarkersAndSlots) {
                           customShot = Screenshot("colour_x11_custom_palette.png");
                       },
                       nullptr},
-                     {"save", [&] { Xdo(Move(editor->SaveButton()->Widget()) + std::vector<std::string>{"click", "1"}); },
+                     {"save",
+                      [&] { Xdo(Move(editor->SaveButton()->Widget()) + std::vector<std::string>{"click", "1"}); },
                       saved},
                      {"close with Escape", [&] { Xdo({"key", "Escape"}); },
                       [&] { return !ToolDialog().Form || !ToolDialog().Form->Visible(); }},
