@@ -3,7 +3,6 @@
 #include <cmath>
 #include <optional>
 #include <cstdlib>
-#include <set>
 #include <unordered_map>
 
 #include "app/cfToolDialog.h"
@@ -82,20 +81,6 @@ cLanguage LanguageText(std::string_view key) {
 bool IsInIDE() {
     const char* v = std::getenv("PELLAVINE_DEVRUN");
     return v && std::string(v) == "1";
-}
-
-std::string GetDuplicateFileName(std::string folder, const std::string& name, const std::string& extension) {
-    if (folder.empty()) folder = AppPath();
-    if (folder.back() != '/') folder += '/';
-    std::set<std::string> existing;
-    if (FileSystem::FolderExists(folder)) {
-        const DirectoryListing listing = FileSystem::ListFiles(folder);
-        for (const auto& e : listing.Entries()) existing.insert(FoldCase(e.Name));
-    }
-    for (long long n = 1;; ++n) {
-        std::string candidate = name + "-Duplicate" + std::to_string(n);
-        if (!existing.count(FoldCase(candidate + "." + extension))) return candidate;
-    }
 }
 
 void ButtonDrawUpState(cwButton& button, DrawingContext& CC, double x, double y, double width, double height,
