@@ -30,11 +30,14 @@ SqliteConnection& Cnn() {
 // One write that must not half-happen; nests inside a transaction the caller holds.
 class SavepointScope {
   public:
-    explicit SavepointScope(SqliteConnection& cnn) : cnn_(cnn) {
+    explicit SavepointScope(SqliteConnection& cnn) : cnn_(cnn), ownTransaction_(!cnn.InTransaction()) {
         if (!cnn_.ExecuteSql("SAVEPOINT pv_data_write")) Raise(dberr::Failed, cnn_.LastError());
     }
     ~SavepointScope() {
-        if (!done_) cnn_.ExecuteSql("ROLLBACK TO pv_data_write; RELEASE pv_data_write");
+        // A release that failed as a commit keeps the transaction open; only a full rollback ends it.
+        if (!done_)
+            cnn_.ExecuteSql(ownTransaction_ ? "ROLLBACK"
+                                            : "ROLLBACK TO pv_data_write; RELEASE pv_data_write");
     }
     void Commit() {
         if (!cnn_.ExecuteSql("RELEASE pv_data_write")) Raise(dberr::Failed, cnn_.LastError());
@@ -43,6 +46,7 @@ class SavepointScope {
 
   private:
     SqliteConnection& cnn_;
+    bool ownTransaction_;
     bool done_ = false;
 };
 
@@ -441,6 +445,9 @@ bool LoadLayerList(int32_t layerID, bool loadBaseIcons) {
             layer->Init(Variant(rec.ImageIDs()), Bytes(), display, ColorOf(rec), rec.Visible(),
                         rec.ColorFilter(), rec.FillOptions(), rec.Settings(), true, nullptr);
             layers.Add(Variant(layer), rec.Key());
+            // Effect layers are drawn in the effect pass; a text layer gets its drawing here, as only a
+            // filter other than -1 and 0 has already made it.
+            if (layer->EffType() == 0 && layer->SvgBytesRef().empty()) RegenerateLayer(*layer);
             noteEffect(rec.Key(), *layer);
         } else {
             if (!RunCheckContent(rec)) continue;
