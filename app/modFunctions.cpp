@@ -209,6 +209,9 @@ void InstallWidgetServices() {
         return WidgetText{l.Text, l.ToolTip};
     };
     ws.TemplatePath = [] { return GConfig() ? GConfig()->TemplatePath() : FileSystem::ProgramFolder(); };
+    ws.ShowMessage = [](const std::string& title, const std::string& message) {
+        ShowMsgBox(title, message, 0);
+    };
     SetWidgetErrorReporter([](std::string_view s, int32_t n, std::string_view d) {
         ShowError(std::string(s), n, std::string(d));
     });
