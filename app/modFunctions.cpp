@@ -197,6 +197,9 @@ void InstallWidgetServices() {
     ws.TemplatePath = [] { return GConfig() ? GConfig()->TemplatePath() : FileSystem::ProgramFolder(); };
     ws.ShowToolDialog = [](const std::shared_ptr<WidgetOwner>& body, const std::string& caption, double x, double y,
                            double width, double height) { ToolDialog().ShowWidget(body, caption, x, y, width, height); };
+    ws.ShowMessage = [](const std::string& title, const std::string& message) {
+        ShowMsgBox(title, message, 0);
+    };
     SetWidgetErrorReporter([](std::string_view s, int32_t n, std::string_view d) {
         ShowError(std::string(s), n, std::string(d));
     });
