@@ -9,16 +9,17 @@
 #include "app/modGlobals.h"
 #include "app/modMenus.h"
 #include "app/modPanelLayoutDefs.h"
-#include "app/modShowMsgBox.h"
 #include "data/cConfig.h"
 #include "model/cSVGItem.h"
 #include "platform/core/KeyedCollection.h"
+#include "platform/core/Trap.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/io/FileSystem.h"
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/FormView.h"
 #include "platform/ui/FormWindow.h"
 #include "platform/ui/MenuItem.h"
+#include "platform/ui/VirtualKeys.h"
 #include "platform/ui/WidgetEngine.h"
 #include "platform/widgets/WidgetRegistry.h"
 #include "platform/widgets/cwMenu.h"
@@ -81,7 +82,7 @@ std::string cfMain::CurrentViewName() const {
 void cfMain::Form_Load() {
     try {
         View->ShowView("IconDesignView", "pnlMain", -1);
-    } catch (...) {
+    } catch (...) { // a view that cannot show leaves its panel empty; the window still opens
     }
 }
 
@@ -186,20 +187,20 @@ void cfMain::Form_KeyDown(int& KeyCode, int& Shift) {
         AppGlobals& g = G();
         g.LastShiftState = Shift;
         if (!Form->IsActive()) return;
-        if (KeyCode == 112) {
+        if (KeyCode == vk::F1) {
             if (FileSystem::FileExists(g.HelpPdfDocPath)) FileSystem::ShellOpen(g.HelpPdfDocPath, 0, "open", "", "", 1);
             return;
         }
-        if (CurrentViewName() != "IconDesignView" || Shift != 2) return;
+        if (CurrentViewName() != "IconDesignView" || Shift != vk::CtrlMask) return;
         AppView& design = pv::View(DesignView);
         switch (KeyCode) {
-        case 90:
+        case 'Z':
             if (design.UndoEnabled()) design.SetHistory(1);
             break;
-        case 89:
+        case 'Y':
             if (design.RedoEnabled()) design.SetHistory(0);
             break;
-        case 67: {
+        case 'C': {
             const int row = design.SelectedLayerRow();
             if (row < 0) break;
             auto layers = DesignLayers();
@@ -211,7 +212,7 @@ void cfMain::Form_KeyDown(int& KeyCode, int& Shift) {
             g.CopiedLayerKey = layerKey;
             break;
         }
-        case 86:
+        case 'V':
             design.InsertLayer();
             break;
         default:
@@ -226,7 +227,7 @@ void cfMain::Form_KeyUp(int& KeyCode, int& Shift) {
 
 void cfMain::Form_AccessKeyPress(int& KeyUnicode) {
     Trap("cfMain:Form_AccessKeyPress", [&] {
-        if (KeyUnicode != 114 && KeyUnicode != 82) return;
+        if (KeyUnicode != 'r' && KeyUnicode != 'R') return;
         if (auto config = GConfig()) {
             config->UserZoom(1.0);
             config->Save();
@@ -248,19 +249,19 @@ void cfMain::Form_Unload(bool&) {
     try {
         if (auto& c = Cnn()) c->CloseDB();
         Cnn().reset();
-    } catch (...) {
+    } catch (...) { // closing goes on whatever one of its steps raises
     }
     try {
         if (auto& c = ResourcesCnn()) c->CloseDB();
         ResourcesCnn().reset();
-    } catch (...) {
+    } catch (...) { // closing goes on whatever one of its steps raises
     }
     try {
         if (HasToolDialog()) {
             if (auto f = ToolDialog().Form) f->Unload();
             ReleaseToolDialog();
         }
-    } catch (...) {
+    } catch (...) { // closing goes on whatever one of its steps raises
     }
 }
 

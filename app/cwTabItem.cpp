@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/modShowMsgBox.h"
+#include "platform/core/Trap.h"
 #include "platform/gfx/DrawingContext.h"
 
 namespace pv {

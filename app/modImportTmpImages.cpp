@@ -79,7 +79,7 @@ void ImportTmpImages() {
     } catch (const std::exception& e) {
         try {
             cnn->RollbackTransaction();
-        } catch (...) {
+        } catch (...) { // the merge failure below is the one reported
         }
         popup.Unload();
         const VbError* vb = dynamic_cast<const VbError*>(&e);

@@ -1,0 +1,31 @@
+#pragma once
+// A rectangle of window pixels by its edges (x1 and y1 lie just outside), with the union and
+// intersection that repaint regions and clips are made of.
+#include <algorithm>
+#include <cmath>
+
+namespace pv {
+
+struct PixelRect {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+
+    static PixelRect FromSize(double x, double y, double width, double height) {
+        return {x, y, x + width, y + height};
+    }
+    double Width() const { return x1 - x0; }
+    double Height() const { return y1 - y0; }
+    bool Empty() const { return !(x1 > x0 && y1 > y0); }
+    // The smallest rectangle that holds both.
+    PixelRect United(const PixelRect& o) const {
+        return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
+    }
+    // The part both cover; Empty() when they do not meet.
+    PixelRect Intersected(const PixelRect& o) const {
+        return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+    }
+    // Grown to whole pixels.
+    PixelRect WholePixels() const { return {std::floor(x0), std::floor(y0), std::ceil(x1), std::ceil(y1)}; }
+    bool operator==(const PixelRect&) const = default;
+};
+
+} // namespace pv
