@@ -34,7 +34,7 @@ cwSlider::cwSlider() {
     tw.SelectionColor(tw.BackColor());
     tw.InactiveColor(tw.BackColor());
     txtButton_->Alignment(2);
-    txtButton_->Filter = 1;
+    txtButton_->Filter(TextEditState::FilterDigits);
     tw.MousePointer(32512);
     conns_.emplace_back(txtButton_->Change.Connect([this] { txtButton_Change(); }));
 
