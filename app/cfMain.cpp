@@ -162,7 +162,7 @@ void cfMain::ListEvent(DispatchObject& sender, const std::string& EventName, Eve
     } else if (EventName == "W_KeyUp") {
         // Type-ahead by letter; other keys (function keys, digits of the number pad) select nothing.
         const int64_t code = P[0].ToLong();
-        if (code < 65 || code > 90) return;
+        if (code < 'A' || code > 'Z') return;
         int64_t count = 0;
         try {
             count = sender.Get("ListCount").ToLong();
