@@ -1,7 +1,6 @@
 #pragma once
 // A rectangle of window pixels by its edges (x1 and y1 lie just outside), with the union and
 // intersection that repaint regions and clips are made of.
-#include <algorithm>
 #include <cmath>
 
 namespace pv {
@@ -17,15 +16,20 @@ struct PixelRect {
     bool Empty() const { return !(x1 > x0 && y1 > y0); }
     // The smallest rectangle that holds both.
     PixelRect United(const PixelRect& o) const {
-        return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
+        return {Lower(x0, o.x0), Lower(y0, o.y0), Higher(x1, o.x1), Higher(y1, o.y1)};
     }
     // The part both cover; Empty() when they do not meet.
     PixelRect Intersected(const PixelRect& o) const {
-        return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+        return {Higher(x0, o.x0), Higher(y0, o.y0), Lower(x1, o.x1), Lower(y1, o.y1)};
     }
     // Grown to whole pixels.
     PixelRect WholePixels() const { return {std::floor(x0), std::floor(y0), std::ceil(x1), std::ceil(y1)}; }
     bool operator==(const PixelRect&) const = default;
+
+private:
+    // As std::min and std::max, without <algorithm> in a header the forms include.
+    static double Lower(double a, double b) { return b < a ? b : a; }
+    static double Higher(double a, double b) { return a < b ? b : a; }
 };
 
 } // namespace pv
