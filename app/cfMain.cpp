@@ -10,16 +10,17 @@
 #include "app/modGlobals.h"
 #include "app/modMenus.h"
 #include "app/modPanelLayoutDefs.h"
-#include "app/modShowMsgBox.h"
 #include "data/cConfig.h"
 #include "model/cSVGItem.h"
 #include "platform/core/KeyedCollection.h"
+#include "platform/core/Trap.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/io/FileSystem.h"
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/FormView.h"
 #include "platform/ui/FormWindow.h"
 #include "platform/ui/MenuItem.h"
+#include "platform/ui/VirtualKeys.h"
 #include "platform/ui/WidgetEngine.h"
 #include "platform/widgets/WidgetRegistry.h"
 #include "platform/widgets/cwMenu.h"
@@ -123,7 +124,7 @@ std::string cfMain::CurrentViewName() const {
 void cfMain::Form_Load() {
     try {
         View->ShowView("IconDesignView", "pnlMain", -1);
-    } catch (...) {
+    } catch (...) { // a view that cannot show leaves its panel empty; the window still opens
     }
 }
 
@@ -219,7 +220,7 @@ void cfMain::ListEvent(DispatchObject& sender, const std::string& EventName, Eve
     } else if (EventName == "W_KeyUp") {
         // Type-ahead by letter; other keys (function keys, digits of the number pad) select nothing.
         const int64_t code = P[0].ToLong();
-        if (code < 65 || code > 90) return;
+        if (code < 'A' || code > 'Z') return;
         int64_t count = 0;
         try {
             count = sender.Get("ListCount").ToLong();
@@ -244,20 +245,20 @@ void cfMain::Form_KeyDown(int& KeyCode, int& Shift) {
         AppGlobals& g = G();
         g.LastShiftState = Shift;
         if (!Form->IsActive()) return;
-        if (KeyCode == 112) {
+        if (KeyCode == vk::F1) {
             if (FileSystem::FileExists(g.HelpPdfDocPath)) OpenInDesktop(g.HelpPdfDocPath);
             return;
         }
-        if (CurrentViewName() != "IconDesignView" || Shift != 2) return;
+        if (CurrentViewName() != "IconDesignView" || Shift != vk::CtrlMask) return;
         AppView& design = pv::View(DesignView);
         switch (KeyCode) {
-        case 90:
+        case 'Z':
             if (design.UndoEnabled()) design.SetHistory(1);
             break;
-        case 89:
+        case 'Y':
             if (design.RedoEnabled()) design.SetHistory(0);
             break;
-        case 67: {
+        case 'C': {
             const int row = design.SelectedLayerRow();
             if (row < 0) break;
             auto layers = DesignLayers();
@@ -269,7 +270,7 @@ void cfMain::Form_KeyDown(int& KeyCode, int& Shift) {
             g.CopiedLayerKey = layerKey;
             break;
         }
-        case 86:
+        case 'V':
             design.InsertLayer();
             break;
         default:
@@ -284,7 +285,7 @@ void cfMain::Form_KeyUp(int& KeyCode, int& Shift) {
 
 void cfMain::Form_AccessKeyPress(int& KeyUnicode) {
     Trap("cfMain:Form_AccessKeyPress", [&] {
-        if (KeyUnicode != 114 && KeyUnicode != 82) return;
+        if (KeyUnicode != 'r' && KeyUnicode != 'R') return;
         if (auto config = GConfig()) {
             config->UserZoom(1.0);
             config->Save();
@@ -306,19 +307,19 @@ void cfMain::Form_Unload(bool&) {
     try {
         if (auto& c = Cnn()) c->CloseDB();
         Cnn().reset();
-    } catch (...) {
+    } catch (...) { // closing goes on whatever one of its steps raises
     }
     try {
         if (auto& c = ResourcesCnn()) c->CloseDB();
         ResourcesCnn().reset();
-    } catch (...) {
+    } catch (...) { // closing goes on whatever one of its steps raises
     }
     try {
         if (HasToolDialog()) {
             if (auto f = ToolDialog().Form) f->Unload();
             ReleaseToolDialog();
         }
-    } catch (...) {
+    } catch (...) { // closing goes on whatever one of its steps raises
     }
 }
 

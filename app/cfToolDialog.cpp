@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "app/modGlobals.h"
-#include "app/modShowMsgBox.h"
+#include "platform/core/Trap.h"
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/FormWindow.h"
 

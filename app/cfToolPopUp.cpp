@@ -4,7 +4,7 @@
 
 #include "app/cfMain.h"
 #include "app/modGlobals.h"
-#include "app/modShowMsgBox.h"
+#include "platform/core/Trap.h"
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/FormWindow.h"
 #include "platform/ui/PlatformTimer.h"
@@ -15,17 +15,17 @@ namespace pv {
 cfToolPopUp::~cfToolPopUp() {
     try {
         Unload();
-    } catch (...) {
+    } catch (...) { // a destructor must not throw
     }
 }
 
 void cfToolPopUp::Hide() {
-    if (!Form) Raise(91, "Object variable not set");
+    if (!Form) Raise(vberr::ObjectNotSet, "Object variable not set");
     Form->Hide();
 }
 
 void cfToolPopUp::Visible(bool v) {
-    if (!Form) Raise(91, "Object variable not set");
+    if (!Form) Raise(vberr::ObjectNotSet, "Object variable not set");
     Form->Visible(v);
 }
 

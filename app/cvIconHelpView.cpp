@@ -3,7 +3,7 @@
 #include "app/cfMain.h"
 #include "app/modFunctions.h"
 #include "app/modGlobals.h"
-#include "app/modShowMsgBox.h"
+#include "platform/core/Trap.h"
 #include "platform/io/FileSystem.h"
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/FormView.h"

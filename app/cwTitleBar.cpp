@@ -6,6 +6,7 @@
 #include "app/modGlobals.h"
 #include "app/modShowMsgBox.h"
 #include "platform/core/KeyedCollection.h"
+#include "platform/core/Trap.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/FormWindow.h"
@@ -19,7 +20,7 @@ namespace pv {
 namespace {
 std::shared_ptr<FormWindow> MainForm() {
     auto& f = G().fMain;
-    if (!f || !f->Form) Raise(91, "The main window does not exist");
+    if (!f || !f->Form) Raise(vberr::ObjectNotSet, "The main window does not exist");
     return f->Form;
 }
 } // namespace

@@ -4,11 +4,13 @@
 #include "app/modGlobals.h"
 #include "app/modMain.h"
 #include "data/DataContext.h"
+#include "platform/core/Trap.h"
 #include "platform/core/VbError.h"
 
 namespace {
 // The program's objects (windows, connections, layers) go before the platform's own statics do.
 void ReleaseProgramObjects() {
+    pv::SetErrorReport(nullptr); // the message box needs the objects that go now
     pv::ResetViews();
     pv::ResetGlobals();
     pv::SetDataContext(nullptr);

@@ -99,7 +99,7 @@ std::shared_ptr<ScriptHost> InitScriptHost(bool RunInit, bool* initOk) {
     host->ExposeObject("Cnn", Cnn());
     host->ExposeObject("Web", g.New_c->RegFreeLoader()->CreateFromDll(AppPath() + "/Bin/Sealbox.so", "cSealbox", true));
     const std::string fileText = FileSystem::ReadTextFile(AppPath() + "/Dat/Pellavine.dat", 0, 65001);
-    if (!g.GSealbox) Raise(91, "The Sealbox object does not exist");
+    if (!g.GSealbox) Raise(vberr::ObjectNotSet, "The Sealbox object does not exist");
     const std::string scriptKey = DecryptByName(*g.GSealbox, g.KeyPiece1 + g.KeyPiece3, g.KeyLiteral + g.KeyPiece2);
     const std::string source = DecryptByName(*g.GSealbox, fileText, scriptKey);
     const bool loaded = host->LoadScriptText(source);
@@ -134,6 +134,7 @@ void InitDummyID() {
 
 bool InitGlobals() {
     AppGlobals& g = G();
+    InstallErrorReport();
     EnsureDataContext();
     DataContext& ctx = DataCtx();
     ctx.ShowError = [](std::string_view s, int32_t n, std::string_view d) {
@@ -188,7 +189,7 @@ bool InitGlobals() {
         bool initOk = true;
         auto host = InitScriptHost(true, &initOk);
         // A failed Init is a failed start even when the database happens to be open.
-        if (!initOk) Raise(5, "The start-up script's Init failed");
+        if (!initOk) Raise(vberr::InvalidCall, "The start-up script's Init failed");
     });
     step([&] { Cnn()->Query("Select Top 1 ID From Images"); });
     if (!pending.empty()) {

@@ -21,7 +21,7 @@ constexpr const char* kImgSizePresets = "12x12,16x16,18x18,20x20,22x22,24x24,32x
 
 cConfig::cConfig(std::shared_ptr<SqliteConnection> cnn, Environment env)
     : cnn_(std::move(cnn)), env_(std::move(env)), map_(NewJsonObject()) {
-    if (!cnn_) Raise(91, "No database connection");
+    if (!cnn_) Raise(vberr::ObjectNotSet, "No database connection");
     rs_ = cnn_->Query("Select * From Config");
     std::string text;
     if (rs_->RowCount() > 0) {

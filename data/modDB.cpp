@@ -11,6 +11,7 @@
 #include "model/cColorItem.h"
 #include "model/cSVGItem.h"
 #include "platform/core/KeyedCollection.h"
+#include "platform/core/Trap.h"
 #include "platform/core/VbError.h"
 #include "platform/core/VbRules.h"
 #include "platform/core/VbText.h"
@@ -24,7 +25,7 @@ namespace {
 
 SqliteConnection& Cnn() {
     auto& ctx = DataCtx();
-    if (!ctx.Cnn) Raise(91, "The main database is not open");
+    if (!ctx.Cnn) Raise(vberr::ObjectNotSet, "The main database is not open");
     return *ctx.Cnn;
 }
 
@@ -177,8 +178,8 @@ void OpenConfig() {
 
 void OpenTexts() {
     auto& ctx = DataCtx();
-    if (!ctx.ResourcesCnn) Raise(91, "The resource database is not open");
-    if (!ctx.GConfig) Raise(91, "The settings are not open");
+    if (!ctx.ResourcesCnn) Raise(vberr::ObjectNotSet, "The resource database is not open");
+    if (!ctx.GConfig) Raise(vberr::ObjectNotSet, "The settings are not open");
     ctx.rsTexts = ctx.ResourcesCnn->Query("Select * From Texts where Language_ID = " +
                                           std::to_string(ctx.GConfig->Language_ID()));
 }
@@ -280,7 +281,7 @@ bool DeleteLayerTemplate(int32_t layerID) {
 }
 
 bool CheckContent(cLayersEntries& entry) {
-    try {
+    return Trap("cwImportTemplate:CheckContent", [&] {
         auto& ctx = DataCtx();
         SqliteConnection& cnn = Cnn();
         cSVGItem scratch;
@@ -301,12 +302,7 @@ bool CheckContent(cLayersEntries& entry) {
             const std::string id = entry.ImageIDs();
             if (IsNumericText(id) && !exists(id)) entry.ImageIDs(std::to_string(ctx.DefaultImageID));
         }
-        return true;
-    } catch (const VbError& e) {
-        if (HasDataContext())
-            DataCtx().ReportError("cwImportTemplate:CheckContent", e.Number(), e.Description());
-        return false;
-    }
+    });
 }
 
 int32_t ReadDefaultImageID() {

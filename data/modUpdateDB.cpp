@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "data/DataContext.h"
+#include "platform/core/Trap.h"
 #include "platform/core/VbError.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/cRecordset.h"
@@ -68,14 +69,12 @@ bool UpdateDB() {
 
 bool UpdateDB(SqliteConnection& cnn) {
     std::string stored;
-    try {
+    const bool read = Trap("modUpdateDB:UpdateDB", [&] {
         auto rs = cnn.Query("Select top 1 * From User");
         rs->MoveFirst();
         stored = rs->Fields("Version").Value().ToString();
-    } catch (const VbError& e) {
-        if (HasDataContext()) DataCtx().ReportError("modUpdateDB:UpdateDB", e.Number(), e.Description());
-        return false;
-    }
+    });
+    if (!read) return false;
     if (CompareVersions(stored, ProgramVersion) >= 0) return true;
 
     bool added = false;
@@ -102,7 +101,7 @@ bool UpdateDB(SqliteConnection& cnn) {
             rs->MoveFirst();
             rs->Fields("Version").Value(Variant(std::string(ProgramVersion)));
             rs->SaveChanges();
-        } catch (const VbError&) {
+        } catch (const VbError&) { // the probes run again at the next start
         }
     }
     return true;

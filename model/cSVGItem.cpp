@@ -10,6 +10,7 @@
 #include "platform/core/TypedArrayList.h"
 #include "platform/core/VbError.h"
 #include "platform/core/VbRules.h"
+#include "platform/core/VbText.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/cRecordset.h"
 #include "platform/gfx/CairoEngine.h"
@@ -23,26 +24,11 @@ namespace cf = modColorFunctions;
 
 namespace {
 
-std::string Join(const std::vector<std::string>& parts) {
-    std::string s;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i) s.push_back(',');
-        s += parts[i];
-    }
-    return s;
-}
-
-std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
 // A number, or a text that reads wholly as one.
 bool IsNumericId(const Variant& id) {
     if (id.IsNumeric()) return true;
     if (!id.IsString()) return false;
-    std::string_view s = TrimBlanks(id.AsString());
+    std::string_view s = TrimChars(id.AsString(), kSpaceAndTab);
     if (!s.empty() && (s.front() == '+' || s.front() == '-')) s.remove_prefix(1);
     if (s.empty()) return false;
     double d;
@@ -144,7 +130,7 @@ void cSVGItem::ColorItem(const cColorItem& item) {
         }
         std::vector<std::string> channels = decl.channels;
         ReplaceColorPercentValues(channels, *N);
-        rewriter.Replace(":rgb(" + Join(decl.channels) + ")", ":rgb(" + Join(channels) + ")");
+        rewriter.Replace(":rgb(" + Join(decl.channels, ",") + ")", ":rgb(" + Join(channels, ",") + ")");
     }
     XML(rewriter.Text());
 }
@@ -205,7 +191,7 @@ void cSVGItem::GetOffsetXY(int32_t Pos, double x1, double y1, double x2, double 
 void cSVGItem::CalcOffSet(int32_t W, int32_t H, double& dx, double& dy, double& DistX1, double& DistY1) {
     const double Z = ZoomPercent() / 100;
     auto work = Host().WorkSurface();
-    if (!work) Raise(91, "No work surface");
+    if (!work) Raise(vberr::ObjectNotSet, "No work surface");
     const double w = W != 0 ? W : work->Width();
     const double h = H != 0 ? H : work->Height();
     double L0 = 0, T0 = 0, R0 = 0, B0 = 0;
@@ -250,7 +236,7 @@ Bytes cSVGItem::GetSVGBytes() const {
                       std::to_string(n);
     // The Resources table lives in the resource database.
     auto cnn = IsResource ? Host().ResourcesConnection() : Host().MainConnection();
-    if (!cnn) Raise(91, "No database connection");
+    if (!cnn) Raise(vberr::ObjectNotSet, "No database connection");
     auto rs = cnn->Query(sql);
     if (rs->RecordCount() < 1) return {};
     rs->MoveFirst();
@@ -404,7 +390,7 @@ std::shared_ptr<TypedArrayList> cSVGItem::ReadColorList(std::string_view key) co
         size_t comma = text.find(',', start);
         std::string_view piece = std::string_view(text).substr(start, comma == std::string::npos ? std::string::npos
                                                                                                   : comma - start);
-        list->Add(double(CLng(Variant(std::string(TrimBlanks(piece))))));
+        list->Add(double(CLng(Variant(std::string(TrimChars(piece, kSpaceAndTab))))));
         if (comma == std::string::npos) break;
         start = comma + 1;
     }

@@ -173,7 +173,7 @@ void cSVGItem::SettingsRefresh() {
         Style(S->Style());
         Theme(S->Theme());
         auto work = Host().WorkSurface();
-        if (!work) Raise(91, "No work surface");
+        if (!work) Raise(vberr::ObjectNotSet, "No work surface");
         const double s = work->Height();
         double a, b, c, d;
         S->CalcOffSet(int32_t(s), int32_t(s), a, b, c, d);

@@ -7,6 +7,7 @@
 #include "model/ModelHost.h"
 #include "model/cSVGItem.h"
 #include "model/modParser.h"
+#include "platform/core/Trap.h"
 #include "platform/core/VbError.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/cRecordset.h"
@@ -79,12 +80,12 @@ bool LineAllowed(std::string_view style, std::string_view theme, std::string_vie
 }
 
 bool CheckContent(std::string_view settings, bool isBaseEntry, std::string& imageIDs) {
-    try {
+    return Trap("cwImportTemplate:CheckContent", [&] {
         cSVGItem scratch;
         std::shared_ptr<cColorItem> none;
         scratch.Init(Variant(), {}, "", none, false, -1, 2, settings);
         auto cnn = Host().MainConnection();
-        if (!cnn) Raise(91, "No database connection");
+        if (!cnn) Raise(vberr::ObjectNotSet, "No database connection");
         auto exists = [&](std::string_view id) {
             auto rs = cnn->Query("Select ID From Images Where ID = ?", {Variant(std::string(id))});
             return rs->RecordCount() == 1;
@@ -113,13 +114,7 @@ bool CheckContent(std::string_view settings, bool isBaseEntry, std::string& imag
         } else if (IsNumericText(imageIDs)) {
             if (!exists(imageIDs)) imageIDs = fallback;
         }
-        return true;
-    } catch (const VbError& e) {
-        if (HasModelHost()) Host().ShowError("cwImportTemplate:CheckContent", e.Number(), e.Description());
-    } catch (const std::exception& e) {
-        if (HasModelHost()) Host().ShowError("cwImportTemplate:CheckContent", 5, e.what());
-    }
-    return false;
+    });
 }
 
 std::shared_ptr<DrawingSurface> CreateScaledSurface(DrawingSurface& source, int32_t width, int32_t height,

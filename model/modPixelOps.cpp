@@ -6,6 +6,7 @@
 
 #include "model/ModelHost.h"
 #include "model/cSVGItem.h"
+#include "platform/core/Trap.h"
 #include "platform/core/VbError.h"
 #include "platform/crypt/CryptService.h"
 #include "platform/gfx/CairoEngine.h"
@@ -24,20 +25,6 @@ void ClearSurface(DrawingContext& cc) {
     cc.SetOperator(0);
     cc.Paint(1.0);
     cc.SetOperator(2);
-}
-
-// Calls fn and reports a failure through the host as the trapped procedures do; false after one.
-template <class Fn>
-bool Trapped(std::string_view name, Fn&& fn) {
-    try {
-        fn();
-        return true;
-    } catch (const VbError& e) {
-        if (HasModelHost()) Host().ShowError(std::string("modPixelOps:") + std::string(name), e.Number(), e.Description());
-    } catch (const std::exception& e) {
-        if (HasModelHost()) Host().ShowError(std::string("modPixelOps:") + std::string(name), 5, e.what());
-    }
-    return false;
 }
 
 // The 256 x 256 measuring surface: the caller's, the host's, or a private one.
@@ -133,7 +120,8 @@ void GetInnerDimensions(DrawingSurface& surface, const Bytes& svg, double& left,
 
 Bytes ResizeSVG(const Bytes& svg, int32_t width, int32_t height, bool fit, bool designElement, DrawingSurface* work) {
     Bytes result;
-    Trapped("ResizeSVG", [&] { result = ResizeSVGUntrapped(svg, width, height, fit, designElement, work); });
+    Trap("modPixelOps:ResizeSVG",
+         [&] { result = ResizeSVGUntrapped(svg, width, height, fit, designElement, work); });
     return result;
 }
 
@@ -186,7 +174,7 @@ std::shared_ptr<PathData> PathFromIcon(DrawingContext& cc) {
     auto surface = cc.Surface();
     PixelView2D<uint32_t> px;
     bool bound = false;
-    const bool ok = Trapped("PathFromIcon", [&] {
+    const bool ok = Trap("modPixelOps:PathFromIcon", [&] {
         cc.SetAntialias(1);
         if (!surface || !(bound = surface->BindPixels2D(px))) return;
         cc.ResetMatrix();
@@ -300,7 +288,7 @@ std::shared_ptr<PathData> GetShadowPathFromShape(std::string_view symbolKey, std
     else if (auto shape = Host().ShapeLibraryItem("Filled_Rectangle")) bg = shape->Clone();
     if (!bg) return nullptr;
     auto sym = Host().DesignLayer(symbolKey);
-    if (!sym) Raise(5, "No layer under the key " + std::string(symbolKey));
+    if (!sym) Raise(vberr::InvalidCall, "No layer under the key " + std::string(symbolKey));
     auto symbol = sym->Clone();
 
     const int SW = RoundInt(1.5 * width), SH = RoundInt(1.5 * height);

@@ -14,10 +14,12 @@
 #include "app/cfToolDialog.h"
 #include "app/modFunctions.h"
 #include "app/modGlobals.h"
+#include "app/modShowMsgBox.h"
 #include "data/DataContext.h"
 #include "data/SchemaScripts.h"
 #include "data/cConfig.h"
 #include "platform/core/KeyedCollection.h"
+#include "platform/core/Trap.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/cRecordset.h"
 #include "platform/io/FileSystem.h"
@@ -63,6 +65,7 @@ public:
         pv::ResetViews();
         pv::SetDataContext(nullptr);
         pv::EnsureDataContext();
+        pv::InstallErrorReport();
     }
 
     // Databases, settings, texts and theme, as a successful start leaves them.
@@ -97,6 +100,7 @@ public:
         pv::ResetViews();
         pv::ResetGlobals();
         pv::SetDataContext(nullptr);
+        pv::SetErrorReport(nullptr);
         pv::FileSystem::SetProgramFolderOverride("");
         std::error_code ec;
         fs::remove_all(dir, ec);

@@ -12,6 +12,7 @@
 #include "model/ModelHost.h"
 #include "model/cSVGItem.h"
 #include "platform/core/KeyedCollection.h"
+#include "platform/core/Trap.h"
 #include "platform/core/VbError.h"
 #include "tests/support/VbErrors.h"
 #include "platform/db/SqliteConnection.h"
@@ -59,9 +60,9 @@ class DataTest : public ::testing::Test {
         ctx = std::make_shared<pv::DataContext>();
         ctx->AppPath = (dir / "app").string();
         ctx->SystemMessageBox = [this](std::string_view t) { boxes.emplace_back(t); };
-        ctx->ShowError = [this](std::string_view s, int32_t n, std::string_view d) {
+        previousReport_ = pv::SetErrorReport([this](std::string_view s, int32_t n, std::string_view d) {
             errors.push_back(std::string(s) + "|" + std::to_string(n) + "|" + std::string(d));
-        };
+        });
         ctx->Cnn = pv::SqliteConnection::Create();
         pv::schema::CreateMainDatabase(*ctx->Cnn, MainPath());
         ctx->Cnn->ExecuteSql("PRAGMA synchronous=OFF");
@@ -70,6 +71,7 @@ class DataTest : public ::testing::Test {
         pv::SetModelHost(host);
     }
     void TearDown() override {
+        pv::SetErrorReport(std::move(previousReport_));
         pv::SetModelHost(nullptr);
         pv::SetDataContext(nullptr);
         ctx.reset();
@@ -119,7 +121,8 @@ class DataTest : public ::testing::Test {
     std::shared_ptr<pv::DataContext> ctx;
     std::shared_ptr<ContextModelHost> host;
     std::vector<std::string> boxes;
-    std::vector<std::string> errors;
+    std::vector<std::string> errors; // reports of trapped procedures
+    pv::ErrorReport previousReport_;
 };
 
 } // namespace pvtest

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/core/Trap.h"
 #include "platform/gfx/CairoEngine.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/DrawingSurface.h"
@@ -11,7 +12,14 @@
 
 namespace pv::testing {
 
-RenderHost::RenderHost() { work = CairoEngine::Instance().NewSurface(512, 512, 0); }
+RenderHost::RenderHost() {
+    work = CairoEngine::Instance().NewSurface(512, 512, 0);
+    previousReport_ = SetErrorReport([this](std::string_view source, int32_t number, std::string_view description) {
+        errors.push_back(std::string(source) + " " + std::to_string(number) + " " + std::string(description));
+    });
+}
+
+RenderHost::~RenderHost() { SetErrorReport(std::move(previousReport_)); }
 
 void RenderHost::Add(const std::string& key, std::shared_ptr<cSVGItem> layer) {
     layers[key] = std::move(layer);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TestHost.h"
+#include "platform/core/Trap.h"
 #include "model/modPixelOps.h"
 
 namespace pv {
@@ -24,10 +25,11 @@ public:
     bool inputHeld = false;
     bool showIconBG = false;
     std::vector<std::pair<double, double>> imgPos;
-    std::vector<std::string> errors;
+    std::vector<std::string> errors; // what trapped procedures reported while the host lives
     int32_t defaultImageID = 1;
 
     RenderHost();
+    ~RenderHost() override;
     void Add(const std::string& key, std::shared_ptr<cSVGItem> layer);
 
     void InnerMargins(DrawingSurface& work, const std::vector<uint8_t>& svg, int32_t angle, double& l, double& t,
@@ -42,12 +44,12 @@ public:
     }
     bool ShowIconBG() override { return showIconBG; }
     int32_t DefaultImageID() override { return defaultImageID; }
-    void ShowError(std::string_view source, int32_t number, std::string_view description) override {
-        errors.push_back(std::string(source) + " " + std::to_string(number) + " " + std::string(description));
-    }
     std::shared_ptr<cSVGItem> SelectedListLayer() override { return selected; }
     bool CanvasInputHeld() override { return inputHeld; }
     void ShowImgPos(double cx, double cy) override { imgPos.emplace_back(cx, cy); }
+
+private:
+    ErrorReport previousReport_;
 };
 
 // Installs a RenderHost with a 512 x 512 work surface.
