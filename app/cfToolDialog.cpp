@@ -46,23 +46,18 @@ void cfToolDialog::Form_KeyUp(int& KeyCode, int& Shift) {
     Trap("cfToolDialog:Form_KeyUp", [&] { G().LastShiftState = 0; });
 }
 
-namespace {
-std::unique_ptr<cfToolDialog>& Shared() {
-    static std::unique_ptr<cfToolDialog> d;
-    return d;
-}
-} // namespace
-
 cfToolDialog& ToolDialog() {
-    auto& d = Shared();
+    auto& d = G().ToolDialogFrame;
     if (!d) d = std::make_unique<cfToolDialog>();
     return *d;
 }
 
-bool HasToolDialog() { return Shared() != nullptr; }
+bool HasToolDialog() { return HasAppContext() && G().ToolDialogFrame != nullptr; }
 
 void ReleaseToolDialog() {
-    if (Shared() && !Shared()->Busy()) Shared().reset();
+    if (!HasAppContext()) return;
+    auto& d = G().ToolDialogFrame;
+    if (d && !d->Busy()) d.reset();
 }
 
 } // namespace pv

@@ -32,7 +32,8 @@ private:
     std::vector<std::shared_ptr<FormWindow>> open_;
 };
 
-// The shared frame (created on first use); ReleaseToolDialog drops it unless a call is running on it.
+// The context's shared frame (created on first use); ReleaseToolDialog drops it unless a call is
+// running on it.
 cfToolDialog& ToolDialog();
 bool HasToolDialog();
 void ReleaseToolDialog();

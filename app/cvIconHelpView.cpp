@@ -26,7 +26,7 @@ void cvIconHelpView::WidgetInit(LayoutPanel& PanelDef) {
     btnTutorials = make("btnTutorials", 110, "Tutorials", true);
     btnForum = make("btnForum", 160, "Forum", true);
     // The start-up chose these addresses for the UI language.
-    const AppGlobals& g = G();
+    const AppContext& g = app_;
     btnHomepage->Widget().Tag(Variant(g.HelpWebsiteAddress));
     btnTutorials->Widget().Tag(Variant(g.HelpTutorialsAddress));
     btnForum->Widget().Tag(Variant(g.HelpForumAddress));
@@ -39,7 +39,7 @@ void cvIconHelpView::WidgetInit(LayoutPanel& PanelDef) {
 
 void cvIconHelpView::HandleResize(double, double) {
     SetPanelSizes();
-    auto& fMain = G().fMain;
+    auto& fMain = app_.fMain;
     if (!fMain || !fMain->View) return;
     auto cur = fMain->View->CurrentView();
     if (!cur) return;
@@ -55,7 +55,7 @@ void OpenAddress(const cwButton& b) { FileSystem::ShellOpen(b.Widget().Tag().ToS
 
 void cvIconHelpView::btnPDFDoc_Click() {
     Trap("cvIconHelpView:btnPDFDoc_Click", [&] {
-        const std::string& path = G().HelpPdfDocPath;
+        const std::string& path = app_.HelpPdfDocPath;
         if (FileSystem::FileExists(path)) FileSystem::ShellOpen(path, 0, "open", "", "", 1);
     });
 }
