@@ -74,7 +74,7 @@ AppContext::AppContext()
 AppContext::~AppContext() {
     // Windows and views first: their handlers may still read the context while they close.
     views_->Reset();
-    if (ToolDialogFrame && !ToolDialogFrame->Busy()) ToolDialogFrame.reset();
+    ReleaseToolDialog();
     SecondScriptHost.reset();
     fMain.reset();
     CopiedLayer.reset();

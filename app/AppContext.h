@@ -19,7 +19,6 @@ namespace pv {
 
 class cConstructor;
 class cfMain;
-class cfToolDialog;
 class CryptService;
 class cSVGItem;
 class DispatchObject;
@@ -84,8 +83,6 @@ public:
     // ---- windows, views, script host ----
     std::shared_ptr<cfMain> fMain;
     ViewRegistry& Views() { return *views_; }
-    // The shared tool-dialog frame; created on first use (cfToolDialog.h: ToolDialog()).
-    std::unique_ptr<cfToolDialog> ToolDialogFrame;
     // The script host that gets the "Language" call; kept to the end of the run.
     std::shared_ptr<ScriptHost> SecondScriptHost;
     // The start-up merge of pending image data; empty: the program's own (tests put theirs here).

@@ -39,25 +39,30 @@ void cfToolDialog::ShowWidget(const std::shared_ptr<WidgetOwner>& ToolWidget, co
 }
 
 void cfToolDialog::Form_KeyDown(int& KeyCode, int& Shift) {
-    Trap("cfToolDialog:Form_KeyDown", [&] { G().LastShiftState = Shift; });
+    Trap("cfToolDialog:Form_KeyDown", [&] { if (HasAppContext()) G().LastShiftState = Shift; });
 }
 
 void cfToolDialog::Form_KeyUp(int& KeyCode, int& Shift) {
-    Trap("cfToolDialog:Form_KeyUp", [&] { G().LastShiftState = 0; });
+    Trap("cfToolDialog:Form_KeyUp", [&] { if (HasAppContext()) G().LastShiftState = 0; });
 }
 
+namespace {
+std::unique_ptr<cfToolDialog>& Shared() {
+    static std::unique_ptr<cfToolDialog> d;
+    return d;
+}
+} // namespace
+
 cfToolDialog& ToolDialog() {
-    auto& d = G().ToolDialogFrame;
+    auto& d = Shared();
     if (!d) d = std::make_unique<cfToolDialog>();
     return *d;
 }
 
-bool HasToolDialog() { return HasAppContext() && G().ToolDialogFrame != nullptr; }
+bool HasToolDialog() { return Shared() != nullptr; }
 
 void ReleaseToolDialog() {
-    if (!HasAppContext()) return;
-    auto& d = G().ToolDialogFrame;
-    if (d && !d->Busy()) d.reset();
+    if (Shared() && !Shared()->Busy()) Shared().reset();
 }
 
 } // namespace pv

@@ -32,8 +32,7 @@ private:
     std::vector<std::shared_ptr<FormWindow>> open_;
 };
 
-// The context's shared frame (created on first use); ReleaseToolDialog drops it unless a call is
-// running on it.
+// The shared frame (created on first use); ReleaseToolDialog drops it unless a call is running on it.
 cfToolDialog& ToolDialog();
 bool HasToolDialog();
 void ReleaseToolDialog();

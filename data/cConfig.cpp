@@ -78,17 +78,17 @@ void cConfig::SetValue(std::string_view key, Variant value) {
     void cConfig::name(bool value) { SetValue(#name, Variant(value)); }
 #define PV_CFG_DEFINE_Text(name, dflt)                                                                       \
     std::string cConfig::name() const { return GetValue(#name, Variant(std::string(dflt))).ToString(); }     \
-    void cConfig::name(std::string value) { SetValue(#name, Variant(std::move(value))); }
+    void cConfig::name(const std::string& value) { SetValue(#name, Variant(value)); }
 #define PV_CFG_DEFINE_Upper(name, dflt)                                                                      \
     std::string cConfig::name() const { return GetValue(#name, Variant(std::string(dflt))).ToString(); }     \
-    void cConfig::name(std::string value) { SetValue(#name, Variant(UCase(value))); }
+    void cConfig::name(const std::string& value) { SetValue(#name, Variant(UCase(value))); }
 #define PV_CFG_DEFINE_Constant(name, dflt)                                                                   \
     std::string cConfig::name() const { return dflt; }
 #define PV_CFG_DEFINE_Folder(name, dflt)                                                                     \
     std::string cConfig::name() const {                                                                      \
         return NewIconsFolderOr(GetValue(#name, Variant(std::string(dflt))).ToString(), dflt);               \
     }                                                                                                        \
-    void cConfig::name(std::string value) { SetValue(#name, Variant(std::move(value))); }
+    void cConfig::name(const std::string& value) { SetValue(#name, Variant(value)); }
 #define PV_CFG_DEFINE_Zoom(name, dflt)                                                                       \
     double cConfig::name() const { return std::clamp(GetValue(#name, Variant(double(dflt))).ToDouble(), 1.0, 4.0); } \
     void cConfig::name(double value) { SetValue(#name, Variant(value)); }
@@ -125,7 +125,8 @@ void Bool(std::vector<Member>& m, const char* n, bool (Self::*g)() const, void (
     m.push_back({n, 'b', [g](const Self& c) { return Variant((c.*g)()); },
                  [s](Self& c, const Variant& v) { (c.*s)(v.ToBool()); }});
 }
-void Text(std::vector<Member>& m, const char* n, std::string (Self::*g)() const, void (Self::*s)(std::string)) {
+void Text(std::vector<Member>& m, const char* n, std::string (Self::*g)() const,
+          void (Self::*s)(const std::string&)) {
     m.push_back({n, 't', [g](const Self& c) { return Variant((c.*g)()); },
                  [s](Self& c, const Variant& v) { (c.*s)(v.ToString()); }});
 }

@@ -113,15 +113,15 @@ class cConfig : public DispatchObject {
     static const std::vector<std::string>& MessageFlagNames();
 
     // One getter and setter pair per row of PV_CONFIG_SETTINGS (a getter only for a Constant).
-#define PV_CFG_GETSET(type, name) \
-    type name() const;            \
-    void name(type value);
-#define PV_CFG_DECLARE_Int(name) PV_CFG_GETSET(int32_t, name)
-#define PV_CFG_DECLARE_Bool(name) PV_CFG_GETSET(bool, name)
-#define PV_CFG_DECLARE_Text(name) PV_CFG_GETSET(std::string, name)
-#define PV_CFG_DECLARE_Upper(name) PV_CFG_GETSET(std::string, name)
-#define PV_CFG_DECLARE_Folder(name) PV_CFG_GETSET(std::string, name)
-#define PV_CFG_DECLARE_Zoom(name) PV_CFG_GETSET(double, name)
+#define PV_CFG_GETSET(type, arg, name) \
+    type name() const;                 \
+    void name(arg value);
+#define PV_CFG_DECLARE_Int(name) PV_CFG_GETSET(int32_t, int32_t, name)
+#define PV_CFG_DECLARE_Bool(name) PV_CFG_GETSET(bool, bool, name)
+#define PV_CFG_DECLARE_Text(name) PV_CFG_GETSET(std::string, const std::string&, name)
+#define PV_CFG_DECLARE_Upper(name) PV_CFG_GETSET(std::string, const std::string&, name)
+#define PV_CFG_DECLARE_Folder(name) PV_CFG_GETSET(std::string, const std::string&, name)
+#define PV_CFG_DECLARE_Zoom(name) PV_CFG_GETSET(double, double, name)
 #define PV_CFG_DECLARE_Constant(name) std::string name() const;
 #define PV_CFG_DECLARE(kind, name, dflt) PV_CFG_DECLARE_##kind(name)
     PV_CONFIG_SETTINGS(PV_CFG_DECLARE)
