@@ -66,9 +66,14 @@ AppContext::AppContext()
     gApp = this;
     SetDataContext(this);
     SetModelHost(modelHost_.get());
-    SetErrorReport([](std::string_view source, int32_t number, std::string_view description) {
+}
+
+void AppContext::InstallErrorReport() {
+    auto previous = SetErrorReport([](std::string_view source, int32_t number, std::string_view description) {
         pv::ShowError(std::string(source), number, std::string(description));
     });
+    if (!reportInstalled_) previousReport_ = std::move(previous);
+    reportInstalled_ = true;
 }
 
 AppContext::~AppContext() {
@@ -80,7 +85,7 @@ AppContext::~AppContext() {
     CopiedLayer.reset();
     Cnn.reset();
     ResourcesCnn.reset();
-    SetErrorReport(nullptr);
+    if (reportInstalled_) SetErrorReport(std::move(previousReport_));
     SetModelHost(nullptr);
     SetDataContext(nullptr);
     gApp = nullptr;

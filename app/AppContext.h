@@ -4,13 +4,15 @@
 // (its DataContext part), the design, the service objects, the shared collections and images' names,
 // the thumbnail cache, the windows, the views and the second script host.
 //
-// While it exists it is the data store's context (DataCtx), the layer model's host (Host) and the
-// receiver of the one error report (ReportError shows ShowError). Views get it, with the design, in
-// their constructor (ViewRegistry); the shell's own code reaches it through G() (modGlobals.h).
+// While it exists it is the data store's context (DataCtx) and the layer model's host (Host); from the
+// start-up on it also routes the one error report (ReportError, Trap) to ShowError. Views get it, with
+// the design, in their constructor (ViewRegistry); the shell's own code reaches it through G()
+// (modGlobals.h).
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "data/DataContext.h"
 #include "model/cDesign.h"
@@ -80,6 +82,10 @@ public:
     // The script key material of this run (installation settings, never written anywhere).
     std::string KeyPiece1, KeyPiece2, KeyPiece3, KeyLiteral;
 
+    // Routes the platform's error report (ReportError, Trap) to ShowError until the context goes; the
+    // start-up calls it.
+    void InstallErrorReport();
+
     // ---- windows, views, script host ----
     std::shared_ptr<cfMain> fMain;
     ViewRegistry& Views() { return *views_; }
@@ -93,6 +99,8 @@ private:
     std::unique_ptr<modPixelOps::SurfaceCache> surfaceCache_;
     std::unique_ptr<ModelHost> modelHost_;
     std::unique_ptr<ViewRegistry> views_;
+    bool reportInstalled_ = false;
+    std::function<void(std::string_view, int32_t, std::string_view)> previousReport_;
 };
 
 // The context of this run; raises 91 when none exists.

@@ -94,6 +94,7 @@ void InitDummyID() {
 
 bool InitGlobals() {
     AppContext& g = G();
+    g.InstallErrorReport();
     InstallWidgetServices();
 
     // Stage one: failures end the program. The context made the design and the shared collections.
