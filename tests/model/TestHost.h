@@ -55,13 +55,6 @@ private:
     void FillOverlays(KeyedCollection& target, const std::string& style);
 };
 
-// Installs the host for the life of a test and uninstalls it after.
-struct ScopedHost {
-    explicit ScopedHost(std::shared_ptr<TestHost> h) : host(std::move(h)) { SetModelHost(host.get()); }
-    ~ScopedHost() { SetModelHost(nullptr); }
-    std::shared_ptr<TestHost> host;
-};
-
 // Fresh main and resource database files with their image tables, and a host that uses them (installed).
 std::shared_ptr<TestHost> InstallHostWithDatabase();
 void AddImage(TestHost& host, int id, const std::string& svg, bool resource = false);
