@@ -11,7 +11,10 @@
 #include "app/modMenus.h"
 #include "app/modPanelLayoutDefs.h"
 #include "data/cConfig.h"
+#include "model/LayerCodes.h"
+#include "model/cDesign.h"
 #include "model/cSVGItem.h"
+#include "model/cUndoRedo.h"
 #include "platform/core/KeyedCollection.h"
 #include "platform/core/Trap.h"
 #include "platform/db/SqliteConnection.h"
@@ -129,7 +132,7 @@ void cfMain::Form_Load() {
 }
 
 void cfMain::Form_ResizeWithDimensions(double NewWidth, double NewHeight) {
-    AppGlobals& g = G();
+    AppContext& g = G();
     if (g.MainWindowState == 0) {
         g.RestoreLeft = int32_t(std::nearbyint(Form->Left()));
         g.RestoreTop = int32_t(std::nearbyint(Form->Top()));
@@ -170,7 +173,8 @@ void cfMain::Form_BubblingEvent(const std::shared_ptr<DispatchObject>& Sender, c
 }
 
 void cfMain::TabClick(WidgetOwner& tab) {
-    if (CurrentViewName() == "IconSelectView") pv::View(SelectView).UpdateSelection(0);
+    // Leaving the selection view (by any tab) hands the chosen icons to the design.
+    if (CurrentViewName() == "IconSelectView") G().Design().UpdateSelection(false);
     const std::string& key = tab.Widget().Key();
     const int n = key.empty() ? 0 : key.back() - '0';
     if (n >= 1 && n <= 4) {
@@ -211,12 +215,12 @@ void cfMain::ListEvent(DispatchObject& sender, const std::string& EventName, Eve
     const std::string& key = owner->Widget().Key();
     auto hoverIndex = [&] { return int(sender.Get("HoverIndex").ToLong()); };
     if (EventName == "W_MouseDown" && (key == "vlstOverlays" || key == "vlstLayers")) {
-        pv::View(DesignView).OverlayMouseDownIndex(hoverIndex());
+        G().Views().Design().OverlayMouseDownIndex(hoverIndex());
     } else if (EventName == "W_MouseMove" && key == "vlstOverlays") {
         if (P[0].ToLong() == 1)
-            pv::View(DesignView).vlstOverlaysMouseMoveFromBubble(float(P[2].ToDouble()), float(P[3].ToDouble()));
+            G().Views().Design().vlstOverlaysMouseMoveFromBubble(float(P[2].ToDouble()), float(P[3].ToDouble()));
     } else if (EventName == "W_MouseUp" && key == "vlstLayers" && Form->IsActive()) {
-        if (hoverIndex() != -1 && P[0].ToLong() == 2) pv::View(DesignView).ShowToolWindow("");
+        if (hoverIndex() != -1 && P[0].ToLong() == 2) G().Views().Design().ShowToolWindow("");
     } else if (EventName == "W_KeyUp") {
         // Type-ahead by letter; other keys (function keys, digits of the number pad) select nothing.
         const int64_t code = P[0].ToLong();
@@ -228,10 +232,10 @@ void cfMain::ListEvent(DispatchObject& sender, const std::string& EventName, Eve
             return; // not a list
         }
         if (count <= 0) return;
-        std::shared_ptr<KeyedCollection> list;
-        if (key == "vlstIcons") list = G().IconList;
-        else if (key == "vlstSelectedIcons") list = SelectedIcons();
-        else if (key == "vlstOverlays") list = G().OverlayList;
+        const KeyedCollection* list = nullptr;
+        if (key == "vlstIcons") list = G().IconList.get();
+        else if (key == "vlstSelectedIcons") list = &G().Design().SelectedIcons();
+        else if (key == "vlstOverlays") list = G().OverlayList.get();
         if (!list) return;
         const int row = TypeAheadRow(*list, char(code));
         if (row < 0) return;
@@ -242,7 +246,7 @@ void cfMain::ListEvent(DispatchObject& sender, const std::string& EventName, Eve
 
 void cfMain::Form_KeyDown(int& KeyCode, int& Shift) {
     Trap("cfMain:Form_KeyDown", [&] {
-        AppGlobals& g = G();
+        AppContext& g = G();
         g.LastShiftState = Shift;
         if (!Form->IsActive()) return;
         if (KeyCode == vk::F1) {
@@ -250,28 +254,26 @@ void cfMain::Form_KeyDown(int& KeyCode, int& Shift) {
             return;
         }
         if (CurrentViewName() != "IconDesignView" || Shift != vk::CtrlMask) return;
-        AppView& design = pv::View(DesignView);
+        cDesign& design = g.Design();
         switch (KeyCode) {
         case 'Z':
-            if (design.UndoEnabled()) design.SetHistory(1);
+            if (design.History().UndoEnabled()) design.SetHistory(1);
             break;
         case 'Y':
-            if (design.RedoEnabled()) design.SetHistory(0);
+            if (design.History().RedoEnabled()) design.SetHistory(0);
             break;
         case 'C': {
-            const int row = design.SelectedLayerRow();
-            if (row < 0) break;
-            auto layers = DesignLayers();
-            const std::string layerKey = layers->KeyAt(row);
-            if (layerKey == "_Overlay" || layerKey == "_BaseIco") break;
-            auto layer = std::dynamic_pointer_cast<cSVGItem>(layers->ItemAt(row).ToObject());
-            if (!layer || layer->EffType() != 0) break;
+            // The layer of the selected row is the current layer.
+            const auto& layer = design.CurrentLayer();
+            const std::string layerKey = design.KeyOf(layer.get());
+            if (layerKey.empty() || layerKey == "_Overlay" || layerKey == "_BaseIco") break;
+            if (layer->EffType() != EffType::None) break;
             g.CopiedLayer = layer->Clone();
             g.CopiedLayerKey = layerKey;
             break;
         }
         case 'V':
-            design.InsertLayer();
+            g.Views().Design().InsertLayer();
             break;
         default:
             break;

@@ -71,8 +71,8 @@ void ShowError(const std::string& Source, int32_t Number, const std::string& Des
     --gErrorDepth;
 }
 
-void InstallErrorReport() {
-    SetErrorReport([](std::string_view source, int32_t number, std::string_view description) {
+ErrorReport InstallErrorReport() {
+    return SetErrorReport([](std::string_view source, int32_t number, std::string_view description) {
         ShowError(std::string(source), number, std::string(description));
     });
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/core/Trap.h"
+
 namespace pv {
 
 // Style 0 or 16: Ok; 3: Yes, No, Cancel; 4: Yes, No. Result 1 Ok, 2 Cancel (or No with the
@@ -15,7 +17,7 @@ int ShowMsgBox(const std::string& Title, const std::string& Message, int Style =
 // "<Source>\r\nErr#: <Number> <Description>" under the title "Error".
 void ShowError(const std::string& Source, int32_t Number, const std::string& Description);
 
-// Makes ShowError the one error report of trapped procedures (platform/core/Trap.h).
-void InstallErrorReport();
+// Makes ShowError the one error report of trapped procedures (platform/core/Trap.h); gives the previous.
+ErrorReport InstallErrorReport();
 
 } // namespace pv

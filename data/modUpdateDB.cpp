@@ -47,10 +47,7 @@ constexpr Step kSteps[] = {
 };
 
 void ShowBox(int32_t number, const std::string& description) {
-    if (!HasDataContext()) return;
-    auto& ctx = DataCtx();
-    if (ctx.SystemMessageBox)
-        ctx.SystemMessageBox("Error UpdateDB: " + std::to_string(number) + " " + description);
+    if (HasDataContext()) DataCtx().SystemMessageBox("Error UpdateDB: " + std::to_string(number) + " " + description);
 }
 } // namespace
 

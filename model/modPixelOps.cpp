@@ -4,7 +4,9 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "model/LayerCodes.h"
 #include "model/ModelHost.h"
+#include "model/cDesign.h"
 #include "model/cSVGItem.h"
 #include "platform/core/Trap.h"
 #include "platform/core/VbError.h"
@@ -238,10 +240,11 @@ std::shared_ptr<PathData> PathFromIcon(DrawingContext& cc) {
 }
 
 std::shared_ptr<PathData> GetPathFromIcon(const cSVGItem& layer) {
-    int32_t R = Host().OutlineResolution();
+    cDesign& design = Host().Design();
+    int32_t R = design.OutlineResolution();
     if (R == 0) {
         R = 1024;
-        Host().OutlineResolution(R);
+        design.OutlineResolution(R);
     }
     // An offset of 0 or less grows nothing: the traced outline is the result at once (Cairo hangs
     // stroking a width-0 line along a traced outline).
@@ -284,10 +287,10 @@ std::shared_ptr<PathData> GetPathFromIcon(const cSVGItem& layer) {
 std::shared_ptr<PathData> GetShadowPathFromShape(std::string_view symbolKey, std::string_view backgroundKey,
                                                  double angle, double width, double height) {
     std::shared_ptr<cSVGItem> bg;
-    if (auto b = Host().DesignLayer(backgroundKey)) bg = b->Clone();
+    if (auto b = Host().Design().Layer(backgroundKey)) bg = b->Clone();
     else if (auto shape = Host().ShapeLibraryItem("Filled_Rectangle")) bg = shape->Clone();
     if (!bg) return nullptr;
-    auto sym = Host().DesignLayer(symbolKey);
+    auto sym = Host().Design().Layer(symbolKey);
     if (!sym) Raise(vberr::InvalidCall, "No layer under the key " + std::string(symbolKey));
     auto symbol = sym->Clone();
 
@@ -309,7 +312,7 @@ std::shared_ptr<PathData> GetShadowPathFromShape(std::string_view symbolKey, std
     };
     // Recolouring needs the colours in the SVG surface's own notation.
     bg->XML(bg->XML());
-    bg->Filter(0);
+    bg->Filter(FilterMode::SingleColour);
     {
         cColorItem grey;
         grey.Color(ShadowBackgroundColour);
@@ -427,7 +430,7 @@ std::shared_ptr<DrawingSurface> GetCachedSurface(cSVGItem& layer, SurfaceCache& 
         if (auto hit = cache.Item(key)) return hit;
     }
     if (greyed) {
-        layer.Filter(0);
+        layer.Filter(FilterMode::SingleColour);
         cColorItem light;
         light.Color(13421772);
         layer.ColorItem(light);

@@ -66,7 +66,7 @@ ImportedSvg NormaliseImportedSvg(const Bytes& fileBytes, bool fit, bool designEl
                                  DrawingSurface* work = nullptr);
 
 // The outline of the layer's picture (rotated by its Angle) grown by its ClipIOffset, in the layer's
-// 256-unit square; nullptr when the picture has no outline. Traced at the host's OutlineResolution
+// 256-unit square; nullptr when the picture has no outline. Traced at the design's OutlineResolution
 // (0 becomes 1024 and is written back).
 std::shared_ptr<PathData> GetPathFromIcon(const cSVGItem& layer);
 
