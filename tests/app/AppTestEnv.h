@@ -65,6 +65,7 @@ public:
         fs::create_directories(dir + "/DocAndImages");
         pv::FileSystem::SetProgramFolderOverride(dir);
         app = std::make_unique<pv::AppContext>();
+        app->InstallErrorReport();
     }
 
     // Databases, settings, texts and theme, as a successful start leaves them.

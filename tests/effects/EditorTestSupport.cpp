@@ -136,10 +136,10 @@ std::string SettingsDatabase::Stored(const std::string& key) const {
 void EditorTest::SetUp() {
     headless::Enable();
     WidgetEngine::Instance().Theme(nullptr);
+    host = InstallRenderHost(); // before the report below, which must see what the editors report
     previousReport = SetErrorReport([this](std::string_view s, int32_t n, std::string_view d) {
         errors.push_back(std::string(s) + " #" + std::to_string(n) + " " + std::string(d));
     });
-    host = InstallRenderHost();
     BuildDesign(*host);
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     settings = std::make_unique<SettingsDatabase>(std::string(test->test_suite_name()) + "_" + test->name());

@@ -246,7 +246,7 @@ TEST_F(Effects, ClipWithIconOutlineIsTracedOncePerSourceImage) {
 
 TEST_F(Effects, ClipWithIconOutlineGrowsByHalfTheOffset) {
     host->Add("src", MakeLayer(RectSvg(64, 64, 128, 128), "{}", -1, 2, Variant(9)));
-    host->OutlineResolution(1024);
+    host->design.OutlineResolution(1024);
     auto l = MakeLayer(RectSvg(0, 0, 256, 256), R"({"ClipIOverlayKey":"src"})");
     // The editor offers 0 to 40; 0 and below grow nothing (a width-0 stroke hung the drawing).
     const std::vector<std::pair<int, double>> cases = {{40, 44}, {20, 54}, {0, 64}, {-5, 64}};
