@@ -4,17 +4,21 @@
 #include <cmath>
 
 #include "app/modGlobals.h"
-#include "app/modShowMsgBox.h"
+#include "platform/core/Trap.h"
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/FormWindow.h"
 
 namespace pv {
 
+namespace {
+constexpr double kCaptionUnits = 30;
+} // namespace
+
 void cfToolDialog::ShowWidget(const std::shared_ptr<WidgetOwner>& ToolWidget, const std::string& Caption, double X,
                               double Y, double Width, double Height, int /*Modal*/) {
     const double z = UserZoom();
     auto form = FormFactory::CreateForm(3, "ToolWindow", true, int(std::nearbyint(Width * z)),
-                                        int(std::nearbyint((Height + 30) * z)), true);
+                                        int(std::nearbyint((Height + kCaptionUnits) * z)), true);
     Form = form;
     open_.push_back(form);
     struct Pop {
@@ -28,6 +32,8 @@ void cfToolDialog::ShowWidget(const std::shared_ptr<WidgetOwner>& ToolWidget, co
     } pop{*this, form};
 
     form->Root()->ZoomFactor(z);
+    // The 30 units added to the height are the caption bar: the body gets Height units of client area.
+    form->CaptionBarHeight(kCaptionUnits * z);
     form->Move(X, Y);
     form->Caption(Caption);
     ScopedConnection kd = form->KeyDown.Connect([this](int& k, int& s) { Form_KeyDown(k, s); });
@@ -39,11 +45,11 @@ void cfToolDialog::ShowWidget(const std::shared_ptr<WidgetOwner>& ToolWidget, co
 }
 
 void cfToolDialog::Form_KeyDown(int& KeyCode, int& Shift) {
-    Trap("cfToolDialog:Form_KeyDown", [&] { G().LastShiftState = Shift; });
+    Trap("cfToolDialog:Form_KeyDown", [&] { if (HasAppContext()) G().LastShiftState = Shift; });
 }
 
 void cfToolDialog::Form_KeyUp(int& KeyCode, int& Shift) {
-    Trap("cfToolDialog:Form_KeyUp", [&] { G().LastShiftState = 0; });
+    Trap("cfToolDialog:Form_KeyUp", [&] { if (HasAppContext()) G().LastShiftState = 0; });
 }
 
 namespace {

@@ -3,13 +3,13 @@
 #include <cmath>
 #include <optional>
 #include <cstdlib>
-#include <set>
 #include <unordered_map>
 
 #include "app/cfToolDialog.h"
 #include "app/modGlobals.h"
 #include "app/modShowMsgBox.h"
 #include "data/cConfig.h"
+#include "platform/core/Trap.h"
 #include "platform/core/VbError.h"
 #include "platform/core/VbText.h"
 #include "platform/db/cRecordset.h"
@@ -20,7 +20,6 @@
 #include "platform/ui/WidgetEngine.h"
 #include "platform/widgets/cwButton.h"
 #include "widgets/WidgetServices.h"
-#include "widgets/cwVListNew.h"
 
 namespace pv {
 
@@ -49,7 +48,7 @@ cLanguage LanguageText(std::string_view key) {
     cLanguage result;
     try {
         auto rs = rsTexts();
-        if (!rs) Raise(91, "The texts are not loaded");
+        if (!rs) Raise(vberr::ObjectNotSet, "The texts are not loaded");
         TextIndex& idx = Index();
         if (idx.source.lock() != rs || idx.rows != rs->RecordCount()) {
             idx.rowOfKey.clear();
@@ -74,7 +73,7 @@ cLanguage LanguageText(std::string_view key) {
         if (!tip.IsNull()) result.ToolTip = tip.ToString();
         if (text.IsNull() || tip.IsNull()) Raise(vberr::InvalidNull, "Invalid use of Null");
     } catch (const VbError& e) {
-        if (gQuiet == 0) ShowError("modFunction:LanguageText", e.Number(), e.Description());
+        if (gQuiet == 0) ReportError("modFunction:LanguageText", e.Number(), e.Description());
     }
     return result;
 }
@@ -82,20 +81,6 @@ cLanguage LanguageText(std::string_view key) {
 bool IsInIDE() {
     const char* v = std::getenv("PELLAVINE_DEVRUN");
     return v && std::string(v) == "1";
-}
-
-std::string GetDuplicateFileName(std::string folder, const std::string& name, const std::string& extension) {
-    if (folder.empty()) folder = AppPath();
-    if (folder.back() != '/') folder += '/';
-    std::set<std::string> existing;
-    if (FileSystem::FolderExists(folder)) {
-        const DirectoryListing listing = FileSystem::ListFiles(folder);
-        for (const auto& e : listing.Entries()) existing.insert(FoldCase(e.Name));
-    }
-    for (long long n = 1;; ++n) {
-        std::string candidate = name + "-Duplicate" + std::to_string(n);
-        if (!existing.count(FoldCase(candidate + "." + extension))) return candidate;
-    }
 }
 
 void ButtonDrawUpState(cwButton& button, DrawingContext& CC, double x, double y, double width, double height,
@@ -187,7 +172,7 @@ std::string RemoveClipPaths(const std::string& svgText) {
         }
         return doc->Serialize();
     } catch (const VbError& e) {
-        ShowError("modFunction:RemoveClipPaths", e.Number(), e.Description());
+        ReportError("modFunction:RemoveClipPaths", e.Number(), e.Description());
         return svgText;
     }
 }
@@ -201,7 +186,7 @@ std::string ReadIniValue(const std::string& file, std::string_view section, std:
 }
 
 void InstallWidgetServices() {
-    // The common widgets reach the shell's texts, settings and error report through these hooks.
+    // The common widgets reach the shell's texts and settings through these hooks.
     WidgetServices& ws = WidgetServices::Instance();
     ws.LanguageText = [](std::string_view key) {
         std::optional<QuietLanguageErrors> quiet;
@@ -212,9 +197,9 @@ void InstallWidgetServices() {
     ws.TemplatePath = [] { return GConfig() ? GConfig()->TemplatePath() : FileSystem::ProgramFolder(); };
     ws.ShowToolDialog = [](const std::shared_ptr<WidgetOwner>& body, const std::string& caption, double x, double y,
                            double width, double height) { ToolDialog().ShowWidget(body, caption, x, y, width, height); };
-    SetWidgetErrorReporter([](std::string_view s, int32_t n, std::string_view d) {
-        ShowError(std::string(s), n, std::string(d));
-    });
+    ws.ShowMessage = [](const std::string& title, const std::string& message) {
+        ShowMsgBox(title, message, 0);
+    };
 }
 
 } // namespace pv

@@ -3,6 +3,7 @@
 #include "app/cfToolDialog.h"
 #include "app/modGlobals.h"
 #include "data/cConfig.h"
+#include "platform/core/Trap.h"
 #include "platform/ui/WidgetEngine.h"
 #include "widgets/cwMsgBox.h"
 
@@ -13,11 +14,12 @@ int gErrorDepth = 0;
 }
 
 int ShowMsgBox(const std::string& Title, const std::string& Message, int Style, std::string RememberKey,
-               bool ShowUseForAll) {
+               bool ShowUseForAll, bool* ClosedWithoutAnswer) {
+    if (ClosedWithoutAnswer) *ClosedWithoutAnswer = false;
     if (ShowUseForAll) RememberKey.clear();
     if (RememberKey.size() > 3 && Style == 4) {
         auto config = GConfig();
-        if (!config) Raise(91, "The settings are not loaded");
+        if (!config) Raise(vberr::ObjectNotSet, "The settings are not loaded");
         if (!config->Flag(RememberKey)) return RememberKey == "MsgSaveDesign" ? 7 : 6;
     } else {
         RememberKey.clear();
@@ -35,7 +37,7 @@ int ShowMsgBox(const std::string& Title, const std::string& Message, int Style, 
     if (!RememberKey.empty()) body->ShowMsgCheckBox(true);
     frame.ShowWidget(body, Title, X, Y, width, height, 0);
 
-    const int result = body->MsgBoxResult();
+    int result = body->MsgBoxResult();
     // The tick silences the question only when the answer is the one the silenced question gives;
     // otherwise a later question would answer the opposite of the user's choice.
     if (!RememberKey.empty() && !body->ShowMsgCheckBox()) {
@@ -44,6 +46,11 @@ int ShowMsgBox(const std::string& Title, const std::string& Message, int Style, 
             GConfig()->Flag(RememberKey, false);
             GConfig()->Save();
         }
+    }
+    // A question closed without a button goes no further: Cancel where it has one, else No.
+    if (result == 0 && (Style == 3 || Style == 4)) {
+        if (ClosedWithoutAnswer) *ClosedWithoutAnswer = true;
+        result = Style == 3 ? 2 : 7;
     }
     return result;
 }
@@ -62,6 +69,12 @@ void ShowError(const std::string& Source, int32_t Number, const std::string& Des
         AppSystemMessage("Error: " + message);
     }
     --gErrorDepth;
+}
+
+ErrorReport InstallErrorReport() {
+    return SetErrorReport([](std::string_view source, int32_t number, std::string_view description) {
+        ShowError(std::string(source), number, std::string(description));
+    });
 }
 
 } // namespace pv

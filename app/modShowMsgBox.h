@@ -1,33 +1,23 @@
 #pragma once
 // The program's message box and its one error report.
 #include <cstdint>
-#include <exception>
 #include <string>
-#include <string_view>
 
-#include "platform/core/VbError.h"
+#include "platform/core/Trap.h"
 
 namespace pv {
 
 // Style 0 or 16: Ok; 3: Yes, No, Cancel; 4: Yes, No. Result 1 Ok, 2 Cancel (or No with the
-// apply-to-all box ticked), 5 Yes with that box ticked, 6 Yes, 7 No, 0 closed without a button.
-// RememberKey names a cConfig flag that silences a Yes/No question.
+// apply-to-all box ticked), 5 Yes with that box ticked, 6 Yes, 7 No. A box closed without a button
+// gives 0, but a question gives its cancelling answer, Cancel (2) or No (7), and ClosedWithoutAnswer
+// tells that it was closed. RememberKey names a cConfig flag that silences a Yes/No question.
 int ShowMsgBox(const std::string& Title, const std::string& Message, int Style = 0,
-               std::string RememberKey = "", bool ShowUseForAll = false);
+               std::string RememberKey = "", bool ShowUseForAll = false, bool* ClosedWithoutAnswer = nullptr);
 
 // "<Source>\r\nErr#: <Number> <Description>" under the title "Error".
 void ShowError(const std::string& Source, int32_t Number, const std::string& Description);
 
-// Runs f and reports any error through ShowError with the source; the procedure then ends.
-template <class F>
-void Trap(std::string_view source, F&& f) {
-    try {
-        f();
-    } catch (const VbError& e) {
-        ShowError(std::string(source), e.Number(), e.Description());
-    } catch (const std::exception& e) {
-        ShowError(std::string(source), 5, e.what());
-    }
-}
+// Makes ShowError the one error report of trapped procedures (platform/core/Trap.h); gives the previous.
+ErrorReport InstallErrorReport();
 
 } // namespace pv

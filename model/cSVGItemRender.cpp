@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/LayerCodes.h"
 #include "model/ModelHost.h"
+#include "model/cDesign.h"
 #include "model/cSVGItem.h"
 #include "model/modLayerFunctions.h"
 #include "model/modPixelOps.h"
@@ -51,6 +53,16 @@ void GradientDirection(double deg, double& sx, double& sy) {
     }
 }
 
+// Draws the blurred copy of a raster so that the raster's own pixels cover the box (0, 0, dx, dy): the
+// blur spreads past the picture's edges and keeps its centre and size.
+void DrawBlurred(DrawingContext& cc, DrawingSurface& raster, double dx, double dy, int32_t width,
+                 int32_t height, double blur) {
+    int32_t m = 0;
+    auto B2 = modFunctions::CreateScaledSurface(raster, width, height, m, int32_t(std::nearbyint(blur)));
+    const double fx = dx / raster.Width(), fy = dy / raster.Height();
+    cc.DrawSurface(*B2, -m * fx, -m * fy, B2->Width() * fx, B2->Height() * fy, 1, 1.0);
+}
+
 } // namespace
 
 std::shared_ptr<KeyedCollection> cSVGItem::ExistingGradStops() const {
@@ -59,13 +71,14 @@ std::shared_ptr<KeyedCollection> cSVGItem::ExistingGradStops() const {
     return stops && stops->Count() > 0 ? stops : nullptr;
 }
 
-void cSVGItem::RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, bool ShowImgPos) {
+void cSVGItem::RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, const RenderOptions& options) {
     // 1. The square and the opacity.
     const double S = std::max(cnvDX, cnvDY);
     cnvDX = cnvDY = S;
     const double z = ZoomPercent() / 100;
     const int32_t effType = EffType();
-    const int P = (effType == 0 && Host().UseGlobalOpacity()) ? 100 : int(std::nearbyint(Opacity()));
+    const bool wholeDesignOpacity = effType == EffType::None && Host().Design().UseGlobalOpacity();
+    const int P = wholeDesignOpacity ? 100 : int(std::nearbyint(Opacity()));
     const int side = int(std::nearbyint(S));
     if (side < 1) return;
 
@@ -79,14 +92,21 @@ void cSVGItem::RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, bool Sho
     L *= z, T *= z, R *= z, B *= z;
     const double DX = S * z, DY = S * z;
 
-    // 3. A wall shadow shows only where its background layer lies.
+    // 3. A wall shadow shows only where its background layer lies. Its outline is taken as a clip of its
+    // own, so that it cuts the clip of step 5 rather than adding to it.
     bool bgClip = false;
-    if (effType == 2 && !EffBGKey().empty()) bgClip = modFunctions::ClipToLayerPath(CC, EffBGKey(), S, S);
+    std::shared_ptr<PathData> bgPath;
+    const TransformMatrix bgMatrix = CC.Matrix();
+    if (effType == EffType::WallShadow && !EffBGKey().empty() && modFunctions::ClipToLayerPath(CC, EffBGKey(), S, S)) {
+        bgClip = true;
+        bgPath = CC.CopyPath(false, 0.1);
+        CC.ClearPath();
+    }
 
     // 4. Gradient source, in the context's coordinates before the layer's placement.
     std::shared_ptr<FillPattern> gradient;
     TransformMatrix gradientMatrix = CC.Matrix();
-    if (filter_ == -6) {
+    if (filter_ == FilterMode::Gradient) {
         if (auto stops = ExistingGradStops()) {
             double OX, OY;
             GetOffsetXY(Pos(), L, T, R, B, DX, DY, S, S, OX, OY);
@@ -124,7 +144,7 @@ void cSVGItem::RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, bool Sho
     double lineWidth = 0;
     int32_t lineColour = 0;
     if (!ClipIOverlayKey().empty() && ClipVisible()) {
-        if (Host().DesignLayer(ClipIOverlayKey()) && clipIPath_ &&
+        if (Host().Design().HasLayer(ClipIOverlayKey()) && clipIPath_ &&
             modFunctions::ApplyLayerTransform(CC, ClipIOverlayKey(), S, S)) {
             CC.AppendPath(*clipIPath_);
             CC.Restore();
@@ -167,11 +187,20 @@ void cSVGItem::RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, bool Sho
             clipEvenOdd = true;
         }
     }
+    // Two clips in a row intersect.
     auto takeClip = [&] {
-        if (!bgClip && !clipFlag) return;
-        if (clipEvenOdd) CC.SetFillRule(1);
-        CC.Clip();
-        CC.SetFillRule(0);
+        if (clipFlag) {
+            if (clipEvenOdd) CC.SetFillRule(1);
+            CC.Clip();
+            CC.SetFillRule(0);
+        }
+        if (bgClip) {
+            const TransformMatrix placedMatrix = CC.Matrix();
+            CC.SetMatrix(bgMatrix);
+            CC.AppendPath(*bgPath);
+            CC.SetMatrix(placedMatrix);
+            CC.Clip();
+        }
     };
 
     // 6.-8. Placement.
@@ -187,11 +216,11 @@ void cSVGItem::RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, bool Sho
     const TransformMatrix placed = CC.Matrix();
     const double cx = placed.TranslationX() + DX / 2, cy = placed.TranslationY() + DY / 2;
 
-    const bool mirror = effType == 4;
+    const bool mirror = effType == EffType::Mirroring;
     const int rasterSide = int(std::nearbyint(DX));
     auto raster = [&]() -> std::shared_ptr<DrawingSurface> {
         if (rasterSide < 1) return nullptr;
-        return modPixelOps::GetCachedSurface(*this, *Host().SurfaceCache(), rasterSide, 128, "", 0, false);
+        return modPixelOps::GetCachedSurface(*this, Host().SurfaceCache(), rasterSide, 128, "", 0, false);
     };
     auto mirrorFade = [&](DrawingSurface& M) {
         const TransformMatrix saved = CC.Matrix();
@@ -210,12 +239,7 @@ void cSVGItem::RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, bool Sho
         mc->SetMatrix(placed);
         return mc;
     };
-    auto blur = [&](DrawingSurface& r) {
-        int32_t m = 0;
-        auto B2 = modFunctions::CreateScaledSurface(r, side, side, m, int32_t(std::nearbyint(EffBlur())));
-        const double e = m / 3.0 + m;
-        CC.DrawSurface(*B2, -e, -e, S + e, S + e, 1, 1.0);
-    };
+    auto blur = [&](DrawingSurface& r) { DrawBlurred(CC, r, DX, DY, side, side, EffBlur()); };
 
     if (CC.Surface()->SurfaceType() == DrawingSurface::TypeSvg) {
         // Vector drawing; the fill option does not apply here.
@@ -294,10 +318,9 @@ void cSVGItem::RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, bool Sho
                 CC.Paint(P / 100.0, group.get());
             }
         }
-        if (effType == 2 && !EffBGKey().empty()) CC.ResetClip();
+        if (effType == EffType::WallShadow && !EffBGKey().empty()) CC.ResetClip();
         if (clipFlag) CC.ResetClip();
-        auto selected = Host().SelectedListLayer();
-        if (selected.get() == this && Host().CanvasInputHeld()) {
+        if (options.SelectedListLayer == this && options.CanvasInputHeld) {
             CC.SetLineWidth(1.0);
             CC.Rectangle(0, 0, DX, DY);
             CC.SetSourceColour(0, 1.0);
@@ -317,10 +340,7 @@ void cSVGItem::RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, bool Sho
     }
 
     // 10. Ruler marks of the design canvas.
-    if (ShowImgPos) {
-        auto selected = Host().SelectedListLayer();
-        if (selected.get() == this) Host().ShowImgPos(cx, cy);
-    }
+    if (options.ShowImgPos && options.SelectedListLayer == this) options.ShowImgPos(cx, cy);
 }
 
 void cSVGItem::RenderLine(DrawingContext& cc, const PathData* linePath, double width, int32_t colour, double cnvW,
@@ -329,7 +349,7 @@ void cSVGItem::RenderLine(DrawingContext& cc, const PathData* linePath, double w
     if (colour == -1) colour = 0;
     auto target = cc.Surface();
     const double Wt = target->Width(), Ht = target->Height();
-    const bool wall = EffType() == 2;
+    const bool wall = EffType() == EffType::WallShadow;
     auto shift = [&] {
         cc.Translate(EffOffsetX() / 100 * ZoomPercent() / 100 * Wt, EffOffsetY() / 100 * ZoomPercent() / 100 * Ht);
     };
@@ -344,10 +364,7 @@ void cSVGItem::RenderLine(DrawingContext& cc, const PathData* linePath, double w
             lc->Stroke();
         }
         shift();
-        int32_t m = 0;
-        auto B2 = modFunctions::CreateScaledSurface(*line, w, h, m, int32_t(std::nearbyint(EffBlur())));
-        const double e = m / 3.0 + m;
-        cc.DrawSurface(*B2, -e, -e, cnvW + e, cnvH + e, 1, 1.0);
+        DrawBlurred(cc, *line, cnvW, cnvH, w, h, EffBlur());
         return;
     }
     if (wall) shift();

@@ -1,12 +1,10 @@
 #include "widgets/WidgetServices.h"
 
-#include <exception>
+#include <cstdio>
 
-#include "platform/core/VbError.h"
 #include "platform/io/FileSystem.h"
 #include "platform/ui/FormWindow.h"
 #include "platform/ui/WidgetCore.h"
-#include "widgets/cwVListNew.h"
 
 namespace pv {
 
@@ -27,20 +25,26 @@ std::string WidgetTemplatePath() {
     return FileSystem::ProgramFolder();
 }
 
+bool OpenInDesktop(const std::string& file, const std::string& params) {
+    if (FileSystem::ShellOpen(file, 0, "open", params, "", 1)) return true;
+    const std::string target = FileSystem::ShellTarget(file, params, "");
+    if (target.empty()) return false;
+    const std::string title = "Cannot open";
+    const std::string message =
+        "No program was found to open \"" + target +
+        "\". Opening documents, folders and web pages needs xdg-open (package xdg-utils).";
+    auto& s = WidgetServices::Instance();
+    if (s.ShowMessage)
+        s.ShowMessage(title, message);
+    else
+        std::fprintf(stderr, "%s: %s\n", title.c_str(), message.c_str());
+    return false;
+}
+
 void HideHostForm(WidgetCore& w) {
     auto root = w.Root();
     if (!root) return;
     if (auto f = root->Form()) f->Hide();
-}
-
-void TrapWidgetErrors(std::string_view source, const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const VbError& e) {
-        ReportWidgetError(source, e.Number(), e.Description());
-    } catch (const std::exception& e) {
-        ReportWidgetError(source, 5, e.what());
-    }
 }
 
 } // namespace pv

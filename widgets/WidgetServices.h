@@ -1,6 +1,7 @@
 #pragma once
 // Services of the program shell that the common widgets use without depending on it. The shell
 // installs the hooks at start-up; until then the widgets use the plain fall-backs noted below.
+// Errors of the widgets' handlers go the program's one way (platform/core/Trap.h).
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +29,8 @@ struct WidgetServices {
         ShowToolDialog;
     // The template folder (the file dialog's start folder). Fall-back: the program folder.
     std::function<std::string()> TemplatePath;
+    // Shows a message with an Ok button. Fall-back: standard error.
+    std::function<void(const std::string& title, const std::string& message)> ShowMessage;
     // Above 0 while a widget builds an error or message report: missing texts must not be reported
     // again then, or the report would recurse.
     int QuietTexts = 0;
@@ -43,11 +46,11 @@ struct QuietWidgetTexts {
 WidgetText WidgetLanguageText(std::string_view key);
 std::string WidgetTemplatePath();
 
+// Opens a document, a folder ("Explorer.exe " with the folder in params) or a web address in the
+// desktop's program for it; when none can be started (no xdg-open), says so in a message. False then.
+bool OpenInDesktop(const std::string& file, const std::string& params = "");
+
 // Hides the form that hosts the widget (ends a modal show); nothing when it is not in a form.
 void HideHostForm(WidgetCore& w);
-
-// Runs f; an error it raises is reported as a trapped handler error under the source text
-// ("cwSlider:tmrDelay_Timer") and does not travel further.
-void TrapWidgetErrors(std::string_view source, const std::function<void()>& f);
 
 } // namespace pv

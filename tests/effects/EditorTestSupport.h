@@ -64,7 +64,7 @@ class EditorTest : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
-    std::shared_ptr<pv::cSVGItem> Layer(const std::string& key) const { return host->layers.at(key); }
+    std::shared_ptr<pv::cSVGItem> Layer(const std::string& key) const { return host->design.Layer(key); }
     void FillCandidates(const std::string& fromKey) { fxtest::FillCandidates(*host, *candidates, fromKey); }
     pv::EditorContext Context(const std::shared_ptr<pv::cSVGItem>& layer);
 

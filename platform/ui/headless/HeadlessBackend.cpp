@@ -11,6 +11,7 @@
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/FormWindow.h"
 #include "platform/ui/UiEngine.h"
+#include "platform/ui/VirtualKeys.h"
 
 namespace pv {
 namespace ui_detail {
@@ -29,7 +30,7 @@ public:
     }
     Rect OuterRect() const override { return outer_; }
     Rect ClientRect() const override {
-        int cap = style_ == 0 ? 0 : 30;
+        int cap = style_ == 0 ? 0 : captionBar_;
         return {outer_.x, outer_.y + cap, outer_.w, std::max(0, outer_.h - cap)};
     }
     void Present(DrawingSurface&) override { ++presents_; }
@@ -45,6 +46,7 @@ public:
     void Raise() override;
     void BeginCaptionDrag() override { ++captionDrags_; }
     void SetBorderStyle(int style) override { style_ = style; }
+    void SetCaptionBar(int px) override { captionBar_ = std::max(0, px); }
 
     HeadlessBackend& b_;
     uint32_t id_;
@@ -52,7 +54,7 @@ public:
     std::string caption_;
     Rect outer_;
     bool visible_ = false, hasIcon_ = false;
-    int cursor_ = 32512, state_ = 0, minW_ = 0, minH_ = 0, captionDrags_ = 0;
+    int cursor_ = 32512, state_ = 0, minW_ = 0, minH_ = 0, captionDrags_ = 0, captionBar_ = 30;
     uint64_t z_ = 0, presents_ = 0;
     Rect captionRegion_;
 };
@@ -136,7 +138,7 @@ public:
 };
 
 HeadlessWindow::HeadlessWindow(HeadlessBackend& b, uint32_t id, const WindowSpec& s)
-    : b_(b), id_(id), style_(s.borderStyle), caption_(s.caption) {
+    : b_(b), id_(id), style_(s.borderStyle), caption_(s.caption), captionBar_(std::max(0, s.captionBar)) {
     MonitorDesc m = b.screens_.empty() ? MonitorDesc{} : b.screens_.front();
     for (auto& sc : b.screens_)
         if (sc.primary) m = sc;
@@ -387,14 +389,16 @@ static void Text(FormWindow& form, std::u16string text) {
     Send(form, ev, 0, 0);
 }
 
-void PressKey(FormWindow& form, int vk, int shift) {
-    KeyDown(form, vk, shift);
+void PressKey(FormWindow& form, int key, int shift) {
+    KeyDown(form, key, shift);
     char16_t c = 0;
-    if (vk == 8 || vk == 13 || vk == 27 || vk == 9 || vk == 32) c = char16_t(vk);
-    else if (vk >= 'A' && vk <= 'Z' && !(shift & 6)) c = char16_t((shift & 1) ? vk : vk + 32);
-    else if (vk >= '0' && vk <= '9' && !(shift & 6)) c = char16_t(vk);
+    const bool plain = !(shift & (vk::CtrlMask | vk::AltMask));
+    if (key == vk::Backspace || key == vk::Return || key == vk::Escape || key == vk::Tab || key == vk::Space)
+        c = char16_t(key);
+    else if (key >= 'A' && key <= 'Z' && plain) c = char16_t((shift & vk::ShiftMask) ? key : key + 32);
+    else if (key >= '0' && key <= '9' && plain) c = char16_t(key);
     if (c) Text(form, std::u16string(1, c));
-    KeyUp(form, vk, shift);
+    KeyUp(form, key, shift);
 }
 
 void TypeText(FormWindow& form, const std::string& utf8) { Text(form, ui_detail::Utf8ToUtf16(utf8)); }

@@ -5,63 +5,69 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <map>
+#include <string>
 
 #include "platform/gfx/DrawingSurface.h"
 #include "platform/ui/UiBackend.h"
+#include "platform/ui/VirtualKeys.h"
 
 namespace pv::ui_detail {
 
 int32_t X11ScreenPixel(int x, int y); // X11Pixels.cpp
 bool X11PointerPosition(int& x, int& y);
+bool ShowSystemMessageWindow(const std::string& title, const std::string& message); // SystemMessageWindow.cpp
+// Copies the picture into the window's client area.
+void PresentSurface(SDL_Window* window, DrawingSurface& picture);
 
 int SdlKeyToVk(int32_t k) {
     if (k >= SDLK_a && k <= SDLK_z) return 'A' + int(k - SDLK_a);
     if (k >= SDLK_0 && k <= SDLK_9) return '0' + int(k - SDLK_0);
-    if (k >= SDLK_F1 && k <= SDLK_F12) return 112 + int(k - SDLK_F1);
-    if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return 97 + int(k - SDLK_KP_1);
+    if (k >= SDLK_F1 && k <= SDLK_F12) return vk::F1 + int(k - SDLK_F1);
+    if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return vk::Numpad1 + int(k - SDLK_KP_1);
     switch (k) {
-    case SDLK_KP_0: return 96;
-    case SDLK_RETURN: case SDLK_KP_ENTER: return 13;
-    case SDLK_ESCAPE: return 27;
-    case SDLK_BACKSPACE: return 8;
-    case SDLK_TAB: return 9;
-    case SDLK_SPACE: return 32;
-    case SDLK_PAGEUP: return 33;
-    case SDLK_PAGEDOWN: return 34;
-    case SDLK_END: return 35;
-    case SDLK_HOME: return 36;
-    case SDLK_LEFT: return 37;
-    case SDLK_UP: return 38;
-    case SDLK_RIGHT: return 39;
-    case SDLK_DOWN: return 40;
-    case SDLK_PRINTSCREEN: return 44;
-    case SDLK_INSERT: return 45;
-    case SDLK_DELETE: return 46;
-    case SDLK_LSHIFT: case SDLK_RSHIFT: return 16;
-    case SDLK_LCTRL: case SDLK_RCTRL: return 17;
-    case SDLK_LALT: case SDLK_RALT: return 18;
-    case SDLK_PAUSE: return 19;
-    case SDLK_CAPSLOCK: return 20;
-    case SDLK_APPLICATION: return 93;
-    case SDLK_KP_MULTIPLY: return 106;
-    case SDLK_KP_PLUS: return 107;
-    case SDLK_KP_MINUS: return 109;
-    case SDLK_KP_PERIOD: return 110;
-    case SDLK_KP_DIVIDE: return 111;
-    case SDLK_NUMLOCKCLEAR: return 144;
-    case SDLK_SCROLLLOCK: return 145;
-    case SDLK_SEMICOLON: return 186;
-    case SDLK_EQUALS: return 187;
-    case SDLK_COMMA: return 188;
-    case SDLK_MINUS: return 189;
-    case SDLK_PERIOD: return 190;
-    case SDLK_SLASH: return 191;
-    case SDLK_BACKQUOTE: return 192;
-    case SDLK_LEFTBRACKET: return 219;
-    case SDLK_BACKSLASH: return 220;
-    case SDLK_RIGHTBRACKET: return 221;
-    case SDLK_QUOTE: return 222;
+    case SDLK_KP_0: return vk::Numpad0;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return vk::Return;
+    case SDLK_ESCAPE: return vk::Escape;
+    case SDLK_BACKSPACE: return vk::Backspace;
+    case SDLK_TAB: return vk::Tab;
+    case SDLK_SPACE: return vk::Space;
+    case SDLK_PAGEUP: return vk::PageUp;
+    case SDLK_PAGEDOWN: return vk::PageDown;
+    case SDLK_END: return vk::End;
+    case SDLK_HOME: return vk::Home;
+    case SDLK_LEFT: return vk::Left;
+    case SDLK_UP: return vk::Up;
+    case SDLK_RIGHT: return vk::Right;
+    case SDLK_DOWN: return vk::Down;
+    case SDLK_PRINTSCREEN: return vk::PrintScreen;
+    case SDLK_INSERT: return vk::Insert;
+    case SDLK_DELETE: return vk::Delete;
+    case SDLK_LSHIFT: case SDLK_RSHIFT: return vk::Shift;
+    case SDLK_LCTRL: case SDLK_RCTRL: return vk::Control;
+    case SDLK_LALT: case SDLK_RALT: return vk::Alt;
+    case SDLK_PAUSE: return vk::Pause;
+    case SDLK_CAPSLOCK: return vk::CapsLock;
+    case SDLK_APPLICATION: return vk::Apps;
+    case SDLK_KP_MULTIPLY: return vk::NumpadMultiply;
+    case SDLK_KP_PLUS: return vk::NumpadAdd;
+    case SDLK_KP_MINUS: return vk::NumpadSubtract;
+    case SDLK_KP_PERIOD: return vk::NumpadDecimal;
+    case SDLK_KP_DIVIDE: return vk::NumpadDivide;
+    case SDLK_NUMLOCKCLEAR: return vk::NumLock;
+    case SDLK_SCROLLLOCK: return vk::ScrollLock;
+    case SDLK_SEMICOLON: return vk::Semicolon;
+    case SDLK_EQUALS: return vk::Equals;
+    case SDLK_COMMA: return vk::Comma;
+    case SDLK_MINUS: return vk::Minus;
+    case SDLK_PERIOD: return vk::Period;
+    case SDLK_SLASH: return vk::Slash;
+    case SDLK_BACKQUOTE: return vk::Backquote;
+    case SDLK_LEFTBRACKET: return vk::LeftBracket;
+    case SDLK_BACKSLASH: return vk::Backslash;
+    case SDLK_RIGHTBRACKET: return vk::RightBracket;
+    case SDLK_QUOTE: return vk::Quote;
     default: return 0;
     }
 }
@@ -70,9 +76,9 @@ namespace {
 
 int ShiftMask(Uint16 mod) {
     int s = 0;
-    if (mod & KMOD_SHIFT) s |= 1;
-    if (mod & KMOD_CTRL) s |= 2;
-    if (mod & KMOD_ALT) s |= 4;
+    if (mod & KMOD_SHIFT) s |= vk::ShiftMask;
+    if (mod & KMOD_CTRL) s |= vk::CtrlMask;
+    if (mod & KMOD_ALT) s |= vk::AltMask;
     return s;
 }
 
@@ -93,6 +99,21 @@ SDL_Surface* SurfaceOf(DrawingSurface& s) {
                                               SDL_PIXELFORMAT_ARGB8888);
 }
 
+} // namespace
+
+void PresentSurface(SDL_Window* window, DrawingSurface& picture) {
+    SDL_Surface* dst = SDL_GetWindowSurface(window);
+    SDL_Surface* src = SurfaceOf(picture);
+    if (dst && src) {
+        SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
+        SDL_BlitSurface(src, nullptr, dst, nullptr);
+        SDL_UpdateWindowSurface(window);
+    }
+    if (src) SDL_FreeSurface(src);
+}
+
+namespace {
+
 class Sdl2Backend;
 
 class Sdl2Window : public NativeWindow {
@@ -107,9 +128,12 @@ public:
         } else SDL_HideWindow(w_);
     }
     void SetCaption(const std::string& c) override { SDL_SetWindowTitle(w_, c.c_str()); }
+    // The window manager draws the caption outside the client area; without one (or with a thinner
+    // one) the caption bar's share of the outer height is still kept free, as the headless backend does.
     void Borders(int& t, int& l, int& b, int& r) const {
         t = l = b = r = 0;
         if (SDL_GetWindowBordersSize(w_, &t, &l, &b, &r) != 0) t = l = b = r = 0;
+        if (style_ != 0) t = std::max(t, bar_);
     }
     void SetOuterRect(int x, int y, int w, int h) override {
         int t, l, b, r;
@@ -129,18 +153,17 @@ public:
         SDL_GetWindowSize(w_, &r.w, &r.h);
         return r;
     }
-    void Present(DrawingSurface& bb) override {
-        SDL_Surface* dst = SDL_GetWindowSurface(w_);
-        SDL_Surface* src = SurfaceOf(bb);
-        if (dst && src) {
-            SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
-            SDL_BlitSurface(src, nullptr, dst, nullptr);
-            SDL_UpdateWindowSurface(w_);
-        }
-        if (src) SDL_FreeSurface(src);
-    }
+    void Present(DrawingSurface& bb) override { PresentSurface(w_, bb); }
     void SetCursor(int id, DrawingSurface* image) override;
-    void SetMinSize(int w, int h) override { SDL_SetWindowMinimumSize(w_, std::max(1, w), std::max(1, h)); }
+    void SetMinSize(int w, int h) override {
+        minW_ = w;
+        minH_ = h;
+        ApplyMinSize();
+    }
+    // The minimum is the outer one: the client's is smaller by the caption bar's share.
+    void ApplyMinSize() {
+        SDL_SetWindowMinimumSize(w_, std::max(1, minW_), std::max(1, minH_ - (style_ == 0 ? 0 : bar_)));
+    }
     void SetIcon(DrawingSurface* image) override {
         if (!image) return;
         if (SDL_Surface* s = SurfaceOf(*image)) {
@@ -164,9 +187,26 @@ public:
     void Raise() override { SDL_RaiseWindow(w_); }
     void BeginCaptionDrag() override;
     void SetBorderStyle(int style) override {
+        // The outer rectangle stays: the caption bar's share goes to the client area or comes from it.
+        const int change = (style_ == 0 ? 0 : bar_) - (style == 0 ? 0 : bar_);
         style_ = style;
         SDL_SetWindowBordered(w_, style == 0 ? SDL_FALSE : SDL_TRUE);
+        Grow(change);
         UpdateHitTest();
+    }
+    void SetCaptionBar(int px) override {
+        px = std::max(0, px);
+        const int change = style_ == 0 ? 0 : bar_ - px;
+        bar_ = px;
+        Grow(change);
+    }
+    // Changes the client height by dh with the minimum size following, so that neither blocks the other.
+    void Grow(int dh) {
+        int w, h;
+        SDL_GetWindowSize(w_, &w, &h);
+        if (dh > 0) SDL_SetWindowSize(w_, w, h + dh);
+        ApplyMinSize();
+        if (dh < 0) SDL_SetWindowSize(w_, w, std::max(1, h + dh));
     }
 
     void SetOwner(NativeWindow* owner) override {
@@ -205,6 +245,8 @@ public:
     SDL_Cursor* custom_ = nullptr;
     int style_;
     bool resizable_;
+    int bar_;
+    int minW_ = 0, minH_ = 0;
     Rect caption_;
 };
 
@@ -277,7 +319,12 @@ public:
         return w ? SDL_GetWindowID(w) : 0;
     }
     int32_t ScreenPixel(int x, int y) override { return X11ScreenPixel(x, y); }
+    // Our own window first; SDL's box (which needs X core fonts) and standard error are the fall-backs.
     void MessageBox(const std::string& title, const std::string& text) override {
+        try {
+            if (ShowSystemMessageWindow(title, text)) return;
+        } catch (const std::exception&) { // drawing failed: the fall-backs below still show the text
+        }
         if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), text.c_str(), nullptr) != 0)
             std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
     }
@@ -386,7 +433,9 @@ private:
             ev.shift = ShiftMask(e.key.keysym.mod);
             out.push_back(ev);
             // Keys that produce a character on Windows but no text input here.
-            if (e.type == SDL_KEYDOWN && (ev.vk == 8 || ev.vk == 9 || ev.vk == 13 || ev.vk == 27)) {
+            const bool typing =
+                ev.vk == vk::Backspace || ev.vk == vk::Tab || ev.vk == vk::Return || ev.vk == vk::Escape;
+            if (e.type == SDL_KEYDOWN && typing) {
                 InputEvent t;
                 t.kind = InputEvent::Text;
                 t.window = ev.window;
@@ -415,15 +464,18 @@ private:
     int dragDx_ = 0, dragDy_ = 0;
 };
 
-Sdl2Window::Sdl2Window(Sdl2Backend& b, const WindowSpec& s) : b_(b), style_(s.borderStyle), resizable_(s.borderStyle == 2) {
+Sdl2Window::Sdl2Window(Sdl2Backend& b, const WindowSpec& s)
+    : b_(b), style_(s.borderStyle), resizable_(s.borderStyle == 2), bar_(std::max(0, s.captionBar)) {
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (s.borderStyle == 0) flags |= SDL_WINDOW_BORDERLESS;
     if (s.borderStyle == 2) flags |= SDL_WINDOW_RESIZABLE;
     if (s.borderStyle == 3) flags |= SDL_WINDOW_UTILITY;
     int x = s.positioned ? s.x : int(SDL_WINDOWPOS_CENTERED);
     int y = s.positioned ? s.y : int(SDL_WINDOWPOS_CENTERED);
-    w_ = SDL_CreateWindow(s.caption.c_str(), x, y, std::max(1, s.w), std::max(1, s.h), flags);
-    if (!w_) w_ = SDL_CreateWindow(s.caption.c_str(), x, y, std::max(1, s.w), std::max(1, s.h), SDL_WINDOW_HIDDEN);
+    // The spec's rectangle is the outer one: the client area is what the caption bar leaves.
+    const int ch = std::max(1, s.h - (s.borderStyle == 0 ? 0 : bar_));
+    w_ = SDL_CreateWindow(s.caption.c_str(), x, y, std::max(1, s.w), ch, flags);
+    if (!w_) w_ = SDL_CreateWindow(s.caption.c_str(), x, y, std::max(1, s.w), ch, SDL_WINDOW_HIDDEN);
     UpdateHitTest();
 }
 

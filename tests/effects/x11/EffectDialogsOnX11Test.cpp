@@ -123,7 +123,7 @@ class EffectDialogsOnX11 : public ::testing::Test {
         settings.reset();
     }
 
-    std::shared_ptr<cSVGItem> Layer(const std::string& key) { return host->layers.at(key); }
+    std::shared_ptr<cSVGItem> Layer(const std::string& key) { return host->design.Layer(key); }
     EditorContext Context(const std::string& key) {
         fxtest::FillCandidates(*host, *candidates, key);
         return EditorContext{Layer(key), *settings->config, candidates, renderer, [] { return 0; }, nullptr};
