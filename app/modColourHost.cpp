@@ -5,12 +5,8 @@
 #include "app/modFunctions.h"
 #include "app/modGlobals.h"
 #include "app/modShowMsgBox.h"
-#include "colour/ColourDesign.h"
 #include "colour/ColourHost.h"
 #include "colour/cwNewColors.h"
-#include "data/DataContext.h"
-#include "model/cSVGItem.h"
-#include "platform/core/KeyedCollection.h"
 #include "platform/ui/FormWindow.h"
 
 namespace pv {
@@ -44,32 +40,14 @@ public:
         height = main->Form->Height();
     }
     std::shared_ptr<WidgetOwner> NewThemeEditor(std::function<void()> themesChanged) override {
-        auto editor = std::make_shared<cwNewColors>(ShellColourHost(), ShellColourDesign());
+        auto editor = std::make_shared<cwNewColors>(ShellColourHost(), G().Design());
         // The handler lives as long as the editor, which its opener drops when the dialog closes.
         editor->ThemesChanged.Connect(std::move(themesChanged));
         return editor;
     }
 };
 
-// The layer list shows DesignLayers in order, so its chosen row is the current layer's position.
-int32_t LayerPosition(const KeyedCollection& layers, const cSVGItem* layer) {
-    for (int i = 0; layer && i < layers.Count(); ++i)
-        if (layers.ItemAt(i).ToObject().get() == layer) return i;
-    return -1;
-}
-
 } // namespace
-
-ColourDesign ShellColourDesign() {
-    ColourDesign d;
-    if (!HasDataContext()) return d;
-    d.CurrentLayer = G().CurrentLayer;
-    d.DesignLayers = DesignLayers();
-    d.BaseIcons = BaseIcons();
-    d.OverlayIcons = OverlayIcons();
-    if (d.DesignLayers) d.LayerListIndex = LayerPosition(*d.DesignLayers, d.CurrentLayer.get());
-    return d;
-}
 
 std::shared_ptr<ColourHost> ShellColourHost() { return std::make_shared<ShellHost>(); }
 

@@ -9,6 +9,7 @@
 #include "colour/cwColorButton.h"
 #include "colour/modColorThemes.h"
 #include "model/cColorItem.h"
+#include "model/cDesign.h"
 #include "model/cSVGItem.h"
 #include "model/modColorFunctions.h"
 #include "platform/core/KeyedCollection.h"
@@ -19,6 +20,7 @@
 #include "platform/gfx/DrawingContext.h"
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/Theme.h"
+#include "platform/ui/VirtualKeys.h"
 #include "platform/ui/WidgetEngine.h"
 #include "platform/widgets/cwButton.h"
 #include "widgets/WidgetServices.h"
@@ -29,7 +31,6 @@ namespace pv {
 namespace {
 
 constexpr int kYes = 6, kYesNo = 4;
-constexpr int kCtrlOnly = 2;
 constexpr int kCentredImage = 3;
 constexpr int kButtonTipDelay = 1000, kButtonTipDuration = 2000;
 constexpr int kSizeAllCursor = 32646, kHandCursor = 32649, kArrowCursor = 32512;
@@ -56,8 +57,8 @@ std::shared_ptr<SqliteConnection> Connection(ColourHost& host) {
 
 } // namespace
 
-cwCustomPalette::cwCustomPalette(std::shared_ptr<ColourHost> host, ColourDesign design)
-    : host_(std::move(host)), design_(std::move(design)) {
+cwCustomPalette::cwCustomPalette(std::shared_ptr<ColourHost> host, cDesign& design)
+    : host_(std::move(host)), design_(design) {
     slots_.fill(Empty);
 }
 
@@ -126,17 +127,18 @@ void cwCustomPalette::InitImageButtons() {
     btnGetImageColors_->Widget().Enabled(false);
     btnAddImageColors_->Widget().Enabled(false);
     btnGetBaseColors_->Widget().Enabled(false);
-    const ColourDesign& d = design_;
-    if (d.LayerListIndex >= 0 && d.CurrentLayer && d.DesignLayers && d.LayerListIndex < d.DesignLayers->Count()) {
-        btnGetImageColors_->Widget().Enabled(true);
-        btnAddImageColors_->Widget().Enabled(true);
-        if (d.DesignLayers->KeyAt(d.LayerListIndex) == "_BaseIco") {
-            baseColorMode_ = BaseIconColors;
-            btnGetBaseColors_->Widget().Enabled(d.BaseIcons && d.BaseIcons->Count() > 1);
-        } else if (d.CurrentLayer->UseAsOverlay()) {
-            baseColorMode_ = OverlayColors;
-            btnGetBaseColors_->Widget().Enabled(d.OverlayIcons && d.OverlayIcons->Count() > 1);
-        }
+    // The current layer is the layer list's chosen row; a layer outside the design has none.
+    const auto& layer = design_.CurrentLayer();
+    const std::string key = design_.KeyOf(layer.get());
+    if (key.empty()) return;
+    btnGetImageColors_->Widget().Enabled(true);
+    btnAddImageColors_->Widget().Enabled(true);
+    if (key == "_BaseIco") {
+        baseColorMode_ = BaseIconColors;
+        btnGetBaseColors_->Widget().Enabled(design_.BaseIcons().Count() > 1);
+    } else if (layer->UseAsOverlay()) {
+        baseColorMode_ = OverlayColors;
+        btnGetBaseColors_->Widget().Enabled(design_.OverlayIcons().Count() > 1);
     }
 }
 
@@ -265,7 +267,7 @@ void cwCustomPalette::DeleteAllColors() {
 // has no library image. A malformed colour raises before anything changed.
 std::vector<int32_t> cwCustomPalette::LayerColors() const {
     std::vector<int32_t> colors;
-    const auto& layer = design_.CurrentLayer;
+    const auto& layer = design_.CurrentLayer();
     if (!layer || !layer->IDIsNumeric()) return colors;
     return modColorFunctions::GetAllColors(std::span(&layer, 1));
 }
@@ -279,7 +281,7 @@ void cwCustomPalette::GetImageColors() {
 
 // The filled slots packed to the front, then the layer's colours not among them, 40 at the most.
 void cwCustomPalette::AddImageColors() {
-    const auto& layer = design_.CurrentLayer;
+    const auto& layer = design_.CurrentLayer();
     if (layer && layer->IDIsNumeric()) {
         const std::vector<int32_t> added = LayerColors();
         std::vector<int32_t> result;
@@ -295,9 +297,8 @@ void cwCustomPalette::AddImageColors() {
 }
 
 void cwCustomPalette::GetBaseColors() {
-    const auto& icons = baseColorMode_ == BaseIconColors ? design_.BaseIcons : design_.OverlayIcons;
-    const std::vector<int32_t> colors =
-        icons ? Colors(*modColorFunctions::GetAllColors(*icons)) : std::vector<int32_t>{};
+    const KeyedCollection& icons = baseColorMode_ == BaseIconColors ? design_.BaseIcons() : design_.OverlayIcons();
+    const std::vector<int32_t> colors = Colors(*modColorFunctions::GetAllColors(icons));
     DeleteAllColors();
     FillSlots(colors);
     UpdateButtonStates();
@@ -306,7 +307,7 @@ void cwCustomPalette::GetBaseColors() {
 void cwCustomPalette::UpdateButtonStates() {
     btnDelete_->Widget().Enabled(Filled(selectedSlot_));
     btnDeleteAll_->Widget().Enabled(FilledCount() > 0);
-    if (design_.CurrentLayer) btnAddImageColors_->Widget().Enabled(FilledCount() < SlotCount);
+    if (design_.CurrentLayer()) btnAddImageColors_->Widget().Enabled(FilledCount() < SlotCount);
     btnDelete_->Widget().Refresh();
     btnDeleteAll_->Widget().Refresh();
     btnAddImageColors_->Widget().Refresh();
@@ -431,7 +432,7 @@ void cwCustomPalette::W_MouseUp(int, int Shift, double X, double Y) {
         const int target = GetSlotAt(X, Y);
         if (target != 0 && target != dragSlot_) {
             Slot(target) = Slot(dragSlot_);
-            if (Shift != kCtrlOnly) Slot(dragSlot_) = Empty;
+            if (Shift != vk::CtrlMask) Slot(dragSlot_) = Empty;
             selectedSlot_ = target;
         }
     }

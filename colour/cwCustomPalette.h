@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "colour/ColourDesign.h"
 #include "platform/core/Event.h"
 #include "platform/ui/WidgetCore.h"
 
@@ -16,6 +15,7 @@ namespace pv {
 
 class ColourHost;
 class cColorItem;
+class cDesign;
 class cwButton;
 class cwColorAdjust;
 class cwColorButton;
@@ -45,7 +45,9 @@ public:
     // What the base-colours button reads.
     enum BaseColors : int32_t { NoBaseColors = 0, BaseIconColors = 1, OverlayColors = 2 };
 
-    cwCustomPalette(std::shared_ptr<ColourHost> host, ColourDesign design);
+    // The image buttons read the design's current layer, its row among the layers and the base-icon
+    // and overlay selections.
+    cwCustomPalette(std::shared_ptr<ColourHost> host, cDesign& design);
     ~cwCustomPalette() override;
     std::string TypeName() const override { return "cwCustomPalette"; }
 
@@ -111,7 +113,7 @@ private:
     void btnPipette_ColorChanged(int32_t color);
 
     std::shared_ptr<ColourHost> host_;
-    ColourDesign design_;
+    cDesign& design_;
     std::array<int32_t, SlotCount> slots_;
     int selectedSlot_ = 1, dragSlot_ = -1;
     int32_t baseColorMode_ = NoBaseColors;

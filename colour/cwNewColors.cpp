@@ -14,6 +14,7 @@
 #include "platform/db/cRecordset.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/ui/ChildWidgets.h"
+#include "platform/ui/VirtualKeys.h"
 #include "platform/widgets/WidgetRegistry.h"
 #include "platform/widgets/cwButton.h"
 #include "platform/widgets/cwLabel.h"
@@ -24,13 +25,12 @@
 namespace pv {
 
 namespace {
-constexpr int kEscape = 27;
 constexpr int kOk = 0, kYesNo = 4, kNo = 7;
 const std::string kPaletteKey = "Palette", kCustomKey = "CustomPalette";
 } // namespace
 
-cwNewColors::cwNewColors(std::shared_ptr<ColourHost> host, ColourDesign design)
-    : host_(std::move(host)), design_(std::move(design)) {}
+cwNewColors::cwNewColors(std::shared_ptr<ColourHost> host, cDesign& design)
+    : host_(std::move(host)), design_(design) {}
 
 cwNewColors::~cwNewColors() { conns_.clear(); }
 
@@ -173,7 +173,7 @@ void cwNewColors::W_BubblingEvent(const std::shared_ptr<DispatchObject>& Sender,
 
 void cwNewColors::W_KeyDown(int& KeyCode, int&) {
     Trap("cwNewColors:W_KeyDown", [&] {
-        if (KeyCode != kEscape) return;
+        if (KeyCode != vk::Escape) return;
         KeyCode = 0; // handled: the close button must not run it a second time
         Close();
     });

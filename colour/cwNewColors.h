@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "colour/ColourDesign.h"
 #include "platform/core/Event.h"
 #include "platform/ui/WidgetCore.h"
 
 namespace pv {
 
 class ColourHost;
+class cDesign;
 class cwButton;
 class cwCustomPalette;
 class cwLabel;
@@ -33,7 +33,7 @@ public:
         static constexpr double SaveFromCentre = 90, ButtonGap = 20;
     };
 
-    cwNewColors(std::shared_ptr<ColourHost> host, ColourDesign design);
+    cwNewColors(std::shared_ptr<ColourHost> host, cDesign& design);
     ~cwNewColors() override;
     std::string TypeName() const override { return "cwNewColors"; }
 
@@ -68,7 +68,7 @@ private:
     void Message(const std::string& textKey);
 
     std::shared_ptr<ColourHost> host_;
-    ColourDesign design_;
+    cDesign& design_;
     std::shared_ptr<cwLabel> lblTab_, lblName_;
     std::shared_ptr<cwTabItem> tabPalette_, tabCustom_;
     cwTabItem* currentTab_ = nullptr;

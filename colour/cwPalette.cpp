@@ -64,6 +64,7 @@ cwPalette::cwPalette() {
     colorRect_->ColorsCount(StartCount);
     lblOverwrite_ = Widgets().Add(NewLabel("ReplaceColors"), "lblOverwrite", L::SwitchLabelLeft, L::SwitchLabelTop,
                                   L::SwitchLabelWidth, L::SwitchLabelHeight);
+    lblOverwrite_->WordWrap(true); // the caption is wider than the room beside the switch
     btnOverwrite_ = New_w<cwButton>("cwButton");
     btnOverwrite_->ButtonStyle(kSwitchStyle);
     btnOverwrite_->Value(1);

@@ -13,6 +13,7 @@
 #include "app/cThemePellavine.h"
 #include "colour/ColourHost.h"
 #include "data/SchemaScripts.h"
+#include "model/cDesign.h"
 #include "platform/core/KeyedCollection.h"
 #include "platform/core/Trap.h"
 #include "platform/db/SqliteConnection.h"
@@ -137,6 +138,7 @@ protected:
     }
 
     std::shared_ptr<TestHost> host;
+    pv::cDesign design{[](pv::KeyedCollection&, const std::string&) {}}; // an empty design, no overlay library
     std::shared_ptr<pv::FormWindow> form;
     std::vector<std::string> errors;
 

@@ -8,6 +8,7 @@
 #include "colour/cwCustomPalette.h"
 #include "model/ModelHost.h"
 #include "model/cSVGItem.h"
+#include "model/modPixelOps.h"
 #include "platform/core/KeyedCollection.h"
 #include "platform/db/DataSource.h"
 #include "platform/widgets/cwButton.h"
@@ -21,14 +22,19 @@ namespace {
 
 // The layer model reads the stored images from the test's main database.
 struct ImageHost : ModelHost {
+    ImageHost(cDesign& d, std::shared_ptr<SqliteConnection> c) : design(d), cnn(std::move(c)) {}
+    cDesign& design;
     std::shared_ptr<SqliteConnection> cnn;
-    std::shared_ptr<cSVGItem> DesignLayer(std::string_view) override { return nullptr; }
-    int32_t SelectionCount(bool) override { return 0; }
-    int32_t SelectionIndex(bool) override { return 0; }
-    void SelectionIndex(bool, int32_t) override {}
+    modPixelOps::SurfaceCache cache;
+    cDesign& Design() override { return design; }
     std::shared_ptr<SqliteConnection> MainConnection() override { return cnn; }
     std::shared_ptr<SqliteConnection> ResourcesConnection() override { return cnn; }
     std::shared_ptr<DrawingSurface> WorkSurface() override { return nullptr; }
+    std::shared_ptr<DrawingSurface> WorkSurface256() override { return nullptr; }
+    modPixelOps::SurfaceCache& SurfaceCache() override { return cache; }
+    std::shared_ptr<cSVGItem> ShapeLibraryItem(std::string_view) override { return nullptr; }
+    bool ShowIconBG() override { return false; }
+    int32_t DefaultImageID() override { return 0; }
 };
 
 const int32_t kA = Rgb(200, 30, 30), kB = Rgb(30, 200, 30), kC = Rgb(30, 30, 200), kD = Rgb(240, 200, 0);
@@ -44,18 +50,16 @@ class CustomPaletteTest : public ColourFixture {
 protected:
     void SetUp() override {
         ColourFixture::SetUp();
-        images = std::make_shared<ImageHost>();
-        images->cnn = host->cnn;
-        SetModelHost(images);
+        images = std::make_unique<ImageHost>(design, host->cnn);
+        SetModelHost(images.get());
     }
     void TearDown() override {
         page.reset();
         SetModelHost(nullptr);
         ColourFixture::TearDown();
     }
-    void NewPage(ColourDesign design = {}) {
-        page = form->Widgets().Add(std::make_shared<cwCustomPalette>(host, std::move(design)), "CustomPalette", 0, 0,
-                                   350, 370);
+    void NewPage() {
+        page = form->Widgets().Add(std::make_shared<cwCustomPalette>(host, design), "CustomPalette", 0, 0, 350, 370);
     }
     // A layer with a library image stored under the ID.
     std::shared_ptr<cSVGItem> Layer(const Variant& id, const std::string& svg = "") {
@@ -66,16 +70,13 @@ protected:
         l->ID(id);
         return l;
     }
-    // A design whose current layer is the base-icon layer (or another key) at row 0 of the list.
-    ColourDesign Design(std::shared_ptr<cSVGItem> layer, const std::string& key = "7") {
-        ColourDesign d;
-        d.CurrentLayer = layer;
-        d.DesignLayers = KeyedCollection::New();
-        d.DesignLayers->Add(Variant(layer), key);
-        d.LayerListIndex = 0;
-        d.BaseIcons = KeyedCollection::New();
-        d.OverlayIcons = KeyedCollection::New();
-        return d;
+    // The design holds the layer alone, under the key, as its current layer; no icons are selected.
+    void UseLayer(std::shared_ptr<cSVGItem> layer, const std::string& key = "7") {
+        design.ClearLayers();
+        design.BaseIcons().RemoveAll();
+        design.OverlayIcons().RemoveAll();
+        design.AddLayer(layer, key);
+        design.CurrentLayer(std::move(layer));
     }
     std::vector<int32_t> Slots() {
         std::vector<int32_t> r;
@@ -93,7 +94,7 @@ protected:
     }
     bool Enabled(const std::string& button) { return page->Button(button).Widget().Enabled(); }
 
-    std::shared_ptr<ImageHost> images;
+    std::unique_ptr<ImageHost> images;
     std::shared_ptr<cwCustomPalette> page;
 };
 
@@ -264,7 +265,8 @@ TEST_F(CustomPaletteTest, TheSystemThemeCannotBeDeletedUnderAnotherName) {
 TEST_F(CustomPaletteTest, ImageColoursReplaceOrAppendWithoutLosingSlots) {
     auto layer = Layer(Variant(7), StyledSvg({"fill:rgb(50%,0%,100%);stroke:rgb(0%,100%,0%)",
                                               "fill:rgb(50%,0%,100%)", "opacity:1;fill:rgb(100%,0%,0%)"}));
-    NewPage(Design(layer));
+    UseLayer(layer);
+    NewPage();
     EXPECT_TRUE(Enabled("btnGetImageColors"));
     EXPECT_TRUE(Enabled("btnAddImageColors"));
     EXPECT_FALSE(Enabled("btnGetBaseColors"));
@@ -296,7 +298,8 @@ TEST_F(CustomPaletteTest, ImageColoursReplaceOrAppendWithoutLosingSlots) {
 
 TEST_F(CustomPaletteTest, AFailedColourScanKeepsThePalette) {
     auto layer = Layer(Variant(8), StyledSvg({"fill:rgb(100%,0%,0%)", "fill:rgb(50%,50%)"}));
-    NewPage(Design(layer));
+    UseLayer(layer);
+    NewPage();
     page->ColorSelection(*List({kA, kB}));
     headless::Click(page->Button("btnGetImageColors").Widget());
     headless::Click(page->Button("btnAddImageColors").Widget());
@@ -318,7 +321,8 @@ TEST_F(CustomPaletteTest, ImagesWithoutStyleColoursOrLibraryRowsGiveNone) {
         {Variant("_BaseIco"), ""},
     };
     for (const Case& c : cases) {
-        NewPage(Design(Layer(c.id, c.svg)));
+        UseLayer(Layer(c.id, c.svg));
+        NewPage();
         page->ColorSelection(*List({kA}));
         page->AddImageColors();
         EXPECT_EQ(Items(*page->ColorSelection()), std::vector<int32_t>{kA}) << c.id.ToString();
@@ -331,10 +335,10 @@ TEST_F(CustomPaletteTest, ImagesWithoutStyleColoursOrLibraryRowsGiveNone) {
 TEST_F(CustomPaletteTest, BaseColoursReadAllBaseIconsOrAllOverlays) {
     auto base = Layer(Variant(11), StyledSvg({"fill:rgb(100%,0%,0%)"}));
     auto second = Layer(Variant(12), StyledSvg({"fill:rgb(0%,0%,100%)", "fill:rgb(100%,0%,0%)"}));
-    ColourDesign d = Design(base, "_BaseIco");
-    d.BaseIcons->Add(Variant(base), "11");
-    d.BaseIcons->Add(Variant(second), "12");
-    NewPage(d);
+    UseLayer(base, "_BaseIco");
+    design.BaseIcons().Add(Variant(base), "11");
+    design.BaseIcons().Add(Variant(second), "12");
+    NewPage();
     EXPECT_EQ(page->BaseColorMode(), cwCustomPalette::BaseIconColors);
     ASSERT_TRUE(Enabled("btnGetBaseColors"));
     headless::Click(page->Button("btnGetBaseColors").Widget());
@@ -344,21 +348,21 @@ TEST_F(CustomPaletteTest, BaseColoursReadAllBaseIconsOrAllOverlays) {
     // An overlay layer reads the overlays; one overlay alone leaves the button off.
     auto overlay = Layer(Variant(13), StyledSvg({"fill:rgb(0%,100%,0%)"}));
     overlay->UseAsOverlay(true);
-    ColourDesign o = Design(overlay, "_Overlay");
-    o.OverlayIcons->Add(Variant(overlay), "13");
-    NewPage(o);
+    UseLayer(overlay, "_Overlay");
+    design.OverlayIcons().Add(Variant(overlay), "13");
+    NewPage();
     EXPECT_EQ(page->BaseColorMode(), cwCustomPalette::OverlayColors);
     EXPECT_FALSE(Enabled("btnGetBaseColors"));
-    o.OverlayIcons->Add(Variant(second), "12");
+    design.OverlayIcons().Add(Variant(second), "12");
     form->Widgets().Remove("CustomPalette");
-    NewPage(o);
+    NewPage();
     EXPECT_TRUE(Enabled("btnGetBaseColors"));
     page->GetBaseColors();
     EXPECT_EQ(Items(*page->ColorSelection()), (std::vector<int32_t>{Rgb(0, 255, 0), Rgb(0, 0, 255), Rgb(255, 0, 0)}));
     // Without a chosen layer row none of the image buttons works.
     form->Widgets().Remove("CustomPalette");
-    o.LayerListIndex = -1;
-    NewPage(o);
+    design.CurrentLayer(nullptr);
+    NewPage();
     EXPECT_EQ(page->BaseColorMode(), cwCustomPalette::NoBaseColors);
     EXPECT_FALSE(Enabled("btnGetImageColors"));
     EXPECT_FALSE(Enabled("btnAddImageColors"));

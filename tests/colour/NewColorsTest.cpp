@@ -24,8 +24,7 @@ namespace {
 class NewColorsTest : public ColourFixture {
 protected:
     void NewEditor() {
-        editor =
-            form->Widgets().Add(std::make_shared<cwNewColors>(host, ColourDesign{}), "ToolWindows", 0, 0, 345, 470);
+        editor = form->Widgets().Add(std::make_shared<cwNewColors>(host, design), "ToolWindows", 0, 0, 345, 470);
         editor->ThemesChanged.Connect([this] { ++themesChanged; });
     }
     void TypeName(const std::string& name) {
