@@ -6,6 +6,7 @@
 #include "app/modGlobals.h"
 #include "app/modShowMsgBox.h"
 #include "colour/ColourHost.h"
+#include "colour/cwNewColors.h"
 #include "platform/ui/FormWindow.h"
 
 namespace pv {
@@ -38,8 +39,12 @@ public:
         width = main->Form->Width();
         height = main->Form->Height();
     }
-    // The colour-theme editor is not part of the program yet.
-    std::shared_ptr<WidgetOwner> NewThemeEditor(std::function<void()>) override { return nullptr; }
+    std::shared_ptr<WidgetOwner> NewThemeEditor(std::function<void()> themesChanged) override {
+        auto editor = std::make_shared<cwNewColors>(ShellColourHost(), G().Design());
+        // The handler lives as long as the editor, which its opener drops when the dialog closes.
+        editor->ThemesChanged.Connect(std::move(themesChanged));
+        return editor;
+    }
 };
 
 } // namespace

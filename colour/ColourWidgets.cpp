@@ -4,12 +4,15 @@
 #include "platform/gfx/DrawingContext.h"
 #include "platform/widgets/WidgetRegistry.h"
 #include "platform/widgets/cwButton.h"
+#include "widgets/WidgetServices.h"
+#include "widgets/cwTabItem.h"
 
 namespace pv {
 
 namespace {
 constexpr int kCentredImage = 3;
-}
+constexpr int kButtonTipDelay = 1000, kButtonTipDuration = 2000;
+} // namespace
 
 void PaintBackColour(DrawingContext& cc, WidgetCore& w, double dx, double dy) {
     if (w.BackColor() == -1) return;
@@ -35,6 +38,35 @@ std::shared_ptr<cwButton> NewImageButton(const std::shared_ptr<ColourHost>& host
     b->ImageKeyRenderBehaviour(kCentredImage);
     DrawUpStateThroughHost(host, *b, conns);
     return b;
+}
+
+std::shared_ptr<cwButton> NewToolButton(const std::shared_ptr<ColourHost>& host, const std::string& imageKey,
+                                        const std::string& tipKey, int imageSize,
+                                        std::vector<ScopedConnection>& conns) {
+    auto b = NewImageButton(host, imageKey, imageSize, conns);
+    b->Widget().ToolTip(WidgetLanguageText(tipKey).ToolTip);
+    b->Widget().ToolTipDelay(kButtonTipDelay);
+    b->Widget().ToolTipDuration(kButtonTipDuration);
+    return b;
+}
+
+void ChooseTab(cwTabItem*& current, cwTabItem& tab) {
+    if (current) {
+        current->Selected = false;
+        current->Widget().Refresh();
+    }
+    current = &tab;
+    tab.Selected = true;
+    tab.Widget().Refresh();
+}
+
+cwTabItem* ClickedTab(const std::shared_ptr<DispatchObject>& sender, const std::string& eventName,
+                      std::initializer_list<const cwTabItem*> tabs) {
+    if (eventName != "W_Click") return nullptr;
+    auto* tab = dynamic_cast<cwTabItem*>(sender.get());
+    for (const cwTabItem* t : tabs)
+        if (tab && tab == t) return tab;
+    return nullptr;
 }
 
 } // namespace pv

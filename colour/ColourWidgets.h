@@ -1,6 +1,7 @@
 #pragma once
-// Pieces the colour widgets share: the back-colour fill of their paint, and image buttons whose face
-// the shell paints.
+// Pieces the colour widgets share: the back-colour fill of their paint, image buttons whose face the
+// shell paints, and the two-tab strips of the colour dialogs.
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@ namespace pv {
 
 class ColourHost;
 class cwButton;
+class cwTabItem;
+class DispatchObject;
 class DrawingContext;
 class WidgetCore;
 
@@ -22,5 +25,15 @@ void DrawUpStateThroughHost(const std::shared_ptr<ColourHost>& host, cwButton& b
 // A ready-made button showing an image centred at imageSize, painted by the shell.
 std::shared_ptr<cwButton> NewImageButton(const std::shared_ptr<ColourHost>& host, const std::string& imageKey,
                                          int imageSize, std::vector<ScopedConnection>& conns);
+// An image button of a tool strip: the image at imageSize, the tool tip of a text key shown after
+// 1000 ms for 2000 ms.
+std::shared_ptr<cwButton> NewToolButton(const std::shared_ptr<ColourHost>& host, const std::string& imageKey,
+                                        const std::string& tipKey, int imageSize, std::vector<ScopedConnection>& conns);
+
+// Marks tab as the chosen tab of its strip and the one chosen before (current) as no longer chosen.
+void ChooseTab(cwTabItem*& current, cwTabItem& tab);
+// The tab item a bubbling "W_Click" comes from when it is one of tabs; nullptr for any other event.
+cwTabItem* ClickedTab(const std::shared_ptr<DispatchObject>& sender, const std::string& eventName,
+                      std::initializer_list<const cwTabItem*> tabs);
 
 } // namespace pv

@@ -123,13 +123,7 @@ void cwColorSelection1::W_AddedToHierarchy() {
 }
 
 void cwColorSelection1::SelectTab(cwTabItem& tab) {
-    if (currentTab_) {
-        currentTab_->Selected = false;
-        currentTab_->Widget().Refresh();
-    }
-    currentTab_ = &tab;
-    tab.Selected = true;
-    tab.Widget().Refresh();
+    ChooseTab(currentTab_, tab);
     const bool colorTab = tab.Widget().Key() == "Color";
     if (!colorTab && tab.Widget().Key() != "Theme") return;
     themes_->Widget().Visible(!colorTab);
@@ -168,9 +162,7 @@ void cwColorSelection1::Cancel() {
 void cwColorSelection1::W_BubblingEvent(const std::shared_ptr<DispatchObject>& Sender, const std::string& EventName,
                                         EventParams&) {
     Trap("cwColorSelection1:W_BubblingEvent", [&] {
-        if (EventName != "W_Click") return;
-        auto* tab = dynamic_cast<cwTabItem*>(Sender.get());
-        if (tab && (tab == tabTheme_.get() || tab == tabColor_.get())) SelectTab(*tab);
+        if (auto* tab = ClickedTab(Sender, EventName, {tabTheme_.get(), tabColor_.get()})) SelectTab(*tab);
     });
 }
 

@@ -3,11 +3,11 @@
 #include "colour/ColourHost.h"
 #include "colour/ColourWidgets.h"
 #include "colour/cwThemesPalette.h"
+#include "colour/modColorThemes.h"
 #include "model/cColorItem.h"
 #include "platform/core/Trap.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/SqliteConnection.h"
-#include "platform/db/SqliteSavepoint.h"
 #include "platform/db/cRecordset.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/ui/ChildWidgets.h"
@@ -24,19 +24,9 @@ namespace pv {
 
 namespace {
 
-constexpr int kButtonTipDelay = 1000, kButtonTipDuration = 2000;
 constexpr int kThemeFrame = 8;
 constexpr int kYes = 6, kYesNo = 4;
-constexpr int32_t kSystemTheme = 1;
-
-std::shared_ptr<cwButton> NewToolButton(const std::shared_ptr<ColourHost>& host, const std::string& imageKey,
-                                        const std::string& tipKey, std::vector<ScopedConnection>& conns) {
-    auto b = NewImageButton(host, imageKey, int(cwColorThemes::Layout::ButtonSize), conns);
-    b->Widget().ToolTip(WidgetLanguageText(tipKey).ToolTip);
-    b->Widget().ToolTipDelay(kButtonTipDelay);
-    b->Widget().ToolTipDuration(kButtonTipDuration);
-    return b;
-}
+constexpr int kButtonImage = int(cwColorThemes::Layout::ButtonSize);
 
 } // namespace
 
@@ -44,10 +34,10 @@ cwColorThemes::cwColorThemes(std::shared_ptr<ColourHost> host) : host_(std::move
     using L = Layout;
     colorItem_ = std::make_shared<cColorItem>();
     drop_ = Widgets().Add(std::make_shared<cwDropDownList>(), "Drop", L::DropLeft, L::DropTop, L::DropWidth, L::DropHeight);
-    btnColors_ = Widgets().Add(NewToolButton(host_, "Colors", "CreateColorTheme", conns_), "btnColors", L::ColorsLeft,
-                               L::ButtonTop, L::ButtonSize, L::ButtonSize);
-    btnDelete_ = Widgets().Add(NewToolButton(host_, "Trash", "DeleteColorThemes", conns_), "btnDelete", L::DeleteLeft,
-                               L::ButtonTop, L::ButtonSize, L::ButtonSize);
+    btnColors_ = Widgets().Add(NewToolButton(host_, "Colors", "CreateColorTheme", kButtonImage, conns_), "btnColors",
+                               L::ColorsLeft, L::ButtonTop, L::ButtonSize, L::ButtonSize);
+    btnDelete_ = Widgets().Add(NewToolButton(host_, "Trash", "DeleteColorThemes", kButtonImage, conns_), "btnDelete",
+                               L::DeleteLeft, L::ButtonTop, L::ButtonSize, L::ButtonSize);
     content_ = Widgets().Add(New_w<cwLabel>("cwLabel"), "PaletteContent", L::ContentLeft, L::ContentTop, L::ContentWidth,
                              L::ContentHeight);
     palette_ = content_->Widgets().Add(std::make_shared<cwThemesPalette>(host_), "ThemesPalette", 0, 0, L::GridWidth,
@@ -73,7 +63,7 @@ cwColorThemes::cwColorThemes(std::shared_ptr<ColourHost> host) : host_(std::move
     }));
 
     LoadThemes();
-    if (auto ds = drop_->DataSource()) ds->FindFirst("ID = " + std::to_string(kSystemTheme));
+    if (auto ds = drop_->DataSource()) ds->FindFirst("ID = " + std::to_string(modColorThemes::SystemThemeID));
     if (drop_->ListIndex() < 0) drop_->ListIndex(0);
     else ThemeSwitch();
     ShowButtons(true);
@@ -141,7 +131,8 @@ bool cwColorThemes::CanDeleteTheme() const {
     auto ds = drop_->DataSource();
     if (!ds || !ds->HasCurrentRow()) return false;
     const std::string& name = drop_->Text();
-    return name != "Web" && name != "Office Themes" && ColorThemesID() != kSystemTheme;
+    return name != modColorThemes::WebTheme && name != modColorThemes::OfficeTheme &&
+           ColorThemesID() != modColorThemes::SystemThemeID;
 }
 
 void cwColorThemes::btnDelete_Click() {
@@ -154,14 +145,7 @@ void cwColorThemes::DeleteTheme() {
     if (host_->ShowMsgBox(q.Text, q.ToolTip, kYesNo, "MsgDelColorThemes") != kYes) return;
     auto cnn = host_->MainConnection();
     if (!cnn) Raise(vberr::ObjectNotSet, "The main database is not open");
-    const std::string id = std::to_string(ColorThemesID());
-    {
-        // The colours and the theme go together or not at all.
-        SqliteSavepoint write(*cnn, "pv_theme_delete");
-        if (!cnn->ExecuteSql("Delete from ColorPalette where ColorThemes_ID = " + id)) return;
-        if (!cnn->ExecuteSql("Delete from ColorThemes where ID = " + id)) return;
-        write.Commit();
-    }
+    if (!modColorThemes::DeleteTheme(*cnn, ColorThemesID())) return;
     LoadThemes();
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "colour/ColourHost.h"
+#include "colour/modColorThemes.h"
 #include "platform/core/Trap.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/cRecordset.h"
@@ -14,7 +15,6 @@ namespace {
 
 constexpr char kGroups[3] = {'H', 'C', 'S'};
 constexpr int kTipDelay = 500, kTipDuration = 2000;
-constexpr int32_t kStoredOrderTheme = 1;
 
 int32_t ColorAt(const cRecordset& rs, int row) {
     Variant v = rs.ValueMatrix(row, rs.FieldIndex("Color"));
@@ -28,8 +28,8 @@ cwThemesPalette::cwThemesPalette(std::shared_ptr<ColourHost> host) : host_(std::
 std::string cwThemesPalette::GetColorsSQL(int32_t ID) const {
     std::string sql = "Select * from ColorPalette where ColorType='C' and ColorThemes_ID=" + std::to_string(ID);
     // The theme the system relies on keeps its stored order; the others go by green, red, blue.
-    if (ID != kStoredOrderTheme)
-        sql += " Order By (Color / 256 & 255) Desc,(Color & 255) Desc, (Color / 65536 & 255) Desc";
+    if (ID != modColorThemes::SystemThemeID)
+        sql += " " + std::string(modColorThemes::ColorOrder);
     return sql;
 }
 

@@ -234,6 +234,8 @@ void cSVGItem::SetNewOffSet() {
     MoveY = 0;
 }
 
+bool cSVGItem::IDIsNumeric() const { return IsNumericId(id_); }
+
 Bytes cSVGItem::GetSVGBytes() const {
     if (!IsNumericId(id_)) return {};
     const int32_t n = CLng(id_);

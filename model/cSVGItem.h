@@ -173,6 +173,8 @@ public:
     void SetNewOffSet();
     // The image's own SVG from the database; empty for a non-numeric ID or a missing row.
     Bytes GetSVGBytes() const;
+    // The ID names a library row (a number, or a text that reads wholly as one).
+    bool IDIsNumeric() const;
 
     int32_t SelectionIndex() const;
     void SelectionIndex(int32_t value);

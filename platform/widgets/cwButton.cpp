@@ -143,7 +143,9 @@ void cwButton::W_Paint(DrawingContext& CC, double, double, double dx, double dy,
     bool hasText = !caption_.empty();
     bool hasImage = !W->ImageKey().empty();
     if ((style_ == 2 || style_ == 4) && (hasText || !hasImage)) {
-        if (style_ == 2 && !hasText) { // switch: a track with a knob on the left (off) or right (on)
+        // A switch: a track with a knob on the left (off) or right (on). A square one has no room for
+        // the track: it shows as a check box.
+        if (style_ == 2 && !hasText && dx >= dy * 1.5) {
             double h = std::min(dy - 2, 16.0), w = std::min(dx - 2, h * 2);
             double x0 = (dx - w) / 2, y0 = (dy - h) / 2;
             th.DrawTo(CC, *W, 20, hover, x0, y0, w, h);

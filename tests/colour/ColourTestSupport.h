@@ -13,6 +13,8 @@
 #include "app/cThemePellavine.h"
 #include "colour/ColourHost.h"
 #include "data/SchemaScripts.h"
+#include "model/cDesign.h"
+#include "platform/core/KeyedCollection.h"
 #include "platform/core/Trap.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/cRecordset.h"
@@ -32,6 +34,18 @@ struct Row {
     int32_t color;
     std::string name;
 };
+
+// The items of a collection of colour numbers, and a collection (without keys) of colour numbers.
+inline std::vector<int32_t> Items(const pv::KeyedCollection& c) {
+    std::vector<int32_t> r;
+    for (int i = 0; i < c.Count(); ++i) r.push_back(c.ItemAt(i).ToInt());
+    return r;
+}
+inline std::shared_ptr<pv::KeyedCollection> List(const std::vector<int32_t>& colours) {
+    auto c = pv::KeyedCollection::New();
+    for (int32_t v : colours) c->Add(pv::Variant(v));
+    return c;
+}
 
 // Colour number (red low) as the back buffer holds it (0xRRGGBB).
 inline uint32_t Screen(int32_t c) { return uint32_t(((c & 255) << 16) | (c & 0xFF00) | ((c >> 16) & 255)); }
@@ -124,6 +138,7 @@ protected:
     }
 
     std::shared_ptr<TestHost> host;
+    pv::cDesign design{[](pv::KeyedCollection&, const std::string&) {}}; // an empty design, no overlay library
     std::shared_ptr<pv::FormWindow> form;
     std::vector<std::string> errors;
 

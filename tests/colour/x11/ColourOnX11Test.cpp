@@ -1,7 +1,7 @@
 // The colour tools in real windows under X, driven through the X server with xdotool: the pipette
 // reads a pixel of another program's window and of our own, the popup, the slider and the panel take
-// clicks and typing, the panel's expand animation runs, and the canvas colour dialog runs in the
-// real tool dialog. Screenshots land in the build folder.
+// clicks and typing, the panel's expand animation runs, the canvas colour dialog and the colour-theme
+// editor run in the real tool dialog. Screenshots land in the build folder.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -27,7 +27,11 @@
 #include "colour/cwColorButton.h"
 #include "colour/cwColorSelection1.h"
 #include "colour/cwColorSlider.h"
+#include "colour/cwColorRectangle.h"
 #include "colour/cwColorThemes.h"
+#include "colour/cwCustomPalette.h"
+#include "colour/cwNewColors.h"
+#include "colour/cwPalette.h"
 #include "colour/cwThemesPalette.h"
 #include "data/DataContext.h"
 #include "data/SchemaScripts.h"
@@ -42,6 +46,8 @@
 #include "platform/ui/PlatformTimer.h"
 #include "platform/ui/WidgetEngine.h"
 #include "platform/widgets/cwButton.h"
+#include "platform/widgets/cwImage.h"
+#include "widgets/WidgetServices.h"
 #include "widgets/cwTabItem.h"
 #include "widgets/cwTextBox.h"
 
@@ -61,34 +67,49 @@ struct Step {
     std::function<bool()> done;
 };
 
-// Runs the steps on a 50 ms timer while the loop runs; unloads the form at the end. Returns the
-// step that did not come true within 20 s, or "".
-std::string RunSteps(FormWindow& form, std::vector<Step> steps) {
+// Runs the steps on a 50 ms timer: each step's action once, then its condition is waited for; at
+// the end, or when a condition has not come true within 20 s (its step is named in `failed`),
+// `finish` runs once. Keep the returned timer while the steps run.
+std::shared_ptr<PlatformTimer> StartSteps(std::vector<Step> steps, std::function<void()> finish, std::string& failed) {
     using clock = std::chrono::steady_clock;
-    size_t i = 0;
-    bool started = false;
-    clock::time_point since;
-    std::string failed;
+    struct State {
+        std::vector<Step> steps;
+        size_t i = 0;
+        bool started = false, finished = false;
+        clock::time_point since;
+    };
+    auto st = std::make_shared<State>();
+    st->steps = std::move(steps);
     auto timer = PlatformTimer::Create(50, true);
-    timer->Timer.Connect([&] {
-        if (!form.Loaded()) return;
-        if (i >= steps.size()) {
-            form.Unload();
-            return;
+    timer->Timer.Connect([st, finish, &failed] {
+        if (st->finished) return;
+        auto end = [&] {
+            st->finished = true;
+            finish();
+        };
+        if (st->i >= st->steps.size()) return end();
+        Step& step = st->steps[st->i];
+        if (!st->started) {
+            st->started = true;
+            st->since = clock::now();
+            if (step.act) step.act();
         }
-        if (!started) {
-            started = true;
-            since = clock::now();
-            if (steps[i].act) steps[i].act();
-        }
-        if (!steps[i].done || steps[i].done()) {
-            ++i;
-            started = false;
-        } else if (clock::now() - since > std::chrono::seconds(20)) {
-            failed = steps[i].what;
-            form.Unload();
+        if (!step.done || step.done()) {
+            ++st->i;
+            st->started = false;
+        } else if (clock::now() - st->since > std::chrono::seconds(20)) {
+            failed = step.what;
+            end();
         }
     });
+    return timer;
+}
+
+// Runs the steps while the loop runs and unloads the form at the end. Returns the step that did not
+// come true, or "".
+std::string RunSteps(FormWindow& form, std::vector<Step> steps) {
+    std::string failed;
+    auto timer = StartSteps(std::move(steps), [&] { if (form.Loaded()) form.Unload(); }, failed);
     RunMessageLoop();
     return failed;
 }
@@ -343,6 +364,101 @@ TEST_F(ColourOnX11, TheCanvasDialogInTheToolDialog) {
     EXPECT_EQ(raised, (std::vector<int32_t>{swatch, Rgb(9, 9, 9)}));
     EXPECT_EQ(swatch, Rgb(255, 255, 255)); // the first swatch of theme 1
     EXPECT_FALSE(shot.empty());
+}
+
+TEST_F(ColourOnX11, TheThemeEditorMakesAThemeFromDraggedMarkersAndSlots) {
+    auto form = FormFactory::CreateForm(0, "Themes", true, 300, 200, false);
+    form->Root()->Widget().BackColor(0x404040);
+    form->Move(20, 20, 300, 200);
+    form->Show();
+    int reloads = 0;
+    auto editor = std::dynamic_pointer_cast<cwNewColors>(host->NewThemeEditor([&] { ++reloads; }));
+    ASSERT_TRUE(editor);
+    std::string failed, inner, paletteShot, customShot;
+    std::shared_ptr<PlatformTimer> steps;
+    cwColorRectangle* rect = nullptr;
+    cwCustomPalette* custom = nullptr;
+    double endX = 0, endY = 0, pageX = 0, pageY = 0;
+    auto saved = [&] { return Cnn()->Query("Select * From ColorThemes Where Name = 'Dusk'")->RecordCount() == 1; };
+    failed = RunSteps(*form, {
+        {"the editor in the tool dialog",
+         [&] {
+             steps = StartSteps(
+                 {
+                     {"the dialog shows",
+                      [&] {
+                          rect = &editor->Palette()->ColorRect();
+                          custom = editor->CustomPalette();
+                      },
+                      [&] {
+                          // The field's light lower middle is on the screen.
+                          auto p = At(rect->Widget(), 110, 180);
+                          const int32_t c = WidgetEngine::Instance().ScreenPixel(std::stoi(p[0]), std::stoi(p[1]));
+                          return c != -1 && (c & 255) > 200;
+                      }},
+                     {"drag the end marker",
+                      [&] {
+                          Xdo(Move(rect->Marker(5).Widget()) + std::vector<std::string>{"mousedown", "1"} +
+                              Move(rect->Widget(), 100, 40) + Move(rect->Widget(), 60, 60) +
+                              std::vector<std::string>{"mouseup", "1"});
+                      },
+                      [&] {
+                          rect->MarkerCentre(5, endX, endY);
+                          return endX == 60 && endY == 60;
+                      }},
+                     {"the palette", [&] { paletteShot = Screenshot("colour_x11_palette.png"); }, nullptr},
+                     {"the custom palette tab",
+                      [&] { Xdo(Move(editor->CustomTab()->Widget()) + std::vector<std::string>{"click", "1"}); },
+                      [&] { return custom->Widget().Visible() && custom->SlotColor(1) != -1; }},
+                     {"copy slot 1 to slot 12 with Ctrl",
+                      [&] {
+                          Xdo(std::vector<std::string>{"keydown", "ctrl"} + Move(custom->Widget(), 12 + 11, 240 + 11) +
+                              std::vector<std::string>{"mousedown", "1"} + Move(custom->Widget(), 42 + 11, 270 + 5) +
+                              Move(custom->Widget(), 42 + 11, 270 + 11) + std::vector<std::string>{"mouseup", "1"});
+                      },
+                      [&] { return custom->SlotColor(12) != -1; }},
+                     // Released only now: the program reads the modifiers when it handles the release.
+                     {"release Ctrl", [&] { Xdo({"keyup", "ctrl"}); }, nullptr},
+                     {"name the theme",
+                      [&] {
+                          Xdo(Move(editor->NameBox()->Widget()) +
+                              std::vector<std::string>{"click", "1", "type", "--delay", "80", "Dusk"});
+                      },
+                      [&] { return editor->NameBox()->Text() == "Dusk" && editor->SaveButton()->Widget().Enabled(); }},
+                     {"the custom palette",
+                      [&] {
+                          custom->Widget().CalculateScreenOffsets(pageX, pageY);
+                          customShot = Screenshot("colour_x11_custom_palette.png");
+                      },
+                      nullptr},
+                     {"save",
+                      [&] { Xdo(Move(editor->SaveButton()->Widget()) + std::vector<std::string>{"click", "1"}); },
+                      saved},
+                     {"close with Escape", [&] { Xdo({"key", "Escape"}); },
+                      [&] { return !ToolDialog().Form || !ToolDialog().Form->Visible(); }},
+                 },
+                 [&] { HideHostForm(editor->Widget()); }, inner);
+             ToolDialog().ShowWidget(editor, LanguageText("CreateColorTheme").Text, 300, 60, 345, 470);
+         },
+         nullptr},
+    });
+    EXPECT_EQ(failed, "");
+    EXPECT_EQ(inner, "") << "end marker at " << endX << "," << endY;
+    ASSERT_TRUE(saved());
+    // The copy kept its source; both slots and the generated colours were saved in slot order.
+    const int32_t first = custom->SlotColor(1);
+    EXPECT_EQ(custom->SlotColor(12), first);
+    auto rs = Cnn()->Query("Select Color From ColorPalette Join ColorThemes On ColorThemes.ID = ColorThemes_ID "
+                           "Where ColorThemes.Name = 'Dusk' Order By ColorPalette.ID");
+    ASSERT_EQ(rs->RecordCount(), 6);
+    EXPECT_EQ(rs->ValueMatrix(0, 0).ToInt(), first);
+    EXPECT_EQ(rs->ValueMatrix(5, 0).ToInt(), first);
+    EXPECT_EQ(reloads, 1);
+    ASSERT_FALSE(customShot.empty());
+    auto shot = DrawingSurface::LoadPngFile(customShot);
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(Pixel(*shot, int(pageX) + 42 + 11, int(pageY) + 270 + 11), Screen(first)); // slot 12, now selected
+    EXPECT_FALSE(paletteShot.empty());
 }
 
 } // namespace
