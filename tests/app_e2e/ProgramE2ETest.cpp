@@ -240,8 +240,8 @@ TEST(ProgramOnX11, StartsMaximisedOnTheDesignViewAndSwitchesViewsByItsTabs) {
         120);
     ASSERT_TRUE(shot);
     EXPECT_TRUE(ready) << Output("xdotool getwindowgeometry " + window + " 2>&1");
-    // Dark theme everywhere but the logo: the corners and the middle are dark grey, not black.
-    for (auto [x, y] : {std::pair{W / 2, 20}, {W - 200, H - 30}, {W / 2, H / 2}, {5, H - 5}}) {
+    // Dark theme around the design view: the corners and the margin under the canvas are dark grey, not black.
+    for (auto [x, y] : {std::pair{W / 2, 20}, {W - 200, H - 30}, {W / 2, H - 6}, {5, H - 5}}) {
         Rgb c = PixelAt(*shot, x, y);
         EXPECT_LT(c.r + c.g + c.b, 3 * 90) << x << "," << y;
         EXPECT_GT(c.r + c.g + c.b, 3 * 15) << x << "," << y;
