@@ -2,7 +2,6 @@
 // are widget units; the main window scales them by the user zoom.
 #include <algorithm>
 #include <cmath>
-#include <span>
 
 #include "app/AppContext.h"
 #include "app/modColourHost.h"
@@ -12,6 +11,7 @@
 #include "colour/cwColorThemes.h"
 #include "data/cConfig.h"
 #include "design/DesignStandIns.h"
+#include "design/DesignToolBars.h"
 #include "design/cvIconDesignView.h"
 #include "design/cwCanvas.h"
 #include "design/cwPosQuad.h"
@@ -86,9 +86,9 @@ constexpr double CommandBarTop = 40, ZoomRowTop = 100, CanvasTop = 140;
 constexpr double PreviewHeight = 95;
 constexpr double VerticalBarLeftOfCanvas = 35;
 constexpr double ZoomSliderRowTop = 5;
-constexpr Box TreeLayout{3, 7, 0, 300}; // width: panel width less ListInset
+// Both lists and the tree at (3, 7), as wide as their panel less ListInset.
+constexpr Box TreeLayout{3, 7, 0, 300};
 constexpr double ListInset = 4, ElementListBelowTree = 15;
-constexpr Box LayerListLayout{3, 7, 0, 0};
 constexpr double RightContInset = 5, PanelLeft = 10, PanelInset = 20, PosQuadContFoot = 110, PanelGap = 5;
 
 // ---- panel extents, each times the user zoom ----
@@ -103,58 +103,6 @@ constexpr PanelExtent PanelExtents[] = {
     {"pnlTabBar", PanelExtent::Y, 48},  {"pnlTabBar", PanelExtent::dy, 32},  {"pnlMain", PanelExtent::Y, 48},
     {"pnlStatusBar", PanelExtent::dy, -16},
 };
-
-// ---- tool-bar items as created ----
-struct ToolItem {
-    const char* Key;
-    const char* Image;
-    const char* ToolTipKey;
-    bool Arrow;
-    bool Enabled;
-    bool Checkable;
-};
-constexpr int ArrowDown = 1;
-
-constexpr ToolItem ElementItems[] = {
-    {"Sort", "Sort", "Sort", false, true, false},
-    {"Plus", "Plus", "AddIcon", false, true, false},
-    {"Favorit", "Favorit", "AddFavorit", false, true, false},
-    {"Replace", "Replace", "ReplaceIcon", false, false, false},
-    {"Delete", "Trash", "DeleteDesignElement", false, false, false},
-};
-constexpr ToolItem LayerItems[] = {
-    {"DeleteAll", "Trash", "RemoveAllIcons", false, true, false},
-    {"Minus", "Minus", "RemoveIcon", false, true, false},
-    {"ArrowDown", "ArrowDown", "MoveIconDown", false, true, false},
-    {"ArrowUp", "ArrowUp", "MoveIconUp", false, true, false},
-    {"Config", "Gear", "Config", true, true, false},
-    {"Overlay", "Picture_Add", "OverlaySelection", false, true, false},
-    {"Save", "Save", "SaveAsTemplate", false, true, false},
-    {"Open", "Folder_Open", "LoadTemplate", false, true, false},
-};
-constexpr ToolItem CommandItems[] = {
-    {"Text", "Text", "Text", false, true, false},
-    {"Shapes", "Shapes", "Shapes", false, true, false},
-    {"Effects", "Shadow_Long", "Effects", true, false, false},
-    {"ClipWithForm", "Cut", "ClipWithForm", false, false, true},
-    {"ClipWithIcon", "Cut_Form", "ClipWithIcon", false, false, false},
-    {"FillOptions", "Color_Fill", "FillOptions", false, true, false},
-    {"Line", "Line", "OutLine", false, true, true},
-    {"Rotation", "Rotate", "Rotation", false, false, false},
-    {"Undo", "Undo", "Undo", false, false, false},
-    {"Redo", "Redo", "Redo", false, false, false},
-};
-constexpr ToolItem ViewItems[] = {
-    {"CanvasBG", "Chess_Board", "CanvasColor", false, true, false},
-    {"Preview", "Eye", "ShowPreview", false, true, true},
-    {"Ruler", "Ruler", "Ruler", false, true, true},
-};
-
-void AddItems(cwToolBar& bar, std::span<const ToolItem> items) {
-    for (const ToolItem& i : items)
-        bar.AddItem(i.Key, i.Image, "", i.Arrow ? ArrowDown : 0, LanguageText(i.ToolTipKey).ToolTip, i.Enabled,
-                    i.Checkable);
-}
 
 cwToolBarItem& Item(cwToolBar& bar, const char* key) {
     return static_cast<cwToolBarItem&>(*bar.Widgets().Item(key));
@@ -203,7 +151,7 @@ void cvIconDesignView::InitLeftPanel(LayoutPanel& panel) {
     AddTo(list.Widgets(), tbarOverlays, "tbarOverlays", {0, 0, list.Width(), ListToolBarHeight});
     NoBackground(*tbarOverlays);
     tbarOverlays->AllowGripperDrawing = false;
-    AddItems(*tbarOverlays, ElementItems);
+    DesignToolBars::AddItems(*tbarOverlays, DesignToolBars::Elements);
     SetOverlaysToolbarStates();
 }
 
@@ -223,7 +171,7 @@ void cvIconDesignView::InitLayerPanel(LayoutPanel& panel) {
     AddTo(list.Widgets(), tbarLayers, "tbarLayers", {0, 0, list.Width(), ListToolBarHeight});
     NoBackground(*tbarLayers);
     tbarLayers->AllowGripperDrawing = false;
-    AddItems(*tbarLayers, LayerItems);
+    DesignToolBars::AddItems(*tbarLayers, DesignToolBars::Layers);
     SetLayersToolbarStates();
 }
 
@@ -249,9 +197,9 @@ void cvIconDesignView::InitMainPanel(LayoutPanel& panel) {
     AddTo(tbarCanvas2Cont->Widgets(), tbarCanvas2, "tbarCanvas2", CommandBarBox);
     tbarCanvas2->AllowGripperDrawing = false;
     NoBackground(*tbarCanvas2);
-    AddItems(*tbarCanvas2, CommandItems);
+    DesignToolBars::AddItems(*tbarCanvas2, DesignToolBars::Commands);
     btnPipette = AddTo(tbarCanvas2->Widgets(), std::make_shared<cwColorButton>(ShellColourHost()), "btnPipette",
-                       {ToolBarItemWidth * std::size(CommandItems), PipetteBox.t, PipetteBox.w, PipetteBox.h});
+                       {ToolBarItemWidth * DesignToolBars::Commands.size(), PipetteBox.t, PipetteBox.w, PipetteBox.h});
     btnPipette->ImageKey("Pipette");
     btnPipette->ImageSize(PipetteImageSize);
     btnPipette->ImageKeyRenderBehaviour(ImageCentred);
@@ -262,7 +210,7 @@ void cvIconDesignView::InitMainPanel(LayoutPanel& panel) {
     AddTo(tbarCanvasVCont->Widgets(), tbarCanvasV, "tbarCanvasV", VerticalBarBox);
     tbarCanvasV->AllowGripperDrawing = false;
     NoBackground(*tbarCanvasV);
-    AddItems(*tbarCanvasV, ViewItems);
+    DesignToolBars::AddItems(*tbarCanvasV, DesignToolBars::ViewOptions);
     Item(*tbarCanvasV, "Preview").Checked(false);
     if (config.ShowRuler()) Item(*tbarCanvasV, "Ruler").Checked(true);
 
@@ -302,10 +250,10 @@ void cvIconDesignView::InitRightPanel(LayoutPanel& panel) {
     AddTo(children, PosQuad, "PosQuad", PosQuadBox);
     PosQuad->CurPos(0);
 
-    const WidgetCore& picker = PosQuad->Widget();
+    // Below the picker as it was added (it centres itself in its container afterwards).
     AddTo(children, DropDistance, "DropDistance",
-          {RightCont->Width() / 2 - DistanceLeftOfMiddle, Bottom(picker) + DistanceBelowPicker, DistanceWidth,
-           DistanceHeight});
+          {RightCont->Width() / 2 - DistanceLeftOfMiddle, PosQuadBox.t + PosQuadBox.h + DistanceBelowPicker,
+           DistanceWidth, DistanceHeight});
     WidgetCore& distance = DropDistance->Widget();
     distance.ToolTip(LanguageText("Offset").ToolTip);
     distance.ToolTipDelay(DistanceTipDelay);
@@ -384,7 +332,7 @@ void cvIconDesignView::LayoutLeftPanel(LayoutPanel& panel) {
 
 void cvIconDesignView::LayoutLayerPanel(LayoutPanel& panel) {
     const double W = panel.Widget().InnerWidth(), H = panel.Widget().InnerHeight();
-    vlstLayers->Widget().Move(LayerListLayout.l, LayerListLayout.t, W - ListInset, H - LayerListLayout.t);
+    vlstLayers->Widget().Move(TreeLayout.l, TreeLayout.t, W - ListInset, H - TreeLayout.t);
     vlstLayers->Widget().Refresh();
     panel.Refresh();
 }

@@ -104,6 +104,9 @@ void cwCanvas::W_Resize() {
     vRuler->Widget().Move(RulerInset, border_ / 2, RulerThickness, height_);
 }
 
+// The size it was added with counts as its first resize.
+void cwCanvas::W_AddedToHierarchy() { W_Resize(); }
+
 void cwCanvas::RenderSVGLayers(DrawingContext& cc, bool ShowImgPos) {
     RenderOptions options;
     if (inputs_.SelectedLayer) options.SelectedListLayer = inputs_.SelectedLayer().get();

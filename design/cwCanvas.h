@@ -87,6 +87,7 @@ public:
 
     void W_Paint(DrawingContext& CC, double xAbs, double yAbs, double dx, double dy, DispatchObject* UserObj) override;
     void W_Resize() override;
+    void W_AddedToHierarchy() override;
     void W_MouseDown(int Button, int Shift, double X, double Y) override;
     void W_MouseMove(int Button, int Shift, double X, double Y) override;
     void W_MouseUp(int Button, int Shift, double X, double Y) override;
