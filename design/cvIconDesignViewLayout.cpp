@@ -2,6 +2,7 @@
 // are widget units; the main window scales them by the user zoom.
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "app/AppContext.h"
 #include "app/modColourHost.h"
@@ -117,6 +118,25 @@ void NoBackground(WidgetOwner& w) { w.Widget().BackColor(-1); }
 
 double Bottom(const WidgetCore& w) { return w.Top() + w.Height(); }
 
+// A list of the left column: no row selected, its rows, a header for its tool bar, no background.
+void PrepareList(cwVListNew& list, int rowHeight, int rows) {
+    list.RowHeight(rowHeight);
+    list.ClearSelections(-1);
+    list.ListIndex(-1);
+    list.ListCount(rows);
+    list.HeaderHeight(ListHeaderHeight);
+    NoBackground(list);
+}
+
+// The list's tool bar in its header, with its items.
+void AddHeaderBar(cwVListNew& list, const std::shared_ptr<cwToolBar>& bar, const char* key,
+                  std::span<const DesignToolItem> items) {
+    AddTo(list.Widgets(), bar, key, {0, 0, list.Widget().Width(), ListToolBarHeight});
+    NoBackground(*bar);
+    bar->AllowGripperDrawing = false;
+    DesignToolBars::AddItems(*bar, items);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- WidgetInit
@@ -137,41 +157,23 @@ void cvIconDesignView::InitLeftPanel(LayoutPanel& panel) {
 
     AddTo(children, vlstOverlays, "vlstOverlays",
           {ElementListLeft, treeOverlays->Widget().Height() + ElementListGap, ElementListWidth, ElementListHeight});
-    vlstOverlays->RowHeight(ElementRowHeight);
-    vlstOverlays->ClearSelections(-1);
-    vlstOverlays->ListIndex(-1);
-    vlstOverlays->ListCount(app_.OverlayList ? app_.OverlayList->Count() : 0);
-    vlstOverlays->HeaderHeight(ListHeaderHeight);
-    NoBackground(*vlstOverlays);
+    PrepareList(*vlstOverlays, ElementRowHeight, app_.OverlayList ? app_.OverlayList->Count() : 0);
     WidgetCore& list = vlstOverlays->Widget();
     list.ToolTip(LanguageText("Overlays").ToolTip);
     list.ToolTipDelay(ElementTipDelay);
     list.ToolTipDuration(ElementTipDuration);
-
-    AddTo(list.Widgets(), tbarOverlays, "tbarOverlays", {0, 0, list.Width(), ListToolBarHeight});
-    NoBackground(*tbarOverlays);
-    tbarOverlays->AllowGripperDrawing = false;
-    DesignToolBars::AddItems(*tbarOverlays, DesignToolBars::Elements);
+    AddHeaderBar(*vlstOverlays, tbarOverlays, "tbarOverlays", DesignToolBars::Elements);
     SetOverlaysToolbarStates();
 }
 
 void cvIconDesignView::InitLayerPanel(LayoutPanel& panel) {
     AddTo(panel.Widgets(), vlstLayers, "vlstLayers", LayerListBox);
-    vlstLayers->RowHeight(LayerRowHeight);
-    vlstLayers->ClearSelections(-1);
-    vlstLayers->ListIndex(-1);
-    vlstLayers->ListCount(design_.LayerCount());
-    vlstLayers->HeaderHeight(ListHeaderHeight);
+    PrepareList(*vlstLayers, LayerRowHeight, design_.LayerCount());
     WidgetCore& list = vlstLayers->Widget();
     list.ToolTipDelay(LayerTipDelay);
     list.ToolTipDuration(LayerTipDuration);
-    NoBackground(*vlstLayers);
     list.FocusColor(list.BorderColor()); // focus leaves the frame as it is
-
-    AddTo(list.Widgets(), tbarLayers, "tbarLayers", {0, 0, list.Width(), ListToolBarHeight});
-    NoBackground(*tbarLayers);
-    tbarLayers->AllowGripperDrawing = false;
-    DesignToolBars::AddItems(*tbarLayers, DesignToolBars::Layers);
+    AddHeaderBar(*vlstLayers, tbarLayers, "tbarLayers", DesignToolBars::Layers);
     SetLayersToolbarStates();
 }
 
