@@ -37,7 +37,6 @@ constexpr int32_t FullOutlineResolution = 1024;
 } // namespace
 
 cvIconDesignView::cvIconDesignView(cDesign& design, AppContext& app) : design_(design), app_(app) {
-    overlayMouseDownIndex_ = -1;
     tmrCanvasLock = PlatformTimer::Create(CanvasLockInterval, false);
     vlstOverlays = std::make_shared<cwVListNew>();
     OverlaysCache = KeyedCollection::New();
