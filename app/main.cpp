@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "app/modGlobals.h"
 #include "app/modMain.h"
+#include "design/cvIconDesignView.h"
 #include "platform/core/VbError.h"
 
 int main() {
@@ -12,6 +13,9 @@ int main() {
         // The views built so far register here (app.Views()) before the start-up; the others stay
         // placeholders.
         pv::AppContext app;
+        app.Views().RegisterDesignView([](pv::cDesign& design, pv::AppContext& context) {
+            return std::make_shared<pv::cvIconDesignView>(design, context);
+        });
         try {
             code = pv::Main();
         } catch (const pv::VbError& e) {

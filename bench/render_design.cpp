@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "BenchLayers.h"
 #include "BenchModelHost.h"
 #include "model/ModelHost.h"
 #include "model/cSVGItem.h"
@@ -18,29 +19,9 @@ using namespace pv;
 
 namespace {
 
-std::string Doc(const std::string& body) {
-    return R"(<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">)" + body +
-           "</svg>";
-}
-
-std::shared_ptr<cSVGItem> Layer(const std::string& svg, std::string_view bag, int32_t filter = -1) {
-    auto l = std::make_shared<cSVGItem>();
-    std::shared_ptr<cColorItem> none;
-    l->Init(Variant(1), Bytes(svg.begin(), svg.end()), "layer", none, true, filter, 2, bag);
-    l->XML(l->XML()); // stored in the form the library keeps
-    return l;
-}
-
-// An icon-like picture: a few dozen shapes.
-std::string Icon() {
-    std::string body;
-    for (int i = 0; i < 24; ++i) {
-        const int x = 40 + (i % 6) * 30, y = 40 + (i / 6) * 40;
-        body += "<path d='M" + std::to_string(x) + " " + std::to_string(y) + " l24 0 l-12 30 z' fill='#" +
-                (i % 2 ? std::string("2060c0") : std::string("f0a020")) + "'/>";
-    }
-    return Doc(body);
-}
+using pvbench::Doc;
+using pvbench::Icon;
+using pvbench::Layer;
 
 struct Design {
     std::shared_ptr<pvbench::BenchModelHost> host = std::make_shared<pvbench::BenchModelHost>();

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -240,11 +242,54 @@ TEST(ProgramOnX11, StartsMaximisedOnTheDesignViewAndSwitchesViewsByItsTabs) {
         120);
     ASSERT_TRUE(shot);
     EXPECT_TRUE(ready) << Output("xdotool getwindowgeometry " + window + " 2>&1");
-    // Dark theme everywhere but the logo: the corners and the middle are dark grey, not black.
-    for (auto [x, y] : {std::pair{W / 2, 20}, {W - 200, H - 30}, {W / 2, H / 2}, {5, H - 5}}) {
+
+    // The design view, laid out by its units at the default zoom (1.25 on a screen of 900 pixels or more):
+    // the main panel starts 450 units from the left and 48 from the top, the side panel is the last 225.
+    const double z = H >= 900 ? 1.25 : 1.0;
+    {
+        const double mainW = W / z - 675, mainH = H / z - 64;
+        const double S = std::min({mainW - 52, mainH - 235, 600.0});
+        const double canvasX = 450 + (mainW - S) / 2 + 25, canvasY = 48 + 140;
+        auto px = [&](double ux, double uy) { return PixelAt(*shot, int(ux * z), int(uy * z)); };
+        auto same = [](Rgb a, Rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
+        // An empty design: the chess board only in the icon area (squares of (S - 80) \ 64 units), the
+        // margin between the vertical ruler and the icon area plain; the mini preview's 64 tile below in
+        // the preview image's light grey. The window may still be on its way to full size: wait for it.
+        const double square = std::floor((S - 80) / 64), middle = canvasY + S / 2;
+        const double tileX = canvasX + 25 + 32, tileY = canvasY + S + 95 - 24 - 32;
+        auto designShown = [&] {
+            const Rgb light = px(canvasX + 40 + 1, canvasY + 40 + 1), plain = px(canvasX + 40 + square + 1, canvasY + 40 + 1);
+            const Rgb tile = px(tileX, tileY);
+            return light.r > plain.r && same(px(canvasX + 36, middle), px(canvasX + 38, middle)) &&
+                   !same(px(canvasX + 37, middle), plain) && tile.r == 192 && tile.g == 192 && tile.b == 192;
+        };
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                shot = Screenshot("e2e_app_start.png");
+                return shot && designShown();
+            },
+            60))
+            << "the design view's canvas and mini preview";
+    }
+    // Dark theme around the design view: the corners and the margin under the canvas are dark grey, not black.
+    for (auto [x, y] : {std::pair{W / 2, 20}, {W - 200, H - 30}, {W / 2, H - 6}, {5, H - 5}}) {
         Rgb c = PixelAt(*shot, x, y);
         EXPECT_LT(c.r + c.g + c.b, 3 * 90) << x << "," << y;
         EXPECT_GT(c.r + c.g + c.b, 3 * 15) << x << "," << y;
+    }
+    {
+        // The position picker centred at the side panel's top: a click on its middle cell marks it.
+        const double cellX = W / z - 225 + 75 + 34, cellY = 48 + 15 + 34;
+        EXPECT_FALSE(IsAccent(PixelAt(*shot, int(cellX * z), int(cellY * z))));
+        Output("xdotool mousemove " + std::to_string(int(cellX * z)) + " " + std::to_string(int(cellY * z)) +
+               " click 1 mousemove " + std::to_string(W / 2) + " " + std::to_string(H - 6));
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                auto s = Screenshot("e2e_app_design_picker.png");
+                return s && IsAccent(PixelAt(*s, int(cellX * z), int(cellY * z)));
+            },
+            30))
+            << "the picked cell";
     }
 
     // The design tab is underlined; clicking the tabs moves the underline along.
@@ -279,7 +324,6 @@ TEST(ProgramOnX11, StartsMaximisedOnTheDesignViewAndSwitchesViewsByItsTabs) {
 
     // The close button (70 units into the 100-unit group at the right edge; the shipped settings keep
     // the default zoom, 1.25 on a screen of 900 pixels or more) ends the program without a question.
-    const double z = H >= 900 ? 1.25 : 1.0;
     const int closeX = int((W / z - 100 + 80) * z), closeY = int(20 * z);
     Output("xdotool mousemove " + std::to_string(closeX) + " " + std::to_string(closeY) + " click 1");
     EXPECT_EQ(program.WaitExit(30), 0) << program.Errors();

@@ -1,0 +1,150 @@
+// Construction, the view switch and the enabled states.
+#include "design/cvIconDesignView.h"
+
+#include "app/AppContext.h"
+#include "app/cfMain.h"
+#include "app/cfToolPopUp.h"
+#include "app/modColourHost.h"
+#include "app/modMenus.h"
+#include "colour/cwColorAdjust.h"
+#include "colour/cwColorThemes.h"
+#include "data/cConfig.h"
+#include "design/DesignStandIns.h"
+#include "design/cwCanvas.h"
+#include "design/cwPosQuad.h"
+#include "design/cwPreview.h"
+#include "model/cDesign.h"
+#include "model/cSVGItem.h"
+#include "model/cUndoRedo.h"
+#include "platform/core/KeyedCollection.h"
+#include "platform/core/Trap.h"
+#include "platform/ui/FormView.h"
+#include "platform/ui/MenuItem.h"
+#include "platform/ui/PlatformTimer.h"
+#include "platform/widgets/WidgetRegistry.h"
+#include "platform/widgets/cwLabel.h"
+#include "platform/widgets/cwTree.h"
+#include "widgets/cwDropDownList.h"
+#include "widgets/cwSlider.h"
+#include "widgets/cwToolBar.h"
+#include "widgets/cwVListNew.h"
+
+namespace pv {
+
+namespace {
+constexpr int CanvasLockInterval = 30;
+constexpr int32_t FullOutlineResolution = 1024;
+} // namespace
+
+cvIconDesignView::cvIconDesignView(cDesign& design, AppContext& app) : design_(design), app_(app) {
+    tmrCanvasLock = PlatformTimer::Create(CanvasLockInterval, false);
+    vlstOverlays = std::make_shared<cwVListNew>();
+    OverlaysCache = KeyedCollection::New();
+    vlstLayers = std::make_shared<cwVListNew>();
+    LayersCache = KeyedCollection::New();
+    treeOverlays = New_w<cwTree>("cwTree");
+    tbarOverlays = std::make_shared<cwToolBar>();
+    tbarTree = std::make_shared<cwToolBar>();
+    tbarLayers = std::make_shared<cwToolBar>();
+    tbarCanvas = std::make_shared<cwToolBar>();
+    tbarCanvas2 = std::make_shared<cwToolBar>();
+    tbarCanvasV = std::make_shared<cwToolBar>();
+    TreeModel = std::make_shared<cModel>();
+    TreeModel->InitDataSources();
+    Preview = std::make_shared<cwPreview>([this] { return Canvas ? Canvas->ImgSrf : nullptr; });
+
+    sldZoom = std::make_shared<cwSlider>();
+    cwCanvas::Inputs inputs;
+    inputs.SelectedLayer = [this]() -> std::shared_ptr<cSVGItem> {
+        const int row = vlstLayers->ListIndex();
+        return row >= 0 && row < design_.LayerCount() ? design_.LayerAt(row) : nullptr;
+    };
+    inputs.ZoomHeld = [this] { return sldZoom->MouseKeyDown; };
+    Canvas = std::make_shared<cwCanvas>(design_, app_.WorkSurface, std::move(inputs));
+    PosQuad = std::make_shared<cwPosQuad>();
+    Opacity1 = std::make_shared<cwOpacity1>();
+    ColorThemes = std::make_shared<cwColorThemes>(ShellColourHost());
+    ColorSettings = std::make_shared<cwColorSettings>();
+    ColorAdjust = std::make_shared<cwColorAdjust>();
+    DropDistance = std::make_shared<cwDropDownList>();
+
+    tbarCanvasVCont = New_w<cwLabel>("cwLabel"); // replaced when "pnlMain" is built
+    lblDistance = New_w<cwLabel>("cwLabel");
+
+    PopUp = std::make_shared<cfToolPopUp>();
+    FillOptions = std::make_shared<cwFillOptions>();
+    Opacity = std::make_shared<cwOpacity>();
+
+    // The design started the history with its empty base state.
+    History().Max(Config().HistoryMax());
+
+    MenuEffects = MenuItem::Create("MenuEffects", "MenuEffects");
+    AddMenuEffectsTo(*MenuEffects);
+    HistoryPending(false);
+
+    ConnectConstructionWidgets();
+}
+
+cvIconDesignView::~cvIconDesignView() = default;
+
+cConfig& cvIconDesignView::Config() const {
+    if (!app_.GConfig) Raise(vberr::ObjectNotSet, "The design view needs the settings");
+    return *app_.GConfig;
+}
+
+cUndoRedo& cvIconDesignView::History() { return design_.History(); }
+bool cvIconDesignView::HistoryPending() const { return design_.HistoryPending(); }
+void cvIconDesignView::HistoryPending(bool value) { design_.HistoryPending(value); }
+bool cvIconDesignView::SuspendHistory() const { return design_.SuspendHistory(); }
+void cvIconDesignView::SuspendHistory(bool value) { design_.SuspendHistory(value); }
+
+FormView& cvIconDesignView::MainFormView() const {
+    if (!app_.fMain || !app_.fMain->View) Raise(vberr::ObjectNotSet, "The design view has no main window");
+    return *app_.fMain->View;
+}
+
+std::shared_ptr<ViewDefinition> cvIconDesignView::OwnView() const { return MainFormView().View(ViewName()); }
+
+void cvIconDesignView::SwitchToView() {
+    app_.ExportViewActive = false;
+    FormView& formView = MainFormView();
+    auto shown = formView.CurrentView();
+    if (shown && shown->Name() == "IconSelectView" && design_.HasLayer("_BaseIco")) {
+        // The selection view has just replaced the base icon: select it and rebuild what follows its outline.
+        vlstLayers->ListIndex(design_.IndexOf("_BaseIco"));
+        auto base = design_.Layer("_BaseIco");
+        if (!base->ClipIOverlayKey().empty() || base->EffIsLine()) {
+            base->SettingsRefresh();
+            vlstLayers->Widget().Refresh();
+        }
+        const std::string effectKey = design_.EffectKeyBySymbolKey("_BaseIco");
+        if (!effectKey.empty() && design_.HasLayer(effectKey)) {
+            design_.Layer(effectKey)->SettingsRefresh();
+            vlstLayers->Widget().Refresh();
+        }
+    }
+    SetDesignPanelSizes();
+    formView.ShowView(ViewName(), "", -1);
+    design_.OutlineResolution(FullOutlineResolution);
+    if (vlstLayers->ListCount() > 0) {
+        if (vlstLayers->ListIndex() == -1) vlstLayers->ListIndex(0);
+        vlstLayers_Click();
+    } else {
+        Canvas->Widget().Refresh();
+        Refresh();
+    }
+    if (HistoryPending()) SaveHistoryState();
+}
+
+void cvIconDesignView::Refresh() {
+    SetLayersToolbarStates();
+    SetOverlaysToolbarStates();
+    SetCanvasToolbarStates();
+    SetRightPanelEnabledStates();
+}
+
+void cvIconDesignView::btnTest_Click() {
+    Trap("cvIconDesignView:btnTest_Click", [] {});
+}
+
+} // namespace pv
