@@ -172,8 +172,27 @@ void FillCandidates(RenderHost& host, KeyedCollection& candidates, const std::st
     }
 }
 
+std::shared_ptr<KeyedCollection> DesignCollection(const RenderHost& host) {
+    auto design = KeyedCollection::New();
+    for (const auto& key : host.order)
+        design->Add(Variant(host.layers.at(key)), key);
+    return design;
+}
+
 EditorContext EditorTest::Context(const std::shared_ptr<cSVGItem>& layer) {
-    return EditorContext{layer, *settings->config, candidates, renderer, [this] { return shift; }, nullptr};
+    return EditorContext{.CurrentLayer = layer,
+                         .Config = *settings->config,
+                         .CandidateLayers = candidates,
+                         .Renderer = renderer,
+                         .LastShiftState = [this] { return shift; },
+                         .NewColorSelection = nullptr,
+                         .DesignLayers = DesignCollection(*host),
+                         .ShowMsgBox = [this](const std::string& title, const std::string& message, int style,
+                                              const std::string& remember) {
+                             messages.push_back(title + "|" + message + "|" + std::to_string(style) + "|" +
+                                                remember);
+                             return answer;
+                         }};
 }
 
 void EditorTest::Host(const std::shared_ptr<WidgetOwner>& editor, double width, double height) {

@@ -46,6 +46,9 @@ void BuildDesign(pv::testing::RenderHost& host);
 void FillCandidates(pv::testing::RenderHost& host, pv::KeyedCollection& candidates,
                     const std::string& fromKey);
 
+// The design's layer collection in the host's order (the same layer objects).
+std::shared_ptr<pv::KeyedCollection> DesignCollection(const pv::testing::RenderHost& host);
+
 // The settings object on a fresh main database in a folder of its own.
 struct SettingsDatabase {
     explicit SettingsDatabase(const std::string& name);
@@ -78,6 +81,10 @@ class EditorTest : public ::testing::Test {
         return e;
     }
     void Host(const std::shared_ptr<pv::WidgetOwner>& editor, double width, double height);
+
+    // The message boxes shown ("title|message|style|remember key"); each answers `answer`.
+    std::vector<std::string> messages;
+    int answer = 6;
 
     // Every layer's state by key.
     std::map<std::string, std::string> Design() const;

@@ -126,7 +126,13 @@ class EffectDialogsOnX11 : public ::testing::Test {
     std::shared_ptr<cSVGItem> Layer(const std::string& key) { return host->layers.at(key); }
     EditorContext Context(const std::string& key) {
         fxtest::FillCandidates(*host, *candidates, key);
-        return EditorContext{Layer(key), *settings->config, candidates, renderer, [] { return 0; }, nullptr};
+        return EditorContext{.CurrentLayer = Layer(key),
+                             .Config = *settings->config,
+                             .CandidateLayers = candidates,
+                             .Renderer = renderer,
+                             .LastShiftState = [] { return 0; },
+                             .NewColorSelection = nullptr,
+                             .DesignLayers = fxtest::DesignCollection(*host)};
     }
 
     // Shows the dialog through the tool dialog and drives it; the saved screen, or nullptr.
