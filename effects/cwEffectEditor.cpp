@@ -87,6 +87,10 @@ void PaintBackColour(const WidgetCore& w, DrawingContext& CC, double dx, double 
     CC.Fill();
 }
 
+bool EscapeReleased(std::string_view eventName, const EventParams& P) {
+    return eventName == "W_KeyUp" && P[0].IsNumeric() && P[0].ToInt() == kEscapeKey;
+}
+
 bool CtrlAlone(const EditorContext& ctx) {
     return ctx.LastShiftState && ctx.LastShiftState() == kCtrlAlone;
 }

@@ -83,6 +83,10 @@ struct Loading {
     bool& f;
 };
 
+// The Escape key's code, and whether a bubbling event reports it released in a child.
+constexpr int kEscapeKey = 27;
+bool EscapeReleased(std::string_view eventName, const EventParams& P);
+
 // The widget's back colour at its alpha over the area; nothing for the colour -1 (none).
 void PaintBackColour(const WidgetCore& w, DrawingContext& CC, double dx, double dy);
 

@@ -17,7 +17,6 @@ namespace pv {
 namespace {
 constexpr double kNoteTop = 3, kNoteHeight = 15, kNoteFontSize = 8;
 constexpr double kListTop = 20, kListHeight = 24;
-constexpr int kEscape = 27;
 } // namespace
 
 cwFillOptions::cwFillOptions(EditorContext ctx) : ctx_(std::move(ctx)) {
@@ -39,6 +38,7 @@ void cwFillOptions::W_AddedToHierarchy() {
     lblNote_->Caption(WidgetLanguageText("SVGForbidden").Text);
     lblNote_->Widget().FontSize(kNoteFontSize);
     kids.Add(dropFillOptions_, "DropFillOptions", 0, kListTop, w, kListHeight);
+    W->SetFocus(); // keys reach the popup (Escape) before the list is used
 }
 
 void cwFillOptions::Init() {
@@ -70,7 +70,13 @@ void cwFillOptions::DropFillOptions_Click() {
 }
 
 void cwFillOptions::W_KeyUp(int& KeyCode, int&) {
-    if (KeyCode == kEscape) HideHostForm(*W);
+    if (KeyCode == kEscapeKey) HideHostForm(*W);
+}
+
+void cwFillOptions::W_BubblingEvent(const std::shared_ptr<DispatchObject>&, const std::string& EventName,
+                                    EventParams& P) {
+    // Escape released in the list's field closes the popup as on the body itself.
+    if (EscapeReleased(EventName, P)) HideHostForm(*W);
 }
 
 void cwFillOptions::W_Paint(DrawingContext& CC, double, double, double dx, double dy, DispatchObject*) {

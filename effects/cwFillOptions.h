@@ -31,6 +31,8 @@ class cwFillOptions : public WidgetOwner {
     void W_AddedToHierarchy() override;
     // Escape closes the popup.
     void W_KeyUp(int& KeyCode, int& Shift) override;
+    void W_BubblingEvent(const std::shared_ptr<DispatchObject>& Sender, const std::string& EventName,
+                         EventParams& P) override;
     void W_Paint(DrawingContext& CC, double xAbs, double yAbs, double dx_Aligned, double dy_Aligned,
                  DispatchObject* UserObj) override;
     void W_MouseEnter(WidgetCore* MouseLeaveWidget) override;

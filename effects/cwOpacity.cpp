@@ -18,7 +18,6 @@ namespace {
 constexpr int32_t kMost = 100, kLeast = 0;
 constexpr double kSpinHeight = 24, kBoxHeight = 22, kArrowsWidth = 16;
 constexpr int kCentred = 2;
-constexpr int kEscape = 27;
 } // namespace
 
 cwOpacity::cwOpacity() {
@@ -41,6 +40,7 @@ void cwOpacity::W_AddedToHierarchy() {
     const double w = CLng(W->InnerWidth());
     W->Widgets().Add(upDnOpacity_, "UpDnOpacity", 0, 0, w, kSpinHeight);
     PlaceDigitsBox(*upDnOpacity_, txtOpacity_, "txtOpacity", {0, 0, w - kArrowsWidth, kBoxHeight}, kCentred);
+    W->SetFocus(); // keys reach the popup (Escape) also when its arrows are used
 }
 
 void cwOpacity::SvgItem(std::shared_ptr<cSVGItem> layer) {
@@ -80,6 +80,8 @@ void cwOpacity::UpDnOpacity_MouseUp() {
 void cwOpacity::W_BubblingEvent(const std::shared_ptr<DispatchObject>& Sender, const std::string& EventName,
                                 EventParams& P) {
     Trap("cwOpacity:W_BubblingEvent", [&] {
+        // Escape released anywhere in the popup closes it, as on the popup itself.
+        if (EscapeReleased(EventName, P)) HideHostForm(*W);
         if (!dynamic_cast<cwTextBox*>(Sender.get())) return;
         if (auto* box = WheelOverDigits(Sender, EventName)) {
             wheelMark_ = true;
@@ -106,7 +108,7 @@ void cwOpacity::W_MouseLeave(WidgetCore*) {
 }
 
 void cwOpacity::W_KeyUp(int& KeyCode, int&) {
-    if (KeyCode == kEscape) HideHostForm(*W);
+    if (KeyCode == kEscapeKey) HideHostForm(*W);
 }
 
 } // namespace pv

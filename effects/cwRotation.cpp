@@ -12,7 +12,6 @@ constexpr EditorBox kAngle{10, 10, 200, 200};
 constexpr double kOkLeft = 45, kOkTop = 230;
 constexpr int32_t kDialFontSize = 14;
 constexpr int32_t kAngleStep = 5;
-constexpr int kEscape = 27;
 } // namespace
 
 cwRotation::cwRotation(EditorContext ctx) : cwEditorBody(std::move(ctx)) {
@@ -49,7 +48,7 @@ void cwRotation::btnCancel_Click() {
 
 void cwRotation::W_KeyDown(int& KeyCode, int&) {
     Trap(Source("W_KeyDown"), [&] {
-        if (KeyCode != kEscape) return;
+        if (KeyCode != kEscapeKey) return;
         KeyCode = 0; // taken: the cancel button is not pressed a second time
         btnCancel_Click();
     });

@@ -30,7 +30,6 @@ constexpr EditorBox kBtnBold{10, 130, 70, 24}, kBtnItalic{90, 130, 70, 24}, kBtn
 constexpr double kOkLeft = 90, kOkTop = 160;
 constexpr int32_t kSizeMost = 256, kSizeLeast = 1;
 constexpr int kSwitch = 2, kCentred = 2;
-constexpr int kEscape = 27;
 constexpr int kOkOnly = 0;
 
 // Fonts of old screen sets that a font list does not offer, in lower case.
@@ -174,7 +173,7 @@ void cwSVGProps::txtContent_Click() {
 }
 
 void cwSVGProps::CancelByKey(int& KeyCode) {
-    if (KeyCode != kEscape) return;
+    if (KeyCode != kEscapeKey) return;
     KeyCode = 0; // taken: the cancel button is not pressed a second time
     btnCancel_Click();
 }
