@@ -1,5 +1,6 @@
 #include "app/cfMain.h"
 
+#include <cctype>
 #include <cmath>
 
 #include "app/AppView.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/WidgetEngine.h"
 #include "platform/widgets/WidgetRegistry.h"
 #include "platform/widgets/cwMenu.h"
+#include "widgets/WidgetServices.h"
 
 namespace pv {
 
@@ -72,6 +74,46 @@ cfMain::cfMain() {
 cfMain::~cfMain() = default;
 
 void cfMain::TitleBarVersion(const std::string& text) { TitleBar->Version(text); }
+
+namespace {
+const DispatchTable& MainWindowMembers() {
+    static const DispatchTable t = [] {
+        DispatchTable t;
+        using K = CallKind;
+        auto self = [](DispatchObject& o) -> cfMain& { return static_cast<cfMain&>(o); };
+        t.Add("TitleBarVersion", K::PropertyLet, [=](DispatchObject& o, std::span<Variant> a) {
+            if (a.empty()) Raise(vberr::InvalidCall, "TitleBarVersion needs a text");
+            self(o).TitleBarVersion(a.back().ToString());
+            return Variant();
+        });
+        t.Add("View", K::PropertyGet,
+              [=](DispatchObject& o, std::span<Variant>) { return Variant(self(o).View); });
+        t.Add("Form", K::PropertyGet,
+              [=](DispatchObject& o, std::span<Variant>) { return Variant(self(o).Form); });
+        t.Add("pnlMenuBar", K::PropertyGet,
+              [=](DispatchObject& o, std::span<Variant>) { return Variant(self(o).pnlMenuBar); });
+        t.Add("TitleBar", K::PropertyGet,
+              [=](DispatchObject& o, std::span<Variant>) { return Variant(self(o).TitleBar); });
+        t.Add("MenuHelp", K::PropertyGet,
+              [=](DispatchObject& o, std::span<Variant>) { return Variant(self(o).MenuHelp); });
+        t.Add("Form_ResizeWithDimensions", K::Method, [=](DispatchObject& o, std::span<Variant> a) {
+            self(o).Form_ResizeWithDimensions(Arg(a, 0).ToDouble(), Arg(a, 1).ToDouble());
+            return Variant();
+        });
+        return t;
+    }();
+    return t;
+}
+} // namespace
+
+Variant cfMain::Invoke(std::string_view name, CallKind kind, std::span<Variant> args) {
+    if (auto fn = MainWindowMembers().Find(name, kind)) return (*fn)(*this, args);
+    return DispatchObject::Invoke(name, kind, args);
+}
+
+int cfMain::MemberKinds(std::string_view name) const {
+    return MainWindowMembers().Kinds(name);
+}
 
 std::string cfMain::CurrentViewName() const {
     auto cur = View ? View->CurrentView() : nullptr;
@@ -146,6 +188,22 @@ void cfMain::TabClick(WidgetOwner& tab) {
     }
 }
 
+namespace {
+
+// The row (in the collection's order, the order its list shows) of the first entry whose key starts
+// with the letter; without one, the row of the key that sorts nearest to it.
+int TypeAheadRow(const KeyedCollection& list, char letter) {
+    const char lower = char(std::tolower(static_cast<unsigned char>(letter)));
+    for (int i = 0; i < list.Count(); ++i) {
+        const std::string& key = list.KeyAt(i);
+        if (!key.empty() && std::tolower(static_cast<unsigned char>(key.front())) == lower) return i;
+    }
+    const int nearest = list.FindSortedIndex(std::string(1, letter), true);
+    return nearest < 0 ? -1 : list.IndexOfSortedIndex(nearest);
+}
+
+} // namespace
+
 void cfMain::ListEvent(DispatchObject& sender, const std::string& EventName, EventParams& P) {
     auto* owner = dynamic_cast<WidgetOwner*>(&sender);
     if (!owner) return;
@@ -174,7 +232,7 @@ void cfMain::ListEvent(DispatchObject& sender, const std::string& EventName, Eve
         else if (key == "vlstSelectedIcons") list = SelectedIcons();
         else if (key == "vlstOverlays") list = G().OverlayList;
         if (!list) return;
-        const int row = list->FindSortedIndex(std::string(1, char(code)), true);
+        const int row = TypeAheadRow(*list, char(code));
         if (row < 0) return;
         const bool descending = owner->Widget().Tag().ToBool();
         sender.Let("ListIndex", Variant(int32_t(descending ? count - row - 1 : row)));
@@ -187,7 +245,7 @@ void cfMain::Form_KeyDown(int& KeyCode, int& Shift) {
         g.LastShiftState = Shift;
         if (!Form->IsActive()) return;
         if (KeyCode == 112) {
-            if (FileSystem::FileExists(g.HelpPdfDocPath)) FileSystem::ShellOpen(g.HelpPdfDocPath, 0, "open", "", "", 1);
+            if (FileSystem::FileExists(g.HelpPdfDocPath)) OpenInDesktop(g.HelpPdfDocPath);
             return;
         }
         if (CurrentViewName() != "IconDesignView" || Shift != 2) return;

@@ -23,6 +23,9 @@ public:
     cfMain();
     ~cfMain() override;
     std::string TypeName() const override { return "cfMain"; }
+    // The members the start-up script reaches by name (TitleBarVersion, View, Form, ...).
+    Variant Invoke(std::string_view name, CallKind kind, std::span<Variant> args) override;
+    int MemberKinds(std::string_view name) const override;
 
     std::shared_ptr<FormView> View;
     std::shared_ptr<FormWindow> Form;

@@ -10,11 +10,15 @@
 
 namespace pv {
 
+namespace {
+constexpr double kCaptionUnits = 30;
+} // namespace
+
 void cfToolDialog::ShowWidget(const std::shared_ptr<WidgetOwner>& ToolWidget, const std::string& Caption, double X,
                               double Y, double Width, double Height, int /*Modal*/) {
     const double z = UserZoom();
     auto form = FormFactory::CreateForm(3, "ToolWindow", true, int(std::nearbyint(Width * z)),
-                                        int(std::nearbyint((Height + 30) * z)), true);
+                                        int(std::nearbyint((Height + kCaptionUnits) * z)), true);
     Form = form;
     open_.push_back(form);
     struct Pop {
@@ -28,6 +32,8 @@ void cfToolDialog::ShowWidget(const std::shared_ptr<WidgetOwner>& ToolWidget, co
     } pop{*this, form};
 
     form->Root()->ZoomFactor(z);
+    // The 30 units added to the height are the caption bar: the body gets Height units of client area.
+    form->CaptionBarHeight(kCaptionUnits * z);
     form->Move(X, Y);
     form->Caption(Caption);
     ScopedConnection kd = form->KeyDown.Connect([this](int& k, int& s) { Form_KeyDown(k, s); });

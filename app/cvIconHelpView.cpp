@@ -9,6 +9,7 @@
 #include "platform/ui/FormView.h"
 #include "platform/widgets/WidgetRegistry.h"
 #include "platform/widgets/cwButton.h"
+#include "widgets/WidgetServices.h"
 
 namespace pv {
 
@@ -49,14 +50,14 @@ void cvIconHelpView::HandleResize(double, double) {
 
 namespace {
 
-void OpenAddress(const cwButton& b) { FileSystem::ShellOpen(b.Widget().Tag().ToString(), 0, "open", "", "", 1); }
+void OpenAddress(const cwButton& b) { OpenInDesktop(b.Widget().Tag().ToString()); }
 
 } // namespace
 
 void cvIconHelpView::btnPDFDoc_Click() {
     Trap("cvIconHelpView:btnPDFDoc_Click", [&] {
         const std::string& path = G().HelpPdfDocPath;
-        if (FileSystem::FileExists(path)) FileSystem::ShellOpen(path, 0, "open", "", "", 1);
+        if (FileSystem::FileExists(path)) OpenInDesktop(path);
     });
 }
 

@@ -84,9 +84,11 @@ void cwFormButtons::btnMin_Click() {
 bool cwFormButtons::ConfirmClose() {
     auto layers = DesignLayers();
     if (!layers || layers->Count() == 0 || !G().DesignChanged) return true;
-    const int answer = ShowMsgBox("", LanguageText("SaveDesign").Text, 4, "MsgSaveDesign", false);
-    // The question closed without an answer keeps the window, as does a save the user cancelled.
-    if (answer == 0) return false;
+    bool closed = false;
+    const int answer = ShowMsgBox("", LanguageText("SaveDesign").Text, 4, "MsgSaveDesign", false, &closed);
+    // The question closed without an answer keeps the window (its No would close without saving), as
+    // does a save the user cancelled.
+    if (closed) return false;
     if (answer == 6) {
         View(DesignView).ShowSaveTemplate();
         if (G().DesignChanged) return false;
@@ -135,6 +137,7 @@ cwTitleBar::cwTitleBar() {
     lblVersion->Widget().FontSize(13);
     lblVersion->Widget().ForeColor(0 | (140 << 8) | (195 << 16));
     lblVersion->Widget().BackColor(-1);
+    lblVersion->Alignment(1); // to the right of its box: the product label's text reaches into it
 
     FormButtons = std::make_shared<cwFormButtons>();
     Widgets().Add(FormButtons, "FormButtons", 600, 10, 100, 20, true);
@@ -146,7 +149,13 @@ void cwTitleBar::Version(const std::string& text) {
     lblVersion->Widget().Visible(true);
 }
 
-void cwTitleBar::W_Resize() {
+void cwTitleBar::W_Resize() { PlaceFormButtons(); }
+
+// Also when the bar joins the menu-bar form: the window keeps its first size until the maximise, and
+// the buttons must not wait for a resize to reach the right edge.
+void cwTitleBar::W_AddedToHierarchy() { PlaceFormButtons(); }
+
+void cwTitleBar::PlaceFormButtons() {
     double width = 0;
     if (auto root = W->Root()) width = root->InnerWidth();
     FormButtons->Widget().Move(width - 100, FormButtons->Widget().Top(), 0, 0);

@@ -45,12 +45,16 @@ public:
     const std::string& Version() const { return version_; }
 
     void W_Resize() override;
+    void W_AddedToHierarchy() override;
     void W_DblClick() override;
     void W_KeyDown(int& KeyCode, int& Shift) override;
     void W_MouseEnter(WidgetCore*) override;
     void W_MouseLeave(WidgetCore*) override;
 
 private:
+    // The button group 100 units from the right edge of the menu-bar form.
+    void PlaceFormButtons();
+
     std::shared_ptr<cwImage> imgLogo;
     std::shared_ptr<cwLabel> lblPellavine, lblVersion;
     std::string version_;

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <optional>
 #include <cstdlib>
-#include <set>
 #include <unordered_map>
 
 #include "app/cfToolDialog.h"
@@ -82,20 +81,6 @@ cLanguage LanguageText(std::string_view key) {
 bool IsInIDE() {
     const char* v = std::getenv("PELLAVINE_DEVRUN");
     return v && std::string(v) == "1";
-}
-
-std::string GetDuplicateFileName(std::string folder, const std::string& name, const std::string& extension) {
-    if (folder.empty()) folder = AppPath();
-    if (folder.back() != '/') folder += '/';
-    std::set<std::string> existing;
-    if (FileSystem::FolderExists(folder)) {
-        const DirectoryListing listing = FileSystem::ListFiles(folder);
-        for (const auto& e : listing.Entries()) existing.insert(FoldCase(e.Name));
-    }
-    for (long long n = 1;; ++n) {
-        std::string candidate = name + "-Duplicate" + std::to_string(n);
-        if (!existing.count(FoldCase(candidate + "." + extension))) return candidate;
-    }
 }
 
 void ButtonDrawUpState(cwButton& button, DrawingContext& CC, double x, double y, double width, double height,
@@ -212,6 +197,9 @@ void InstallWidgetServices() {
     ws.TemplatePath = [] { return GConfig() ? GConfig()->TemplatePath() : FileSystem::ProgramFolder(); };
     ws.ShowToolDialog = [](const std::shared_ptr<WidgetOwner>& body, const std::string& caption, double x, double y,
                            double width, double height) { ToolDialog().ShowWidget(body, caption, x, y, width, height); };
+    ws.ShowMessage = [](const std::string& title, const std::string& message) {
+        ShowMsgBox(title, message, 0);
+    };
     SetWidgetErrorReporter([](std::string_view s, int32_t n, std::string_view d) {
         ShowError(std::string(s), n, std::string(d));
     });

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "export/FileNames.h" // GetDuplicateFileName
 #include "platform/widgets/WidgetRegistry.h"
 
 namespace pv {
@@ -38,10 +39,6 @@ void InstallWidgetServices();
 
 // A development run (PELLAVINE_DEVRUN=1); the delivered program answers false.
 bool IsInIDE();
-
-// name + "-Duplicate" + n for the first n whose file (folder + candidate + "." + extension) does not
-// exist, compared without regard to case. An empty folder is the program folder.
-std::string GetDuplicateFileName(std::string folder, const std::string& name, const std::string& extension);
 
 template <class T>
 T MaxValue(const T& a, const T& b) {

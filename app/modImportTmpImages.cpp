@@ -66,7 +66,10 @@ void ImportTmpImages() {
             const Bytes packed = rs->Value("Content").ToBytes();
             cnn->BeginTransaction();
             MergeBlob(*cnn, packed);
-            cnn->ExecuteSql("Delete From TmpImageBlobs Where rowid = ?", {rowId});
+            // The blob goes with its images, or neither does: a blob left pending is merged again at
+            // every start.
+            if (!cnn->ExecuteSql("Delete From TmpImageBlobs Where rowid = ?", {rowId}))
+                Raise(dberr::Failed, cnn->LastError());
             cnn->CommitTransaction();
             DoEvents();
             ++position;
@@ -79,7 +82,7 @@ void ImportTmpImages() {
     } catch (const std::exception& e) {
         try {
             cnn->RollbackTransaction();
-        } catch (...) {
+        } catch (...) { // the report below tells of the failure; a second one would say nothing new
         }
         popup.Unload();
         const VbError* vb = dynamic_cast<const VbError*>(&e);

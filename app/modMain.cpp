@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 #include "app/cThemePellavine.h"
 #include "app/cfMain.h"
@@ -252,6 +254,15 @@ bool StartUp() {
 }
 
 int Main() {
+    // Without a display the windows would stay invisible and the loop would wait for nothing.
+    const char* headless = std::getenv("PV_HEADLESS");
+    if (!(headless && std::string_view(headless) == "1") && WidgetEngine::IsHeadless()) {
+        AppSystemMessage(
+            "The program needs a display. To run it under a virtual X server:\n  xvfb-run -a -s '-screen 0 "
+            "1920x1080x24' '" +
+            FileSystem::ProgramFolder() + "/Pellavine'");
+        return 1;
+    }
     if (!StartUp()) return 1;
     RunMessageLoop();
     SecondScriptHost().reset();

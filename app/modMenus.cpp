@@ -7,6 +7,7 @@
 #include "app/modGlobals.h"
 #include "platform/io/FileSystem.h"
 #include "platform/ui/MenuItem.h"
+#include "widgets/WidgetServices.h"
 
 namespace pv {
 
@@ -49,13 +50,13 @@ void HelpMenuClick(const std::shared_ptr<MenuItem>& shownRoot, const std::string
     const AppGlobals& g = G();
     const std::string& key = item->Key();
     auto openFile = [](const std::string& path) {
-        if (FileSystem::FileExists(path)) FileSystem::ShellOpen(path, 0, "open", "", "", 1);
+        if (FileSystem::FileExists(path)) OpenInDesktop(path);
     };
     if (key == "HelpInfographic") openFile(g.HelpInfographicPath);
     else if (key == "HelpPDFDoc") openFile(g.HelpPdfDocPath);
-    else if (key == "HelpWebsite") FileSystem::ShellOpen(g.HelpWebsiteAddress, 0, "open", "", "", 1);
-    else if (key == "HelpTutorials") FileSystem::ShellOpen(g.HelpTutorialsAddress, 0, "open", "", "", 1);
-    else if (key == "HelpForum") FileSystem::ShellOpen(g.HelpForumAddress, 0, "open", "", "", 1);
+    else if (key == "HelpWebsite") OpenInDesktop(g.HelpWebsiteAddress);
+    else if (key == "HelpTutorials") OpenInDesktop(g.HelpTutorialsAddress);
+    else if (key == "HelpForum") OpenInDesktop(g.HelpForumAddress);
 }
 
 } // namespace pv

@@ -13,7 +13,8 @@ int gErrorDepth = 0;
 }
 
 int ShowMsgBox(const std::string& Title, const std::string& Message, int Style, std::string RememberKey,
-               bool ShowUseForAll) {
+               bool ShowUseForAll, bool* ClosedWithoutAnswer) {
+    if (ClosedWithoutAnswer) *ClosedWithoutAnswer = false;
     if (ShowUseForAll) RememberKey.clear();
     if (RememberKey.size() > 3 && Style == 4) {
         auto config = GConfig();
@@ -35,7 +36,7 @@ int ShowMsgBox(const std::string& Title, const std::string& Message, int Style, 
     if (!RememberKey.empty()) body->ShowMsgCheckBox(true);
     frame.ShowWidget(body, Title, X, Y, width, height, 0);
 
-    const int result = body->MsgBoxResult();
+    int result = body->MsgBoxResult();
     // The tick silences the question only when the answer is the one the silenced question gives;
     // otherwise a later question would answer the opposite of the user's choice.
     if (!RememberKey.empty() && !body->ShowMsgCheckBox()) {
@@ -44,6 +45,11 @@ int ShowMsgBox(const std::string& Title, const std::string& Message, int Style, 
             GConfig()->Flag(RememberKey, false);
             GConfig()->Save();
         }
+    }
+    // A question closed without a button goes no further: Cancel where it has one, else No.
+    if (result == 0 && (Style == 3 || Style == 4)) {
+        if (ClosedWithoutAnswer) *ClosedWithoutAnswer = true;
+        result = Style == 3 ? 2 : 7;
     }
     return result;
 }

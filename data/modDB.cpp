@@ -423,6 +423,9 @@ bool LoadLayerList(int32_t layerID, bool loadBaseIcons) {
             layer->Init(Variant(rec.ImageIDs()), Bytes(), display, ColorOf(rec), rec.Visible(),
                         rec.ColorFilter(), rec.FillOptions(), rec.Settings(), true, nullptr);
             layers.Add(Variant(layer), rec.Key());
+            // Effect layers are drawn in the effect pass; a text layer gets its drawing here, as only a
+            // filter other than -1 and 0 has already made it.
+            if (layer->EffType() == 0 && layer->SvgBytesRef().empty()) RegenerateLayer(*layer);
             noteEffect(rec.Key(), *layer);
         } else {
             if (!RunCheckContent(rec)) continue;

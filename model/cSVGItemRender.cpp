@@ -51,6 +51,16 @@ void GradientDirection(double deg, double& sx, double& sy) {
     }
 }
 
+// Draws the blurred copy of a raster so that the raster's own pixels cover the box (0, 0, dx, dy): the
+// blur spreads past the picture's edges and keeps its centre and size.
+void DrawBlurred(DrawingContext& cc, DrawingSurface& raster, double dx, double dy, int32_t width,
+                 int32_t height, double blur) {
+    int32_t m = 0;
+    auto B2 = modFunctions::CreateScaledSurface(raster, width, height, m, int32_t(std::nearbyint(blur)));
+    const double fx = dx / raster.Width(), fy = dy / raster.Height();
+    cc.DrawSurface(*B2, -m * fx, -m * fy, B2->Width() * fx, B2->Height() * fy, 1, 1.0);
+}
+
 } // namespace
 
 std::shared_ptr<KeyedCollection> cSVGItem::ExistingGradStops() const {
@@ -79,9 +89,16 @@ void cSVGItem::RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, bool Sho
     L *= z, T *= z, R *= z, B *= z;
     const double DX = S * z, DY = S * z;
 
-    // 3. A wall shadow shows only where its background layer lies.
+    // 3. A wall shadow shows only where its background layer lies. Its outline is taken as a clip of its
+    // own, so that it cuts the clip of step 5 rather than adding to it.
     bool bgClip = false;
-    if (effType == 2 && !EffBGKey().empty()) bgClip = modFunctions::ClipToLayerPath(CC, EffBGKey(), S, S);
+    std::shared_ptr<PathData> bgPath;
+    const TransformMatrix bgMatrix = CC.Matrix();
+    if (effType == 2 && !EffBGKey().empty() && modFunctions::ClipToLayerPath(CC, EffBGKey(), S, S)) {
+        bgClip = true;
+        bgPath = CC.CopyPath(false, 0.1);
+        CC.ClearPath();
+    }
 
     // 4. Gradient source, in the context's coordinates before the layer's placement.
     std::shared_ptr<FillPattern> gradient;
@@ -167,11 +184,20 @@ void cSVGItem::RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, bool Sho
             clipEvenOdd = true;
         }
     }
+    // Two clips in a row intersect.
     auto takeClip = [&] {
-        if (!bgClip && !clipFlag) return;
-        if (clipEvenOdd) CC.SetFillRule(1);
-        CC.Clip();
-        CC.SetFillRule(0);
+        if (clipFlag) {
+            if (clipEvenOdd) CC.SetFillRule(1);
+            CC.Clip();
+            CC.SetFillRule(0);
+        }
+        if (bgClip) {
+            const TransformMatrix placedMatrix = CC.Matrix();
+            CC.SetMatrix(bgMatrix);
+            CC.AppendPath(*bgPath);
+            CC.SetMatrix(placedMatrix);
+            CC.Clip();
+        }
     };
 
     // 6.-8. Placement.
@@ -210,12 +236,7 @@ void cSVGItem::RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, bool Sho
         mc->SetMatrix(placed);
         return mc;
     };
-    auto blur = [&](DrawingSurface& r) {
-        int32_t m = 0;
-        auto B2 = modFunctions::CreateScaledSurface(r, side, side, m, int32_t(std::nearbyint(EffBlur())));
-        const double e = m / 3.0 + m;
-        CC.DrawSurface(*B2, -e, -e, S + e, S + e, 1, 1.0);
-    };
+    auto blur = [&](DrawingSurface& r) { DrawBlurred(CC, r, DX, DY, side, side, EffBlur()); };
 
     if (CC.Surface()->SurfaceType() == DrawingSurface::TypeSvg) {
         // Vector drawing; the fill option does not apply here.
@@ -344,10 +365,7 @@ void cSVGItem::RenderLine(DrawingContext& cc, const PathData* linePath, double w
             lc->Stroke();
         }
         shift();
-        int32_t m = 0;
-        auto B2 = modFunctions::CreateScaledSurface(*line, w, h, m, int32_t(std::nearbyint(EffBlur())));
-        const double e = m / 3.0 + m;
-        cc.DrawSurface(*B2, -e, -e, cnvW + e, cnvH + e, 1, 1.0);
+        DrawBlurred(cc, *line, cnvW, cnvH, w, h, EffBlur());
         return;
     }
     if (wall) shift();

@@ -1,5 +1,6 @@
 #include "model/modLayerFunctions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -126,11 +127,13 @@ std::shared_ptr<DrawingSurface> CreateScaledSurface(DrawingSurface& source, int3
     const double b = blur == 0 ? 1 : blur;
     const double w = source.Width(), h = source.Height();
     const double r = b / 256 * w;
-    auto surface = CairoEngine::Instance().NewSurface(int(std::nearbyint(r + width)),
-                                                      int(std::nearbyint(b / 256 * h + height)), 0);
     int m = 0;
     auto blurred = source.NewBlurredCopy(r, m);
     border = m;
+    // Never narrower than the blurred copy, whose right and bottom rims would be cut off.
+    auto surface = CairoEngine::Instance().NewSurface(
+        std::max(int(std::nearbyint(r + width)), blurred->Width()),
+        std::max(int(std::nearbyint(b / 256 * h + height)), blurred->Height()), 0);
     auto cc = surface->NewContext();
     cc->DrawSurface(*blurred, 0, 0, 0, 0, 1, 1.0);
     return surface;

@@ -34,10 +34,10 @@ bool CheckContent(std::string_view settings, bool isBaseEntry, std::string& imag
 
 // --- drawing helpers ---
 
-// A blurred copy of the source on a surface of nearest(blur/256 x source width + width) by
-// nearest(blur/256 x source height + height); blur 0 counts as 1. border receives the rim of the
-// blurred copy; callers paint the result at (-e, -e) in a box of (width + e) x (height + e) with
-// e = border + border / 3.
+// A blurred copy (radius blur/256 x source width) of the source at (0, 0) on a surface of
+// nearest(blur/256 x source width + width) by nearest(blur/256 x source height + height), or larger
+// when the copy needs it; blur 0 counts as 1. border receives the rim by which the copy reaches past
+// the source: the source's own pixels lie at (border, border).
 std::shared_ptr<DrawingSurface> CreateScaledSurface(DrawingSurface& source, int32_t width, int32_t height,
                                                     int32_t& border, int32_t blur);
 // Saves the context's state and maps the layer's 256-unit square onto where that layer is drawn on

@@ -1,5 +1,6 @@
 #include "model/modPixelOps.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
@@ -254,7 +255,10 @@ std::shared_ptr<PathData> GetPathFromIcon(const cSVGItem& layer) {
         R = 1024;
         Host().OutlineResolution(R);
     }
-    const int G = RoundInt((layer.ClipIOffset() + 40) / 256.0 * R);
+    // An offset of 0 or less grows nothing: the traced outline is the result at once (Cairo hangs
+    // stroking a width-0 line along a traced outline).
+    const double offset = std::max(0.0, double(layer.ClipIOffset()));
+    const int G = RoundInt((offset + 40) / 256.0 * R);
     auto surface = CairoEngine::Instance().NewSurface(R + 2 * G, R + 2 * G, 0);
     std::shared_ptr<PathData> P1;
     {
@@ -265,13 +269,13 @@ std::shared_ptr<PathData> GetPathFromIcon(const cSVGItem& layer) {
         P1 = PathFromIcon(*cc);
     }
     if (!P1) return nullptr;
-    std::shared_ptr<PathData> P2;
-    {
+    std::shared_ptr<PathData> P2 = P1;
+    if (offset > 0) {
         auto cc = surface->NewContext();
         cc->SetSourceColour(16711680, 1.0);
         cc->AppendPath(*P1);
         cc->Fill(true);
-        cc->SetLineWidth(layer.ClipIOffset() / 256.0 * R);
+        cc->SetLineWidth(offset / 256.0 * R);
         cc->Stroke();
         P2 = PathFromIcon(*cc);
     }

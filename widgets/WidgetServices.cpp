@@ -1,5 +1,6 @@
 #include "widgets/WidgetServices.h"
 
+#include <cstdio>
 #include <exception>
 
 #include "platform/core/VbError.h"
@@ -25,6 +26,22 @@ std::string WidgetTemplatePath() {
     auto& s = WidgetServices::Instance();
     if (s.TemplatePath) return s.TemplatePath();
     return FileSystem::ProgramFolder();
+}
+
+bool OpenInDesktop(const std::string& file, const std::string& params) {
+    if (FileSystem::ShellOpen(file, 0, "open", params, "", 1)) return true;
+    const std::string target = FileSystem::ShellTarget(file, params, "");
+    if (target.empty()) return false;
+    const std::string title = "Cannot open";
+    const std::string message =
+        "No program was found to open \"" + target +
+        "\". Opening documents, folders and web pages needs xdg-open (package xdg-utils).";
+    auto& s = WidgetServices::Instance();
+    if (s.ShowMessage)
+        s.ShowMessage(title, message);
+    else
+        std::fprintf(stderr, "%s: %s\n", title.c_str(), message.c_str());
+    return false;
 }
 
 void HideHostForm(WidgetCore& w) {

@@ -28,6 +28,8 @@ struct WidgetServices {
         ShowToolDialog;
     // The template folder (the file dialog's start folder). Fall-back: the program folder.
     std::function<std::string()> TemplatePath;
+    // Shows a message with an Ok button. Fall-back: standard error.
+    std::function<void(const std::string& title, const std::string& message)> ShowMessage;
     // Above 0 while a widget builds an error or message report: missing texts must not be reported
     // again then, or the report would recurse.
     int QuietTexts = 0;
@@ -42,6 +44,10 @@ struct QuietWidgetTexts {
 
 WidgetText WidgetLanguageText(std::string_view key);
 std::string WidgetTemplatePath();
+
+// Opens a document, a folder ("Explorer.exe " with the folder in params) or a web address in the
+// desktop's program for it; when none can be started (no xdg-open), says so in a message. False then.
+bool OpenInDesktop(const std::string& file, const std::string& params = "");
 
 // Hides the form that hosts the widget (ends a modal show); nothing when it is not in a form.
 void HideHostForm(WidgetCore& w);

@@ -100,7 +100,8 @@ void cwFolderDialog::btnCancel_Click() {
 }
 
 void cwFolderDialog::btnExplorer_Click() {
-    FileSystem::ShellOpen("Explorer.exe ", 0, "open", dirList_->Path(), "", 1);
+    TrapWidgetErrors("cwFolderDialog:btnExplorer_Click",
+                     [&] { OpenInDesktop("Explorer.exe ", dirList_->Path()); });
 }
 
 void cwFolderDialog::W_KeyDown(int& KeyCode, int&) {

@@ -328,7 +328,17 @@ bool SqliteConnection::ExecuteSql(std::string_view sqlText, std::span<const Vari
 }
 
 void SqliteConnection::BeginTrans() { p_->Exec("BEGIN"); }
-void SqliteConnection::CommitTrans() { p_->Exec("COMMIT"); }
+void SqliteConnection::CommitTrans() {
+    sqlite3* db = p_->Need();
+    try {
+        p_->Exec("COMMIT");
+    } catch (const VbError&) {
+        // A commit refused by a busy database leaves the transaction open, and every later write would
+        // land in it and be lost at close: undo it, and the caller hears of the failure once.
+        if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
 void SqliteConnection::RollbackTrans() {
     if (p_->db && !sqlite3_get_autocommit(p_->db)) p_->Exec("ROLLBACK");
 }
@@ -362,7 +372,9 @@ void SqliteConnection::BackupTo(const std::string& path) {
         if (ec) err = ec.message();
     }
     if (!err.empty()) {
-        std::filesystem::remove(tmpl, ec);
+        // An encrypted copy that failed midway keeps its journal: nothing of it may stay behind.
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+            std::filesystem::remove(tmpl + suffix, ec);
         Raise(dberr::Failed, "Backup failed: " + err);
     }
 }
@@ -407,6 +419,8 @@ void SqliteConnection::ApplyChanges(RecordsetData& d) {
     };
 
     std::vector<std::pair<size_t, int64_t>> newKeys; // row index -> rowid after the write
+    // Outside a transaction the savepoint is the transaction, and its release the commit.
+    const bool ownTransaction = sqlite3_get_autocommit(db) != 0;
     p_->Exec("SAVEPOINT pv_savechanges");
     try {
         for (auto& r : d.deleted) {
@@ -449,7 +463,9 @@ void SqliteConnection::ApplyChanges(RecordsetData& d) {
         }
         p_->Exec("RELEASE pv_savechanges");
     } catch (...) {
-        sqlite3_exec(db, "ROLLBACK TO pv_savechanges; RELEASE pv_savechanges;", nullptr, nullptr, nullptr);
+        // A failed commit keeps the transaction open; only a full rollback ends it.
+        sqlite3_exec(db, ownTransaction ? "ROLLBACK" : "ROLLBACK TO pv_savechanges; RELEASE pv_savechanges;",
+                     nullptr, nullptr, nullptr);
         throw;
     }
 

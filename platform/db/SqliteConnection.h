@@ -72,7 +72,8 @@ public:
     int64_t LastInsertID() const;
     int AffectedRows() const;
 
-    // Transactions; failures raise. Rollback without an open transaction does nothing.
+    // Transactions; failures raise. A commit that fails rolls the transaction back, so no later write lands
+    // in it. Rollback without an open transaction does nothing.
     void BeginTrans();
     void CommitTrans();
     void RollbackTrans();

@@ -11,11 +11,12 @@ namespace pv {
 class SqliteSavepoint {
 public:
     explicit SqliteSavepoint(SqliteConnection& cnn, std::string name = "pv_data_write")
-        : cnn_(cnn), name_(std::move(name)) {
+        : cnn_(cnn), name_(std::move(name)), ownTransaction_(!cnn.InTransaction()) {
         if (!cnn_.ExecuteSql("SAVEPOINT " + name_)) Raise(dberr::Failed, cnn_.LastError());
     }
     ~SqliteSavepoint() {
-        if (!done_) cnn_.ExecuteSql("ROLLBACK TO " + name_ + "; RELEASE " + name_);
+        // A release that failed as a commit keeps the transaction open; only a full rollback ends it.
+        if (!done_) cnn_.ExecuteSql(ownTransaction_ ? "ROLLBACK" : "ROLLBACK TO " + name_ + "; RELEASE " + name_);
     }
     SqliteSavepoint(const SqliteSavepoint&) = delete;
     SqliteSavepoint& operator=(const SqliteSavepoint&) = delete;
@@ -28,6 +29,7 @@ public:
 private:
     SqliteConnection& cnn_;
     std::string name_;
+    bool ownTransaction_;
     bool done_ = false;
 };
 

@@ -113,6 +113,7 @@ std::shared_ptr<FormWindow> FormFactory::CreateForm(int borderStyle, const std::
     ws.caption = caption;
     ws.w = f->initW_;
     ws.h = f->initH_;
+    ws.captionBar = f->captionBar_;
     f->native_ = Engine::Get().backend().CreateNativeWindow(ws);
     Engine::Get().Track(f);
     f->LayoutRoot();
@@ -157,6 +158,7 @@ void FormWindow::EnsureLoaded() {
         ws.caption = caption_;
         ws.w = initW_;
         ws.h = initH_;
+        ws.captionBar = captionBar_;
         native_ = Engine::Get().backend().CreateNativeWindow(ws);
     }
     loaded_ = true;
@@ -368,6 +370,13 @@ void FormWindow::BorderStyle(int style) {
     if (host_ || style == borderStyle_) return;
     borderStyle_ = style;
     if (native_) native_->SetBorderStyle(style);
+    LayoutRoot();
+}
+
+void FormWindow::CaptionBarHeight(double px) {
+    if (host_ || !std::isfinite(px)) return;
+    captionBar_ = std::max(0, int(std::lround(px)));
+    if (native_) native_->SetCaptionBar(captionBar_);
     LayoutRoot();
 }
 

@@ -81,6 +81,10 @@ public:
     int BorderStyle() const { return borderStyle_; }
     // 0 removes border and caption (the window keeps resize edges when it was sizable).
     void BorderStyle(int style);
+    // Pixels of the outer height that the caption bar of a bordered window takes (30 unless set); the
+    // client area is the rest, on every backend. The outer rectangle stays when it changes.
+    int CaptionBarHeight() const { return captionBar_; }
+    void CaptionBarHeight(double px);
 
     // Outer geometry in screen pixels (an embedded form: client pixels of its host window).
     void Move(double left, double top, double width = -1, double height = -1);
@@ -152,6 +156,7 @@ private:
     FormWindow* host_ = nullptr; // embedded forms only
     std::weak_ptr<FormWindow> hostWeak_;
     int borderStyle_ = 2;
+    int captionBar_ = 30;
     std::string caption_;
     bool loaded_ = false, visible_ = false, enabled_ = true, everLoaded_ = false;
     double ex_ = 0, ey_ = 0, ew_ = 0, eh_ = 0; // embedded rectangle in host client pixels

@@ -46,6 +46,7 @@ struct WindowSpec {
     std::string caption;
     int x = 0, y = 0, w = 100, h = 100; // outer rectangle
     bool positioned = false;
+    int captionBar = 30; // pixels of the outer height that the caption bar of a bordered window takes
 };
 
 class NativeWindow {
@@ -67,6 +68,8 @@ public:
     virtual void Raise() = 0;
     virtual void BeginCaptionDrag() = 0;
     virtual void SetBorderStyle(int style) = 0;
+    // The caption bar's share of the outer height; the outer rectangle stays, the client area changes.
+    virtual void SetCaptionBar(int px) = 0;
     // Keeps this window above its owner (a hint to the window manager).
     virtual void SetOwner(NativeWindow* owner) {}
 };

@@ -30,9 +30,13 @@ function Init()
     end
 end
 
--- Called once the main window is shown; the program relies on nothing done here. It notes the
--- configured language for the script's own use.
+-- Called once the main window is shown; the program relies on nothing done here. It shows the
+-- program's version in the title bar and notes the configured language for the script's own use.
 function Language()
+    local version = Setting("ProgramVersion", "")
+    if fMain ~= nil and version ~= "" then
+        fMain.TitleBarVersion = version
+    end
     LanguageID = 2
     if Cnn ~= nil and Cnn.IsOpen then
         local ok, rs = pcall(function() return Cnn:Query("Select Settings From Config") end)

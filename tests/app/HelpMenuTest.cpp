@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "AppTestEnv.h"
 #include "app/cvIconHelpView.h"
@@ -13,8 +14,10 @@
 #include "platform/ui/MenuItem.h"
 #include "platform/widgets/WidgetRegistry.h"
 #include "platform/widgets/cwButton.h"
+#include "platform/widgets/cwLabel.h"
 #include "platform/widgets/cwMenu.h"
 #include "platform/script/ScriptHost.h"
+#include "widgets/cwMsgBox.h"
 
 using namespace pv;
 namespace fs = std::filesystem;
@@ -34,6 +37,7 @@ end
 struct HelpFolder {
     apptest::AppEnv env{"help"};
     std::vector<std::vector<std::string>> opened;
+    bool launches = true; // false: no program to open anything (no xdg-open)
 
     explicit HelpFolder(int language) {
         fs::create_directory_symlink(std::string(PV_APP_DIR) + "/Bin", env.dir + "/Bin");
@@ -60,7 +64,7 @@ struct HelpFolder {
         res.CloseDB();
         FileSystem::SetShellLauncher([this](const std::vector<std::string>& argv) {
             opened.push_back(argv);
-            return true;
+            return launches;
         });
     }
     ~HelpFolder() {
@@ -156,5 +160,24 @@ TEST(HelpMenu, OpensTheTargetsOfTheLanguage) {
         fs::remove(G().HelpPdfDocPath);
         view.btnPDFDoc_Click();
         EXPECT_EQ(folder.Opened(), "");
+
+        // Without a program that opens it, a message says so instead of nothing happening.
+        folder.launches = false;
+        for (const std::function<void()>& open : std::vector<std::function<void()>>{
+                 [] { ClickHelpMenu("HelpForum"); }, [&] { view.btnTutorials_Click(); }}) {
+            std::string caption, text;
+            headless::OnModal([&](FormWindow& form) {
+                caption = form.Caption();
+                auto body = std::dynamic_pointer_cast<cwMsgBox>(form.Widgets().Item("ToolWindows"));
+                if (body)
+                    text = std::dynamic_pointer_cast<cwLabel>(body->Widgets().Item("lblCaption"))->Caption();
+                headless::Click(form, "ToolWindows/btnOk");
+            });
+            open();
+            EXPECT_EQ(caption, "Cannot open");
+            EXPECT_NE(text.find("xdg-open"), std::string::npos) << text;
+            EXPECT_EQ(headless::PendingModalActions(), 0);
+        }
+        folder.launches = true;
     }
 }

@@ -109,13 +109,31 @@ TEST_F(MergeFixture, DamagedBlobRollsBackAndStaysPending) {
     EXPECT_EQ(Count("TmpImageBlobs"), 0);
 }
 
+// The images of a blob and its deletion succeed or fail together: nothing is merged twice.
 TEST_F(MergeFixture, RowsOfAFailingBlobAreRolledBack) {
-    Cnn()->ExecuteSql("Insert Into Images (ID, Name) Values (3030, 'taken')");
-    const int64_t before = Count("Images");
-    AddBlob(PackedImages(3001)); // its 30th row collides
-    ImportTmpImages();
-    EXPECT_TRUE(steps.empty());
-    EXPECT_EQ(Count("Images"), before);
-    EXPECT_EQ(Count("TmpImageBlobs"), 1);
-    EXPECT_FALSE(Cnn()->InTransaction());
+    struct Case {
+        const char* what;
+        const char* sql;
+        int firstID;
+    };
+    const std::vector<Case> cases = {
+        {"an image row collides", "Insert Into Images (ID, Name) Values (3030, 'taken')", 3001},
+        {"the blob cannot be deleted",
+         "Create Trigger KeepBlobs Before Delete On TmpImageBlobs Begin Select Raise(Abort, 'kept'); End", 4001},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Cnn()->ExecuteSql(c.sql)) << Cnn()->LastError();
+        const int64_t before = Count("Images");
+        AddBlob(PackedImages(c.firstID));
+        steps.clear();
+        ImportTmpImages();
+        EXPECT_TRUE(steps.empty());
+        EXPECT_EQ(Count("Images"), before);
+        EXPECT_EQ(Count("TmpImageBlobs"), 1);
+        EXPECT_FALSE(Cnn()->InTransaction());
+        Cnn()->ExecuteSql("Drop Trigger If Exists KeepBlobs");
+        Cnn()->ExecuteSql("Delete From Images Where ID = 3030");
+        Cnn()->ExecuteSql("Delete From TmpImageBlobs");
+    }
 }

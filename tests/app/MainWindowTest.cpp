@@ -91,9 +91,12 @@ TEST_F(MainFixture, OpensOnTheDesignViewWithItsOwnTabBar) {
     EXPECT_LT(Tab("IconDesignView", 5).Widget().Width(), Tab("IconDesignView", 1).Widget().Width());
     EXPECT_EQ(views[2]->Count("WidgetInit pnlTabBar"), 1);
     EXPECT_EQ(views[2]->Count("SwitchToView"), 0); // the first show does not switch
-    // The menu bar and title bar.
+    // The menu bar and title bar; the window buttons sit at the right edge from the first paint on.
     EXPECT_TRUE(main->TitleBar->Widgets().Exists("imgLogo"));
     EXPECT_EQ(main->pnlMenuBar->Root()->BackgroundImageKey(), "Titlebar");
+    const double barWidth = main->Form->InnerWidth() / main->pnlMenuBar->Root()->ZoomFactor();
+    EXPECT_DOUBLE_EQ(main->TitleBar->Widget().Width(), barWidth);
+    EXPECT_DOUBLE_EQ(main->TitleBar->FormButtons->Widget().Left(), barWidth - 100);
 }
 
 TEST_F(MainFixture, TabClicksSwitchViewsAndKeepEachBarsOwnUnderline) {
@@ -306,6 +309,15 @@ TEST_F(MainFixture, ListEventsTypeAheadAndTheLayerListRightClick) {
     EXPECT_EQ(icons->index, -1);
     keyUp(*layers, 'P');
     EXPECT_EQ(layers->index, -1);
+    // The row is the list's row, not the key's place in sorted order.
+    icons->Widget().Tag(Variant(false));
+    G().IconList->RemoveAll();
+    for (const char* k : {"Zebra12", "Apple7", "apricot3"}) G().IconList->Add(Variant(std::string(k)), k);
+    const std::vector<std::pair<char, int>> rows = {{'A', 1}, {'Z', 0}, {'B', 0}};
+    for (auto [letter, row] : rows) {
+        keyUp(*icons, letter);
+        EXPECT_EQ(icons->index, row) << letter;
+    }
     // A press on the layer list notes the row under the mouse for the design view.
     layers->hover = 2;
     EventParams P;

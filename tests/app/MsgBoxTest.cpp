@@ -67,7 +67,10 @@ TEST(ShowMsgBox, ResultsOfEveryButton) {
         {3, true, {"btnNoMessage", "btnYes"}, 5},
         {3, true, {"btnNoMessage", "btnNo"}, 2},
         {3, true, {"btnNoMessage", "btnNoMessage", "btnNo"}, 7},
-        {4, false, {""}, 0},
+        // Closed without a button: a question goes no further (Cancel, else No); a message gives 0.
+        {4, false, {""}, 7},
+        {3, false, {""}, 2},
+        {3, true, {"btnNoMessage", ""}, 2},
         {0, false, {""}, 0},
     };
     for (const Case& c : cases) {
@@ -121,6 +124,12 @@ TEST(ShowMsgBox, RememberedQuestionsAndTheTickRule) {
     EXPECT_EQ(ShowMsgBox("", "q", 4, "MsgSaveDesign"), 7);
     EXPECT_FALSE(GConfig()->MsgSaveDesign());
     EXPECT_EQ(ShowMsgBox("", "q", 4, "MsgSaveDesign"), 7);
+    // A ticked box on a question closed without an answer silences nothing.
+    Answer({"btnNoMessage", ""});
+    bool closed = false;
+    EXPECT_EQ(ShowMsgBox("", "q", 4, "MsgDelIcons", false, &closed), 7);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(GConfig()->MsgDelIcons());
     // The flag is stored.
     cConfig reread(Cnn(), cConfig::Environment{env.dir, [] { return 1080; }});
     EXPECT_FALSE(reread.MsgDelLayer());
@@ -188,13 +197,14 @@ TEST(ToolDialog, SizeAtZoomAndReturnOnlyWhenTheBodyHidesIt) {
     auto body = std::make_shared<cwLabel>();
     cfToolDialog& frame = ToolDialog();
     bool wasOpen = false;
-    double innerW = 0;
+    double innerW = 0, innerH = 0;
     headless::OnModal([&](FormWindow& form) {
         wasOpen = frame.Form.get() == &form;
         EXPECT_DOUBLE_EQ(form.Width(), 375);
         EXPECT_DOUBLE_EQ(form.Height(), 150);
         EXPECT_EQ(form.Caption(), "Caption");
         innerW = body->Widget().Width();
+        innerH = body->Widget().Height();
         headless::AdvanceClock(500); // nothing closes the dialog by itself
         EXPECT_TRUE(form.Visible());
         body->Widget().Root()->Form()->Hide();
@@ -202,6 +212,7 @@ TEST(ToolDialog, SizeAtZoomAndReturnOnlyWhenTheBodyHidesIt) {
     frame.ShowWidget(body, "Caption", 10, 20, 300, 90, 0);
     EXPECT_TRUE(wasOpen);
     EXPECT_NEAR(innerW * 1.25, 375, 1.0);
+    EXPECT_NEAR(innerH, 90, 0.5); // the 30-unit caption bar lies outside the body
     EXPECT_EQ(frame.Form, nullptr);
     EXPECT_EQ(headless::PendingModalActions(), 0);
 }

@@ -6,9 +6,11 @@
 
 #include "AppTestEnv.h"
 #include "app/cfMain.h"
+#include "app/cwTitleBar.h"
 #include "app/modMain.h"
 #include "components/sealbox/SealValues.h"
 #include "platform/core/KeyedCollection.h"
+#include "platform/ui/ChildWidgets.h"
 #include "platform/ui/FormView.h"
 #include "platform/gfx/CairoEngine.h"
 #include "platform/gfx/ImageList.h"
@@ -26,6 +28,7 @@ function Init()
 end
 function Language()
     languageCalled = true
+    fMain.TitleBarVersion = "9.9"
     return 2
 end
 )";
@@ -93,6 +96,9 @@ TEST(StartUp, ShowsTheMaximisedMainWindowOnTheDesignView) {
     EXPECT_EQ(DataCtx().DefaultImageID, 7);
     EXPECT_EQ(G().HelpPdfDocPath, folder.env.dir + "/DocAndImages/Pellavine_Documentation.pdf");
     EXPECT_TRUE(SecondScriptHost()->GetGlobal("languageCalled").ToBool());
+    // The script reaches the window by member name.
+    EXPECT_EQ(main.TitleBar->Version(), "9.9");
+    EXPECT_TRUE(main.TitleBar->Widgets().Widget("lblVersion").Visible());
 }
 
 TEST(StartUp, DatabaseFailuresEndWithOneOpenDBError) {

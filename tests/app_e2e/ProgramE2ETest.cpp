@@ -45,15 +45,23 @@ std::string Output(const std::string& cmd) {
 struct Program {
     pid_t pid = -1;
     std::string errFile;
+    // extraEnv adds NAME=value entries; a bare NAME removes that variable.
     Program(const std::string& exe, std::vector<std::string> extraEnv = {}) {
         errFile = fs::temp_directory_path() / ("pv_e2e_err_" + std::to_string(::getpid()) + ".txt");
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) env.push_back(*e);
+        auto removed = [&](const std::string& entry) {
+            for (auto& e : extraEnv)
+                if (e.find('=') == std::string::npos && entry.rfind(e + "=", 0) == 0) return true;
+            return false;
+        };
+        for (char** e = environ; *e; ++e)
+            if (!removed(*e)) env.push_back(*e);
         env.push_back("ASAN_OPTIONS=detect_leaks=0");
-        for (auto& e : extraEnv) env.push_back(e);
+        for (auto& e : extraEnv)
+            if (e.find('=') != std::string::npos) env.push_back(e);
         std::vector<char*> envp;
         for (auto& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
@@ -88,6 +96,36 @@ struct Program {
         fs::remove(errFile, ec);
     }
 };
+
+// Polls the condition until it holds or the limit passes; true when it held.
+template <class Condition> bool WaitFor(Condition condition, int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+std::string Trimmed(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+// Position and size of an X window, from xdotool.
+struct Geometry {
+    int x = -1, y = -1, w = 0, h = 0;
+};
+
+Geometry WindowGeometry(const std::string& window) {
+    Geometry g;
+    const std::string out = Output("xdotool getwindowgeometry " + window + " 2>/dev/null");
+    const size_t p = out.find("Position: "), q = out.find("Geometry: ");
+    if (p == std::string::npos || q == std::string::npos) return g;
+    std::sscanf(out.c_str() + p, "Position: %d,%d", &g.x, &g.y);
+    std::sscanf(out.c_str() + q, "Geometry: %dx%d", &g.w, &g.h);
+    return g;
+}
 
 int Count(const std::string& text, const std::string& what) {
     int n = 0;
@@ -171,45 +209,63 @@ TEST(ProgramOnX11, StartsMaximisedOnTheDesignViewAndSwitchesViewsByItsTabs) {
     ASSERT_TRUE(fs::exists(kApp + "/Database/Pellavine.db")) << "the shipped data is not built";
     Program program(kApp + "/Pellavine");
     std::string window;
-    for (int i = 0; i < 600 && window.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        window = Output("xdotool search --onlyvisible --name 'Pellavine Design Studio' 2>/dev/null | head -1");
-        ASSERT_EQ(program.WaitExit(0), -1) << program.Errors();
-    }
-    ASSERT_FALSE(window.empty()) << "no main window: " << program.Errors();
-    std::this_thread::sleep_for(std::chrono::seconds(3)); // first paint
-    window = Output("xdotool search --onlyvisible --name 'Pellavine Design Studio' 2>/dev/null | tail -1");
-    while (!window.empty() && window.back() == '\n') window.pop_back();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            window = Trimmed(Output("xdotool search --onlyvisible --name 'Pellavine Design Studio' 2>/dev/null | tail -1"));
+            return !window.empty() || program.WaitExit(0) != -1;
+        },
+        120))
+        << "no main window: " << program.Errors();
+    ASSERT_FALSE(window.empty()) << "the program ended: " << program.Errors();
 
-    auto shot = Screenshot("e2e_app_start.png");
+    // Maximised to the screen and painted: the title bar's logo is there and the window reaches the corners.
+    std::shared_ptr<DrawingSurface> shot;
+    int W = 0, H = 0;
+    auto logoPixels = [&] {
+        int logo = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 15; x < 80; ++x) logo += IsAccent(PixelAt(*shot, x, y)) || PixelAt(*shot, x, y).b > 180;
+        return logo;
+    };
+    const bool ready = WaitFor(
+        [&] {
+            // SDL may give the window a new X window at its first paint: look it up each time.
+            window = Trimmed(Output("xdotool search --onlyvisible --name 'Pellavine Design Studio' 2>/dev/null | tail -1"));
+            shot = Screenshot("e2e_app_start.png");
+            if (!shot || window.empty()) return false;
+            W = shot->Width(), H = shot->Height();
+            const Geometry g = WindowGeometry(window);
+            return g.x == 0 && g.y == 0 && g.w == W && g.h == H && logoPixels() > 200;
+        },
+        120);
     ASSERT_TRUE(shot);
-    const int W = shot->Width(), H = shot->Height();
-    // Maximised to the screen: the title bar spans the top row, and the window reaches the corners.
-    std::string geometry = Output("xdotool getwindowgeometry " + window + " 2>&1");
-    EXPECT_NE(geometry.find("Position: 0,0"), std::string::npos) << geometry;
-    EXPECT_NE(geometry.find(std::to_string(W) + "x" + std::to_string(H)), std::string::npos) << geometry;
+    EXPECT_TRUE(ready) << Output("xdotool getwindowgeometry " + window + " 2>&1");
     // Dark theme everywhere but the logo: the corners and the middle are dark grey, not black.
     for (auto [x, y] : {std::pair{W / 2, 20}, {W - 200, H - 30}, {W / 2, H / 2}, {5, H - 5}}) {
         Rgb c = PixelAt(*shot, x, y);
         EXPECT_LT(c.r + c.g + c.b, 3 * 90) << x << "," << y;
         EXPECT_GT(c.r + c.g + c.b, 3 * 15) << x << "," << y;
     }
-    // The logo: blue pixels at the left of the title bar.
-    int logo = 0;
-    for (int y = 0; y < 60; ++y)
-        for (int x = 15; x < 80; ++x) logo += IsAccent(PixelAt(*shot, x, y)) || PixelAt(*shot, x, y).b > 180;
-    EXPECT_GT(logo, 200);
 
     // The design tab is underlined; clicking the tabs moves the underline along.
     Underline design = FindUnderline(*shot, 60, 130);
     ASSERT_GT(design.y, 0) << "no underline";
     ASSERT_GT(design.x0, 20);
     const int tabY = design.y - 12;
+    // A click, then screenshots until the underline has left where it was.
+    Underline last = design;
     auto clickAndFind = [&](int x, const std::string& name) {
         Output("xdotool mousemove " + std::to_string(x) + " " + std::to_string(tabY) + " click 1");
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        auto s = Screenshot(name);
-        return s ? FindUnderline(*s, 60, 130) : Underline{};
+        Underline found;
+        WaitFor(
+            [&] {
+                auto s = Screenshot(name);
+                found = s ? FindUnderline(*s, 60, 130) : Underline{};
+                return found.y > 0 && std::abs(found.x0 - last.x0) > 4;
+            },
+            60);
+        last = found;
+        return found;
     };
     Underline icons = clickAndFind(design.x0 / 2 + 4, "e2e_app_icons.png");
     EXPECT_LT(icons.x1, design.x0 + 2) << "Icons tab";
@@ -277,4 +333,67 @@ TEST(ProgramStart, FailuresEndWithOneOpenDBErrorAndNoWindow) {
             EXPECT_LT(err.find("VBScript Fehler: "), err.find("OpenDB-Error"));
         }
     }
+}
+
+// Without a display the program says that it needs one and how to run it under Xvfb.
+TEST(ProgramStart, WithoutADisplayItSaysHowToRunIt) {
+    Program program(kApp + "/Pellavine", {"DISPLAY", "WAYLAND_DISPLAY", "PV_HEADLESS"});
+    EXPECT_EQ(program.WaitExit(120), 1) << program.Errors();
+    const std::string err = program.Errors();
+    EXPECT_NE(err.find("needs a display"), std::string::npos) << err;
+    EXPECT_NE(err.find("xvfb-run -a -s '-screen 0 1920x1080x24' '" + kApp + "/Pellavine'"), std::string::npos) << err;
+    EXPECT_EQ(err.find("can never come"), std::string::npos) << err;
+}
+
+// The system messages of a failed start appear on a bare X server (no core fonts): drawn by the
+// program itself, with their text and an OK button that closes them.
+TEST(ProgramStart, SystemMessagesShowOnABareXServer) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    if (!Have("xdotool") || !Have("import")) GTEST_SKIP() << "xdotool or ImageMagick's import missing";
+    CopiedFolder folder; // no main database: the script's Init fails, then the start ends
+    fs::copy_file(kApp + "/Database/Resources.db", folder.dir + "/Database/Resources.db");
+    Program program(folder.Exe(), {"PV_HEADLESS"});
+    std::string previous;
+    for (int box = 1; box <= 2; ++box) {
+        SCOPED_TRACE(box);
+        std::string window;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                window = Trimmed(Output("xdotool search --onlyvisible --name 'Pellavine Design Studio' 2>/dev/null | tail -1"));
+                return (!window.empty() && window != previous) || program.WaitExit(0) != -1;
+            },
+            120))
+            << program.Errors();
+        ASSERT_FALSE(window.empty()) << "no message window: " << program.Errors();
+        previous = window;
+        Geometry g;
+        std::shared_ptr<DrawingSurface> shot;
+        int text = 0, button = 0;
+        WaitFor(
+            [&] {
+                g = WindowGeometry(window);
+                shot = Screenshot("e2e_system_message_" + std::to_string(box) + ".png");
+                if (!shot || g.w < 200 || g.h < 90 || g.x + g.w > shot->Width() || g.y + g.h > shot->Height())
+                    return false;
+                // Light text on the dark face above the button row, and the accent-blue OK button.
+                text = button = 0;
+                for (int y = g.y + 20; y < g.y + g.h - 60; ++y)
+                    for (int x = g.x + 20; x < g.x + g.w - 20; ++x) {
+                        Rgb c = PixelAt(*shot, x, y);
+                        text += c.r + c.g + c.b > 3 * 150;
+                    }
+                for (int y = g.y + g.h - 50; y < g.y + g.h - 20; ++y)
+                    for (int x = g.x + g.w / 2 - 45; x < g.x + g.w / 2 + 45; ++x) button += IsAccent(PixelAt(*shot, x, y));
+                return text > 30 && button > 1000;
+            },
+            60);
+        EXPECT_GT(text, 30) << "no text in the message window";
+        EXPECT_GT(button, 1000) << "no OK button";
+        EXPECT_EQ(PixelAt(*shot, g.x + 5, g.y + 5).r, 50) << "the dark face";
+        Output("xdotool mousemove " + std::to_string(g.x + g.w / 2) + " " + std::to_string(g.y + g.h - 35) +
+               " click 1");
+    }
+    EXPECT_EQ(program.WaitExit(120), 1) << program.Errors();
+    const std::string err = program.Errors();
+    EXPECT_LT(err.find("VBScript Fehler: "), err.find("OpenDB-Error")) << err;
 }

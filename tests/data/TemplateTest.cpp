@@ -165,7 +165,7 @@ TEST_F(TemplateTest, SaveAndLoadRoundTrip) {
     EXPECT_EQ(shadow->ID().ToString(), "LS1");
     EXPECT_EQ(shadow->LSAngle(), 120);
     EXPECT_EQ(shadow->EffBGKey(), "_BaseIco");
-    EXPECT_EQ(regenerated, (std::vector<std::string>{"Long Shadow"}));
+    EXPECT_EQ(regenerated, (std::vector<std::string>{"Text", "Long Shadow"}));
 
     auto overlay = Layer(L, "_Overlay");
     EXPECT_EQ(overlay->ID().ToInt(), 3);
@@ -190,6 +190,25 @@ TEST_F(TemplateTest, SaveAndLoadRoundTrip) {
     EXPECT_TRUE(heart->ColorItem()->H().has_value());
 
     EXPECT_EQ(Layer(L, "_BaseIco")->ID().ToInt(), 1);
+}
+
+TEST_F(TemplateTest, TextLayersComeBackDrawn) {
+    // A filter other than -1 and 0 draws a text layer while it is made; the load draws the others.
+    ctx->RegenerateLayer = nullptr;
+    for (int32_t filter : {-1, 0, -2}) {
+        SCOPED_TRACE(filter);
+        ClearSelection();
+        auto text = std::make_shared<cSVGItem>();
+        text->Init(Variant("T1"), Bytes(), "Text", nullptr, true, filter, 2, "", false);
+        text->TextContent("Hi");
+        ctx->DesignLayers->Add(Variant(text), "T1");
+        const std::string name = "Text " + std::to_string(filter);
+        ASSERT_TRUE(modDB::WriteCurrentLayerList(name, "", B("PNG"), 100, false));
+        const int id = Scalar("Select ID From Layer Where Name='" + name + "'").ToInt();
+        ClearSelection();
+        ASSERT_TRUE(modDB::FillCurrentLayerList(id, false));
+        EXPECT_GT(Layer(*ctx->DesignLayers, "T1")->SvgBytesRef().size(), 200u);
+    }
 }
 
 TEST_F(TemplateTest, MissingImagesAndDroppedSymbols) {

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <functional>
+
 #include "DbTestUtil.h"
 
 using namespace pv;
@@ -119,6 +125,83 @@ TEST_F(Connection, BackupCopiesTheOpenDatabase) {
     EXPECT_THROW(c->BackupTo((dir / "no" / "such" / "folder.db").string()), VbError);
     auto closed = SqliteConnection::Create();
     EXPECT_EQ(CatchVb([&] { closed->BackupTo(target); }).Number(), dberr::NotOpen);
+}
+
+TEST_F(Connection, AFailedBackupLeavesNothingBehind) {
+    auto c = MakeDb("main.db", "pw");
+    ASSERT_TRUE(c->ExecuteSql("Insert Into Images (Name, SVG) With Recursive n(i) As (Select 1 Union All Select i + 1 "
+                              "From n Where i < 2000) Select 'x', randomblob(500) From n"));
+    const auto folder = dir / "backup";
+    std::filesystem::create_directories(folder);
+    // A child process whose files may not grow past 64 KiB: the copy fails midway.
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{64 * 1024, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        int code = 2;
+        try {
+            c->BackupTo((folder / "Pellavine_202703031405.db").string());
+        } catch (const VbError&) {
+            code = 0;
+        }
+        _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the backup did not fail";
+    std::vector<std::string> left;
+    for (auto& e : std::filesystem::directory_iterator(folder)) left.push_back(e.path().filename().string());
+    EXPECT_TRUE(left.empty()) << left.front();
+}
+
+// A write refused because another connection reads the database must not leave its transaction open:
+// the next write stores for good.
+TEST_F(Connection, AFailedCommitRollsBackAndTheNextWriteStores) {
+    auto c = MakeDb("main.db");
+    ASSERT_TRUE(c->ExecuteSql("PRAGMA busy_timeout=50"));
+    auto reader = SqliteConnection::Create();
+    ASSERT_TRUE(reader->OpenDB((dir / "main.db").string()));
+    ASSERT_TRUE(reader->ExecuteSql("PRAGMA busy_timeout=50"));
+    auto name = [&] { return c->Query("Select Name From Styles Where ID=1")->Value("Name").ToString(); };
+
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+    };
+    auto rs = c->Query("Select * From Styles Where ID=1");
+    const std::vector<Case> cases = {
+        {"recordset save",
+         [&] {
+             rs->Fields("Name").Value("first");
+             rs->SaveChanges();
+         }},
+        {"commit", [&] {
+             c->BeginTrans();
+             ASSERT_TRUE(c->ExecuteSql("Update Styles Set Name='second' Where ID=1"));
+             c->CommitTrans();
+         }},
+    };
+    reader->BeginTrans();
+    reader->Query("Select * From Styles"); // the reader's lock keeps every commit out
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        EXPECT_EQ(pvtest::ErrorOf(k.write), dberr::Failed);
+        EXPECT_FALSE(c->InTransaction());
+        EXPECT_EQ(name(), "Outline");
+    }
+    reader->RollbackTrans();
+
+    rs = c->Query("Select * From Styles Where ID=1");
+    rs->Fields("Name").Value("third");
+    rs->SaveChanges();
+    EXPECT_FALSE(c->InTransaction());
+    c->CloseDB();
+    auto again = SqliteConnection::Create();
+    ASSERT_TRUE(again->OpenDB((dir / "main.db").string()));
+    EXPECT_EQ(again->Query("Select Name From Styles Where ID=1")->Value("Name").ToString(), "third");
 }
 
 TEST_F(Connection, TransactionsAndTableDefinitions) {

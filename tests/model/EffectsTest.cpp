@@ -245,6 +245,26 @@ TEST_F(Effects, ClipWithIconOutlineIsTracedOncePerSourceImage) {
     EXPECT_EQ(l->ClipIOverlayID(), 0);
 }
 
+TEST_F(Effects, ClipWithIconOutlineGrowsByHalfTheOffset) {
+    host->Add("src", MakeLayer(RectSvg(64, 64, 128, 128), "{}", -1, 2, Variant(9)));
+    host->OutlineResolution(1024);
+    auto l = MakeLayer(RectSvg(0, 0, 256, 256), R"({"ClipIOverlayKey":"src"})");
+    // The editor offers 0 to 40; 0 and below grow nothing (a width-0 stroke hung the drawing).
+    const std::vector<std::pair<int, double>> cases = {{40, 44}, {20, 54}, {0, 64}, {-5, 64}};
+    for (auto [offset, left] : cases) {
+        SCOPED_TRACE(offset);
+        l->ClipIOffset(offset);
+        l->ClipIOverlayID(0);
+        l->SettingsRefresh();
+        ASSERT_TRUE(l->ClipIPath());
+        double x1, y1, x2, y2;
+        l->ClipIPath()->Bounds(x1, y1, x2, y2);
+        EXPECT_NEAR(x1, left, 1);
+        EXPECT_NEAR(y1, left, 1);
+        EXPECT_NEAR(x2, 256 - left, 1);
+    }
+}
+
 TEST_F(Effects, GuardAndSuppressedColourStep) {
     auto l = MakeLayer(Svg256(""), R"({"TextContent":"A"})", 0);
     cColorItem red;
@@ -408,12 +428,28 @@ TEST_F(Effects, DrawingHelpers) {
     EXPECT_NEAR(y2 - y1, 50, 0.6);
     EXPECT_TRUE(mf::CreateShapePath(4, 10, 20, 100, 50, 0)->Empty());
 
-    auto src = DrawingSurface::NewImage(256, 256);
+    // blur/256 of the source's width more than the canvas, or the whole blurred copy where that is larger.
+    auto small = DrawingSurface::NewImage(64, 64);
     int32_t border = -1;
-    auto scaled = mf::CreateScaledSurface(*src, 256, 256, border, 16);
-    EXPECT_EQ(scaled->Width(), 272);
-    EXPECT_EQ(scaled->Height(), 272);
+    auto scaled = mf::CreateScaledSurface(*small, 256, 256, border, 16);
+    EXPECT_EQ(scaled->Width(), 260);
+    EXPECT_EQ(scaled->Height(), 260);
     EXPECT_GT(border, 0);
-    auto one = mf::CreateScaledSurface(*src, 256, 256, border, 0);
-    EXPECT_EQ(one->Width(), 257);
+    border = 0;
+    auto one = mf::CreateScaledSurface(*small, 256, 256, border, 0); // blur 0 blurs as 1
+    EXPECT_EQ(one->Width(), 256);
+    EXPECT_GT(border, 0);
+    auto src = DrawingSurface::NewImage(256, 256);
+    {
+        auto cc = src->NewContext();
+        cc->Rectangle(0, 0, 256, 256);
+        cc->SetSourceColour(0, 1.0);
+        cc->Fill();
+    }
+    auto whole = mf::CreateScaledSurface(*src, 256, 256, border, 16);
+    EXPECT_EQ(whole->Width(), 256 + 2 * border);
+    EXPECT_EQ(whole->Height(), 256 + 2 * border);
+    // The source's own pixels lie at (border, border): the copy is as opaque there as at the far side.
+    EXPECT_EQ(At(*whole, border + 128, border + 128).a, 255);
+    EXPECT_EQ(At(*whole, border + 10, border + 128).a, At(*whole, border + 245, border + 128).a);
 }

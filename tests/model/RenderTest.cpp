@@ -26,6 +26,32 @@ void Bounds(DrawingSurface& s, double& l, double& t, double& r, double& b) {
     modPixelOps::GetInnerDimensions(s, {}, l, t, r, b, zoom, 0, true);
 }
 
+// Where a drawing lies: its alpha-weighted centre, and the first and last column of its middle row
+// that reach half opacity.
+struct Spread {
+    double cx = 0, cy = 0;
+    int left = -1, right = -1;
+};
+
+Spread Measure(DrawingSurface& s, int row) {
+    Spread r;
+    double sum = 0;
+    for (int y = 0; y < s.Height(); ++y)
+        for (int x = 0; x < s.Width(); ++x) {
+            const int a = At(s, x, y).a;
+            sum += a;
+            r.cx += a * (x + 0.5);
+            r.cy += a * (y + 0.5);
+        }
+    if (sum > 0) r.cx /= sum, r.cy /= sum;
+    for (int x = 0; x < s.Width(); ++x)
+        if (At(s, x, row).a >= 128) {
+            if (r.left < 0) r.left = x;
+            r.right = x + 1;
+        }
+    return r;
+}
+
 } // namespace
 
 TEST_F(Render, FreePlacementZoomAndMove) {
@@ -145,6 +171,47 @@ TEST_F(Render, BlurOnlyForPlainLayers) {
     s = Draw({mirror}, 256);
     EXPECT_EQ(At(*s, 60, 128).a, 0);
     EXPECT_EQ(At(*s, 68, 128).a, 255);
+}
+
+// A blurred layer keeps its centre and its size: the blur only softens its edges.
+TEST_F(Render, BlurKeepsCentreAndSize) {
+    struct Case {
+        const char* settings;
+        double cx, left, right; // the 128-unit square in the middle of the 256 box, placed and zoomed
+    };
+    const std::vector<Case> cases = {
+        {R"({"EffBlur":40.0})", 128, 64, 192},
+        {R"({"EffBlur":10.0})", 128, 64, 192},
+        {R"({"EffBlur":40.0,"ZoomPercent":50.0,"OffsetX":10.0})", 153.6, 121.6, 185.6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        auto l = MakeLayer(RectSvg(64, 64, 128, 128), c.settings);
+        for (auto s : {Draw({l}, 256), DrawSvgTarget({l}, 256)}) {
+            const Spread d = Measure(*s, 128);
+            EXPECT_NEAR(d.cx, c.cx, 0.5);
+            EXPECT_NEAR(d.cy, 128, 0.5);
+            EXPECT_NEAR(d.left, c.left, 1.5);
+            EXPECT_NEAR(d.right, c.right, 1.5);
+        }
+    }
+}
+
+// A glow lies where its symbol lies, only softer.
+TEST_F(Render, GlowSitsOnItsSymbol) {
+    auto symbol = MakeLayer(RectSvg(64, 64, 128, 128), R"({"ZoomPercent":40.0,"OffsetX":10.0,"OffsetY":-5.0})");
+    host->Add("sym", symbol);
+    auto glow = MakeLayer(Svg256(""), R"({"EffType":5,"EffSymbolKey":"sym","EffBlur":20.0})");
+    glow->SettingsRefresh();
+    ASSERT_EQ(glow->ZoomPercent(), 40);
+    const Spread sym = Measure(*Draw({symbol}, 256), 115);
+    const Spread soft = Measure(*Draw({glow}, 256), 115);
+    EXPECT_NEAR(sym.cx, 128 + 25.6, 0.5);
+    EXPECT_NEAR(sym.cy, 128 - 12.8, 0.5);
+    EXPECT_NEAR(soft.cx, sym.cx, 0.5);
+    EXPECT_NEAR(soft.cy, sym.cy, 0.5);
+    EXPECT_NEAR(soft.left, sym.left, 1.5);
+    EXPECT_NEAR(soft.right, sym.right, 1.5);
 }
 
 TEST_F(Render, GradientDirectionAndInvert) {
@@ -277,6 +344,37 @@ TEST_F(Render, WallShadowClippedToItsBackground) {
     host->RemoveDesignLayer("bg");
     s = Draw({shadow}, 256);
     EXPECT_TRUE(Drawn(*s, 200, 128));
+}
+
+// A wall shadow with a clip shape shows only where both its background and the clip let it through.
+TEST_F(Render, WallShadowClipShapeCutsWithinItsBackground) {
+    host->Add("bg", MakeLayer(RectSvg(0, 0, 128, 256))); // the left half
+    struct Case {
+        bool inverted;
+        bool at30, at100, at160, at200; // along the middle row; the clip rectangle spans 64 to 192
+    };
+    const std::vector<Case> cases = {
+        {false, false, true, false, false},
+        {true, true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.inverted ? "inverted" : "not inverted");
+        auto shadow = MakeLayer(RectSvg(0, 0, 256, 256, "#0000ff"), R"({"EffType":2,"EffBGKey":"bg"})");
+        shadow->ClipExists(true);
+        shadow->ClipShapeForms(2);
+        shadow->ClipX(0.25);
+        shadow->ClipY(0.25);
+        shadow->ClipDX(0.5);
+        shadow->ClipDY(0.5);
+        shadow->ClipBorderRadius(0);
+        shadow->ClipInverted(c.inverted);
+        for (auto s : {Draw({shadow}, 256), DrawSvgTarget({shadow}, 256)}) {
+            EXPECT_EQ(Drawn(*s, 30, 128), c.at30);
+            EXPECT_EQ(Drawn(*s, 100, 128), c.at100);
+            EXPECT_EQ(Drawn(*s, 160, 128), c.at160);
+            EXPECT_EQ(Drawn(*s, 200, 128), c.at200);
+        }
+    }
 }
 
 TEST_F(Render, MirrorFade) {

@@ -295,8 +295,24 @@ TEST(StartupSecrets, KeptWhenCompleteAndTheIniCarriesTheKeyMaterial) {
     EXPECT_TRUE(EnsureSecrets(file)); // incomplete material is made new
 }
 
-// The start-up script as the program runs it: Init opens the database from the settings, Backup
-// writes a copy and never replaces one.
+// The main window as the script sees it: only its version label.
+struct VersionLabel : pv::DispatchObject {
+    std::string version;
+    std::string TypeName() const override { return "cfMain"; }
+    pv::Variant Invoke(std::string_view name, pv::CallKind kind, std::span<pv::Variant> args) override {
+        if (name == "TitleBarVersion" && kind == pv::CallKind::PropertyLet && !args.empty()) {
+            version = args.back().ToString();
+            return {};
+        }
+        return DispatchObject::Invoke(name, kind, args);
+    }
+    int MemberKinds(std::string_view name) const override {
+        return name == "TitleBarVersion" ? int(pv::CallKind::PropertyLet) : 0;
+    }
+};
+
+// The start-up script as the program runs it: Init opens the database from the settings, Language
+// shows the version, Backup writes a copy and never replaces one.
 TEST(StartupScript, InitOpensTheDatabaseAndBackupNeverReplacesACopy) {
     TempDir t;
     StartupSecrets s = NewSecrets();
@@ -310,7 +326,9 @@ TEST(StartupScript, InitOpensTheDatabaseAndBackupNeverReplacesACopy) {
     pv::ScriptHost host("VBScript");
     auto cnn = std::make_shared<pv::SqliteConnection>();
     host.ExposeObject("Cnn", cnn);
-    ASSERT_TRUE(host.LoadScriptText(StartupScriptText(s, ReadFile(Src + "/resources/startup/Pellavine.lua"))))
+    auto window = std::make_shared<VersionLabel>();
+    host.ExposeObject("fMain", window);
+    ASSERT_TRUE(host.LoadScriptText(StartupScriptText(s, ReadFile(Src + "/resources/startup/Pellavine.lua"), "1.2.3")))
         << host.LastErrorText();
     for (const char* proc : {"Init", "Language", "Backup"}) EXPECT_TRUE(host.HasProcedure(proc)) << proc;
     EXPECT_TRUE(host.GetGlobal("StartupSettings").IsEmpty()); // the settings stay private to the script
@@ -321,6 +339,7 @@ TEST(StartupScript, InitOpensTheDatabaseAndBackupNeverReplacesACopy) {
     pv::Variant lang;
     EXPECT_TRUE(host.CallProcedure("Language", {}, &lang)) << host.LastErrorText();
     EXPECT_EQ(lang.ToInt(), 1);
+    EXPECT_EQ(window->version, "1.2.3"); // shown in the title bar
 
     pv::Variant stamp[] = {pv::Variant("202612140835")};
     ASSERT_TRUE(host.CallProcedure("Backup", stamp)) << host.LastErrorText();

@@ -166,6 +166,17 @@ TEST_F(Dialogs, FolderDialogRefusesPastedNonFoldersAndCancelOrEscapeReportNothin
     ASSERT_EQ(launched.size(), 2u);
     EXPECT_EQ(launched[1], tmp + "/b");
     EXPECT_TRUE(form->Visible()) << "Explorer leaves the dialog open";
+    // Nothing to open the folder with: a message says so.
+    FileSystem::SetShellLauncher([](const std::vector<std::string>&) { return false; });
+    std::string said;
+    WidgetServices::Instance().ShowMessage = [&](const std::string& title, const std::string& message) {
+        said = title + ": " + message;
+    };
+    headless::Click(d->Widgets().Widget("btnExplorer"));
+    EXPECT_NE(said.find("Cannot open: "), std::string::npos) << said;
+    EXPECT_NE(said.find(tmp + "/b"), std::string::npos) << said;
+    EXPECT_NE(said.find("xdg-open"), std::string::npos) << said;
+    WidgetServices::Instance().ShowMessage = nullptr;
 
     headless::Click(d->Widgets().Widget("btnCancel"));
     EXPECT_FALSE(form->Visible());

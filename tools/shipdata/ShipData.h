@@ -134,8 +134,10 @@ struct IniKeyMaterial {
 };
 IniKeyMaterial ReadIniKeyMaterial(const std::string& iniPath);
 
-// The start-up script as shipped: its settings block followed by the source.
-std::string StartupScriptText(const StartupSecrets& s, const std::string& source);
+// The start-up script as shipped: its settings block (with the program's version, which the script
+// shows in the title bar) followed by the source.
+std::string StartupScriptText(const StartupSecrets& s, const std::string& source,
+                              const std::string& version = "");
 
 // The settings row of the main database.
 // The shipped settings row: resources/settings/Config.json. The icon-database password there is the

@@ -97,7 +97,7 @@ std::string InstallationIni(const StartupSecrets& s, const std::string& sealedSc
     std::string ini;
     ini += "; Installation settings of Pellavine Design Studio.\n";
     ini += "[SVG]\n";
-    ini += "; J removes clip paths from imported SVG files\n";
+    ini += "; J removes clip paths from the SVG text of exported files\n";
     ini += "RemoveClipPath=N\n";
     ini += "\n[Script]\n";
     ini += "; the sealed key of Dat/Pellavine.dat and the two parts of the key that opens it\n";
@@ -117,13 +117,15 @@ IniKeyMaterial ReadIniKeyMaterial(const std::string& iniPath) {
     return {read("SealedKey1") + read("SealedKey2"), read("KeyLiteral") + read("KeyPart")};
 }
 
-std::string StartupScriptText(const StartupSecrets& s, const std::string& source) {
+std::string StartupScriptText(const StartupSecrets& s, const std::string& source,
+                              const std::string& version) {
     std::string text;
     text += "-- Installation settings of this start-up script.\n";
     text += "local StartupSettings = {\n";
     text += "    DatabaseFile = " + LuaQuote("Database/Pellavine.db") + ",\n";
     text += "    DatabasePassword = " + LuaQuote(s.databasePassword) + ",\n";
     text += "    BackupFolder = " + LuaQuote("Backup") + ",\n";
+    text += "    ProgramVersion = " + LuaQuote(version) + ",\n";
     text += "}\n";
     return text + source;
 }

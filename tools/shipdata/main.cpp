@@ -16,7 +16,7 @@ constexpr const char* kUsage =
     "usage: pv_shipdata COMMAND [--option value]...\n"
     "  secrets   --dir DIR                       key material of this build (kept when present)\n"
     "  ini       --dir DIR --sealed-key FILE --out INI\n"
-    "  script    --dir DIR --source LUA --out FILE   the start-up script with its settings\n"
+    "  script    --dir DIR --source LUA --out FILE [--version V]   the start-up script with its settings\n"
     "  resources --schema SQL --resources DIR --icons DIR --out DB\n"
     "  maindb    --schema SQL --resources DIR --icons DIR --dir DIR --out DB [--weights a,b] [--max N]\n"
     "  png       --svg FILE --out PNG --width W --height H\n";
@@ -73,7 +73,8 @@ int Run(int argc, char** argv) {
         WriteFileAtomic(out, InstallationIni(s, sealed));
     } else if (cmd == "script") {
         StartupSecrets s = ReadSecrets(Need(o, "dir") + "/secrets.txt");
-        WriteFileAtomic(Need(o, "out"), StartupScriptText(s, ReadFile(Need(o, "source"))), true);
+        WriteFileAtomic(Need(o, "out"), StartupScriptText(s, ReadFile(Need(o, "source")), o["version"]),
+                        true);
     } else if (cmd == "resources") {
         ResourcesInput in{Need(o, "schema"), Need(o, "resources"), Need(o, "icons")};
         BuildResourcesDb(in, Need(o, "out"));

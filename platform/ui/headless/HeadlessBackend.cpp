@@ -29,7 +29,7 @@ public:
     }
     Rect OuterRect() const override { return outer_; }
     Rect ClientRect() const override {
-        int cap = style_ == 0 ? 0 : 30;
+        int cap = style_ == 0 ? 0 : captionBar_;
         return {outer_.x, outer_.y + cap, outer_.w, std::max(0, outer_.h - cap)};
     }
     void Present(DrawingSurface&) override { ++presents_; }
@@ -45,6 +45,7 @@ public:
     void Raise() override;
     void BeginCaptionDrag() override { ++captionDrags_; }
     void SetBorderStyle(int style) override { style_ = style; }
+    void SetCaptionBar(int px) override { captionBar_ = std::max(0, px); }
 
     HeadlessBackend& b_;
     uint32_t id_;
@@ -52,7 +53,7 @@ public:
     std::string caption_;
     Rect outer_;
     bool visible_ = false, hasIcon_ = false;
-    int cursor_ = 32512, state_ = 0, minW_ = 0, minH_ = 0, captionDrags_ = 0;
+    int cursor_ = 32512, state_ = 0, minW_ = 0, minH_ = 0, captionDrags_ = 0, captionBar_ = 30;
     uint64_t z_ = 0, presents_ = 0;
     Rect captionRegion_;
 };
@@ -136,7 +137,7 @@ public:
 };
 
 HeadlessWindow::HeadlessWindow(HeadlessBackend& b, uint32_t id, const WindowSpec& s)
-    : b_(b), id_(id), style_(s.borderStyle), caption_(s.caption) {
+    : b_(b), id_(id), style_(s.borderStyle), caption_(s.caption), captionBar_(std::max(0, s.captionBar)) {
     MonitorDesc m = b.screens_.empty() ? MonitorDesc{} : b.screens_.front();
     for (auto& sc : b.screens_)
         if (sc.primary) m = sc;

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <map>
+#include <string>
 
 #include "platform/gfx/DrawingSurface.h"
 #include "platform/ui/UiBackend.h"
@@ -14,6 +16,9 @@ namespace pv::ui_detail {
 
 int32_t X11ScreenPixel(int x, int y); // X11Pixels.cpp
 bool X11PointerPosition(int& x, int& y);
+bool ShowSystemMessageWindow(const std::string& title, const std::string& message); // SystemMessageWindow.cpp
+// Copies the picture into the window's client area.
+void PresentSurface(SDL_Window* window, DrawingSurface& picture);
 
 int SdlKeyToVk(int32_t k) {
     if (k >= SDLK_a && k <= SDLK_z) return 'A' + int(k - SDLK_a);
@@ -93,6 +98,21 @@ SDL_Surface* SurfaceOf(DrawingSurface& s) {
                                               SDL_PIXELFORMAT_ARGB8888);
 }
 
+} // namespace
+
+void PresentSurface(SDL_Window* window, DrawingSurface& picture) {
+    SDL_Surface* dst = SDL_GetWindowSurface(window);
+    SDL_Surface* src = SurfaceOf(picture);
+    if (dst && src) {
+        SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
+        SDL_BlitSurface(src, nullptr, dst, nullptr);
+        SDL_UpdateWindowSurface(window);
+    }
+    if (src) SDL_FreeSurface(src);
+}
+
+namespace {
+
 class Sdl2Backend;
 
 class Sdl2Window : public NativeWindow {
@@ -107,9 +127,12 @@ public:
         } else SDL_HideWindow(w_);
     }
     void SetCaption(const std::string& c) override { SDL_SetWindowTitle(w_, c.c_str()); }
+    // The window manager draws the caption outside the client area; without one (or with a thinner
+    // one) the caption bar's share of the outer height is still kept free, as the headless backend does.
     void Borders(int& t, int& l, int& b, int& r) const {
         t = l = b = r = 0;
         if (SDL_GetWindowBordersSize(w_, &t, &l, &b, &r) != 0) t = l = b = r = 0;
+        if (style_ != 0) t = std::max(t, bar_);
     }
     void SetOuterRect(int x, int y, int w, int h) override {
         int t, l, b, r;
@@ -129,18 +152,17 @@ public:
         SDL_GetWindowSize(w_, &r.w, &r.h);
         return r;
     }
-    void Present(DrawingSurface& bb) override {
-        SDL_Surface* dst = SDL_GetWindowSurface(w_);
-        SDL_Surface* src = SurfaceOf(bb);
-        if (dst && src) {
-            SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
-            SDL_BlitSurface(src, nullptr, dst, nullptr);
-            SDL_UpdateWindowSurface(w_);
-        }
-        if (src) SDL_FreeSurface(src);
-    }
+    void Present(DrawingSurface& bb) override { PresentSurface(w_, bb); }
     void SetCursor(int id, DrawingSurface* image) override;
-    void SetMinSize(int w, int h) override { SDL_SetWindowMinimumSize(w_, std::max(1, w), std::max(1, h)); }
+    void SetMinSize(int w, int h) override {
+        minW_ = w;
+        minH_ = h;
+        ApplyMinSize();
+    }
+    // The minimum is the outer one: the client's is smaller by the caption bar's share.
+    void ApplyMinSize() {
+        SDL_SetWindowMinimumSize(w_, std::max(1, minW_), std::max(1, minH_ - (style_ == 0 ? 0 : bar_)));
+    }
     void SetIcon(DrawingSurface* image) override {
         if (!image) return;
         if (SDL_Surface* s = SurfaceOf(*image)) {
@@ -164,9 +186,26 @@ public:
     void Raise() override { SDL_RaiseWindow(w_); }
     void BeginCaptionDrag() override;
     void SetBorderStyle(int style) override {
+        // The outer rectangle stays: the caption bar's share goes to the client area or comes from it.
+        const int change = (style_ == 0 ? 0 : bar_) - (style == 0 ? 0 : bar_);
         style_ = style;
         SDL_SetWindowBordered(w_, style == 0 ? SDL_FALSE : SDL_TRUE);
+        Grow(change);
         UpdateHitTest();
+    }
+    void SetCaptionBar(int px) override {
+        px = std::max(0, px);
+        const int change = style_ == 0 ? 0 : bar_ - px;
+        bar_ = px;
+        Grow(change);
+    }
+    // Changes the client height by dh with the minimum size following, so that neither blocks the other.
+    void Grow(int dh) {
+        int w, h;
+        SDL_GetWindowSize(w_, &w, &h);
+        if (dh > 0) SDL_SetWindowSize(w_, w, h + dh);
+        ApplyMinSize();
+        if (dh < 0) SDL_SetWindowSize(w_, w, std::max(1, h + dh));
     }
 
     void SetOwner(NativeWindow* owner) override {
@@ -205,6 +244,8 @@ public:
     SDL_Cursor* custom_ = nullptr;
     int style_;
     bool resizable_;
+    int bar_;
+    int minW_ = 0, minH_ = 0;
     Rect caption_;
 };
 
@@ -277,7 +318,12 @@ public:
         return w ? SDL_GetWindowID(w) : 0;
     }
     int32_t ScreenPixel(int x, int y) override { return X11ScreenPixel(x, y); }
+    // Our own window first; SDL's box (which needs X core fonts) and standard error are the fall-backs.
     void MessageBox(const std::string& title, const std::string& text) override {
+        try {
+            if (ShowSystemMessageWindow(title, text)) return;
+        } catch (const std::exception&) { // drawing failed: the fall-backs below still show the text
+        }
         if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), text.c_str(), nullptr) != 0)
             std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
     }
@@ -415,15 +461,18 @@ private:
     int dragDx_ = 0, dragDy_ = 0;
 };
 
-Sdl2Window::Sdl2Window(Sdl2Backend& b, const WindowSpec& s) : b_(b), style_(s.borderStyle), resizable_(s.borderStyle == 2) {
+Sdl2Window::Sdl2Window(Sdl2Backend& b, const WindowSpec& s)
+    : b_(b), style_(s.borderStyle), resizable_(s.borderStyle == 2), bar_(std::max(0, s.captionBar)) {
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (s.borderStyle == 0) flags |= SDL_WINDOW_BORDERLESS;
     if (s.borderStyle == 2) flags |= SDL_WINDOW_RESIZABLE;
     if (s.borderStyle == 3) flags |= SDL_WINDOW_UTILITY;
     int x = s.positioned ? s.x : int(SDL_WINDOWPOS_CENTERED);
     int y = s.positioned ? s.y : int(SDL_WINDOWPOS_CENTERED);
-    w_ = SDL_CreateWindow(s.caption.c_str(), x, y, std::max(1, s.w), std::max(1, s.h), flags);
-    if (!w_) w_ = SDL_CreateWindow(s.caption.c_str(), x, y, std::max(1, s.w), std::max(1, s.h), SDL_WINDOW_HIDDEN);
+    // The spec's rectangle is the outer one: the client area is what the caption bar leaves.
+    const int ch = std::max(1, s.h - (s.borderStyle == 0 ? 0 : bar_));
+    w_ = SDL_CreateWindow(s.caption.c_str(), x, y, std::max(1, s.w), ch, flags);
+    if (!w_) w_ = SDL_CreateWindow(s.caption.c_str(), x, y, std::max(1, s.w), ch, SDL_WINDOW_HIDDEN);
     UpdateHitTest();
 }
 

@@ -59,3 +59,23 @@ TEST(ReadyWidgetsOnX11, TheDialogAndAPopupMenuAreDrawnInTheDarkTheme) {
     // the menu opens under the button, over the dialog's frame and background
     EXPECT_EQ(Pixel(*shot, 100 + 20 + 110, 100 + 66 + 30), 0x323232u) << "menu window";
 }
+
+// A bordered window's caption bar takes the same share of its outer height on both backends: the X11
+// window manager draws its caption outside the client area, the headless backend inside its rectangle.
+TEST(ReadyWidgetsOnX11, TheCaptionBarTakesTheSameShareOnEveryBackend) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    for (bool headless : {true, false}) {
+        SCOPED_TRACE(headless ? "headless" : "sdl2");
+        WidgetEngine::UseHeadless(headless);
+        ASSERT_EQ(WidgetEngine::IsHeadless(), headless);
+        auto form = FormFactory::CreateForm(3, "Tool", true, 375, 150, true);
+        EXPECT_EQ(form->InnerHeight(), 120); // 30 pixels unless set
+        form->CaptionBarHeight(37.5);        // 30 units at zoom 1.25
+        form->Move(200, 100);
+        EXPECT_EQ(form->InnerWidth(), 375);
+        EXPECT_EQ(form->InnerHeight(), 112);
+        EXPECT_EQ(form->Height(), 150);
+        form->BorderStyle(0); // no caption: the client takes the whole window
+        EXPECT_EQ(form->InnerHeight(), 150);
+    }
+}
