@@ -77,4 +77,16 @@ void WheelStep(cwTextBox& box, int lineOffset) {
     box.Text(NumberText(LeadingNumber(box.Text()) - lineOffset));
 }
 
+bool WheelRun::Take(const std::shared_ptr<DispatchObject>& sender, std::string_view eventName,
+                    const EventParams& P) {
+    if (!dynamic_cast<cwTextBox*>(sender.get())) return false;
+    if (auto* box = WheelOverDigits(sender, eventName)) {
+        mark_ = true;
+        WheelStep(*box, P[2].ToInt());
+    }
+    if (eventName == "Change" || eventName == "W_MouseWheel" || !mark_) return false;
+    mark_ = false;
+    return true;
+}
+
 } // namespace pv

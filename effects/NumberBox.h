@@ -7,10 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ui/WidgetCore.h"
+
 namespace pv {
 
 class DataSource;
-class DispatchObject;
 class cwTextBox;
 class cwUpDown;
 struct EditorBox;
@@ -43,5 +44,16 @@ cwTextBox* WheelOverDigits(const std::shared_ptr<DispatchObject>& sender, std::s
 // A wheel step over a digits box: its text becomes its number minus the line offset (a negative
 // offset, the wheel turned away from the user, raises the number).
 void WheelStep(cwTextBox& box, int lineOffset);
+
+// The wheel steps over a digits box of the opacity boxes, and the end of a run of them: Take runs a
+// step for a wheel event of a digits box and answers true at the next other event of a text box
+// after a run (its one more undo snapshot). Change events neither step nor end the run.
+class WheelRun {
+  public:
+    bool Take(const std::shared_ptr<DispatchObject>& sender, std::string_view eventName, const EventParams& P);
+
+  private:
+    bool mark_ = false;
+};
 
 } // namespace pv

@@ -1,6 +1,7 @@
 #include "effects/cwClipForm.h"
 
 #include "effects/cwClipSelect.h"
+#include "effects/cwEffectEditor.h"
 #include "model/cSVGItem.h"
 #include "platform/core/Trap.h"
 #include "platform/core/VbRules.h"
@@ -22,14 +23,7 @@ bool IsArrowKey(int key) {
     return key >= kKeyLeft && key <= kKeyDown;
 }
 
-// Sets a flag for its lifetime.
-struct Placing {
-    explicit Placing(bool& flag) : f(flag) { f = true; }
-    ~Placing() { f = false; }
-    Placing(const Placing&) = delete;
-    Placing& operator=(const Placing&) = delete;
-    bool& f;
-};
+using Placing = Loading; // the frame's placing flag, set while it moves or places itself
 } // namespace
 
 cwClipForm::cwClipForm(std::function<std::shared_ptr<cSVGItem>()> currentLayer, cConfig& config)

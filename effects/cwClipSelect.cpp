@@ -41,8 +41,6 @@ constexpr int32_t kRadiusMost = 64, kRadiusLeast = 0;
 constexpr int32_t kRadiusPerSize = 4; // the radius is at most a quarter of the size
 constexpr double kColorDialogShift = 110, kColorDialogDrop = 5;
 
-constexpr int kYes = 6, kYesNo = 4;
-constexpr const char* kDeleteQuestionFlag = "MsgDelClip";
 
 // The eight clip fields of the defaults, in the order they are stored.
 void CopyClipDefaults(cSVGItem& to, const cSVGItem& from) {
@@ -309,9 +307,7 @@ void cwClipSelect::btnCancel_Click() {
 
 void cwClipSelect::btnDelete_Click() {
     Trap(Source("btnDelete_Click"), [&] {
-        if (!ctx_.ShowMsgBox) Raise(vberr::ObjectNotSet, "No message box is available");
-        const auto question = WidgetLanguageText("DeleteClip");
-        if (ctx_.ShowMsgBox(question.Text, question.ToolTip, kYesNo, kDeleteQuestionFlag) != kYes) return;
+        if (!ConfirmClipDeletion()) return;
         Layer().ClipExists(false);
         ValueChanged.Raise();
         CloseDialog();

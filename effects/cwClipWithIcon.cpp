@@ -22,8 +22,6 @@ constexpr EditorBox kLblDistance{10, 10, 50, 24}, kUpDnDist{90, 10, 50, 24};
 constexpr EditorBox kLblOverlayIcon{10, 50, 80, 24}, kVlstOverlayIcons{90, 50, 170, 140};
 constexpr double kOkLeft = 35, kOkTop = 200, kButtonWidth = 60, kButtonHeight = 30, kButtonGap = 10;
 constexpr int32_t kOffsetMost = 40, kOffsetLeast = 0;
-constexpr int kYes = 6, kYesNo = 4;
-constexpr const char* kDeleteQuestionFlag = "MsgDelClip";
 constexpr const char* kBaseIconKey = "_BaseIco";
 constexpr const char* kOverlayKey = "_Overlay";
 constexpr const char* kDesignElements = "Design Elements";
@@ -176,9 +174,7 @@ void cwClipWithIcon::RestoreLayer() {
 
 void cwClipWithIcon::btnDelete_Click() {
     Trap(Source("btnDelete_Click"), [&] {
-        if (!ctx_.ShowMsgBox) Raise(vberr::ObjectNotSet, "No message box is available");
-        const auto question = WidgetLanguageText("DeleteClip");
-        if (ctx_.ShowMsgBox(question.Text, question.ToolTip, kYesNo, kDeleteQuestionFlag) != kYes) return;
+        if (!ConfirmClipDeletion()) return;
         cSVGItem& L = Layer();
         RestoreBag();
         if (auto source = DesignLayer(L.ClipIOverlayKey())) source->ClipIBaseKey("");

@@ -26,6 +26,8 @@ constexpr int32_t kTransparencyFirst = 100, kTransparencyLast = 5, kTransparency
 constexpr int kCtrlAlone = 2;
 constexpr int kImageRowHeight = 40;
 constexpr double kColorDialogWidth = 220, kColorDialogHeight = 280;
+constexpr int kYes = 6, kYesNo = 4;
+constexpr const char* kDeleteClipQuestionFlag = "MsgDelClip";
 // The lists' own white field would hold the theme's light text: the spin boxes show their digits
 // on the dialog's dark back, and the background rows name their images in dark text.
 constexpr int32_t kNoBack = -1;
@@ -95,6 +97,20 @@ bool CtrlAlone(const EditorContext& ctx) {
     return ctx.LastShiftState && ctx.LastShiftState() == kCtrlAlone;
 }
 
+// --- every body ---
+
+void cwBodyWidget::W_Paint(DrawingContext& CC, double, double, double dx, double dy, DispatchObject*) {
+    PaintBackColour(*W, CC, dx, dy);
+}
+
+void cwBodyWidget::W_MouseEnter(WidgetCore*) {
+    Trap(Source("W_MouseEnter"), [&] { W->Refresh(); });
+}
+
+void cwBodyWidget::W_MouseLeave(WidgetCore*) {
+    Trap(Source("W_MouseLeave"), [&] { W->Refresh(); });
+}
+
 // --- every editor body ---
 
 cwEditorBody::cwEditorBody(EditorContext ctx) : ctx_(std::move(ctx)) {}
@@ -138,16 +154,10 @@ void cwEditorBody::RestoreBag() {
     Layer().Settings(Saved().Settings());
 }
 
-void cwEditorBody::W_Paint(DrawingContext& CC, double, double, double dx, double dy, DispatchObject*) {
-    PaintBackColour(*W, CC, dx, dy);
-}
-
-void cwEditorBody::W_MouseEnter(WidgetCore*) {
-    Trap(Source("W_MouseEnter"), [&] { W->Refresh(); });
-}
-
-void cwEditorBody::W_MouseLeave(WidgetCore*) {
-    Trap(Source("W_MouseLeave"), [&] { W->Refresh(); });
+bool cwEditorBody::ConfirmClipDeletion() const {
+    if (!ctx_.ShowMsgBox) Raise(vberr::ObjectNotSet, "No message box is available");
+    const auto question = WidgetLanguageText("DeleteClip");
+    return ctx_.ShowMsgBox(question.Text, question.ToolTip, kYesNo, kDeleteClipQuestionFlag) == kYes;
 }
 
 std::shared_ptr<cwLabel> cwEditorBody::AddLabel(std::string_view key, const std::string& caption,

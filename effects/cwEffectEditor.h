@@ -74,7 +74,8 @@ std::shared_ptr<cSVGItem> LayerAt(const KeyedCollection& layers, int index);
 // The layer under that key; nullptr when there is none.
 std::shared_ptr<cSVGItem> LayerOf(const KeyedCollection& layers, std::string_view key);
 
-// Sets a loading flag for its lifetime: the change handlers of a control write nothing while it is set.
+// Sets a flag for its lifetime: while the loading (or placing) flag is set, the change handlers of
+// the controls write nothing.
 struct Loading {
     explicit Loading(bool& flag) : f(flag) { f = true; }
     ~Loading() { f = false; }
@@ -90,19 +91,28 @@ bool EscapeReleased(std::string_view eventName, const EventParams& P);
 // The widget's back colour at its alpha over the area; nothing for the colour -1 (none).
 void PaintBackColour(const WidgetCore& w, DrawingContext& CC, double dx, double dy);
 
+// The look every editor body and popup body shares: its back colour (none for -1) and a redraw when
+// the pointer enters or leaves it.
+class cwBodyWidget : public WidgetOwner {
+  public:
+    void W_Paint(DrawingContext& CC, double xAbs, double yAbs, double dx_Aligned, double dy_Aligned,
+                 DispatchObject* UserObj) override;
+    void W_MouseEnter(WidgetCore* MouseLeaveWidget) override;
+    void W_MouseLeave(WidgetCore* MouseEnterWidget) override;
+
+  protected:
+    // The source text of a trapped handler: the class name, ":" and the handler's name.
+    std::string Source(std::string_view handler) const { return TypeName() + ":" + std::string(handler); }
+};
+
 // Every dialog body of the editors: the layer it works on with the copy taken when it opened, the
-// loading flag, the children it builds, Ok and Cancel, its back colour and hover redraw.
-class cwEditorBody : public WidgetOwner {
+// loading flag, the children it builds, Ok and Cancel.
+class cwEditorBody : public cwBodyWidget {
   public:
     ~cwEditorBody() override;
 
     virtual void btnOk_Click() = 0;
     virtual void btnCancel_Click() = 0;
-
-    void W_Paint(DrawingContext& CC, double xAbs, double yAbs, double dx_Aligned, double dy_Aligned,
-                 DispatchObject* UserObj) override;
-    void W_MouseEnter(WidgetCore* MouseLeaveWidget) override;
-    void W_MouseLeave(WidgetCore* MouseEnterWidget) override;
 
     // The copy taken when the editor opened; nullptr before or without a current layer.
     const std::shared_ptr<cSVGItem>& SavedItem() const { return saved_; }
@@ -116,8 +126,9 @@ class cwEditorBody : public WidgetOwner {
     // The opening's first steps: false when there is no current layer, otherwise the copy is taken.
     bool TakeCopy();
     bool HasCopy() const { return saved_ && ctx_.CurrentLayer; }
-    std::string Source(std::string_view handler) const { return TypeName() + ":" + std::string(handler); }
     void CloseDialog();
+    // The question before a clip is deleted (silenced by the MsgDelClip flag): true for Yes.
+    bool ConfirmClipDeletion() const;
     // Puts these bag keys back as the copy has them: its value, or no key when the copy has none.
     void RestoreKeys(std::initializer_list<std::string_view> keys);
     // The whole bag back as the copy has it.

@@ -79,16 +79,4 @@ void cwFillOptions::W_BubblingEvent(const std::shared_ptr<DispatchObject>&, cons
     if (EscapeReleased(EventName, P)) HideHostForm(*W);
 }
 
-void cwFillOptions::W_Paint(DrawingContext& CC, double, double, double dx, double dy, DispatchObject*) {
-    PaintBackColour(*W, CC, dx, dy);
-}
-
-void cwFillOptions::W_MouseEnter(WidgetCore*) {
-    Trap("cwFillOptions:W_MouseEnter", [&] { W->Refresh(); });
-}
-
-void cwFillOptions::W_MouseLeave(WidgetCore*) {
-    Trap("cwFillOptions:W_MouseLeave", [&] { W->Refresh(); });
-}
-
 } // namespace pv

@@ -9,7 +9,7 @@
 
 namespace pv {
 
-class cwFillOptions : public WidgetOwner {
+class cwFillOptions : public cwBodyWidget {
   public:
     // How the design view shows it in the popup, in widget units.
     static constexpr double PopupWidth = 160, PopupHeight = 50;
@@ -33,10 +33,6 @@ class cwFillOptions : public WidgetOwner {
     void W_KeyUp(int& KeyCode, int& Shift) override;
     void W_BubblingEvent(const std::shared_ptr<DispatchObject>& Sender, const std::string& EventName,
                          EventParams& P) override;
-    void W_Paint(DrawingContext& CC, double xAbs, double yAbs, double dx_Aligned, double dy_Aligned,
-                 DispatchObject* UserObj) override;
-    void W_MouseEnter(WidgetCore* MouseLeaveWidget) override;
-    void W_MouseLeave(WidgetCore* MouseEnterWidget) override;
 
     cwDropDownList& DropFillOptions() const { return *dropFillOptions_; }
 

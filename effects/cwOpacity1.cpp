@@ -20,28 +20,13 @@
 namespace pv {
 
 namespace {
-constexpr int32_t kMost = 100, kLeast = 0;
 constexpr EditorBox kOptCurrLayer{5, 0, 100, 30}, kOptAllLayers{80, 0, 100, 30};
 constexpr EditorBox kLblOpacity{10, 30, 90, 24}, kUpDnOpacity{100, 30, 70, 22}, kTxtOpacity{0, 0, 54, 20};
 constexpr int kOptionButton = 4;
-constexpr int kCentred = 2;
 constexpr int kThemeFrame = 8;
 } // namespace
 
-cwOpacity1::cwOpacity1() {
-    upDnOpacity_ = std::make_shared<cwUpDown>();
-    upDnOpacity_->Widget().BackColor(-1);
-    dsOpacity_ = upDnOpacity_->SetDataSource(
-        Variant(std::static_pointer_cast<DispatchObject>(NumberList(kMost, kLeast))), "Key", "");
-    txtOpacity_ = std::make_shared<cwTextBox>();
-    conns_.emplace_back(dsOpacity_->Move.Connect([this](int row) { dsOpacity_Move(row); }));
-    conns_.emplace_back(upDnOpacity_->MouseUp.Connect([this] { UpDnOpacity_MouseUp(); }));
-    conns_.emplace_back(txtOpacity_->Change.Connect([this] { txtOpacity_Change(); }));
-}
-
-cwOpacity1::~cwOpacity1() {
-    conns_.clear();
-}
+cwOpacity1::cwOpacity1() = default;
 
 void cwOpacity1::W_AddedToHierarchy() {
     auto& kids = W->Widgets();
@@ -59,9 +44,8 @@ void cwOpacity1::W_AddedToHierarchy() {
     lblOpacity_ = kids.Add(New_w<cwLabel>("cwLabel"), "lblOpacity", kLblOpacity.l, kLblOpacity.t, kLblOpacity.w,
                            kLblOpacity.h);
     lblOpacity_->Caption(WidgetLanguageText("Opacity").Text);
-    kids.Add(upDnOpacity_, "UpDnOpacity", kUpDnOpacity.l, kUpDnOpacity.t, kUpDnOpacity.w, kUpDnOpacity.h);
-    PlaceDigitsBox(*upDnOpacity_, txtOpacity_, "txtOpacity", kTxtOpacity, kCentred);
-    txtOpacity_->Text(NumberText(kMost));
+    PlaceBoxes(kUpDnOpacity, kTxtOpacity);
+    txtOpacity_->Text(NumberText(Most));
 }
 
 int32_t cwOpacity1::Opacity() const {
@@ -97,7 +81,7 @@ void cwOpacity1::optAllLayers_Click() {
 
 void cwOpacity1::txtOpacity_Change() {
     Trap("cwOpacity1:txtOpacity_Change", [&] {
-        ClampDigits(*txtOpacity_, kLeast, kMost);
+        ClampDigits(*txtOpacity_, Least, Most);
         const auto typed = WholeNumber(txtOpacity_->Text());
         if (!typed || RowValue(*dsOpacity_) == typed) return;
         FindNumber(*dsOpacity_, *typed);
@@ -118,34 +102,10 @@ void cwOpacity1::UpDnOpacity_MouseUp() {
     });
 }
 
-void cwOpacity1::W_BubblingEvent(const std::shared_ptr<DispatchObject>& Sender, const std::string& EventName,
-                                 EventParams& P) {
-    Trap("cwOpacity1:W_BubblingEvent", [&] {
-        if (!dynamic_cast<cwTextBox*>(Sender.get())) return;
-        if (auto* box = WheelOverDigits(Sender, EventName)) {
-            wheelMark_ = true;
-            WheelStep(*box, P[2].ToInt());
-        }
-        // A run of wheel steps ends with one more snapshot at the box's next other event.
-        if (EventName != "Change" && EventName != "W_MouseWheel" && wheelMark_) {
-            wheelMark_ = false;
-            AddHistory.Raise();
-        }
-    });
-}
-
 void cwOpacity1::W_Paint(DrawingContext& CC, double, double, double dx, double dy, DispatchObject*) {
     CC.SetLineWidth(1);
     PaintBackColour(*W, CC, dx, dy);
     if (auto theme = WidgetEngine::Instance().Theme()) theme->DrawTo(CC, *W, kThemeFrame, 0, 0, 0, dx, dy);
-}
-
-void cwOpacity1::W_MouseEnter(WidgetCore*) {
-    Trap("cwOpacity1:W_MouseEnter", [&] { W->Refresh(); });
-}
-
-void cwOpacity1::W_MouseLeave(WidgetCore*) {
-    Trap("cwOpacity1:W_MouseLeave", [&] { W->Refresh(); });
 }
 
 } // namespace pv

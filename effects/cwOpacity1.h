@@ -6,26 +6,20 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "platform/core/Event.h"
-#include "platform/ui/WidgetCore.h"
+#include "effects/cwOpacityBox.h"
 
 namespace pv {
 
 class cwButton;
 class cwLabel;
-class cwTextBox;
-class cwUpDown;
-class DataSource;
 
-class cwOpacity1 : public WidgetOwner {
+class cwOpacity1 : public cwOpacityBox {
   public:
     // Scopes.
     static constexpr int32_t CurrentLayer = 0, AllLayers = 1;
 
     cwOpacity1();
-    ~cwOpacity1() override;
     std::string TypeName() const override { return "cwOpacity1"; }
 
     // The number in the box, to the nearest whole number; the let shows a value without events.
@@ -39,24 +33,15 @@ class cwOpacity1 : public WidgetOwner {
     Event<int32_t, int32_t> Changed;
     // The user chose the other scope.
     Event<int32_t> LayerChanged;
-    // The design view should store an undo snapshot now.
-    Event<> AddHistory;
-
     void W_AddedToHierarchy() override;
-    void W_BubblingEvent(const std::shared_ptr<DispatchObject>& Sender, const std::string& EventName,
-                         EventParams& P) override;
     void W_Paint(DrawingContext& CC, double xAbs, double yAbs, double dx_Aligned, double dy_Aligned,
                  DispatchObject* UserObj) override;
-    void W_MouseEnter(WidgetCore* MouseLeaveWidget) override;
-    void W_MouseLeave(WidgetCore* MouseEnterWidget) override;
     void optAllLayers_Click();
     void optCurrLayer_Click();
-    void txtOpacity_Change();
-    void dsOpacity_Move(int NewRowIdxZeroBased);
-    void UpDnOpacity_MouseUp();
+    void txtOpacity_Change() override;
+    void dsOpacity_Move(int NewRowIdxZeroBased) override;
+    void UpDnOpacity_MouseUp() override;
 
-    cwUpDown& UpDnOpacity() const { return *upDnOpacity_; }
-    cwTextBox& TxtOpacity() const { return *txtOpacity_; }
     cwButton* OptCurrLayer() const { return optCurrLayer_.get(); }
     cwButton* OptAllLayers() const { return optAllLayers_.get(); }
 
@@ -64,13 +49,8 @@ class cwOpacity1 : public WidgetOwner {
     void SelectOption();
 
     int32_t optionLayer_ = CurrentLayer;
-    bool loading_ = false, wheelMark_ = false;
     std::shared_ptr<cwButton> optCurrLayer_, optAllLayers_;
     std::shared_ptr<cwLabel> lblOpacity_;
-    std::shared_ptr<cwUpDown> upDnOpacity_;
-    std::shared_ptr<cwTextBox> txtOpacity_;
-    std::shared_ptr<DataSource> dsOpacity_;
-    std::vector<ScopedConnection> conns_;
 };
 
 } // namespace pv

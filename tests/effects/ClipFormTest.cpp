@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "EditorTestSupport.h"
-#include "effects/ColorSelectionPanel.h"
 #include "effects/cwClipForm.h"
 #include "effects/cwClipSelect.h"
 #include "model/cSVGItem.h"
@@ -234,15 +233,7 @@ TEST_F(ClipSelect, DeleteAsksAndRemovesOnlyOnYes) {
 }
 
 TEST_F(ClipSelect, TheColourFollowsThePanelLive) {
-    struct Panel : ColorSelectionPanel {
-        std::shared_ptr<WidgetOwner> body = std::make_shared<WidgetOwner>();
-        int32_t opening = -2;
-        bool empty = false;
-        std::shared_ptr<WidgetOwner> Body() override { return body; }
-        void Color(int32_t c) override { opening = c; }
-        void ShowEmptyButton(bool show) override { empty = show; }
-    };
-    std::shared_ptr<Panel> panel;
+    std::shared_ptr<FakePanel> panel;
     std::vector<double> place;
     WidgetServices::Instance().ShowToolDialog = [&](const std::shared_ptr<WidgetOwner>&, const std::string& caption,
                                                     double x, double y, double w, double h) {
@@ -252,7 +243,7 @@ TEST_F(ClipSelect, TheColourFollowsThePanelLive) {
         panel->ColorChanged.Raise(16711680);
     };
     auto ctx = Context(layer);
-    ctx.NewColorSelection = [&] { return panel = std::make_shared<Panel>(); };
+    ctx.NewColorSelection = [&] { return panel = std::make_shared<FakePanel>(); };
     auto e = std::make_shared<cwClipSelect>(ctx);
     Host(e, cwClipSelect::DialogWidth, cwClipSelect::DialogHeight);
     e->Init();
@@ -260,7 +251,7 @@ TEST_F(ClipSelect, TheColourFollowsThePanelLive) {
     WidgetServices::Instance().ShowToolDialog = nullptr;
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->opening, -1);
-    EXPECT_TRUE(panel->empty) << "-1 draws the line in the layer's own colour";
+    EXPECT_TRUE(panel->emptyButton) << "-1 draws the line in the layer's own colour";
     double bx, by;
     e->ColorButton().Widget().CalculateScreenOffsets(bx, by);
     EXPECT_EQ(place, std::vector<double>({bx - 110, by + 5, 220, 280}));

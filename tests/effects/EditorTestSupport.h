@@ -11,6 +11,7 @@
 
 #include "RenderHost.h"
 #include "data/cConfig.h"
+#include "effects/ColorSelectionPanel.h"
 #include "effects/cwEffectEditor.h"
 #include "platform/core/Trap.h"
 #include "platform/ui/ChildWidgets.h"
@@ -48,6 +49,16 @@ void FillCandidates(pv::testing::RenderHost& host, pv::KeyedCollection& candidat
 
 // The design's layer collection in the host's order (the same layer objects).
 std::shared_ptr<pv::KeyedCollection> DesignCollection(const pv::testing::RenderHost& host);
+
+// The colour panel as an editor sees it; a test "shows" it by raising the picks it scripts.
+struct FakePanel : pv::ColorSelectionPanel {
+    std::shared_ptr<pv::WidgetOwner> body = std::make_shared<pv::WidgetOwner>();
+    int32_t opening = -2;
+    bool emptyButton = true;
+    std::shared_ptr<pv::WidgetOwner> Body() override { return body; }
+    void Color(int32_t c) override { opening = c; }
+    void ShowEmptyButton(bool show) override { emptyButton = show; }
+};
 
 // The settings object on a fresh main database in a folder of its own.
 struct SettingsDatabase {

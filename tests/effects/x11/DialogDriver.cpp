@@ -14,7 +14,9 @@
 #include "platform/ui/FormWindow.h"
 #include "platform/ui/PlatformTimer.h"
 #include "platform/ui/WidgetEngine.h"
+#include "platform/widgets/cwScrollBar.h"
 #include "widgets/WidgetServices.h"
+#include "widgets/cwUpDown.h"
 
 namespace fxtest {
 
@@ -47,6 +49,11 @@ ScreenXY ScreenPoint(WidgetCore& w, double x, double y) {
     double sx = 0, sy = 0;
     w.CalculateScreenOffsets(sx, sy);
     return {sx + x * w.ZoomFactor(), sy + y * w.ZoomFactor()};
+}
+
+ScreenXY SpinArrow(cwUpDown& spin, bool upper) {
+    auto& bar = spin.VScrollBar().Widget();
+    return ScreenPoint(bar, bar.Width() / 2, bar.Height() * (upper ? 0.15 : 0.85));
 }
 
 void DialogsOnX11::SetUp() {

@@ -20,6 +20,7 @@ class KeyedCollection;
 class SvgRenderer;
 class WidgetCore;
 class WidgetOwner;
+class cwUpDown;
 } // namespace pv
 
 namespace fxtest {
@@ -28,6 +29,8 @@ using ScreenXY = std::pair<double, double>;
 
 // Screen point of a spot inside a widget, in its units.
 ScreenXY ScreenPoint(pv::WidgetCore& w, double x, double y);
+// An arrow of a spin box: the upper one raises the value.
+ScreenXY SpinArrow(pv::cwUpDown& spin, bool upper);
 
 struct Dialog {
     std::string name;

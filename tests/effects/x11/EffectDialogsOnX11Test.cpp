@@ -29,11 +29,9 @@ using namespace fxtest;
 
 namespace {
 
-// The upper arrow of a spin box (it raises the value).
+// The upper arrow of an editor's spin box (it raises the value).
 ScreenXY UpperArrow(cwEffectEditor& e, const std::string& key) {
-    auto& ud = dynamic_cast<cwUpDown&>(*e.Widgets().Item(key));
-    auto& bar = ud.VScrollBar().Widget();
-    return ScreenPoint(bar, bar.Width() / 2, bar.Height() * 0.15);
+    return SpinArrow(dynamic_cast<cwUpDown&>(*e.Widgets().Item(key)), true);
 }
 
 using EffectDialogsOnX11 = DialogsOnX11;

@@ -74,11 +74,6 @@ class Canvas : public Holder, public ClipFormCanvas {
     }
 };
 
-ScreenXY Arrow(cwUpDown& ud, bool upper) {
-    auto& bar = ud.VScrollBar().Widget();
-    return ScreenPoint(bar, bar.Width() / 2, bar.Height() * (upper ? 0.15 : 0.85));
-}
-
 // A click on a button of the dialog.
 std::vector<std::string> ClickOn(WidgetCore& button) {
     auto [x, y] = ScreenPoint(button, button.Width() / 2, button.Height() / 2);
@@ -102,7 +97,7 @@ TEST_F(LayerPropertyDialogsOnX11, EachEditorIsShownDrivenAndClosed) {
                     cwClipSelect::CaptionKey,
                     cwClipSelect::DialogWidth,
                     cwClipSelect::DialogHeight,
-                    [&] { return Arrow(clip->UpDnPosX(), true); },
+                    [&] { return SpinArrow(clip->UpDnPosX(), true); },
                     [&] { return base->ClipX() == 91 / 256.0; },
                     {"Escape"},
                     [&] { return base->ClipX() == 90 / 256.0; }};
@@ -284,7 +279,7 @@ TEST_F(LayerPropertyDialogsOnX11, EachEditorIsShownDrivenAndClosed) {
                         "Opacity",
                         cwOpacity::PopupWidth,
                         cwOpacity::PopupHeight,
-                        [&] { return Arrow(opacity->UpDnOpacity(), false); },
+                        [&] { return SpinArrow(opacity->UpDnOpacity(), false); },
                         [&] { return base->Opacity() == 99; },
                         {"Escape"},
                         [&] { return base->Opacity() == 99; }};
