@@ -1,7 +1,5 @@
 #include "app/AppView.h"
 
-#include <array>
-
 #include "app/cfMain.h"
 #include "app/cvIconHelpView.h"
 #include "app/modGlobals.h"
@@ -9,20 +7,6 @@
 #include "platform/ui/FormView.h"
 
 namespace pv {
-
-namespace {
-
-struct Registry {
-    std::array<std::shared_ptr<AppView>, 6> views;
-    std::array<std::function<std::shared_ptr<AppView>()>, 6> factories;
-};
-
-Registry& Reg() {
-    static Registry r;
-    return r;
-}
-
-} // namespace
 
 std::string ViewNameOf(int number) {
     switch (number) {
@@ -41,33 +25,70 @@ int ViewNumberOf(const std::string& name) {
     return 0;
 }
 
-AppView& View(int number) {
+// ---------------------------------------------------------------- registry
+
+ViewRegistry::ViewRegistry(AppContext& app) : app_(app) {}
+
+ViewRegistry::~ViewRegistry() = default;
+
+void ViewRegistry::Register(int number, Factory<AppView> factory) {
     if (number < 1 || number > 5) Raise(vberr::Subscript);
-    auto& r = Reg();
-    auto& v = r.views[size_t(number)];
-    if (!v && r.factories[size_t(number)]) v = r.factories[size_t(number)]();
-    else if (!v && number == HelpView) v = std::make_shared<cvIconHelpView>();
-    else if (!v) v = std::make_shared<cvPlaceholderView>(number);
+    if (number == DesignView) Raise(vberr::InvalidCall, "The design view registers with RegisterDesignView");
+    factories_[size_t(number)] = std::move(factory);
+    views_[size_t(number)].reset();
+}
+
+void ViewRegistry::RegisterDesignView(Factory<AppDesignView> factory) {
+    designFactory_ = std::move(factory);
+    design_.reset();
+    views_[DesignView].reset();
+}
+
+AppDesignView& ViewRegistry::Design() {
+    if (!design_) {
+        cDesign& design = app_.Design();
+        design_ = designFactory_ ? designFactory_(design, app_) : std::make_shared<cvPlaceholderView>(DesignView, app_);
+        if (!design_) Raise(vberr::ObjectNotSet, "The design view factory made no view");
+        views_[DesignView] = design_;
+    }
+    return *design_;
+}
+
+AppView& ViewRegistry::View(int number) {
+    if (number < 1 || number > 5) Raise(vberr::Subscript);
+    if (number == DesignView) return Design();
+    auto& v = views_[size_t(number)];
+    if (!v) {
+        cDesign& design = app_.Design();
+        if (auto& make = factories_[size_t(number)]) v = make(design, app_);
+        else if (number == HelpView) v = std::make_shared<cvIconHelpView>(design, app_);
+        else v = std::make_shared<cvPlaceholderView>(number, app_);
+        if (!v) Raise(vberr::ObjectNotSet, "The view factory made no view");
+    }
     return *v;
 }
 
-bool ViewExists(int number) { return number >= 1 && number <= 5 && Reg().views[size_t(number)] != nullptr; }
-
-void SetViewFactory(int number, std::function<std::shared_ptr<AppView>()> factory) {
-    if (number < 1 || number > 5) Raise(vberr::Subscript);
-    Reg().factories[size_t(number)] = std::move(factory);
+bool ViewRegistry::Exists(int number) const {
+    return number >= 1 && number <= 5 && views_[size_t(number)] != nullptr;
 }
 
-void ResetViews() {
-    for (auto& v : Reg().views) v.reset();
+void ViewRegistry::Reset() {
+    design_.reset();
+    for (auto& v : views_) v.reset();
 }
+
+AppView& View(int number) { return G().Views().View(number); }
+
+bool ViewExists(int number) { return HasAppContext() && G().Views().Exists(number); }
+
+// ---------------------------------------------------------------- placeholder
 
 void cvPlaceholderView::WidgetInit(LayoutPanel&) {}
 
 void cvPlaceholderView::HandleResize(double, double) {}
 
 void cvPlaceholderView::SetPanelSizes() {
-    auto& fMain = G().fMain;
+    auto& fMain = app_.fMain;
     if (!fMain || !fMain->View) return;
     auto view = fMain->View->View(ViewName());
     const double z = UserZoom();
@@ -92,10 +113,10 @@ void cvPlaceholderView::SetPanelSizes() {
 
 void cvPlaceholderView::SwitchToView() {
     ++SwitchCount;
-    G().ExportViewActive = number_ == ExportView;
+    app_.ExportViewActive = number_ == ExportView;
     SetPanelSizes();
-    if (number_ == DesignView) G().OutlineResolution = 1024;
-    G().fMain->View->ShowView(ViewName(), "", -1);
+    if (number_ == DesignView) app_.Design().OutlineResolution(1024);
+    app_.fMain->View->ShowView(ViewName(), "", -1);
 }
 
 } // namespace pv

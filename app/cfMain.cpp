@@ -10,16 +10,20 @@
 #include "app/modGlobals.h"
 #include "app/modMenus.h"
 #include "app/modPanelLayoutDefs.h"
-#include "app/modShowMsgBox.h"
 #include "data/cConfig.h"
+#include "model/LayerCodes.h"
+#include "model/cDesign.h"
 #include "model/cSVGItem.h"
+#include "model/cUndoRedo.h"
 #include "platform/core/KeyedCollection.h"
+#include "platform/core/Trap.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/io/FileSystem.h"
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/FormView.h"
 #include "platform/ui/FormWindow.h"
 #include "platform/ui/MenuItem.h"
+#include "platform/ui/VirtualKeys.h"
 #include "platform/ui/WidgetEngine.h"
 #include "platform/widgets/WidgetRegistry.h"
 #include "platform/widgets/cwMenu.h"
@@ -123,12 +127,12 @@ std::string cfMain::CurrentViewName() const {
 void cfMain::Form_Load() {
     try {
         View->ShowView("IconDesignView", "pnlMain", -1);
-    } catch (...) {
+    } catch (...) { // a view that cannot show leaves its panel empty; the window still opens
     }
 }
 
 void cfMain::Form_ResizeWithDimensions(double NewWidth, double NewHeight) {
-    AppGlobals& g = G();
+    AppContext& g = G();
     if (g.MainWindowState == 0) {
         g.RestoreLeft = int32_t(std::nearbyint(Form->Left()));
         g.RestoreTop = int32_t(std::nearbyint(Form->Top()));
@@ -169,7 +173,8 @@ void cfMain::Form_BubblingEvent(const std::shared_ptr<DispatchObject>& Sender, c
 }
 
 void cfMain::TabClick(WidgetOwner& tab) {
-    if (CurrentViewName() == "IconSelectView") pv::View(SelectView).UpdateSelection(0);
+    // Leaving the selection view (by any tab) hands the chosen icons to the design.
+    if (CurrentViewName() == "IconSelectView") G().Design().UpdateSelection(false);
     const std::string& key = tab.Widget().Key();
     const int n = key.empty() ? 0 : key.back() - '0';
     if (n >= 1 && n <= 4) {
@@ -210,16 +215,16 @@ void cfMain::ListEvent(DispatchObject& sender, const std::string& EventName, Eve
     const std::string& key = owner->Widget().Key();
     auto hoverIndex = [&] { return int(sender.Get("HoverIndex").ToLong()); };
     if (EventName == "W_MouseDown" && (key == "vlstOverlays" || key == "vlstLayers")) {
-        pv::View(DesignView).OverlayMouseDownIndex(hoverIndex());
+        G().Views().Design().OverlayMouseDownIndex(hoverIndex());
     } else if (EventName == "W_MouseMove" && key == "vlstOverlays") {
         if (P[0].ToLong() == 1)
-            pv::View(DesignView).vlstOverlaysMouseMoveFromBubble(float(P[2].ToDouble()), float(P[3].ToDouble()));
+            G().Views().Design().vlstOverlaysMouseMoveFromBubble(float(P[2].ToDouble()), float(P[3].ToDouble()));
     } else if (EventName == "W_MouseUp" && key == "vlstLayers" && Form->IsActive()) {
-        if (hoverIndex() != -1 && P[0].ToLong() == 2) pv::View(DesignView).ShowToolWindow("");
+        if (hoverIndex() != -1 && P[0].ToLong() == 2) G().Views().Design().ShowToolWindow("");
     } else if (EventName == "W_KeyUp") {
         // Type-ahead by letter; other keys (function keys, digits of the number pad) select nothing.
         const int64_t code = P[0].ToLong();
-        if (code < 65 || code > 90) return;
+        if (code < 'A' || code > 'Z') return;
         int64_t count = 0;
         try {
             count = sender.Get("ListCount").ToLong();
@@ -227,10 +232,10 @@ void cfMain::ListEvent(DispatchObject& sender, const std::string& EventName, Eve
             return; // not a list
         }
         if (count <= 0) return;
-        std::shared_ptr<KeyedCollection> list;
-        if (key == "vlstIcons") list = G().IconList;
-        else if (key == "vlstSelectedIcons") list = SelectedIcons();
-        else if (key == "vlstOverlays") list = G().OverlayList;
+        const KeyedCollection* list = nullptr;
+        if (key == "vlstIcons") list = G().IconList.get();
+        else if (key == "vlstSelectedIcons") list = &G().Design().SelectedIcons();
+        else if (key == "vlstOverlays") list = G().OverlayList.get();
         if (!list) return;
         const int row = TypeAheadRow(*list, char(code));
         if (row < 0) return;
@@ -241,36 +246,34 @@ void cfMain::ListEvent(DispatchObject& sender, const std::string& EventName, Eve
 
 void cfMain::Form_KeyDown(int& KeyCode, int& Shift) {
     Trap("cfMain:Form_KeyDown", [&] {
-        AppGlobals& g = G();
+        AppContext& g = G();
         g.LastShiftState = Shift;
         if (!Form->IsActive()) return;
-        if (KeyCode == 112) {
+        if (KeyCode == vk::F1) {
             if (FileSystem::FileExists(g.HelpPdfDocPath)) OpenInDesktop(g.HelpPdfDocPath);
             return;
         }
-        if (CurrentViewName() != "IconDesignView" || Shift != 2) return;
-        AppView& design = pv::View(DesignView);
+        if (CurrentViewName() != "IconDesignView" || Shift != vk::CtrlMask) return;
+        cDesign& design = g.Design();
         switch (KeyCode) {
-        case 90:
-            if (design.UndoEnabled()) design.SetHistory(1);
+        case 'Z':
+            if (design.History().UndoEnabled()) design.SetHistory(1);
             break;
-        case 89:
-            if (design.RedoEnabled()) design.SetHistory(0);
+        case 'Y':
+            if (design.History().RedoEnabled()) design.SetHistory(0);
             break;
-        case 67: {
-            const int row = design.SelectedLayerRow();
-            if (row < 0) break;
-            auto layers = DesignLayers();
-            const std::string layerKey = layers->KeyAt(row);
-            if (layerKey == "_Overlay" || layerKey == "_BaseIco") break;
-            auto layer = std::dynamic_pointer_cast<cSVGItem>(layers->ItemAt(row).ToObject());
-            if (!layer || layer->EffType() != 0) break;
+        case 'C': {
+            // The layer of the selected row is the current layer.
+            const auto& layer = design.CurrentLayer();
+            const std::string layerKey = design.KeyOf(layer.get());
+            if (layerKey.empty() || layerKey == "_Overlay" || layerKey == "_BaseIco") break;
+            if (layer->EffType() != EffType::None) break;
             g.CopiedLayer = layer->Clone();
             g.CopiedLayerKey = layerKey;
             break;
         }
-        case 86:
-            design.InsertLayer();
+        case 'V':
+            g.Views().Design().InsertLayer();
             break;
         default:
             break;
@@ -284,7 +287,7 @@ void cfMain::Form_KeyUp(int& KeyCode, int& Shift) {
 
 void cfMain::Form_AccessKeyPress(int& KeyUnicode) {
     Trap("cfMain:Form_AccessKeyPress", [&] {
-        if (KeyUnicode != 114 && KeyUnicode != 82) return;
+        if (KeyUnicode != 'r' && KeyUnicode != 'R') return;
         if (auto config = GConfig()) {
             config->UserZoom(1.0);
             config->Save();
@@ -306,19 +309,19 @@ void cfMain::Form_Unload(bool&) {
     try {
         if (auto& c = Cnn()) c->CloseDB();
         Cnn().reset();
-    } catch (...) {
+    } catch (...) { // closing goes on whatever one of its steps raises
     }
     try {
         if (auto& c = ResourcesCnn()) c->CloseDB();
         ResourcesCnn().reset();
-    } catch (...) {
+    } catch (...) { // closing goes on whatever one of its steps raises
     }
     try {
         if (HasToolDialog()) {
             if (auto f = ToolDialog().Form) f->Unload();
             ReleaseToolDialog();
         }
-    } catch (...) {
+    } catch (...) { // closing goes on whatever one of its steps raises
     }
 }
 

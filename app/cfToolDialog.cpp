@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "app/modGlobals.h"
-#include "app/modShowMsgBox.h"
+#include "platform/core/Trap.h"
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/FormWindow.h"
 
@@ -45,11 +45,11 @@ void cfToolDialog::ShowWidget(const std::shared_ptr<WidgetOwner>& ToolWidget, co
 }
 
 void cfToolDialog::Form_KeyDown(int& KeyCode, int& Shift) {
-    Trap("cfToolDialog:Form_KeyDown", [&] { G().LastShiftState = Shift; });
+    Trap("cfToolDialog:Form_KeyDown", [&] { if (HasAppContext()) G().LastShiftState = Shift; });
 }
 
 void cfToolDialog::Form_KeyUp(int& KeyCode, int& Shift) {
-    Trap("cfToolDialog:Form_KeyUp", [&] { G().LastShiftState = 0; });
+    Trap("cfToolDialog:Form_KeyUp", [&] { if (HasAppContext()) G().LastShiftState = 0; });
 }
 
 namespace {

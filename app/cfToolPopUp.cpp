@@ -4,7 +4,7 @@
 
 #include "app/cfMain.h"
 #include "app/modGlobals.h"
-#include "app/modShowMsgBox.h"
+#include "platform/core/Trap.h"
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/FormWindow.h"
 #include "platform/ui/PlatformTimer.h"
@@ -15,17 +15,17 @@ namespace pv {
 cfToolPopUp::~cfToolPopUp() {
     try {
         Unload();
-    } catch (...) {
+    } catch (...) { // a destructor must not throw
     }
 }
 
 void cfToolPopUp::Hide() {
-    if (!Form) Raise(91, "Object variable not set");
+    if (!Form) Raise(vberr::ObjectNotSet, "Object variable not set");
     Form->Hide();
 }
 
 void cfToolPopUp::Visible(bool v) {
-    if (!Form) Raise(91, "Object variable not set");
+    if (!Form) Raise(vberr::ObjectNotSet, "Object variable not set");
     Form->Visible(v);
 }
 
@@ -54,7 +54,7 @@ void cfToolPopUp::ShowWidget(const std::shared_ptr<WidgetOwner>& ToolWidget, dou
     Form->Root()->BackgroundImageKey(ShowAppBG() ? "BackGround" : "");
     Form->Visible(true);
     std::shared_ptr<FormWindow> owner;
-    if (!WithoutMainForm && G().fMain) owner = G().fMain->Form;
+    if (!WithoutMainForm && HasAppContext() && G().fMain) owner = G().fMain->Form;
     Form->Show(0, owner, owner != nullptr);
 }
 
@@ -99,11 +99,11 @@ void cfToolPopUp::Form_QueryUnload(bool& Cancel, int UnloadMode) {
 }
 
 void cfToolPopUp::Form_KeyDown(int&, int& Shift) {
-    Trap("cfToolPopUp:Form_KeyDown", [&] { G().LastShiftState = Shift; });
+    Trap("cfToolPopUp:Form_KeyDown", [&] { if (HasAppContext()) G().LastShiftState = Shift; });
 }
 
 void cfToolPopUp::Form_KeyUp(int&, int&) {
-    Trap("cfToolPopUp:Form_KeyUp", [&] { G().LastShiftState = 0; });
+    Trap("cfToolPopUp:Form_KeyUp", [&] { if (HasAppContext()) G().LastShiftState = 0; });
 }
 
 } // namespace pv

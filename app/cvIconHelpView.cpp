@@ -3,7 +3,7 @@
 #include "app/cfMain.h"
 #include "app/modFunctions.h"
 #include "app/modGlobals.h"
-#include "app/modShowMsgBox.h"
+#include "platform/core/Trap.h"
 #include "platform/io/FileSystem.h"
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/FormView.h"
@@ -27,7 +27,7 @@ void cvIconHelpView::WidgetInit(LayoutPanel& PanelDef) {
     btnTutorials = make("btnTutorials", 110, "Tutorials", true);
     btnForum = make("btnForum", 160, "Forum", true);
     // The start-up chose these addresses for the UI language.
-    const AppGlobals& g = G();
+    const AppContext& g = app_;
     btnHomepage->Widget().Tag(Variant(g.HelpWebsiteAddress));
     btnTutorials->Widget().Tag(Variant(g.HelpTutorialsAddress));
     btnForum->Widget().Tag(Variant(g.HelpForumAddress));
@@ -40,7 +40,7 @@ void cvIconHelpView::WidgetInit(LayoutPanel& PanelDef) {
 
 void cvIconHelpView::HandleResize(double, double) {
     SetPanelSizes();
-    auto& fMain = G().fMain;
+    auto& fMain = app_.fMain;
     if (!fMain || !fMain->View) return;
     auto cur = fMain->View->CurrentView();
     if (!cur) return;
@@ -56,7 +56,7 @@ void OpenAddress(const cwButton& b) { OpenInDesktop(b.Widget().Tag().ToString())
 
 void cvIconHelpView::btnPDFDoc_Click() {
     Trap("cvIconHelpView:btnPDFDoc_Click", [&] {
-        const std::string& path = G().HelpPdfDocPath;
+        const std::string& path = app_.HelpPdfDocPath;
         if (FileSystem::FileExists(path)) OpenInDesktop(path);
     });
 }

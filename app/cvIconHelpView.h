@@ -12,7 +12,7 @@ class cwButton;
 
 class cvIconHelpView : public cvPlaceholderView {
 public:
-    cvIconHelpView() : cvPlaceholderView(HelpView) {}
+    cvIconHelpView(cDesign& design, AppContext& app) : cvPlaceholderView(HelpView, app) {}
     void WidgetInit(LayoutPanel& PanelDef) override;
     void HandleResize(double NewWidth, double NewHeight) override;
 

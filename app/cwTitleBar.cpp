@@ -5,7 +5,8 @@
 #include "app/modFunctions.h"
 #include "app/modGlobals.h"
 #include "app/modShowMsgBox.h"
-#include "platform/core/KeyedCollection.h"
+#include "model/cDesign.h"
+#include "platform/core/Trap.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/FormWindow.h"
@@ -19,7 +20,7 @@ namespace pv {
 namespace {
 std::shared_ptr<FormWindow> MainForm() {
     auto& f = G().fMain;
-    if (!f || !f->Form) Raise(91, "The main window does not exist");
+    if (!f || !f->Form) Raise(vberr::ObjectNotSet, "The main window does not exist");
     return f->Form;
 }
 } // namespace
@@ -56,7 +57,7 @@ std::shared_ptr<cwButton> cwFormButtons::AddButton(const std::string& key, doubl
 void cwFormButtons::btnMax_Click() {
     Trap("cwFormButtons:btnMax_Click", [&] {
         auto form = MainForm();
-        AppGlobals& g = G();
+        AppContext& g = G();
         if (g.MainWindowState == 2) {
             form->WindowState(0);
             g.MainWindowState = 0;
@@ -82,16 +83,16 @@ void cwFormButtons::btnMin_Click() {
 }
 
 bool cwFormButtons::ConfirmClose() {
-    auto layers = DesignLayers();
-    if (!layers || layers->Count() == 0 || !G().DesignChanged) return true;
+    const cDesign& design = G().Design();
+    if (design.LayerCount() == 0 || !design.DesignChanged()) return true;
     bool closed = false;
     const int answer = ShowMsgBox("", LanguageText("SaveDesign").Text, 4, "MsgSaveDesign", false, &closed);
     // The question closed without an answer keeps the window (its No would close without saving), as
     // does a save the user cancelled.
     if (closed) return false;
     if (answer == 6) {
-        View(DesignView).ShowSaveTemplate();
-        if (G().DesignChanged) return false;
+        G().Views().Design().ShowSaveTemplate();
+        if (design.DesignChanged()) return false;
     }
     return true;
 }

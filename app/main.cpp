@@ -1,29 +1,24 @@
 #include <string>
 
-#include "app/AppView.h"
+#include "app/AppContext.h"
 #include "app/modGlobals.h"
 #include "app/modMain.h"
-#include "data/DataContext.h"
 #include "platform/core/VbError.h"
-
-namespace {
-// The program's objects (windows, connections, layers) go before the platform's own statics do.
-void ReleaseProgramObjects() {
-    pv::ResetViews();
-    pv::ResetGlobals();
-    pv::SetDataContext(nullptr);
-}
-} // namespace
 
 int main() {
     int code = 1;
-    try {
-        code = pv::Main();
-    } catch (const pv::VbError& e) {
-        pv::AppSystemMessage("Error " + std::to_string(e.Number()) + ": " + e.Description());
-    } catch (const std::exception& e) {
-        pv::AppSystemMessage(std::string("Error: ") + e.what());
+    {
+        // Everything of the run lives in the context, which goes before the platform's own statics.
+        // The views built so far register here (app.Views()) before the start-up; the others stay
+        // placeholders.
+        pv::AppContext app;
+        try {
+            code = pv::Main();
+        } catch (const pv::VbError& e) {
+            pv::AppSystemMessage("Error " + std::to_string(e.Number()) + ": " + e.Description());
+        } catch (const std::exception& e) {
+            pv::AppSystemMessage(std::string("Error: ") + e.what());
+        }
     }
-    ReleaseProgramObjects();
     return code;
 }

@@ -9,6 +9,7 @@
 #include "app/modGlobals.h"
 #include "app/modShowMsgBox.h"
 #include "data/cConfig.h"
+#include "platform/core/Trap.h"
 #include "platform/core/VbError.h"
 #include "platform/core/VbText.h"
 #include "platform/db/cRecordset.h"
@@ -19,7 +20,6 @@
 #include "platform/ui/WidgetEngine.h"
 #include "platform/widgets/cwButton.h"
 #include "widgets/WidgetServices.h"
-#include "widgets/cwVListNew.h"
 
 namespace pv {
 
@@ -48,7 +48,7 @@ cLanguage LanguageText(std::string_view key) {
     cLanguage result;
     try {
         auto rs = rsTexts();
-        if (!rs) Raise(91, "The texts are not loaded");
+        if (!rs) Raise(vberr::ObjectNotSet, "The texts are not loaded");
         TextIndex& idx = Index();
         if (idx.source.lock() != rs || idx.rows != rs->RecordCount()) {
             idx.rowOfKey.clear();
@@ -73,7 +73,7 @@ cLanguage LanguageText(std::string_view key) {
         if (!tip.IsNull()) result.ToolTip = tip.ToString();
         if (text.IsNull() || tip.IsNull()) Raise(vberr::InvalidNull, "Invalid use of Null");
     } catch (const VbError& e) {
-        if (gQuiet == 0) ShowError("modFunction:LanguageText", e.Number(), e.Description());
+        if (gQuiet == 0) ReportError("modFunction:LanguageText", e.Number(), e.Description());
     }
     return result;
 }
@@ -172,7 +172,7 @@ std::string RemoveClipPaths(const std::string& svgText) {
         }
         return doc->Serialize();
     } catch (const VbError& e) {
-        ShowError("modFunction:RemoveClipPaths", e.Number(), e.Description());
+        ReportError("modFunction:RemoveClipPaths", e.Number(), e.Description());
         return svgText;
     }
 }
@@ -186,7 +186,7 @@ std::string ReadIniValue(const std::string& file, std::string_view section, std:
 }
 
 void InstallWidgetServices() {
-    // The common widgets reach the shell's texts, settings and error report through these hooks.
+    // The common widgets reach the shell's texts and settings through these hooks.
     WidgetServices& ws = WidgetServices::Instance();
     ws.LanguageText = [](std::string_view key) {
         std::optional<QuietLanguageErrors> quiet;
@@ -200,9 +200,6 @@ void InstallWidgetServices() {
     ws.ShowMessage = [](const std::string& title, const std::string& message) {
         ShowMsgBox(title, message, 0);
     };
-    SetWidgetErrorReporter([](std::string_view s, int32_t n, std::string_view d) {
-        ShowError(std::string(s), n, std::string(d));
-    });
 }
 
 } // namespace pv

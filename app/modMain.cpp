@@ -13,15 +13,12 @@
 #include "app/modGlobals.h"
 #include "app/modSharedImages.h"
 #include "app/modShowMsgBox.h"
-#include "data/DataContext.h"
 #include "data/cConfig.h"
 #include "data/modDB.h"
 #include "data/modUpdateDB.h"
-#include "model/ModelHost.h"
-#include "model/cSVGItem.h"
+#include "model/cDesign.h"
 #include "platform/com/RegFreeLoader.h"
 #include "platform/com/cConstructor.h"
-#include "platform/core/KeyedCollection.h"
 #include "platform/crypt/CryptService.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/cRecordset.h"
@@ -42,38 +39,6 @@ std::string IniPath() { return AppPath() + "/Dat/Pellavine.ini"; }
 
 std::string ScriptSetting(std::string_view key) { return ReadIniString(IniPath(), "Script", key, "", 64); }
 
-// The shell's side of what the layer model reads.
-class ShellModelHost : public ModelHost {
-public:
-    std::shared_ptr<cSVGItem> DesignLayer(std::string_view key) override {
-        auto layers = DesignLayers();
-        if (!layers || !layers->Exists(key)) return nullptr;
-        return std::dynamic_pointer_cast<cSVGItem>(layers->Item(key).ToObject());
-    }
-    int32_t SelectionCount(bool overlay) override {
-        auto c = overlay ? OverlayIcons() : BaseIcons();
-        return c ? c->Count() : 0;
-    }
-    int32_t SelectionIndex(bool overlay) override { return overlay ? G().OverlayIndex : G().BaseIconIndex; }
-    void SelectionIndex(bool overlay, int32_t index) override {
-        (overlay ? G().OverlayIndex : G().BaseIconIndex) = index;
-    }
-    std::shared_ptr<SqliteConnection> MainConnection() override { return Cnn(); }
-    std::shared_ptr<SqliteConnection> ResourcesConnection() override { return ResourcesCnn(); }
-    std::shared_ptr<DrawingSurface> WorkSurface() override { return G().WorkSurface; }
-    std::vector<std::string> DesignLayerKeys() override {
-        auto layers = DesignLayers();
-        return layers ? layers->Keys() : std::vector<std::string>{};
-    }
-    bool UseGlobalOpacity() override { return DataCtx().UseGlobalOpacity; }
-    int32_t OutlineResolution() override { return G().OutlineResolution; }
-    void OutlineResolution(int32_t value) override { G().OutlineResolution = value; }
-    int32_t DefaultImageID() override { return DataCtx().DefaultImageID; }
-    void ShowError(std::string_view source, int32_t number, std::string_view description) override {
-        pv::ShowError(std::string(source), number, std::string(description));
-    }
-};
-
 std::string DecryptByName(DispatchObject& box, const std::string& value, const std::string& key) {
     Variant args[] = {Variant(value), Variant(key)};
     return box.Call("GetDecryptValue", args).ToString();
@@ -85,21 +50,18 @@ void ReportScriptError(ScriptHost& host) {
 
 } // namespace
 
-std::shared_ptr<ScriptHost>& SecondScriptHost() {
-    static std::shared_ptr<ScriptHost> host;
-    return host;
-}
+std::shared_ptr<ScriptHost>& SecondScriptHost() { return G().SecondScriptHost; }
 
 std::shared_ptr<ScriptHost> InitScriptHost(bool RunInit, bool* initOk) {
     if (initOk) *initOk = true;
-    AppGlobals& g = G();
+    AppContext& g = G();
     if (!g.New_c) g.New_c = std::make_shared<cConstructor>();
     auto host = g.New_c->NewScriptHost("VBScript", true, true);
     host->ExposeObject("GCrypt", g.GCrypt);
     host->ExposeObject("Cnn", Cnn());
     host->ExposeObject("Web", g.New_c->RegFreeLoader()->CreateFromDll(AppPath() + "/Bin/Sealbox.so", "cSealbox", true));
     const std::string fileText = FileSystem::ReadTextFile(AppPath() + "/Dat/Pellavine.dat", 0, 65001);
-    if (!g.GSealbox) Raise(91, "The Sealbox object does not exist");
+    if (!g.GSealbox) Raise(vberr::ObjectNotSet, "The Sealbox object does not exist");
     const std::string scriptKey = DecryptByName(*g.GSealbox, g.KeyPiece1 + g.KeyPiece3, g.KeyLiteral + g.KeyPiece2);
     const std::string source = DecryptByName(*g.GSealbox, fileText, scriptKey);
     const bool loaded = host->LoadScriptText(source);
@@ -129,38 +91,23 @@ std::shared_ptr<ScriptHost> InitScriptHost(bool RunInit, bool* initOk) {
 
 void InitDummyID() {
     auto rs = Cnn()->Query("Select top 1 ID From Images Where Styles_ID = 1");
-    if (rs->RecordCount() >= 1) DataCtx().DefaultImageID = int32_t(rs->Value("ID").ToLong());
+    if (rs->RecordCount() >= 1) G().DefaultImageID = int32_t(rs->Value("ID").ToLong());
 }
 
 bool InitGlobals() {
-    AppGlobals& g = G();
-    EnsureDataContext();
-    DataContext& ctx = DataCtx();
-    ctx.ShowError = [](std::string_view s, int32_t n, std::string_view d) {
-        ShowError(std::string(s), n, std::string(d));
-    };
-    SetModelHost(std::make_shared<ShellModelHost>());
+    AppContext& g = G();
+    g.InstallErrorReport();
     InstallWidgetServices();
 
-    // Stage one: failures end the program.
-    ctx.GlobalOpacity = 100;
-    ctx.UseGlobalOpacity = false;
-    ctx.InDesignMode = IsInIDE();
+    // Stage one: failures end the program. The context made the design and the shared collections.
+    g.Design().GlobalOpacity(100);
+    g.Design().UseGlobalOpacity(false);
+    g.InDesignMode = IsInIDE();
     if (!g.New_c) g.New_c = std::make_shared<cConstructor>();
     g.GCrypt = g.New_c->NewCrypt();
     g.KeyPiece3 = ScriptSetting("SealedKey2");
-    g.SurfaceCache = KeyedCollection::New();
     WidgetEngine::Instance().Theme(std::make_shared<cThemePellavine>());
     g.SvgRenderer = CairoEngine::Instance().NewSvgRenderer();
-    g.FillOptionNames = KeyedCollection::New();
-    g.IconList = KeyedCollection::New();
-    SelectedIcons() = KeyedCollection::New();
-    g.OverlayList = KeyedCollection::New();
-    BaseIcons() = KeyedCollection::New();
-    OverlayIcons() = KeyedCollection::New();
-    DesignLayers() = KeyedCollection::New();
-    g.ShapeLibrary = KeyedCollection::New();
-    g.CandidateLayers = KeyedCollection::New();
     g.WorkSurface = CairoEngine::Instance().NewSurface(512, 512, 0);
     g.WorkSurface256 = CairoEngine::Instance().NewSurface(256, 256, 0);
 
@@ -188,7 +135,7 @@ bool InitGlobals() {
         bool initOk = true;
         auto host = InitScriptHost(true, &initOk);
         // A failed Init is a failed start even when the database happens to be open.
-        if (!initOk) Raise(5, "The start-up script's Init failed");
+        if (!initOk) Raise(vberr::InvalidCall, "The start-up script's Init failed");
     });
     step([&] { Cnn()->Query("Select Top 1 ID From Images"); });
     if (!pending.empty()) {
@@ -208,7 +155,7 @@ bool InitGlobals() {
 }
 
 bool StartUp() {
-    AppGlobals& g = G();
+    AppContext& g = G();
     // 1-5: platform, key material, Sealbox, graphics engine.
     g.New_c = std::make_shared<cConstructor>();
     g.KeyPiece1 = ScriptSetting("SealedKey1");
@@ -228,7 +175,7 @@ bool StartUp() {
     if (FileSystem::FileExists(doc + "Titlebar.PNG"))
         engine.ImageList()->AddImage("Titlebar", doc + "Titlebar.PNG", 0, 0);
     // 15: help targets by language.
-    const bool german = GConfig()->Language_ID() == 1;
+    const bool german = g.GConfig->Language_ID() == 1;
     std::string base = ReadIniString(IniPath(), "Help", "WebsiteAddress", "www.pellavine.example", 256);
     g.HelpPdfDocPath = doc + (german ? "Pellavine_Dokumentation.pdf" : "Pellavine_Documentation.pdf");
     g.HelpInfographicPath = doc + (german ? "Pellavine_Infographic_DE.pdf" : "Pellavine_Infographic_EN.pdf");
@@ -236,7 +183,7 @@ bool StartUp() {
     g.HelpTutorialsAddress = base + (german ? "/tutorials.htm" : "/en/tutorials.htm");
     g.HelpForumAddress = base + (german ? "/forum.htm" : "/en/forum.htm");
     // 17-18
-    SecondScriptHost() = InitScriptHost(false);
+    g.SecondScriptHost = InitScriptHost(false);
     if (ReadIniValue(IniPath(), "SVG", "RemoveClipPath") == "J") g.RemoveClipPathFlag = true;
     // 19-21
     cfMain& main = fMain();
@@ -249,7 +196,7 @@ bool StartUp() {
     g.RestoreWidth = int32_t(std::nearbyint(main.Form->Width()));
     g.RestoreHeight = int32_t(std::nearbyint(main.Form->Height()));
     main.TitleBar->FormButtons->btnMax_Click();
-    SecondScriptHost()->CallProcedure("Language");
+    g.SecondScriptHost->CallProcedure("Language");
     return true;
 }
 
@@ -265,7 +212,7 @@ int Main() {
     }
     if (!StartUp()) return 1;
     RunMessageLoop();
-    SecondScriptHost().reset();
+    G().SecondScriptHost.reset();
     return 0;
 }
 

@@ -47,7 +47,7 @@ void HelpMenuClick(const std::shared_ptr<MenuItem>& shownRoot, const std::string
     if (CurMenuItemPath.empty() || !shownRoot || shownRoot->Key() != "MenuHelp") return;
     auto item = shownRoot->ItemByPath(CurMenuItemPath, ">");
     if (!item) return;
-    const AppGlobals& g = G();
+    const AppContext& g = G();
     const std::string& key = item->Key();
     auto openFile = [](const std::string& path) {
         if (FileSystem::FileExists(path)) OpenInDesktop(path);

@@ -2,6 +2,7 @@
 
 #include "app/modFunctions.h"
 #include "app/modGlobals.h"
+#include "model/LayerCodes.h"
 #include "model/cSVGItem.h"
 #include "platform/core/KeyedCollection.h"
 #include "platform/core/VbText.h"
@@ -53,8 +54,8 @@ void AddPellavineShapes() {
         rs->AbsolutePosition(i);
         auto item = std::make_shared<cSVGItem>();
         Variant id = rs->Value("ID");
-        item->Init(id, rs->Value("SVG").ToBytes(), rs->Value("Images_Name").ToString(), nullptr, true, -1, 2, "",
-                   false, nullptr);
+        item->Init(id, rs->Value("SVG").ToBytes(), rs->Value("Images_Name").ToString(), nullptr, true,
+                   FilterMode::Unchanged, 2, "", false, nullptr);
         item->Style(rs->Value("Styles_Name").ToString());
         item->Theme(rs->Value("Themes_Name").ToString());
         library.Add(Variant(item), id.ToString());
@@ -73,8 +74,8 @@ void AddResourceSVGs() {
         rs->AbsolutePosition(i);
         cSVGItem item;
         item.IsResource = true;
-        item.Init(Variant(rs->Value("ID").ToString()), rs->Value("SVG").ToBytes(), "", nullptr, true, -1, 2, "",
-                  false, nullptr);
+        item.Init(Variant(rs->Value("ID").ToString()), rs->Value("SVG").ToBytes(), "", nullptr, true,
+                  FilterMode::Unchanged, 2, "", false, nullptr);
         const std::string name = rs->Value("Name").ToString();
         const std::string lower = LCase(name);
         productRowLast = lower == "pellavine";

@@ -3,6 +3,7 @@
 #include "app/cfToolDialog.h"
 #include "app/modGlobals.h"
 #include "data/cConfig.h"
+#include "platform/core/Trap.h"
 #include "platform/ui/WidgetEngine.h"
 #include "widgets/cwMsgBox.h"
 
@@ -18,7 +19,7 @@ int ShowMsgBox(const std::string& Title, const std::string& Message, int Style, 
     if (ShowUseForAll) RememberKey.clear();
     if (RememberKey.size() > 3 && Style == 4) {
         auto config = GConfig();
-        if (!config) Raise(91, "The settings are not loaded");
+        if (!config) Raise(vberr::ObjectNotSet, "The settings are not loaded");
         if (!config->Flag(RememberKey)) return RememberKey == "MsgSaveDesign" ? 7 : 6;
     } else {
         RememberKey.clear();
@@ -68,6 +69,12 @@ void ShowError(const std::string& Source, int32_t Number, const std::string& Des
         AppSystemMessage("Error: " + message);
     }
     --gErrorDepth;
+}
+
+ErrorReport InstallErrorReport() {
+    return SetErrorReport([](std::string_view source, int32_t number, std::string_view description) {
+        ShowError(std::string(source), number, std::string(description));
+    });
 }
 
 } // namespace pv

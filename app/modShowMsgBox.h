@@ -1,11 +1,9 @@
 #pragma once
 // The program's message box and its one error report.
 #include <cstdint>
-#include <exception>
 #include <string>
-#include <string_view>
 
-#include "platform/core/VbError.h"
+#include "platform/core/Trap.h"
 
 namespace pv {
 
@@ -19,16 +17,7 @@ int ShowMsgBox(const std::string& Title, const std::string& Message, int Style =
 // "<Source>\r\nErr#: <Number> <Description>" under the title "Error".
 void ShowError(const std::string& Source, int32_t Number, const std::string& Description);
 
-// Runs f and reports any error through ShowError with the source; the procedure then ends.
-template <class F>
-void Trap(std::string_view source, F&& f) {
-    try {
-        f();
-    } catch (const VbError& e) {
-        ShowError(std::string(source), e.Number(), e.Description());
-    } catch (const std::exception& e) {
-        ShowError(std::string(source), 5, e.what());
-    }
-}
+// Makes ShowError the one error report of trapped procedures (platform/core/Trap.h); gives the previous.
+ErrorReport InstallErrorReport();
 
 } // namespace pv

@@ -8,12 +8,12 @@
 #include <chrono>
 #include <filesystem>
 
+#include "app/AppContext.h"
 #include "app/cfMain.h"
 #include "app/cfToolDialog.h"
 #include "app/AppView.h"
 #include "app/modGlobals.h"
 #include "app/modMain.h"
-#include "data/DataContext.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/gfx/CairoEngine.h"
 #include "platform/gfx/ImageList.h"
@@ -27,14 +27,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The run's context, as the program's main() holds it.
+std::unique_ptr<AppContext>& App() {
+    static std::unique_ptr<AppContext> app;
+    return app;
+}
+
 void Reset() {
-    auto& f = G().fMain;
-    if (f && f->Form && f->Form->Loaded()) f->Form->Unload();
-    SecondScriptHost().reset();
-    ReleaseToolDialog();
-    ResetViews();
-    ResetGlobals();
-    SetDataContext(nullptr);
+    if (auto& app = App()) {
+        auto& f = app->fMain;
+        if (f && f->Form && f->Form->Loaded()) f->Form->Unload();
+        app.reset();
+    }
     CairoEngine::Instance().ImageList()->Clear();
 }
 
@@ -42,6 +46,7 @@ void Reset() {
 double StartOnce(const std::string& folder) {
     Reset();
     FileSystem::SetProgramFolderOverride(folder);
+    App() = std::make_unique<AppContext>();
     auto t0 = std::chrono::steady_clock::now();
     if (!StartUp()) return -1;
     headless::Capture(*G().fMain->Form);

@@ -12,6 +12,7 @@
 #include "data/SchemaScripts.h"
 #include "data/cConfig.h"
 #include "data/modDB.h"
+#include "BenchModelHost.h"
 #include "model/ModelHost.h"
 #include "model/cSVGItem.h"
 #include "platform/core/Json.h"
@@ -23,18 +24,11 @@ namespace {
 
 constexpr int kLayers = 40;
 
-struct Host : pv::ModelHost {
-    std::shared_ptr<pv::cSVGItem> DesignLayer(std::string_view) override { return nullptr; }
-    int32_t SelectionCount(bool) override { return 1; }
-    int32_t SelectionIndex(bool) override { return 0; }
-    void SelectionIndex(bool, int32_t) override {}
-    std::shared_ptr<pv::SqliteConnection> MainConnection() override { return pv::DataCtx().Cnn; }
-    std::shared_ptr<pv::SqliteConnection> ResourcesConnection() override { return nullptr; }
-    std::shared_ptr<pv::DrawingSurface> WorkSurface() override { return nullptr; }
-    void InnerMargins(pv::DrawingSurface&, const std::vector<uint8_t>&, int32_t, double& l, double& t,
-                      double& r, double& b) override {
-        l = t = r = b = 0;
-    }
+struct BenchContext : pv::DataContext {
+    pv::cDesign design{pv::modDB::AddOverlaySVGs};
+    pv::cDesign& Design() override { return design; }
+    int PrimaryDisplayHeight() override { return 1080; }
+    void SystemMessageBox(std::string_view) override {}
 };
 
 int Setup() {
@@ -42,12 +36,14 @@ int Setup() {
         auto dir = std::filesystem::temp_directory_path() / ("pv_bench_data_" + std::to_string(getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
-        auto ctx = std::make_shared<pv::DataContext>();
+        static BenchContext context;
+        static pvbench::BenchModelHost host;
+        auto* ctx = &context;
         ctx->Cnn = pv::SqliteConnection::Create();
         pv::schema::CreateMainDatabase(*ctx->Cnn, (dir / "Pellavine.db").string());
-        ctx->RegenerateLayer = [](pv::cSVGItem&) {};
+        host.cnn = ctx->Cnn;
         pv::SetDataContext(ctx);
-        pv::SetModelHost(std::make_shared<Host>());
+        pv::SetModelHost(&host);
         ctx->Cnn->ExecuteSql("Insert Into Styles Values (1, 'Flat'); Insert Into Themes Values (1, 'Basic')");
         std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 256 256\"><path d=\"M0 0 "
                           "L256 256\"/></svg>";
@@ -61,7 +57,7 @@ int Setup() {
                         false);
             layer->Opacity(50 + i);
             layer->Angle(i);
-            ctx->DesignLayers->Add(pv::Variant(layer), "k" + std::to_string(i));
+            ctx->design.AddLayer(layer, "k" + std::to_string(i));
         }
         pv::modDB::WriteCurrentLayerList("Bench", "", pv::Bytes(), 100, false);
         ctx->GConfig = std::make_shared<pv::cConfig>(ctx->Cnn, pv::cConfig::Environment{dir.string(), {}});

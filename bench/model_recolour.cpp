@@ -4,9 +4,9 @@
 
 #include <chrono>
 #include <filesystem>
-#include <map>
 #include <unistd.h>
 
+#include "BenchModelHost.h"
 #include "model/ModelHost.h"
 #include "model/cSVGItem.h"
 #include "platform/db/SqliteConnection.h"
@@ -20,20 +20,6 @@ using namespace pv;
 namespace {
 
 constexpr int kLayers = 9;
-
-class BenchHost : public ModelHost {
-public:
-    std::shared_ptr<SqliteConnection> cnn;
-    std::shared_ptr<cSVGItem> DesignLayer(std::string_view) override { return nullptr; }
-    int32_t SelectionCount(bool) override { return 0; }
-    int32_t SelectionIndex(bool) override { return 0; }
-    void SelectionIndex(bool, int32_t) override {}
-    std::shared_ptr<SqliteConnection> MainConnection() override { return cnn; }
-    std::shared_ptr<SqliteConnection> ResourcesConnection() override { return nullptr; }
-    std::shared_ptr<DrawingSurface> WorkSurface() override { return nullptr; }
-    void InnerMargins(DrawingSurface&, const std::vector<uint8_t>&, int32_t, double&, double&, double&,
-                      double&) override {}
-};
 
 // An icon-like document: 24 shapes in 8 colours, written by our SVG surface.
 std::string IconSvg(int seed) {
@@ -56,7 +42,7 @@ std::string IconSvg(int seed) {
 }
 
 struct Design {
-    std::shared_ptr<BenchHost> host = std::make_shared<BenchHost>();
+    std::shared_ptr<pvbench::BenchModelHost> host = std::make_shared<pvbench::BenchModelHost>();
     std::vector<std::string> texts;
     std::vector<std::shared_ptr<cSVGItem>> layers;
     std::string path;
@@ -67,7 +53,7 @@ struct Design {
         host->cnn = SqliteConnection::Create();
         host->cnn->CreateNewDB(path);
         host->cnn->ExecuteSql("Create Table Images (ID Integer Primary Key, SVG Blob)");
-        SetModelHost(host);
+        SetModelHost(host.get());
         for (int i = 0; i < kLayers; ++i) {
             texts.push_back(IconSvg(i));
             Bytes bytes(texts.back().begin(), texts.back().end());

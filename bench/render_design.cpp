@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <map>
 
+#include "BenchModelHost.h"
 #include "model/ModelHost.h"
 #include "model/cSVGItem.h"
 #include "model/modPixelOps.h"
@@ -17,27 +17,6 @@
 using namespace pv;
 
 namespace {
-
-class BenchHost : public ModelHost {
-public:
-    std::map<std::string, std::shared_ptr<cSVGItem>> layers;
-    std::vector<std::string> order;
-    std::shared_ptr<DrawingSurface> work = DrawingSurface::NewImage(512, 512);
-    std::shared_ptr<cSVGItem> rectangle;
-
-    std::shared_ptr<cSVGItem> DesignLayer(std::string_view key) override {
-        auto it = layers.find(std::string(key));
-        return it == layers.end() ? nullptr : it->second;
-    }
-    int32_t SelectionCount(bool) override { return 0; }
-    int32_t SelectionIndex(bool) override { return 0; }
-    void SelectionIndex(bool, int32_t) override {}
-    std::shared_ptr<SqliteConnection> MainConnection() override { return nullptr; }
-    std::shared_ptr<SqliteConnection> ResourcesConnection() override { return nullptr; }
-    std::shared_ptr<DrawingSurface> WorkSurface() override { return work; }
-    std::vector<std::string> DesignLayerKeys() override { return order; }
-    std::shared_ptr<cSVGItem> ShapeLibraryItem(std::string_view) override { return rectangle; }
-};
 
 std::string Doc(const std::string& body) {
     return R"(<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">)" + body +
@@ -64,20 +43,17 @@ std::string Icon() {
 }
 
 struct Design {
-    std::shared_ptr<BenchHost> host = std::make_shared<BenchHost>();
+    std::shared_ptr<pvbench::BenchModelHost> host = std::make_shared<pvbench::BenchModelHost>();
     std::vector<std::shared_ptr<cSVGItem>> layers; // index 0 on top
 
     Design() {
-        SetModelHost(host);
+        SetModelHost(host.get());
         host->rectangle = Layer(Doc("<rect x='16' y='16' width='224' height='224' fill='#000'/>"), "{}", 0);
         auto base = Layer(Icon(), R"({"ZoomPercent":80.0})");
         auto overlay = Layer(Doc("<circle cx='128' cy='128' r='100' fill='#e03030'/>"), R"({"ZoomPercent":30.0})");
         overlay->Pos(9);
         overlay->Distance(8);
-        auto add = [&](const std::string& k, std::shared_ptr<cSVGItem> l) {
-            host->layers[k] = l;
-            host->order.push_back(k);
-        };
+        auto add = [&](const std::string& k, std::shared_ptr<cSVGItem> l) { host->design.AddLayer(l, k); };
         add("_Overlay", overlay);
         add("_BaseIco", base);
         auto shadow = Layer(Doc(""), R"({"EffType":1,"EffSymbolKey":"_BaseIco","EffBGKey":"none","Opacity":40.0})");
@@ -101,7 +77,7 @@ void BM_RenderDesign(benchmark::State& state) {
         cc->SetOperator(0);
         cc->Paint();
         cc->SetOperator(2);
-        for (auto it = d.layers.rbegin(); it != d.layers.rend(); ++it) (*it)->RenderTo(*cc, side, side, false);
+        for (auto it = d.layers.rbegin(); it != d.layers.rend(); ++it) (*it)->RenderTo(*cc, side, side);
         benchmark::DoNotOptimize(surface->DataPointer());
     }
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);

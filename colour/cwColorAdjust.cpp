@@ -84,8 +84,8 @@ void cwColorAdjust::W_AddedToHierarchy() {
     const double iw = RoundHalfEven(W->InnerWidth());
     txtHex_ = Widgets().Add(std::make_shared<cwTextBox>(), "txtHex", iw - L::HexWidth, 0, L::HexWidth, L::HexHeight);
     txtHex_->Alignment(kCentred);
-    txtHex_->Filter = kDigitsOnly;
-    txtHex_->FilterAllowExtraChars = "ABCDEF";
+    txtHex_->Filter(kDigitsOnly);
+    txtHex_->FilterAllowExtraChars("ABCDEF");
     txtHex_->MaxLength(kHexLength);
     txtHex_->Widget().FontSize(L::HexFontSize);
     txtHex_->Widget().ToolTip(WidgetLanguageText("HexValue").ToolTip);

@@ -102,7 +102,7 @@ void cwColorSlider::W_AddedToHierarchy() {
     const double width = RoundHalfEven(W->Width());
     upDn_ = Widgets().Add(std::make_shared<cwUpDown>(), "UpDnValue", width - L::BoxFromRight, 0, L::BoxWidth, L::Height);
     txtValue_ = upDn_->Widgets().Add(std::make_shared<cwTextBox>(), "txtValue", 0, 0, L::TextWidth, L::TextHeight);
-    txtValue_->Filter = kDigitsOnly;
+    txtValue_->Filter(kDigitsOnly);
     txtValue_->Alignment(kCentred);
     txtValue_->Widget().FontSize(L::TextFontSize);
     trackLeft_ = int32_t(L::TrackLeft);
@@ -233,7 +233,7 @@ void cwColorSlider::W_BubblingEvent(const std::shared_ptr<DispatchObject>& Sende
     Trap("cwColorSlider:W_BubblingEvent", [&] {
         if (EventName != "W_MouseWheel") return;
         auto* box = dynamic_cast<cwTextBox*>(Sender.get());
-        if (!box || box->Filter != kDigitsOnly) return;
+        if (!box || box->Filter() != kDigitsOnly) return;
         box->Text(NumberText(Val(box->Text()) - P[2].ToDouble()));
     });
 }

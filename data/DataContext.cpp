@@ -1,33 +1,25 @@
 #include "data/DataContext.h"
 
-#include "platform/core/KeyedCollection.h"
 #include "platform/core/VbError.h"
 
 namespace pv {
 
 namespace {
-std::shared_ptr<DataContext>& Installed() {
-    static std::shared_ptr<DataContext> ctx;
-    return ctx;
-}
+// Not owned: a plain pointer keeps nothing alive past its installer.
+DataContext* gContext = nullptr;
 } // namespace
 
-DataContext::DataContext()
-    : DesignLayers(KeyedCollection::New()), SelectedIcons(KeyedCollection::New()),
-      BaseIcons(KeyedCollection::New()), OverlayIcons(KeyedCollection::New()) {}
-
-void SetDataContext(std::shared_ptr<DataContext> context) {
-    Installed() = std::move(context);
+DataContext::~DataContext() {
+    if (gContext == this) gContext = nullptr;
 }
+
+void SetDataContext(DataContext* context) { gContext = context; }
 
 DataContext& DataCtx() {
-    auto& c = Installed();
-    if (!c) Raise(91, "The data context is not installed");
-    return *c;
+    if (!gContext) Raise(vberr::ObjectNotSet, "The data context is not installed");
+    return *gContext;
 }
 
-bool HasDataContext() {
-    return Installed() != nullptr;
-}
+bool HasDataContext() { return gContext != nullptr; }
 
 } // namespace pv

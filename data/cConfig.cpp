@@ -12,16 +12,9 @@
 
 namespace pv {
 
-namespace {
-constexpr const char* kIcoSizesAll = "16,20,24,32,40,48,64,96,128,256";
-constexpr const char* kIcoSizesWin10 = "16,20,24,32,40,48,64,256";
-constexpr const char* kImgSizePresets = "12x12,16x16,18x18,20x20,22x22,24x24,32x32,48x48,57x57,64x64,96x96,"
-                                        "120x120,128x128,256x256,512x512,1024x1024";
-} // namespace
-
 cConfig::cConfig(std::shared_ptr<SqliteConnection> cnn, Environment env)
     : cnn_(std::move(cnn)), env_(std::move(env)), map_(NewJsonObject()) {
-    if (!cnn_) Raise(91, "No database connection");
+    if (!cnn_) Raise(vberr::ObjectNotSet, "No database connection");
     rs_ = cnn_->Query("Select * From Config");
     std::string text;
     if (rs_->RowCount() > 0) {
@@ -77,113 +70,40 @@ void cConfig::SetValue(std::string_view key, Variant value) {
     map_->Prop(key, std::move(value));
 }
 
-#define PV_CFG_INT(name, dflt)                                                                               \
-    int32_t cConfig::name() const {                                                                          \
-        return GetValue(#name, Variant(int32_t(dflt))).ToInt();                                              \
-    }                                                                                                        \
-    void cConfig::name(int32_t value) {                                                                      \
-        SetValue(#name, Variant(value));                                                                     \
-    }
-#define PV_CFG_BOOL(name, dflt)                                                                              \
-    bool cConfig::name() const {                                                                             \
-        return GetValue(#name, Variant(dflt)).ToBool();                                                      \
-    }                                                                                                        \
-    void cConfig::name(bool value) {                                                                         \
-        SetValue(#name, Variant(value));                                                                     \
-    }
-#define PV_CFG_TEXT(name, dflt)                                                                              \
+#define PV_CFG_DEFINE_Int(name, dflt)                                                                        \
+    int32_t cConfig::name() const { return GetValue(#name, Variant(int32_t(dflt))).ToInt(); }                \
+    void cConfig::name(int32_t value) { SetValue(#name, Variant(value)); }
+#define PV_CFG_DEFINE_Bool(name, dflt)                                                                       \
+    bool cConfig::name() const { return GetValue(#name, Variant(bool(dflt))).ToBool(); }                     \
+    void cConfig::name(bool value) { SetValue(#name, Variant(value)); }
+#define PV_CFG_DEFINE_Text(name, dflt)                                                                       \
+    std::string cConfig::name() const { return GetValue(#name, Variant(std::string(dflt))).ToString(); }     \
+    void cConfig::name(const std::string& value) { SetValue(#name, Variant(value)); }
+#define PV_CFG_DEFINE_Upper(name, dflt)                                                                      \
+    std::string cConfig::name() const { return GetValue(#name, Variant(std::string(dflt))).ToString(); }     \
+    void cConfig::name(const std::string& value) { SetValue(#name, Variant(UCase(value))); }
+#define PV_CFG_DEFINE_Constant(name, dflt)                                                                   \
+    std::string cConfig::name() const { return dflt; }
+#define PV_CFG_DEFINE_Folder(name, dflt)                                                                     \
     std::string cConfig::name() const {                                                                      \
-        return GetValue(#name, Variant(std::string(dflt))).ToString();                                       \
+        return NewIconsFolderOr(GetValue(#name, Variant(std::string(dflt))).ToString(), dflt);               \
     }                                                                                                        \
-    void cConfig::name(const std::string& value) {                                                           \
-        SetValue(#name, Variant(value));                                                                     \
-    }
+    void cConfig::name(const std::string& value) { SetValue(#name, Variant(value)); }
+#define PV_CFG_DEFINE_Zoom(name, dflt)                                                                       \
+    double cConfig::name() const { return std::clamp(GetValue(#name, Variant(double(dflt))).ToDouble(), 1.0, 4.0); } \
+    void cConfig::name(double value) { SetValue(#name, Variant(value)); }
+#define PV_CFG_DEFINE(kind, name, dflt) PV_CFG_DEFINE_##kind(name, dflt)
+PV_CONFIG_SETTINGS(PV_CFG_DEFINE)
 
-PV_CFG_INT(Language_ID, 2)
-PV_CFG_INT(HistoryMax, 50)
-PV_CFG_INT(CanvasColor, -1)
-PV_CFG_BOOL(ShowAppBG, true)
-PV_CFG_BOOL(CreateFolderFormat, false)
-PV_CFG_BOOL(CreateFolderSize, false)
-PV_CFG_BOOL(ColorsinPerc, false)
-PV_CFG_BOOL(ShowExportNameOptions, true)
-PV_CFG_BOOL(ShowMiniPreview, true)
-PV_CFG_BOOL(ShowRuler, true)
-PV_CFG_BOOL(ShowIconBG, false)
-PV_CFG_BOOL(MsgSaveDesign, true)
-PV_CFG_BOOL(MsgDelOverlay, true)
-PV_CFG_BOOL(MsgDelTemplate, true)
-PV_CFG_BOOL(MsgDelAllLayer, true)
-PV_CFG_BOOL(MsgDelLayer, true)
-PV_CFG_BOOL(MsgDelBaseIcons, true)
-PV_CFG_BOOL(MsgDelClip, true)
-PV_CFG_BOOL(MsgDelColorThemes, true)
-PV_CFG_BOOL(MsgDelIcons, true)
-PV_CFG_BOOL(MsgDelStyle, true)
-PV_CFG_BOOL(MsgDelTheme, true)
-PV_CFG_BOOL(MsgDeleteColorPreset, true)
-PV_CFG_TEXT(ExportPath, "")
-std::string cConfig::ImgFormat() const {
-    return GetValue("ImgFormat", Variant("PNG")).ToString();
-}
-void cConfig::ImgFormat(const std::string& value) {
-    SetValue("ImgFormat", Variant(UCase(value)));
-}
-std::string cConfig::IcoSizesAll() const {
-    return kIcoSizesAll;
-}
-std::string cConfig::IcoSizesWin10() const {
-    return kIcoSizesWin10;
-}
-PV_CFG_TEXT(IcoSizes, kIcoSizesWin10)
-PV_CFG_TEXT(ImgSizePresets, kImgSizePresets)
-PV_CFG_TEXT(ImgSize, "32x32")
-PV_CFG_BOOL(SizeExt, true)
-PV_CFG_BOOL(AdjustSize, false)
-PV_CFG_BOOL(RenameDuplicates, false)
-PV_CFG_BOOL(RemoveBlank, false)
-PV_CFG_TEXT(Prefix, "")
-PV_CFG_TEXT(Delimiter, "_")
-PV_CFG_INT(BGColorJPG, 16777215)
-PV_CFG_INT(BGColorPreview, -1)
-PV_CFG_INT(BGColorBMP, 12632256)
-PV_CFG_INT(JPGQuality, 90)
-PV_CFG_TEXT(ImportPath, env_.AppPath)
-PV_CFG_TEXT(TemplatePath, env_.AppPath + "/")
-PV_CFG_INT(LastStyleID, 1)
-PV_CFG_INT(LastThemeID, 19)
-PV_CFG_TEXT(ClipIconSettings, "")
-PV_CFG_TEXT(ClipSettings, "")
-PV_CFG_TEXT(TextSettings, "")
-PV_CFG_TEXT(LSSettings, "")
-PV_CFG_TEXT(WSSettings, "")
-PV_CFG_TEXT(GradSettings, "")
-PV_CFG_TEXT(ReflectSettings, "")
-PV_CFG_TEXT(LineSettings, "")
-PV_CFG_TEXT(BlurSettings, "")
-PV_CFG_TEXT(GlowSettings, "")
-PV_CFG_TEXT(IconDatabasePassword, "")
-
-std::string cConfig::ImportIconsDBPath() const {
-    const std::string dflt = env_.AppPath + "/";
-    std::string value = GetValue("ImportIconsDBPath", Variant(dflt)).ToString();
+std::string cConfig::NewIconsFolderOr(const std::string& value, const std::string& dflt) {
     if (value != dflt) return value;
     const std::string sub = dflt + "NewIconsDatabase/";
     return FileSystem::FolderExists(sub) ? sub : dflt;
 }
-void cConfig::ImportIconsDBPath(const std::string& value) {
-    SetValue("ImportIconsDBPath", Variant(value));
-}
 
-double cConfig::UserZoom() const {
+double cConfig::DisplayZoom() const {
     const int height = env_.PrimaryDisplayHeight ? env_.PrimaryDisplayHeight() : 0;
-    const double v = GetValue("UserZoom", Variant(height >= 900 ? 1.25 : 1.0)).ToDouble();
-    if (v < 1) return 1;
-    if (v > 4) return 4;
-    return v;
-}
-void cConfig::UserZoom(double value) {
-    SetValue("UserZoom", Variant(value));
+    return height >= 900 ? 1.25 : 1.0;
 }
 
 // ---- access by name ----
@@ -221,63 +141,15 @@ void Const(std::vector<Member>& m, const char* n, std::string (Self::*g)() const
 const std::vector<Member>& Members() {
     static const std::vector<Member> members = [] {
         std::vector<Member> m;
-        Int(m, "Language_ID", &Self::Language_ID, &Self::Language_ID);
-        Int(m, "HistoryMax", &Self::HistoryMax, &Self::HistoryMax);
-        Int(m, "CanvasColor", &Self::CanvasColor, &Self::CanvasColor);
-        Bool(m, "ShowAppBG", &Self::ShowAppBG, &Self::ShowAppBG);
-        Bool(m, "CreateFolderFormat", &Self::CreateFolderFormat, &Self::CreateFolderFormat);
-        Bool(m, "CreateFolderSize", &Self::CreateFolderSize, &Self::CreateFolderSize);
-        Bool(m, "ColorsinPerc", &Self::ColorsinPerc, &Self::ColorsinPerc);
-        Bool(m, "ShowExportNameOptions", &Self::ShowExportNameOptions, &Self::ShowExportNameOptions);
-        Bool(m, "ShowMiniPreview", &Self::ShowMiniPreview, &Self::ShowMiniPreview);
-        Bool(m, "ShowRuler", &Self::ShowRuler, &Self::ShowRuler);
-        Bool(m, "ShowIconBG", &Self::ShowIconBG, &Self::ShowIconBG);
-        Bool(m, "MsgSaveDesign", &Self::MsgSaveDesign, &Self::MsgSaveDesign);
-        Bool(m, "MsgDelOverlay", &Self::MsgDelOverlay, &Self::MsgDelOverlay);
-        Bool(m, "MsgDelTemplate", &Self::MsgDelTemplate, &Self::MsgDelTemplate);
-        Bool(m, "MsgDelAllLayer", &Self::MsgDelAllLayer, &Self::MsgDelAllLayer);
-        Bool(m, "MsgDelLayer", &Self::MsgDelLayer, &Self::MsgDelLayer);
-        Bool(m, "MsgDelBaseIcons", &Self::MsgDelBaseIcons, &Self::MsgDelBaseIcons);
-        Bool(m, "MsgDelClip", &Self::MsgDelClip, &Self::MsgDelClip);
-        Bool(m, "MsgDelColorThemes", &Self::MsgDelColorThemes, &Self::MsgDelColorThemes);
-        Bool(m, "MsgDelIcons", &Self::MsgDelIcons, &Self::MsgDelIcons);
-        Bool(m, "MsgDelStyle", &Self::MsgDelStyle, &Self::MsgDelStyle);
-        Bool(m, "MsgDelTheme", &Self::MsgDelTheme, &Self::MsgDelTheme);
-        Bool(m, "MsgDeleteColorPreset", &Self::MsgDeleteColorPreset, &Self::MsgDeleteColorPreset);
-        Text(m, "ExportPath", &Self::ExportPath, &Self::ExportPath);
-        Text(m, "ImgFormat", &Self::ImgFormat, &Self::ImgFormat);
-        Const(m, "IcoSizesAll", &Self::IcoSizesAll);
-        Const(m, "IcoSizesWin10", &Self::IcoSizesWin10);
-        Text(m, "IcoSizes", &Self::IcoSizes, &Self::IcoSizes);
-        Text(m, "ImgSizePresets", &Self::ImgSizePresets, &Self::ImgSizePresets);
-        Text(m, "ImgSize", &Self::ImgSize, &Self::ImgSize);
-        Bool(m, "SizeExt", &Self::SizeExt, &Self::SizeExt);
-        Bool(m, "AdjustSize", &Self::AdjustSize, &Self::AdjustSize);
-        Bool(m, "RenameDuplicates", &Self::RenameDuplicates, &Self::RenameDuplicates);
-        Bool(m, "RemoveBlank", &Self::RemoveBlank, &Self::RemoveBlank);
-        Text(m, "Prefix", &Self::Prefix, &Self::Prefix);
-        Text(m, "Delimiter", &Self::Delimiter, &Self::Delimiter);
-        Int(m, "BGColorJPG", &Self::BGColorJPG, &Self::BGColorJPG);
-        Int(m, "BGColorPreview", &Self::BGColorPreview, &Self::BGColorPreview);
-        Int(m, "BGColorBMP", &Self::BGColorBMP, &Self::BGColorBMP);
-        Int(m, "JPGQuality", &Self::JPGQuality, &Self::JPGQuality);
-        Text(m, "ImportPath", &Self::ImportPath, &Self::ImportPath);
-        Text(m, "TemplatePath", &Self::TemplatePath, &Self::TemplatePath);
-        Text(m, "ImportIconsDBPath", &Self::ImportIconsDBPath, &Self::ImportIconsDBPath);
-        Int(m, "LastStyleID", &Self::LastStyleID, &Self::LastStyleID);
-        Int(m, "LastThemeID", &Self::LastThemeID, &Self::LastThemeID);
-        Text(m, "ClipIconSettings", &Self::ClipIconSettings, &Self::ClipIconSettings);
-        Text(m, "ClipSettings", &Self::ClipSettings, &Self::ClipSettings);
-        Text(m, "TextSettings", &Self::TextSettings, &Self::TextSettings);
-        Text(m, "LSSettings", &Self::LSSettings, &Self::LSSettings);
-        Text(m, "WSSettings", &Self::WSSettings, &Self::WSSettings);
-        Text(m, "GradSettings", &Self::GradSettings, &Self::GradSettings);
-        Text(m, "ReflectSettings", &Self::ReflectSettings, &Self::ReflectSettings);
-        Text(m, "LineSettings", &Self::LineSettings, &Self::LineSettings);
-        Text(m, "BlurSettings", &Self::BlurSettings, &Self::BlurSettings);
-        Text(m, "GlowSettings", &Self::GlowSettings, &Self::GlowSettings);
-        Double(m, "UserZoom", &Self::UserZoom, &Self::UserZoom);
-        Text(m, "IconDatabasePassword", &Self::IconDatabasePassword, &Self::IconDatabasePassword);
+#define PV_CFG_MEMBER_Int(name) Int(m, #name, &Self::name, &Self::name);
+#define PV_CFG_MEMBER_Bool(name) Bool(m, #name, &Self::name, &Self::name);
+#define PV_CFG_MEMBER_Text(name) Text(m, #name, &Self::name, &Self::name);
+#define PV_CFG_MEMBER_Upper(name) Text(m, #name, &Self::name, &Self::name);
+#define PV_CFG_MEMBER_Folder(name) Text(m, #name, &Self::name, &Self::name);
+#define PV_CFG_MEMBER_Zoom(name) Double(m, #name, &Self::name, &Self::name);
+#define PV_CFG_MEMBER_Constant(name) Const(m, #name, &Self::name);
+#define PV_CFG_MEMBER(kind, name, dflt) PV_CFG_MEMBER_##kind(name)
+        PV_CONFIG_SETTINGS(PV_CFG_MEMBER)
         m.push_back({"Settings", 't', [](const Self& c) { return Variant(c.Settings()); },
                      [](Self& c, const Variant& v) { c.Settings(v.ToString()); }});
         return m;

@@ -17,6 +17,73 @@ class cRecordset;
 class KeyedCollection;
 class SqliteConnection;
 
+// Every setting once: kind, name (also its key in the JSON map and its name for the script), default.
+// Getters answer the default while the key is absent and never add it. Kinds: Int, Bool, Text as they
+// say; Upper a text stored in upper case; Constant a fixed text, read only; Folder a folder whose
+// default gives way to the program's NewIconsDatabase folder when that exists; Zoom a factor read
+// clamped to 1..4. Defaults may use the program folder (env_.AppPath) and the display (DisplayZoom:
+// 1.25 on a primary display at least 900 pixels high, else 1).
+#define PV_CONFIG_SETTINGS(X)                                   \
+    X(Int, Language_ID, 2)                                      \
+    X(Int, HistoryMax, 50)                                      \
+    X(Int, CanvasColor, -1)                                     \
+    X(Bool, ShowAppBG, true)                                    \
+    X(Bool, CreateFolderFormat, false)                          \
+    X(Bool, CreateFolderSize, false)                            \
+    X(Bool, ColorsinPerc, false)                                \
+    X(Bool, ShowExportNameOptions, true)                        \
+    X(Bool, ShowMiniPreview, true)                              \
+    X(Bool, ShowRuler, true)                                    \
+    X(Bool, ShowIconBG, false)                                  \
+    X(Bool, MsgSaveDesign, true)                                \
+    X(Bool, MsgDelOverlay, true)                                \
+    X(Bool, MsgDelTemplate, true)                               \
+    X(Bool, MsgDelAllLayer, true)                               \
+    X(Bool, MsgDelLayer, true)                                  \
+    X(Bool, MsgDelBaseIcons, true)                              \
+    X(Bool, MsgDelClip, true)                                   \
+    X(Bool, MsgDelColorThemes, true)                            \
+    X(Bool, MsgDelIcons, true)                                  \
+    X(Bool, MsgDelStyle, true)                                  \
+    X(Bool, MsgDelTheme, true)                                  \
+    X(Bool, MsgDeleteColorPreset, true)                         \
+    X(Text, ExportPath, "")                                     \
+    X(Upper, ImgFormat, "PNG")                                  \
+    X(Constant, IcoSizesAll, "16,20,24,32,40,48,64,96,128,256") \
+    X(Constant, IcoSizesWin10, "16,20,24,32,40,48,64,256")      \
+    X(Text, IcoSizes, "16,20,24,32,40,48,64,256")               \
+    X(Text, ImgSizePresets,                                     \
+      "12x12,16x16,18x18,20x20,22x22,24x24,32x32,48x48,57x57,64x64,96x96,120x120,128x128,256x256,512x512,1024x1024") \
+    X(Text, ImgSize, "32x32")                                   \
+    X(Bool, SizeExt, true)                                      \
+    X(Bool, AdjustSize, false)                                  \
+    X(Bool, RenameDuplicates, false)                            \
+    X(Bool, RemoveBlank, false)                                 \
+    X(Text, Prefix, "")                                         \
+    X(Text, Delimiter, "_")                                     \
+    X(Int, BGColorJPG, 16777215)                                \
+    X(Int, BGColorPreview, -1)                                  \
+    X(Int, BGColorBMP, 12632256)                                \
+    X(Int, JPGQuality, 90)                                      \
+    X(Text, ImportPath, env_.AppPath)                           \
+    X(Text, TemplatePath, env_.AppPath + "/")                   \
+    X(Folder, ImportIconsDBPath, env_.AppPath + "/")            \
+    X(Int, LastStyleID, 1)                                      \
+    X(Int, LastThemeID, 19)                                     \
+    X(Text, ClipIconSettings, "")                               \
+    X(Text, ClipSettings, "")                                   \
+    X(Text, TextSettings, "")                                   \
+    X(Text, LSSettings, "")                                     \
+    X(Text, WSSettings, "")                                     \
+    X(Text, GradSettings, "")                                   \
+    X(Text, ReflectSettings, "")                                \
+    X(Text, LineSettings, "")                                   \
+    X(Text, BlurSettings, "")                                   \
+    X(Text, GlowSettings, "")                                   \
+    X(Zoom, UserZoom, DisplayZoom())                            \
+    /* Password of icon database files: no default in code, the shipped settings row carries it. */ \
+    X(Text, IconDatabasePassword, "")
+
 class cConfig : public DispatchObject {
   public:
     struct Environment {
@@ -45,80 +112,32 @@ class cConfig : public DispatchObject {
     // The twelve ask-again flags in the order ResetMessages sets them.
     static const std::vector<std::string>& MessageFlagNames();
 
-#define PV_CFG_INT(name)                                                                                     \
-    int32_t name() const;                                                                                    \
-    void name(int32_t value);
-#define PV_CFG_BOOL(name)                                                                                    \
-    bool name() const;                                                                                       \
-    void name(bool value);
-#define PV_CFG_TEXT(name)                                                                                    \
-    std::string name() const;                                                                                \
-    void name(const std::string& value);
-    PV_CFG_INT(Language_ID)
-    PV_CFG_INT(HistoryMax)
-    PV_CFG_INT(CanvasColor)
-    PV_CFG_BOOL(ShowAppBG)
-    PV_CFG_BOOL(CreateFolderFormat)
-    PV_CFG_BOOL(CreateFolderSize)
-    PV_CFG_BOOL(ColorsinPerc)
-    PV_CFG_BOOL(ShowExportNameOptions)
-    PV_CFG_BOOL(ShowMiniPreview)
-    PV_CFG_BOOL(ShowRuler)
-    PV_CFG_BOOL(ShowIconBG)
-    PV_CFG_BOOL(MsgSaveDesign)
-    PV_CFG_BOOL(MsgDelOverlay)
-    PV_CFG_BOOL(MsgDelTemplate)
-    PV_CFG_BOOL(MsgDelAllLayer)
-    PV_CFG_BOOL(MsgDelLayer)
-    PV_CFG_BOOL(MsgDelBaseIcons)
-    PV_CFG_BOOL(MsgDelClip)
-    PV_CFG_BOOL(MsgDelColorThemes)
-    PV_CFG_BOOL(MsgDelIcons)
-    PV_CFG_BOOL(MsgDelStyle)
-    PV_CFG_BOOL(MsgDelTheme)
-    PV_CFG_BOOL(MsgDeleteColorPreset)
-    PV_CFG_TEXT(ExportPath)
-    PV_CFG_TEXT(ImgFormat) // the setter stores upper case
-    std::string IcoSizesAll() const;
-    std::string IcoSizesWin10() const;
-    PV_CFG_TEXT(IcoSizes)
-    PV_CFG_TEXT(ImgSizePresets)
-    PV_CFG_TEXT(ImgSize)
-    PV_CFG_BOOL(SizeExt)
-    PV_CFG_BOOL(AdjustSize)
-    PV_CFG_BOOL(RenameDuplicates)
-    PV_CFG_BOOL(RemoveBlank)
-    PV_CFG_TEXT(Prefix)
-    PV_CFG_TEXT(Delimiter)
-    PV_CFG_INT(BGColorJPG)
-    PV_CFG_INT(BGColorPreview)
-    PV_CFG_INT(BGColorBMP)
-    PV_CFG_INT(JPGQuality)
-    PV_CFG_TEXT(ImportPath)        // default: the program folder
-    PV_CFG_TEXT(TemplatePath)      // default: the program folder and "/"
-    PV_CFG_TEXT(ImportIconsDBPath) // default: the program folder and "/", or its NewIconsDatabase folder
-    PV_CFG_INT(LastStyleID)
-    PV_CFG_INT(LastThemeID)
-    PV_CFG_TEXT(ClipIconSettings)
-    PV_CFG_TEXT(ClipSettings)
-    PV_CFG_TEXT(TextSettings)
-    PV_CFG_TEXT(LSSettings)
-    PV_CFG_TEXT(WSSettings)
-    PV_CFG_TEXT(GradSettings)
-    PV_CFG_TEXT(ReflectSettings)
-    PV_CFG_TEXT(LineSettings)
-    PV_CFG_TEXT(BlurSettings)
-    PV_CFG_TEXT(GlowSettings)
-    // Default 1.25 on a primary display at least 900 pixels high, else 1; read clamped to 1..4.
-    double UserZoom() const;
-    void UserZoom(double value);
-    // Password of icon database files. No default in code: the shipped settings row carries it.
-    PV_CFG_TEXT(IconDatabasePassword)
-#undef PV_CFG_INT
-#undef PV_CFG_BOOL
-#undef PV_CFG_TEXT
+    // One getter and setter pair per row of PV_CONFIG_SETTINGS (a getter only for a Constant).
+#define PV_CFG_GETSET(type, arg, name) \
+    type name() const;                 \
+    void name(arg value);
+#define PV_CFG_DECLARE_Int(name) PV_CFG_GETSET(int32_t, int32_t, name)
+#define PV_CFG_DECLARE_Bool(name) PV_CFG_GETSET(bool, bool, name)
+#define PV_CFG_DECLARE_Text(name) PV_CFG_GETSET(std::string, const std::string&, name)
+#define PV_CFG_DECLARE_Upper(name) PV_CFG_GETSET(std::string, const std::string&, name)
+#define PV_CFG_DECLARE_Folder(name) PV_CFG_GETSET(std::string, const std::string&, name)
+#define PV_CFG_DECLARE_Zoom(name) PV_CFG_GETSET(double, double, name)
+#define PV_CFG_DECLARE_Constant(name) std::string name() const;
+#define PV_CFG_DECLARE(kind, name, dflt) PV_CFG_DECLARE_##kind(name)
+    PV_CONFIG_SETTINGS(PV_CFG_DECLARE)
+#undef PV_CFG_DECLARE
+#undef PV_CFG_DECLARE_Int
+#undef PV_CFG_DECLARE_Bool
+#undef PV_CFG_DECLARE_Text
+#undef PV_CFG_DECLARE_Upper
+#undef PV_CFG_DECLARE_Folder
+#undef PV_CFG_DECLARE_Zoom
+#undef PV_CFG_DECLARE_Constant
+#undef PV_CFG_GETSET
 
   private:
+    static std::string NewIconsFolderOr(const std::string& value, const std::string& dflt);
+    double DisplayZoom() const;
     Variant GetValue(std::string_view key, Variant dflt) const;
     void SetValue(std::string_view key, Variant value);
 

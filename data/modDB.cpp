@@ -7,10 +7,12 @@
 #include "data/DataContext.h"
 #include "data/cConfig.h"
 #include "data/cLayersEntries.h"
-#include "model/ModelHost.h"
+#include "model/LayerCodes.h"
 #include "model/cColorItem.h"
+#include "model/cDesign.h"
 #include "model/cSVGItem.h"
 #include "platform/core/KeyedCollection.h"
+#include "platform/core/Trap.h"
 #include "platform/core/VbError.h"
 #include "platform/core/VbRules.h"
 #include "platform/core/VbText.h"
@@ -24,7 +26,7 @@ namespace {
 
 SqliteConnection& Cnn() {
     auto& ctx = DataCtx();
-    if (!ctx.Cnn) Raise(91, "The main database is not open");
+    if (!ctx.Cnn) Raise(vberr::ObjectNotSet, "The main database is not open");
     return *ctx.Cnn;
 }
 
@@ -68,20 +70,6 @@ std::shared_ptr<cColorItem> ColorOf(const cLayersEntries& rec) {
     item->s(cLayersEntries::PartValue(rec.s()));
     item->l(cLayersEntries::PartValue(rec.l()));
     return item;
-}
-
-// The one place where a loaded layer is regenerated from its bag (text, outline and effect layers).
-void RegenerateLayer(cSVGItem& layer) {
-    auto& ctx = DataCtx();
-    if (ctx.RegenerateLayer)
-        ctx.RegenerateLayer(layer);
-    else
-        layer.SettingsRefresh();
-}
-
-bool RunCheckContent(cLayersEntries& rec) {
-    auto& ctx = DataCtx();
-    return ctx.CheckContent ? ctx.CheckContent(rec) : CheckContent(rec);
 }
 
 VariantArray IdList(const std::string& ids) {
@@ -146,7 +134,7 @@ void AddBaseSVGs(KeyedCollection& target, int32_t styleID, int32_t themeID, std:
         auto layer = std::make_shared<cSVGItem>();
         const Variant id = rs->Value("ID");
         const std::string name = TextOr(rs->Value("Name"));
-        layer->Init(id, BytesOr(rs->Value("SVG")), name, nullptr, true, -1, 2, "", false, nullptr);
+        layer->Init(id, BytesOr(rs->Value("SVG")), name, nullptr, true, FilterMode::Unchanged, 2, "", false, nullptr);
         layer->IsOverlay(NumberOr(rs->Value("Overlay"), 0) != 0);
         layer->ZoomPercent(NumberOr(rs->Value("Zoom"), 100));
         layer->OffSetx(NumberOr(rs->Value("OffsetX"), 0));
@@ -155,6 +143,10 @@ void AddBaseSVGs(KeyedCollection& target, int32_t styleID, int32_t themeID, std:
         layer->Theme(TextOr(rs->Value("Themes_Name")));
         target.Add(Variant(layer), keyByID ? id.ToString() : name + id.ToString());
     }
+}
+
+void AddOverlaySVGs(KeyedCollection& target, const std::string& style) {
+    AddBaseSVGs(target, 0, 0, "", {"[Styles].Name = ? And Overlay <> 0", {Variant(style)}}, true);
 }
 
 void SelectStylesAndThemes() {
@@ -171,14 +163,14 @@ void SelectStylesAndThemes() {
 
 void OpenConfig() {
     auto& ctx = DataCtx();
-    ctx.GConfig =
-        std::make_shared<cConfig>(ctx.Cnn, cConfig::Environment{ctx.AppPath, ctx.PrimaryDisplayHeight});
+    auto displayHeight = [&ctx] { return ctx.PrimaryDisplayHeight(); };
+    ctx.GConfig = std::make_shared<cConfig>(ctx.Cnn, cConfig::Environment{ctx.AppPath, displayHeight});
 }
 
 void OpenTexts() {
     auto& ctx = DataCtx();
-    if (!ctx.ResourcesCnn) Raise(91, "The resource database is not open");
-    if (!ctx.GConfig) Raise(91, "The settings are not open");
+    if (!ctx.ResourcesCnn) Raise(vberr::ObjectNotSet, "The resource database is not open");
+    if (!ctx.GConfig) Raise(vberr::ObjectNotSet, "The settings are not open");
     ctx.rsTexts = ctx.ResourcesCnn->Query("Select * From Texts where Language_ID = " +
                                           std::to_string(ctx.GConfig->Language_ID()));
 }
@@ -197,7 +189,7 @@ int32_t WriteLayer(const std::string& name, const std::string& description, cons
 
 int32_t WriteLayerEntry(int32_t layerID, const std::string& key, int32_t ordIndex, cSVGItem& layer,
                         bool isBase) {
-    auto& ctx = DataCtx();
+    cDesign& design = DataCtx().Design();
     auto rs = Cnn().Query("Select * From LayerEntries Where 1=0");
     rs->AddNew();
     rs->Fields("Layer_ID").Value(Variant(layerID));
@@ -207,9 +199,9 @@ int32_t WriteLayerEntry(int32_t layerID, const std::string& key, int32_t ordInde
     rec.Key(key);
     rec.IsBaseEntry(isBase);
     if (isBase)
-        rec.ImageIDs(JoinIDs(*ctx.BaseIcons));
-    else if (layer.UseAsOverlay() && ctx.OverlayIcons->Count() > 1)
-        rec.ImageIDs(JoinIDs(*ctx.OverlayIcons));
+        rec.ImageIDs(JoinIDs(design.BaseIcons()));
+    else if (layer.UseAsOverlay() && design.OverlayIcons().Count() > 1)
+        rec.ImageIDs(JoinIDs(design.OverlayIcons()));
     else
         rec.ImageIDs(layer.ID().ToString());
     rec.Settings(layer.Settings());
@@ -232,16 +224,15 @@ int32_t WriteLayerEntry(int32_t layerID, const std::string& key, int32_t ordInde
 
 bool WriteCurrentLayerList(const std::string& name, const std::string& description, const Bytes& thumbnail,
                            int32_t opacity, bool useOpacity) {
-    auto& ctx = DataCtx();
+    cDesign& design = DataCtx().Design();
     SqliteConnection& cnn = Cnn();
     SqliteSavepoint write(cnn);
     const int32_t id = WriteLayer(name, description, thumbnail, opacity, useOpacity);
     if (id == 0) return false;
     if (!cnn.ExecuteSql("Delete From LayerEntries Where Layer_ID=" + std::to_string(id))) return false;
-    auto& layers = *ctx.DesignLayers;
-    for (int i = 0; i < layers.Count(); ++i) {
-        const std::string key = layers.KeyByIndex(i);
-        if (WriteLayerEntry(id, key, i, *AsLayer(layers.ItemAt(i)), key == "_BaseIco") == 0) return false;
+    for (int i = 0; i < design.LayerCount(); ++i) {
+        const std::string key = design.KeyAt(i);
+        if (WriteLayerEntry(id, key, i, *design.LayerAt(i), key == "_BaseIco") == 0) return false;
     }
     write.Commit();
     return true;
@@ -280,9 +271,9 @@ bool DeleteLayerTemplate(int32_t layerID) {
 }
 
 bool CheckContent(cLayersEntries& entry) {
-    try {
-        auto& ctx = DataCtx();
+    return Trap("cwImportTemplate:CheckContent", [&] {
         SqliteConnection& cnn = Cnn();
+        const std::string fallback = std::to_string(DataCtx().DefaultImageID);
         cSVGItem scratch;
         scratch.Settings(entry.Settings());
         auto exists = [&](const std::string& id) {
@@ -294,19 +285,14 @@ bool CheckContent(cLayersEntries& entry) {
             for (const auto& p : pieces)
                 if (exists(p)) kept.push_back(p);
             if (kept.empty())
-                entry.ImageIDs(std::to_string(ctx.DefaultImageID));
+                entry.ImageIDs(fallback);
             else if (kept.size() < pieces.size())
                 entry.ImageIDs(Join(kept, ","));
         } else {
             const std::string id = entry.ImageIDs();
-            if (IsNumericText(id) && !exists(id)) entry.ImageIDs(std::to_string(ctx.DefaultImageID));
+            if (IsNumericText(id) && !exists(id)) entry.ImageIDs(fallback);
         }
-        return true;
-    } catch (const VbError& e) {
-        if (HasDataContext())
-            DataCtx().ReportError("cwImportTemplate:CheckContent", e.Number(), e.Description());
-        return false;
-    }
+    });
 }
 
 int32_t ReadDefaultImageID() {
@@ -318,63 +304,57 @@ int32_t ReadDefaultImageID() {
 namespace {
 // The items of a collection, to put back when a load fails half-way.
 struct Snapshot {
-    explicit Snapshot(KeyedCollection& c) : target(c) {
+    explicit Snapshot(const KeyedCollection& c) {
         for (int i = 0; i < c.Count(); ++i)
             items.emplace_back(c.KeyByIndex(i), c.ItemAt(i));
     }
-    void Restore() {
+    void RestoreInto(KeyedCollection& target) const {
         target.RemoveAll();
         for (auto& [key, item] : items)
             target.Add(item, key);
     }
-    KeyedCollection& target;
     std::vector<std::pair<std::string, Variant>> items;
 };
 } // namespace
 
 bool FillCurrentLayerList(int32_t layerID, bool loadBaseIcons) {
-    auto& ctx = DataCtx();
+    cDesign& design = DataCtx().Design();
     // A template that fails to load leaves the design as it was, not half replaced.
-    Snapshot saved[] = {Snapshot(*ctx.DesignLayers), Snapshot(*ctx.SelectedIcons), Snapshot(*ctx.BaseIcons),
-                        Snapshot(*ctx.OverlayIcons)};
+    const Snapshot layers(design.DesignLayers()), selected(design.SelectedIcons()), base(design.BaseIcons()),
+        overlays(design.OverlayIcons());
     try {
         return LoadLayerList(layerID, loadBaseIcons);
     } catch (...) {
-        for (auto& s : saved)
-            s.Restore();
-        if (ctx.SetSelectedIconListCount) ctx.SetSelectedIconListCount(ctx.SelectedIcons->Count());
-        if (ctx.SetLayerListCount) ctx.SetLayerListCount(ctx.DesignLayers->Count());
+        selected.RestoreInto(design.SelectedIcons());
+        base.RestoreInto(design.BaseIcons());
+        overlays.RestoreInto(design.OverlayIcons());
+        design.ClearLayers();
+        for (auto& [key, item] : layers.items)
+            design.AddLayer(AsLayer(item), key);
+        design.NotifySelectedIconsChanged();
         throw;
     }
 }
 
 namespace {
 bool LoadLayerList(int32_t layerID, bool loadBaseIcons) {
-    auto& ctx = DataCtx();
+    cDesign& design = DataCtx().Design();
     std::vector<std::string> effectKeys;
     auto noteEffect = [&](const std::string& key, const cSVGItem& layer) {
-        if (layer.EffType() == 0) return;
+        if (layer.EffType() == EffType::None) return;
         if (std::none_of(effectKeys.begin(), effectKeys.end(),
                          [&](const std::string& k) { return EqualsNoCase(k, key); }))
             effectKeys.push_back(key);
     };
-    auto layerListCount = [&](int32_t n) {
-        if (ctx.SetLayerListCount) ctx.SetLayerListCount(n);
-    };
-    auto selectedListCount = [&](int32_t n) {
-        if (ctx.SetSelectedIconListCount) ctx.SetSelectedIconListCount(n);
-    };
 
     auto rs = Cnn().Query("Select * From LayerEntries Where Layer_ID=" + std::to_string(layerID) +
                           " Order By OrdIndex");
-    auto& layers = *ctx.DesignLayers;
-    layers.RemoveAll();
-    layerListCount(0);
-    ctx.OverlayIcons->RemoveAll();
+    design.ClearLayers();
+    design.OverlayIcons().RemoveAll();
     if (loadBaseIcons) {
-        ctx.BaseIcons->RemoveAll();
-        ctx.SelectedIcons->RemoveAll();
-        selectedListCount(0);
+        design.BaseIcons().RemoveAll();
+        design.SelectedIcons().RemoveAll();
+        design.NotifySelectedIconsChanged();
     }
 
     const int contentField = rs->FieldIndex("Content");
@@ -386,49 +366,49 @@ bool LoadLayerList(int32_t layerID, bool loadBaseIcons) {
         const int32_t effType = scratch.EffType();
 
         if (rec.IsBaseEntry()) {
-            if (!RunCheckContent(rec)) continue;
+            if (!CheckContent(rec)) continue;
             if (loadBaseIcons)
-                AddBaseSVGs(*ctx.SelectedIcons, 0, 0, "",
+                AddBaseSVGs(design.SelectedIcons(), 0, 0, "",
                             {"[Images].ID In (?)", {Variant(IdList(rec.ImageIDs()))}}, false);
-            selectedListCount(ctx.SelectedIcons->Count());
-            if (ctx.UpdateSelection) ctx.UpdateSelection(true);
-            if (layers.Exists("_BaseIco")) {
-                auto layer = AsLayer(layers.Item("_BaseIco"));
+            design.NotifySelectedIconsChanged();
+            design.UpdateSelection(true);
+            if (auto layer = design.Layer("_BaseIco")) {
                 layer->Filter(rec.ColorFilter());
                 layer->Settings(rec.Settings());
                 layer->FillOptions(rec.FillOptions());
                 layer->ColorItem(*ColorOf(rec));
                 layer->Visible(rec.Visible());
-                if (layer->EffIsLine()) RegenerateLayer(*layer);
+                if (layer->EffIsLine()) layer->SettingsRefresh();
             }
         } else if (scratch.UseAsOverlay()) {
-            if (!RunCheckContent(rec)) continue;
-            AddBaseSVGs(*ctx.OverlayIcons, 0, 0, "",
+            if (!CheckContent(rec)) continue;
+            AddBaseSVGs(design.OverlayIcons(), 0, 0, "",
                         {"[Images].ID In (?)", {Variant(IdList(rec.ImageIDs()))}}, false);
-            if (ctx.OverlayIcons->Count() == 0) continue;
-            auto first = AsLayer(ctx.OverlayIcons->ItemAt(0));
+            if (design.OverlayIcons().Count() == 0) continue;
+            auto first = AsLayer(design.OverlayIcons().ItemAt(0));
             auto layer = std::make_shared<cSVGItem>();
             layer->Init(first->ID(), first->SvgBytesRef(), first->FriendlyName(), ColorOf(rec), rec.Visible(),
                         rec.ColorFilter(), rec.FillOptions(), rec.Settings(), true, nullptr);
-            layers.Add(Variant(layer), rec.Key());
-            if (layer->EffIsLine()) RegenerateLayer(*layer);
+            design.AddLayer(layer, rec.Key());
+            if (layer->EffIsLine()) layer->SettingsRefresh();
             noteEffect(rec.Key(), *layer);
-            if (HasModelHost()) layer->SelectionIndex(0);
-        } else if (effType == 1 || effType == 2 || effType == 4 || !scratch.TextContent().empty()) {
-            const char* display = effType == 1   ? "Long Shadow"
-                                  : effType == 2 ? "Wall Shadow"
-                                  : effType == 4 ? "Mirroring"
-                                                 : "Text";
+            design.SelectionIndex(*layer, 0);
+        } else if (effType == EffType::LongShadow || effType == EffType::WallShadow || effType == EffType::Mirroring ||
+                   !scratch.TextContent().empty()) {
+            const char* display = effType == EffType::LongShadow   ? "Long Shadow"
+                                  : effType == EffType::WallShadow ? "Wall Shadow"
+                                  : effType == EffType::Mirroring  ? "Mirroring"
+                                                                   : "Text";
             auto layer = std::make_shared<cSVGItem>();
             layer->Init(Variant(rec.ImageIDs()), Bytes(), display, ColorOf(rec), rec.Visible(),
                         rec.ColorFilter(), rec.FillOptions(), rec.Settings(), true, nullptr);
-            layers.Add(Variant(layer), rec.Key());
+            design.AddLayer(layer, rec.Key());
             // Effect layers are drawn in the effect pass; a text layer gets its drawing here, as only a
             // filter other than -1 and 0 has already made it.
-            if (layer->EffType() == 0 && layer->SvgBytesRef().empty()) RegenerateLayer(*layer);
+            if (layer->EffType() == EffType::None && layer->SvgBytesRef().empty()) layer->SettingsRefresh();
             noteEffect(rec.Key(), *layer);
         } else {
-            if (!RunCheckContent(rec)) continue;
+            if (!CheckContent(rec)) continue;
             auto img = Cnn().Query(CreateSQLSelectImages("where [Images].ID = ?"), {Variant(rec.ImageIDs())});
             if (img->RecordCount() == 0) continue;
             img->MoveFirst();
@@ -438,40 +418,39 @@ bool LoadLayerList(int32_t layerID, bool loadBaseIcons) {
                         true, nullptr);
             layer->Style(TextOr(img->Value("Styles_Name")));
             layer->Theme(TextOr(img->Value("Themes_Name")));
-            layers.Add(Variant(layer), rec.Key());
+            design.AddLayer(layer, rec.Key());
             layer->IsOverlay(NumberOr(img->Value("Overlay"), 0) != 0);
-            if (layer->EffIsLine()) RegenerateLayer(*layer);
+            if (layer->EffIsLine()) layer->SettingsRefresh();
             noteEffect(rec.Key(), *layer);
         }
     }
 
     // Effect layers whose symbol layer did not load go; a missing background only loses its key.
     for (const auto& key : effectKeys) {
-        if (!layers.Exists(key)) continue;
-        auto layer = AsLayer(layers.Item(key));
+        auto layer = design.Layer(key);
+        if (!layer) continue;
         const std::string symbol = layer->EffSymbolKey();
         if (!symbol.empty()) {
             const std::string bg = layer->EffBGKey();
-            if (!bg.empty() && !layers.Exists(bg)) layer->EffBGKey("");
-            if (!layers.Exists(symbol)) {
-                layers.Remove(key);
+            if (!bg.empty() && !design.HasLayer(bg)) layer->EffBGKey("");
+            if (!design.HasLayer(symbol)) {
+                design.RemoveLayer(key);
                 continue;
             }
         }
-        RegenerateLayer(*layer);
+        layer->SettingsRefresh();
     }
-    for (int i = 0; i < layers.Count(); ++i) {
-        auto layer = AsLayer(layers.ItemAt(i));
-        if (!layer->ClipIOverlayKey().empty()) RegenerateLayer(*layer);
+    for (int i = 0; i < design.LayerCount(); ++i) {
+        auto layer = design.LayerAt(i);
+        if (!layer->ClipIOverlayKey().empty()) layer->SettingsRefresh();
     }
-    layerListCount(layers.Count());
     return true;
 }
 } // namespace
 
 int32_t WriteColorSettings(const std::string& name, const std::string& description, int32_t scope,
                            cSVGItem& layer) {
-    auto& ctx = DataCtx();
+    const cDesign& design = DataCtx().Design();
     const std::string n = Trim(name);
     auto rs = RowByName("Select * From ColorFilter Where Name = ? COLLATE NOCASE", {Variant(n)});
     rs->Fields("Name").Value(Variant(n));
@@ -491,8 +470,8 @@ int32_t WriteColorSettings(const std::string& name, const std::string& descripti
     rs->Fields("S").Value(part(c.s()));
     rs->Fields("L").Value(part(c.l()));
     rs->Fields("Layers").Value(Variant(scope));
-    rs->Fields("UseGlobalOpacity").Value(Flag(ctx.UseGlobalOpacity));
-    rs->Fields("Opacity").Value(Variant(ctx.UseGlobalOpacity ? ctx.GlobalOpacity : CLng(layer.Opacity())));
+    rs->Fields("UseGlobalOpacity").Value(Flag(design.UseGlobalOpacity()));
+    rs->Fields("Opacity").Value(Variant(design.UseGlobalOpacity() ? design.GlobalOpacity() : CLng(layer.Opacity())));
     return SavedID(*rs);
 }
 

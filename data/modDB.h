@@ -1,6 +1,6 @@
 #pragma once
 // The SQL procedures shared by the views: the template store, the preset writers, the image queries
-// and the start-up readers of settings and texts. They work on the installed DataContext.
+// and the start-up readers of settings and texts. They work on the installed DataContext and its design.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,6 +31,9 @@ std::string CreateSQLSelectImages(std::string_view suffix);
 // else the name followed by the ID.
 void AddBaseSVGs(KeyedCollection& target, int32_t styleID, int32_t themeID, std::string_view statement,
                  const SqlCondition& condition, bool keyByID);
+// Fills target with the overlay images (Overlay flag set) of the style named, by name, keyed by ID: the
+// overlay library of cDesign.
+void AddOverlaySVGs(KeyedCollection& target, const std::string& style);
 // The distinct style and theme pairs of the images into rsStylesThemes ("Pellavine" only in design mode).
 void SelectStylesAndThemes();
 
@@ -53,11 +56,13 @@ int32_t WriteTemplateContents(const std::string& name, const std::string& descri
                               int32_t opacity, bool useOpacity, const std::vector<std::string>& contents);
 // Deletes a template and its entries in one transaction; false when there was no such template.
 bool DeleteLayerTemplate(int32_t layerID);
-// Rebuilds DesignLayers (and, with loadBaseIcons, SelectedIcons and BaseIcons) from a saved template.
+// Rebuilds the design's layers (and, with loadBaseIcons, SelectedIcons and BaseIcons) from a saved
+// template; the design's events tell the lists. A load that fails leaves the design as it was.
 bool FillCurrentLayerList(int32_t layerID, bool loadBaseIcons);
 
 // Repairs the image IDs of a template entry against Images (bound values): missing images are dropped
-// from lists and replaced by DefaultImageID when none is left. Reports errors and returns false.
+// from lists and replaced by DefaultImageID when none is left. An error is reported (source
+// "cwImportTemplate:CheckContent") and gives false.
 bool CheckContent(cLayersEntries& entry);
 // The first image of style 1, 0 when there is none.
 int32_t ReadDefaultImageID();

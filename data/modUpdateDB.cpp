@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "data/DataContext.h"
+#include "platform/core/Trap.h"
 #include "platform/core/VbError.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/cRecordset.h"
@@ -46,10 +47,7 @@ constexpr Step kSteps[] = {
 };
 
 void ShowBox(int32_t number, const std::string& description) {
-    if (!HasDataContext()) return;
-    auto& ctx = DataCtx();
-    if (ctx.SystemMessageBox)
-        ctx.SystemMessageBox("Error UpdateDB: " + std::to_string(number) + " " + description);
+    if (HasDataContext()) DataCtx().SystemMessageBox("Error UpdateDB: " + std::to_string(number) + " " + description);
 }
 } // namespace
 
@@ -68,14 +66,12 @@ bool UpdateDB() {
 
 bool UpdateDB(SqliteConnection& cnn) {
     std::string stored;
-    try {
+    const bool read = Trap("modUpdateDB:UpdateDB", [&] {
         auto rs = cnn.Query("Select top 1 * From User");
         rs->MoveFirst();
         stored = rs->Fields("Version").Value().ToString();
-    } catch (const VbError& e) {
-        if (HasDataContext()) DataCtx().ReportError("modUpdateDB:UpdateDB", e.Number(), e.Description());
-        return false;
-    }
+    });
+    if (!read) return false;
     if (CompareVersions(stored, ProgramVersion) >= 0) return true;
 
     bool added = false;
@@ -102,7 +98,7 @@ bool UpdateDB(SqliteConnection& cnn) {
             rs->MoveFirst();
             rs->Fields("Version").Value(Variant(std::string(ProgramVersion)));
             rs->SaveChanges();
-        } catch (const VbError&) {
+        } catch (const VbError&) { // the probes run again at the next start
         }
     }
     return true;

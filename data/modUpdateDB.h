@@ -18,7 +18,7 @@ int CompareVersions(std::string_view a, std::string_view b);
 
 // Migrates DataCtx().Cnn: adds the columns that releases before this one lack and then writes the
 // version. True when the database is current afterwards; failures go to DataCtx().SystemMessageBox
-// ("Error UpdateDB: ...") or DataCtx().ShowError and give false.
+// ("Error UpdateDB: ...") or the one error report and give false.
 bool UpdateDB();
 bool UpdateDB(SqliteConnection& cnn);
 

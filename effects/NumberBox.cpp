@@ -41,7 +41,7 @@ std::string NumberText(double value) {
 void PlaceDigitsBox(cwUpDown& spin, const std::shared_ptr<cwTextBox>& txt, std::string_view key,
                     const EditorBox& box, int alignment) {
     spin.Widgets().Add(txt, key, box.l, box.t, box.w, box.h);
-    txt->Filter = kDigitsOnly;
+    txt->Filter(kDigitsOnly);
     txt->Alignment(alignment);
 }
 
@@ -70,7 +70,7 @@ void ClampDigits(cwTextBox& box, int32_t min, int32_t max) {
 cwTextBox* WheelOverDigits(const std::shared_ptr<DispatchObject>& sender, std::string_view eventName) {
     if (eventName != "W_MouseWheel") return nullptr;
     auto* box = dynamic_cast<cwTextBox*>(sender.get());
-    return box && box->Filter == kDigitsOnly ? box : nullptr;
+    return box && box->Filter() == kDigitsOnly ? box : nullptr;
 }
 
 void WheelStep(cwTextBox& box, int lineOffset) {

@@ -7,6 +7,7 @@
 #include "platform/core/VbRules.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/ui/DragPointSet.h"
+#include "platform/ui/VirtualKeys.h"
 
 namespace pv {
 
@@ -17,10 +18,9 @@ constexpr double kSmallestPart = 3;    // the frame keeps at least a third of th
 constexpr int32_t kShapeFill = 16777215, kShapeLine = 16711680; // white; blue
 constexpr double kShapeFillAlpha = 0.2, kShapeLineAlpha = 0.3;
 constexpr int kRightButton = 2;
-constexpr int kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40;
 
 bool IsArrowKey(int key) {
-    return key >= kKeyLeft && key <= kKeyDown;
+    return key >= vk::Left && key <= vk::Down;
 }
 
 using Placing = Loading; // the frame's placing flag, set while it moves or places itself
@@ -208,8 +208,8 @@ void cwClipForm::W_Moving() {
 void cwClipForm::W_KeyDown(int& KeyCode, int&) {
     Trap("cwClipForm:W_KeyDown", [&] {
         if (!IsArrowKey(KeyCode)) return;
-        const double dx = KeyCode == kKeyLeft ? -1 : KeyCode == kKeyRight ? 1 : 0;
-        const double dy = KeyCode == kKeyUp ? -1 : KeyCode == kKeyDown ? 1 : 0;
+        const double dx = KeyCode == vk::Left ? -1 : KeyCode == vk::Right ? 1 : 0;
+        const double dy = KeyCode == vk::Up ? -1 : KeyCode == vk::Down ? 1 : 0;
         Placing placing(placing_);
         W->Move(W->Left() + dx, W->Top() + dy);
         PlaceDragHandles();

@@ -4,6 +4,7 @@
 
 #include "data/cConfig.h"
 #include "effects/NumberBox.h"
+#include "model/cDesign.h"
 #include "model/cSVGItem.h"
 #include "platform/core/KeyedCollection.h"
 #include "platform/core/Trap.h"
@@ -56,24 +57,15 @@ cwClipWithIcon::cwClipWithIcon(EditorContext ctx) : cwEffectEditor(std::move(ctx
 }
 
 std::shared_ptr<cSVGItem> cwClipWithIcon::DesignLayer(std::string_view key) const {
-    return ctx_.DesignLayers ? LayerOf(*ctx_.DesignLayers, key) : nullptr;
+    return key.empty() ? nullptr : ctx_.Design.Layer(key);
 }
 
 std::string cwClipWithIcon::CurrentKey() const {
-    const auto& design = ctx_.DesignLayers;
-    if (!design) return {};
-    if (LayerAt(*design, layerIndex_) == ctx_.CurrentLayer) return design->KeyAt(layerIndex_);
-    for (int i = 0; i < design->Count(); ++i)
-        if (LayerAt(*design, i) == ctx_.CurrentLayer) return design->KeyAt(i);
-    return {};
+    return ctx_.Design.KeyOf(ctx_.CurrentLayer.get());
 }
 
 void cwClipWithIcon::Init() {
-    int32_t index = -1;
-    if (const auto& design = ctx_.DesignLayers)
-        for (int i = 0; i < design->Count() && index < 0; ++i)
-            if (LayerAt(*design, i) == ctx_.CurrentLayer) index = i;
-    Init(index);
+    Init(ctx_.Design.IndexOf(CurrentKey()));
 }
 
 void cwClipWithIcon::Init(int32_t LayerIndex) {
@@ -89,14 +81,13 @@ void cwClipWithIcon::Init_OverlayIcons(int32_t LayerIndex) {
     auto& candidates = ctx_.CandidateLayers;
     if (!candidates) Raise(vberr::ObjectNotSet, "There is no collection for the candidate layers");
     candidates->RemoveAll();
-    if (const auto& design = ctx_.DesignLayers) {
-        const int32_t front = std::min(LayerIndex, design->Count());
-        for (int32_t i = 0; i < front; ++i) {
-            auto layer = LayerAt(*design, i);
-            const std::string& key = design->KeyAt(i);
-            if (layer && layer->Visible() && IsImageLayerKey(key) && layer->Style() != kDesignElements)
-                candidates->Add(Variant(layer->Clone(false)), key);
-        }
+    const cDesign& design = ctx_.Design;
+    const int32_t front = std::min(LayerIndex, design.LayerCount());
+    for (int32_t i = 0; i < front; ++i) {
+        auto layer = design.LayerAt(i);
+        const std::string& key = design.KeyAt(i);
+        if (layer && layer->Visible() && IsImageLayerKey(key) && layer->Style() != kDesignElements)
+            candidates->Add(Variant(layer->Clone(false)), key);
     }
     vlstOverlayIcons_->ListCount(candidates->Count());
 }

@@ -15,7 +15,7 @@ class cwClipWithIcon : public cwEffectEditor {
     static constexpr const char* CaptionKey = "ClipWithIcon";
     static constexpr double DialogWidth = 275, DialogHeight = 240;
 
-    // The candidates go into the context's CandidateLayers, the links into its DesignLayers.
+    // The candidates go into the context's CandidateLayers; the links go to layers of its Design.
     explicit cwClipWithIcon(EditorContext ctx);
     std::string TypeName() const override { return "cwClipWithIcon"; }
 

@@ -10,6 +10,7 @@
 #include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/SvgRenderer.h"
 #include "platform/ui/ChildWidgets.h"
+#include "platform/ui/VirtualKeys.h"
 #include "platform/widgets/WidgetRegistry.h"
 #include "platform/widgets/cwButton.h"
 #include "platform/widgets/cwLabel.h"
@@ -23,7 +24,6 @@ namespace pv {
 namespace {
 constexpr double kButtonWidth = 60, kButtonHeight = 30, kButtonGap = 10;
 constexpr int32_t kTransparencyFirst = 100, kTransparencyLast = 5, kTransparencyStep = 5;
-constexpr int kCtrlAlone = 2;
 constexpr int kImageRowHeight = 40;
 constexpr double kColorDialogWidth = 220, kColorDialogHeight = 280;
 constexpr int kYes = 6, kYesNo = 4;
@@ -90,11 +90,11 @@ void PaintBackColour(const WidgetCore& w, DrawingContext& CC, double dx, double 
 }
 
 bool EscapeReleased(std::string_view eventName, const EventParams& P) {
-    return eventName == "W_KeyUp" && P[0].IsNumeric() && P[0].ToInt() == kEscapeKey;
+    return eventName == "W_KeyUp" && P[0].IsNumeric() && P[0].ToInt() == vk::Escape;
 }
 
 bool CtrlAlone(const EditorContext& ctx) {
-    return ctx.LastShiftState && ctx.LastShiftState() == kCtrlAlone;
+    return ctx.LastShiftState && ctx.LastShiftState() == vk::CtrlMask;
 }
 
 // --- every body ---

@@ -15,11 +15,11 @@
 namespace pv {
 
 class cConfig;
+class cDesign;
 class cSVGItem;
 class cwButton;
 class cwDropDownList;
 class cwLabel;
-class cwTextBox;
 class cwUpDown;
 class cwVListNew;
 class ColorSelectionPanel;
@@ -31,12 +31,11 @@ class SvgRenderer;
 struct EditorContext {
     std::shared_ptr<cSVGItem> CurrentLayer;           // nullptr: no layer is selected
     cConfig& Config;                                  // Ok stores the defaults here and saves them
+    cDesign& Design;                                  // the layers around it (clip sources, back-links)
     std::shared_ptr<KeyedCollection> CandidateLayers; // background or clip-source candidates (layer clones)
     std::shared_ptr<SvgRenderer> Renderer;            // draws the image rows
     std::function<int32_t()> LastShiftState;          // modifier keys held (2: Ctrl alone)
     std::function<std::shared_ptr<ColorSelectionPanel>()> NewColorSelection; // the colour dialog's panel
-    // The design's layers, index 0 on top (the clip sources and their back-links).
-    std::shared_ptr<KeyedCollection> DesignLayers = nullptr;
     // The fill options: key the compositing operator, item its name (the fill-option popup).
     std::shared_ptr<KeyedCollection> FillOptionNames = nullptr;
     // The built-in shapes keyed by image ID (the shape picker).
@@ -84,8 +83,7 @@ struct Loading {
     bool& f;
 };
 
-// The Escape key's code, and whether a bubbling event reports it released in a child.
-constexpr int kEscapeKey = 27;
+// Whether a bubbling event reports the Escape key released in a child.
 bool EscapeReleased(std::string_view eventName, const EventParams& P);
 
 // The widget's back colour at its alpha over the area; nothing for the colour -1 (none).

@@ -7,6 +7,7 @@
 #include "platform/db/DataSource.h"
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/FormWindow.h"
+#include "platform/ui/VirtualKeys.h"
 #include "platform/widgets/WidgetRegistry.h"
 #include "platform/widgets/cwLabel.h"
 #include "widgets/WidgetServices.h"
@@ -70,7 +71,7 @@ void cwFillOptions::DropFillOptions_Click() {
 }
 
 void cwFillOptions::W_KeyUp(int& KeyCode, int&) {
-    if (KeyCode == kEscapeKey) HideHostForm(*W);
+    if (KeyCode == vk::Escape) HideHostForm(*W);
 }
 
 void cwFillOptions::W_BubblingEvent(const std::shared_ptr<DispatchObject>&, const std::string& EventName,

@@ -8,6 +8,7 @@
 #include "platform/core/VbRules.h"
 #include "platform/db/DataSource.h"
 #include "platform/ui/ChildWidgets.h"
+#include "platform/ui/VirtualKeys.h"
 #include "widgets/WidgetServices.h"
 #include "widgets/cwTextBox.h"
 #include "widgets/cwUpDown.h"
@@ -72,7 +73,7 @@ void cwOpacity::W_BubblingEvent(const std::shared_ptr<DispatchObject>& Sender, c
 }
 
 void cwOpacity::W_KeyUp(int& KeyCode, int&) {
-    if (KeyCode == kEscapeKey) HideHostForm(*W);
+    if (KeyCode == vk::Escape) HideHostForm(*W);
 }
 
 } // namespace pv

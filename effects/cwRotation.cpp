@@ -4,6 +4,7 @@
 #include "model/cSVGItem.h"
 #include "platform/core/Trap.h"
 #include "platform/ui/ChildWidgets.h"
+#include "platform/ui/VirtualKeys.h"
 
 namespace pv {
 
@@ -48,7 +49,7 @@ void cwRotation::btnCancel_Click() {
 
 void cwRotation::W_KeyDown(int& KeyCode, int&) {
     Trap(Source("W_KeyDown"), [&] {
-        if (KeyCode != kEscapeKey) return;
+        if (KeyCode != vk::Escape) return;
         KeyCode = 0; // taken: the cancel button is not pressed a second time
         btnCancel_Click();
     });

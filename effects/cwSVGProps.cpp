@@ -14,6 +14,7 @@
 #include "platform/db/DataSource.h"
 #include "platform/gfx/CairoEngine.h"
 #include "platform/ui/ChildWidgets.h"
+#include "platform/ui/VirtualKeys.h"
 #include "platform/widgets/cwButton.h"
 #include "widgets/WidgetServices.h"
 #include "widgets/cwDropDownList.h"
@@ -173,7 +174,7 @@ void cwSVGProps::txtContent_Click() {
 }
 
 void cwSVGProps::CancelByKey(int& KeyCode) {
-    if (KeyCode != kEscapeKey) return;
+    if (KeyCode != vk::Escape) return;
     KeyCode = 0; // taken: the cancel button is not pressed a second time
     btnCancel_Click();
 }

@@ -3,13 +3,17 @@
 #include <charconv>
 #include <cmath>
 
+#include "model/LayerCodes.h"
 #include "model/ModelHost.h"
+#include "model/cDesign.h"
+#include "model/modPixelOps.h"
 #include "model/modColorFunctions.h"
 #include "platform/core/Json.h"
 #include "platform/core/KeyedCollection.h"
 #include "platform/core/TypedArrayList.h"
 #include "platform/core/VbError.h"
 #include "platform/core/VbRules.h"
+#include "platform/core/VbText.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/cRecordset.h"
 #include "platform/gfx/CairoEngine.h"
@@ -23,26 +27,11 @@ namespace cf = modColorFunctions;
 
 namespace {
 
-std::string Join(const std::vector<std::string>& parts) {
-    std::string s;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i) s.push_back(',');
-        s += parts[i];
-    }
-    return s;
-}
-
-std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
 // A number, or a text that reads wholly as one.
 bool IsNumericId(const Variant& id) {
     if (id.IsNumeric()) return true;
     if (!id.IsString()) return false;
-    std::string_view s = TrimBlanks(id.AsString());
+    std::string_view s = TrimChars(id.AsString(), kSpaceAndTab);
     if (!s.empty() && (s.front() == '+' || s.front() == '-')) s.remove_prefix(1);
     if (s.empty()) return false;
     double d;
@@ -76,7 +65,7 @@ void cSVGItem::Init(Variant ID, const Bytes& B, std::string FriendlyName, std::s
     if (Settings.size() < 3 || Settings.front() != '{') bag_ = NewJsonObject();
     else this->Settings(Settings);
     // After the bag: the filter reads EffIsLine, TextContent and EffSymbolKey.
-    if (RefreshColorItem && filter_ != -1) this->ColorItem(*colorItem_);
+    if (RefreshColorItem && filter_ != FilterMode::Unchanged) this->ColorItem(*colorItem_);
 }
 
 std::shared_ptr<cSVGItem> cSVGItem::Clone(bool RefreshColorItem) const {
@@ -107,20 +96,22 @@ void cSVGItem::ColorItem(const cColorItem& item) {
     colorItem_ = item.Clone();
     const cColorItem& P = *colorItem_;
     const bool outline = EffIsLine();
-    if (filter_ != 0 && !outline) ResetSVGBYtes();
+    if (filter_ != FilterMode::SingleColour && !outline) ResetSVGBYtes();
     switch (filter_) {
-    case -1:
-    case -2:
-    case -3:
-    case -6: colorItem_->InitColor(); break;
-    case -5: colorItem_->InitRGB(); break;
+    case FilterMode::Unchanged:
+    case FilterMode::Grey:
+    case FilterMode::Replace:
+    case FilterMode::Gradient: colorItem_->InitColor(); break;
+    case FilterMode::HslShift: colorItem_->InitRGB(); break;
     default: break;
     }
-    if (filter_ != 0 && filter_ != -2 && filter_ != -3 && filter_ != -4 && filter_ != -5) return;
+    if (filter_ != FilterMode::SingleColour && filter_ != FilterMode::Grey && filter_ != FilterMode::Replace &&
+        filter_ != FilterMode::Colorize && filter_ != FilterMode::HslShift)
+        return;
 
     std::string text = IsResource ? XML() : CairoEngine::BytesToText(svgBytes_);
     std::vector<int32_t> oldColors, newColors;
-    if (filter_ == -3) {
+    if (filter_ == FilterMode::Replace) {
         oldColors = RCOldColor()->ToIntVector();
         newColors = RCNewColor()->ToIntVector();
     }
@@ -130,21 +121,21 @@ void cSVGItem::ColorItem(const cColorItem& item) {
         auto x = cf::ColorArrayToColorItem(decl.channels);
         std::shared_ptr<cColorItem> N;
         switch (filter_) {
-        case 0: N = colorItem_; break;
-        case -2: N = outline ? cf::RGBToBlack() : cf::RGBToGray(*x); break;
-        case -3:
+        case FilterMode::SingleColour: N = colorItem_; break;
+        case FilterMode::Grey: N = outline ? cf::RGBToBlack() : cf::RGBToGray(*x); break;
+        case FilterMode::Replace:
             if (outline) {
                 x = std::make_shared<cColorItem>();
                 x->Color(0);
             }
             N = cf::ReplaceColor(x, oldColors, newColors);
             break;
-        case -4: N = cf::ColorizeColorItem(outline ? cf::RGBToBlack() : cf::RGBToGray(*x), P); break;
-        case -5: N = cf::ChangeHSL(*x, P); break;
+        case FilterMode::Colorize: N = cf::ColorizeColorItem(outline ? cf::RGBToBlack() : cf::RGBToGray(*x), P); break;
+        case FilterMode::HslShift: N = cf::ChangeHSL(*x, P); break;
         }
         std::vector<std::string> channels = decl.channels;
         ReplaceColorPercentValues(channels, *N);
-        rewriter.Replace(":rgb(" + Join(decl.channels) + ")", ":rgb(" + Join(channels) + ")");
+        rewriter.Replace(":rgb(" + Join(decl.channels, ",") + ")", ":rgb(" + Join(channels, ",") + ")");
     }
     XML(rewriter.Text());
 }
@@ -176,7 +167,7 @@ void cSVGItem::XML(std::string_view text) { svgBytes_.assign(text.begin(), text.
 
 void cSVGItem::SvgBytes(const Bytes& value) {
     svgBytes_ = value;
-    if (filter_ != -1) ColorItem(*colorItem_);
+    if (filter_ != FilterMode::Unchanged) ColorItem(*colorItem_);
 }
 
 void cSVGItem::GetOffsetXY(int32_t Pos, double x1, double y1, double x2, double y2, double dx, double dy,
@@ -205,11 +196,11 @@ void cSVGItem::GetOffsetXY(int32_t Pos, double x1, double y1, double x2, double 
 void cSVGItem::CalcOffSet(int32_t W, int32_t H, double& dx, double& dy, double& DistX1, double& DistY1) {
     const double Z = ZoomPercent() / 100;
     auto work = Host().WorkSurface();
-    if (!work) Raise(91, "No work surface");
+    if (!work) Raise(vberr::ObjectNotSet, "No work surface");
     const double w = W != 0 ? W : work->Width();
     const double h = H != 0 ? H : work->Height();
-    double L0 = 0, T0 = 0, R0 = 0, B0 = 0;
-    Host().InnerMargins(*work, svgBytes_, Angle(), L0, T0, R0, B0);
+    double L0 = 0, T0 = 0, R0 = 0, B0 = 0, unusedZoom = 1;
+    modPixelOps::GetInnerDimensions(*work, svgBytes_, L0, T0, R0, B0, unusedZoom, Angle(), false);
     const double L = Z * L0, T = Z * T0, R = Z * R0, B = Z * B0;
     dx = Z * w;
     dy = Z * h;
@@ -225,8 +216,8 @@ void cSVGItem::CalcOffSet(int32_t W, int32_t H, double& dx, double& dy, double& 
 }
 
 void cSVGItem::SetNewOffSet() {
-    if (EffType() == 2) {
-        auto symbol = Host().DesignLayer(EffSymbolKey());
+    if (EffType() == EffType::WallShadow) {
+        auto symbol = Host().Design().Layer(EffSymbolKey());
         if (!symbol) return;
         auto S = symbol->Clone();
         double a, b, c, d;
@@ -250,7 +241,7 @@ Bytes cSVGItem::GetSVGBytes() const {
                       std::to_string(n);
     // The Resources table lives in the resource database.
     auto cnn = IsResource ? Host().ResourcesConnection() : Host().MainConnection();
-    if (!cnn) Raise(91, "No database connection");
+    if (!cnn) Raise(vberr::ObjectNotSet, "No database connection");
     auto rs = cnn->Query(sql);
     if (rs->RecordCount() < 1) return {};
     rs->MoveFirst();
@@ -259,17 +250,9 @@ Bytes cSVGItem::GetSVGBytes() const {
     return v.ToBytes();
 }
 
-int32_t cSVGItem::SelectionIndex() const { return Host().SelectionIndex(UseAsOverlay()); }
+int32_t cSVGItem::SelectionIndex() const { return Host().Design().SelectionIndex(*this); }
 
-void cSVGItem::SelectionIndex(int32_t value) {
-    const bool overlay = UseAsOverlay();
-    const int32_t n = Host().SelectionCount(overlay);
-    if (value < 0) value = 0;
-    if (value > n - 1) value = n - 1;
-    Host().SelectionIndex(overlay, value);
-    NavLeftEnabled = value > 0;
-    NavRightEnabled = value < n - 1;
-}
+void cSVGItem::SelectionIndex(int32_t value) { Host().Design().SelectionIndex(*this, value); }
 
 std::string cSVGItem::Settings() const { return bag_->SerializeToJson(); }
 
@@ -289,111 +272,65 @@ Variant cSVGItem::ReadProp(std::string_view key, const Variant& dflt) const {
 
 void cSVGItem::WriteProp(std::string_view key, Variant value) { bag_->Prop(key, std::move(value)); }
 
-#define PV_FLOAT(name, key, dflt)                                                   \
-    double cSVGItem::name() const { return ReadProp(key, Variant(dflt)).ToDouble(); } \
-    void cSVGItem::name(double value) { WriteProp(key, Variant(value)); }
-#define PV_INT(name, key, dflt)                                                       \
-    int32_t cSVGItem::name() const { return ReadProp(key, Variant(int32_t(dflt))).ToInt(); } \
-    void cSVGItem::name(int32_t value) { WriteProp(key, Variant(value)); }
-#define PV_BOOL(name, key, dflt)                                                  \
-    bool cSVGItem::name() const { return ReadProp(key, Variant(dflt)).ToBool(); } \
-    void cSVGItem::name(bool value) { WriteProp(key, Variant(value)); }
-#define PV_TEXT(name, key, dflt)                                                                 \
-    std::string cSVGItem::name() const { return ReadProp(key, Variant(dflt)).ToString(); }       \
-    void cSVGItem::name(std::string value) { WriteProp(key, Variant(std::move(value))); }
-// Moving a layer freely drops its anchor.
-#define PV_OFFSET(name, key)                                                    \
-    double cSVGItem::name() const { return ReadProp(key, Variant(0.0)).ToDouble(); } \
-    void cSVGItem::name(double value) {                                          \
-        WriteProp(key, Variant(value));                                          \
-        WriteProp("Pos", Variant(int32_t(0)));                                   \
-        WriteProp("Distance", Variant(0.0));                                     \
+namespace {
+
+enum class BagRule { Plain, FreeOffset, Anchor, Degrees };
+
+template <class T>
+T FromBag(const Variant& v);
+template <>
+double FromBag<double>(const Variant& v) {
+    return v.ToDouble();
+}
+template <>
+int32_t FromBag<int32_t>(const Variant& v) {
+    return v.ToInt();
+}
+template <>
+bool FromBag<bool>(const Variant& v) {
+    return v.ToBool();
+}
+template <>
+std::string FromBag<std::string>(const Variant& v) {
+    return v.ToString();
+}
+
+} // namespace
+
+void cSVGItem::WriteBag(std::string_view key, Variant value, int rule) {
+    if (rule == int(BagRule::Degrees)) {
+        double d = value.ToDouble();
+        if (d == 360) d = 0;
+        if (d > 360) d -= 360;
+        if (d < 0) d += 360;
+        value = Variant(d);
     }
-
-PV_FLOAT(Width, "Width", 256.0)
-PV_FLOAT(Height, "Height", 256.0)
-PV_INT(Angle, "Angle", 0)
-PV_BOOL(IsOverlay, "IsOverlay", false)
-PV_BOOL(UseAsOverlay, "UseAsOverlay", false)
-PV_OFFSET(OffSetx, "OffsetX")
-PV_OFFSET(OffSetY, "OffsetY")
-PV_FLOAT(Opacity, "Opacity", 100.0)
-PV_FLOAT(ZoomPercent, "ZoomPercent", 100.0)
-PV_TEXT(Style, "Style", "")
-PV_TEXT(Theme, "Theme", "")
-PV_TEXT(TextContent, "TextContent", "")
-PV_TEXT(TextFontName, "TextFontName", "Arial")
-PV_INT(TextFontSize, "TextFontSize", 60)
-PV_BOOL(TextFontBold, "TextFontBold", false)
-PV_BOOL(TextFontItalic, "TextFontItalic", false)
-PV_BOOL(TextFontUnderline, "TextFontUnderline", false)
-PV_INT(EffType, "EffType", 0)
-PV_FLOAT(EffBlur, "EffBlur", 0.0)
-PV_OFFSET(EffOffsetX, "EffOffsetX")
-PV_OFFSET(EffOffsetY, "EffOffsetY")
-PV_TEXT(EffSymbolKey, "EffSymbolKey", "")
-PV_TEXT(EffBGKey, "EffBGKey", "")
-PV_FLOAT(EffHeightPerc, "EffHeightPerc", 30.0)
-PV_FLOAT(EffOpacity1, "EffOpacity1", 100.0)
-PV_FLOAT(EffOpacity2, "EffOpacity2", 0.0)
-PV_BOOL(EffIsLine, "EffIsLine", false)
-PV_FLOAT(EffLineWidth, "EffLineWidth", 3.0)
-PV_BOOL(EffIsDash, "EffIsDash", false)
-PV_FLOAT(EffDashValue1, "EffDashValue1", 40.0)
-PV_FLOAT(EffDashValue2, "EffDashValue2", 20.0)
-PV_FLOAT(LSAngle, "LSAngle", 135.0)
-PV_BOOL(LSGradient, "LSGradient", false)
-PV_TEXT(ClipIBaseKey, "ClipIBaseKey", "")
-PV_TEXT(ClipIOverlayKey, "ClipIOverlayKey", "")
-PV_INT(ClipIOffset, "ClipIOffset", 20)
-PV_BOOL(ClipExists, "ClipExists", false)
-PV_FLOAT(ClipX, "ClipX", 0.3515625)
-PV_FLOAT(ClipY, "ClipY", 0.3515625)
-PV_FLOAT(ClipDX, "ClipDX", 0.80078125)
-PV_FLOAT(ClipDY, "ClipDY", 0.80078125)
-PV_FLOAT(ClipBorderRadius, "ClipBorderRadius", 0.1171875)
-PV_INT(ClipShapeForms, "ClipShapeForms", 1)
-PV_BOOL(ClipInverted, "ClipInverted", true)
-PV_INT(ClipColor, "ClipColor", -1)
-PV_FLOAT(ClipOpacity, "ClipOpacity", 100.0)
-PV_BOOL(ClipVisible, "ClipVisible", true)
-PV_BOOL(RCUseTheme, "RCUseTheme", false)
-PV_TEXT(RCOldColorString, "RCOldColor", "")
-PV_TEXT(RCNewColorString, "RCNewColor", "")
-PV_INT(EffGlowColor, "EffGlowColor", 16777215)
-PV_BOOL(EffIsGlow, "EffIsGlow", false)
-PV_BOOL(GradRadial, "GradRadial", false)
-PV_FLOAT(GradPointCX, "GradPointCX", 0.1)
-PV_FLOAT(GradPointCY, "GradPointCY", 0.1)
-PV_BOOL(GradInvert, "GradInvert", false)
-
-#undef PV_FLOAT
-#undef PV_INT
-#undef PV_BOOL
-#undef PV_TEXT
-#undef PV_OFFSET
-
-double cSVGItem::Distance() const { return ReadProp("Distance", Variant(0.0)).ToDouble(); }
-void cSVGItem::Distance(double value) {
-    WriteProp("Distance", Variant(value));
-    WriteProp("OffsetX", Variant(0.0));
-    WriteProp("OffsetY", Variant(0.0));
+    WriteProp(key, std::move(value));
+    if (rule == int(BagRule::FreeOffset)) {
+        // Moving a layer freely drops its anchor.
+        WriteProp("Pos", Variant(int32_t(0)));
+        WriteProp("Distance", Variant(0.0));
+    } else if (rule == int(BagRule::Anchor)) {
+        WriteProp("OffsetX", Variant(0.0));
+        WriteProp("OffsetY", Variant(0.0));
+    }
 }
 
-int32_t cSVGItem::Pos() const { return ReadProp("Pos", Variant(int32_t(0))).ToInt(); }
-void cSVGItem::Pos(int32_t value) {
-    WriteProp("Pos", Variant(value));
-    WriteProp("OffsetX", Variant(0.0));
-    WriteProp("OffsetY", Variant(0.0));
-}
-
-double cSVGItem::GradAngleDeg() const { return ReadProp("GradAngleDeg", Variant(0.0)).ToDouble(); }
-void cSVGItem::GradAngleDeg(double value) {
-    if (value == 360) value = 0;
-    if (value > 360) value -= 360;
-    if (value < 0) value += 360;
-    WriteProp("GradAngleDeg", Variant(value));
-}
+#define PV_BAG_RULE_Float BagRule::Plain
+#define PV_BAG_RULE_Int BagRule::Plain
+#define PV_BAG_RULE_Bool BagRule::Plain
+#define PV_BAG_RULE_Text BagRule::Plain
+#define PV_BAG_RULE_Offset BagRule::FreeOffset
+#define PV_BAG_RULE_AnchorFloat BagRule::Anchor
+#define PV_BAG_RULE_AnchorInt BagRule::Anchor
+#define PV_BAG_RULE_Degrees BagRule::Degrees
+#define PV_BAG_DEFINE(kind, name, key, dflt)                                                                 \
+    PV_BAG_TYPE_##kind cSVGItem::name() const {                                                              \
+        return FromBag<PV_BAG_TYPE_##kind>(ReadProp(key, Variant(PV_BAG_TYPE_##kind(dflt))));                \
+    }                                                                                                        \
+    void cSVGItem::name(PV_BAG_TYPE_##kind value) { WriteBag(key, Variant(std::move(value)), int(PV_BAG_RULE_##kind)); }
+PV_SVGITEM_BAG(PV_BAG_DEFINE)
+#undef PV_BAG_DEFINE
 
 std::shared_ptr<TypedArrayList> cSVGItem::ReadColorList(std::string_view key) const {
     const std::string text = ReadProp(key, Variant("")).ToString();
@@ -404,7 +341,7 @@ std::shared_ptr<TypedArrayList> cSVGItem::ReadColorList(std::string_view key) co
         size_t comma = text.find(',', start);
         std::string_view piece = std::string_view(text).substr(start, comma == std::string::npos ? std::string::npos
                                                                                                   : comma - start);
-        list->Add(double(CLng(Variant(std::string(TrimBlanks(piece))))));
+        list->Add(double(CLng(Variant(std::string(TrimChars(piece, kSpaceAndTab))))));
         if (comma == std::string::npos) break;
         start = comma + 1;
     }

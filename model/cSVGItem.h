@@ -2,6 +2,7 @@
 // One layer of a design (and every single icon): SVG bytes, colour item and filter, and a JSON
 // property bag whose keys are reached through typed properties.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,6 +11,80 @@
 #include "model/cColorItem.h"
 #include "platform/core/DispatchObject.h"
 #include "platform/core/Variant.h"
+
+// The typed properties of a layer's property bag: kind, property name, bag key, default. A getter
+// answers the default while the key is absent and never adds it; a setter writes the key. Kinds:
+// Float, Int, Bool, Text as they say; Offset a free position (writing it drops the anchor: Pos 0,
+// Distance 0); AnchorFloat, AnchorInt an anchor setting (writing it sets both offsets to 0); Degrees
+// an angle kept in 0 to 360 (360 is 0).
+#define PV_SVGITEM_BAG(X)                                        \
+    X(Float, Width, "Width", 256.0)                              \
+    X(Float, Height, "Height", 256.0)                            \
+    X(Int, Angle, "Angle", 0)                                    \
+    X(Bool, IsOverlay, "IsOverlay", false)                       \
+    X(Bool, UseAsOverlay, "UseAsOverlay", false)                 \
+    X(Offset, OffSetx, "OffsetX", 0.0)                           \
+    X(Offset, OffSetY, "OffsetY", 0.0)                           \
+    X(Float, Opacity, "Opacity", 100.0)                          \
+    X(AnchorFloat, Distance, "Distance", 0.0)                    \
+    X(Float, ZoomPercent, "ZoomPercent", 100.0)                  \
+    X(AnchorInt, Pos, "Pos", 0)                                  \
+    X(Text, Style, "Style", "")                                  \
+    X(Text, Theme, "Theme", "")                                  \
+    X(Text, TextContent, "TextContent", "")                      \
+    X(Text, TextFontName, "TextFontName", "Arial")               \
+    X(Int, TextFontSize, "TextFontSize", 60)                     \
+    X(Bool, TextFontBold, "TextFontBold", false)                 \
+    X(Bool, TextFontItalic, "TextFontItalic", false)             \
+    X(Bool, TextFontUnderline, "TextFontUnderline", false)       \
+    X(Int, EffType, "EffType", 0)                                \
+    X(Float, EffBlur, "EffBlur", 0.0)                            \
+    X(Offset, EffOffsetX, "EffOffsetX", 0.0)                     \
+    X(Offset, EffOffsetY, "EffOffsetY", 0.0)                     \
+    X(Text, EffSymbolKey, "EffSymbolKey", "")                    \
+    X(Text, EffBGKey, "EffBGKey", "")                            \
+    X(Float, EffHeightPerc, "EffHeightPerc", 30.0)               \
+    X(Float, EffOpacity1, "EffOpacity1", 100.0)                  \
+    X(Float, EffOpacity2, "EffOpacity2", 0.0)                    \
+    X(Bool, EffIsLine, "EffIsLine", false)                       \
+    X(Float, EffLineWidth, "EffLineWidth", 3.0)                  \
+    X(Bool, EffIsDash, "EffIsDash", false)                       \
+    X(Float, EffDashValue1, "EffDashValue1", 40.0)               \
+    X(Float, EffDashValue2, "EffDashValue2", 20.0)               \
+    X(Float, LSAngle, "LSAngle", 135.0)                          \
+    X(Bool, LSGradient, "LSGradient", false)                     \
+    X(Text, ClipIBaseKey, "ClipIBaseKey", "")                    \
+    X(Text, ClipIOverlayKey, "ClipIOverlayKey", "")              \
+    X(Int, ClipIOffset, "ClipIOffset", 20)                       \
+    X(Bool, ClipExists, "ClipExists", false)                     \
+    X(Float, ClipX, "ClipX", 0.3515625)                          \
+    X(Float, ClipY, "ClipY", 0.3515625)                          \
+    X(Float, ClipDX, "ClipDX", 0.80078125)                       \
+    X(Float, ClipDY, "ClipDY", 0.80078125)                       \
+    X(Float, ClipBorderRadius, "ClipBorderRadius", 0.1171875)    \
+    X(Int, ClipShapeForms, "ClipShapeForms", 1)                  \
+    X(Bool, ClipInverted, "ClipInverted", true)                  \
+    X(Int, ClipColor, "ClipColor", -1)                           \
+    X(Float, ClipOpacity, "ClipOpacity", 100.0)                  \
+    X(Bool, ClipVisible, "ClipVisible", true)                    \
+    X(Bool, RCUseTheme, "RCUseTheme", false)                     \
+    X(Text, RCOldColorString, "RCOldColor", "")                  \
+    X(Text, RCNewColorString, "RCNewColor", "")                  \
+    X(Int, EffGlowColor, "EffGlowColor", 16777215)               \
+    X(Bool, EffIsGlow, "EffIsGlow", false)                       \
+    X(Bool, GradRadial, "GradRadial", false)                     \
+    X(Degrees, GradAngleDeg, "GradAngleDeg", 0.0)                \
+    X(Float, GradPointCX, "GradPointCX", 0.1)                    \
+    X(Float, GradPointCY, "GradPointCY", 0.1)                    \
+    X(Bool, GradInvert, "GradInvert", false)
+#define PV_BAG_TYPE_Float double
+#define PV_BAG_TYPE_Int int32_t
+#define PV_BAG_TYPE_Bool bool
+#define PV_BAG_TYPE_Text std::string
+#define PV_BAG_TYPE_Offset double
+#define PV_BAG_TYPE_AnchorFloat double
+#define PV_BAG_TYPE_AnchorInt int32_t
+#define PV_BAG_TYPE_Degrees double
 
 namespace pv {
 
@@ -20,6 +95,19 @@ class KeyedCollection;
 class PathData;
 class TypedArrayList;
 struct TransformMatrix;
+
+class cSVGItem;
+
+// What only the design canvas passes to cSVGItem::RenderTo.
+struct RenderOptions {
+    // The layer of the layer list's selected row.
+    const cSVGItem* SelectedListLayer = nullptr;
+    // A mouse button or key is held on the canvas or the zoom slider: the selected layer gets a
+    // dashed frame.
+    bool CanvasInputHeld = false;
+    // Set: the canvas's ruler marks follow the selected layer (the centre of its drawn box).
+    std::function<void(double cx, double cy)> ShowImgPos;
+};
 
 class cSVGItem : public DispatchObject {
 public:
@@ -97,78 +185,19 @@ public:
 
     // Draws the layer into the context in the square of the larger canvas side: placement, zoom,
     // rotation, gradient, clips, blur, mirror fade, opacity and (raster targets only) fill option.
-    // ShowImgPos lets the design canvas's ruler marks follow the selected layer.
-    void RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, bool ShowImgPos = false);
+    void RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, const RenderOptions& options = {});
 
     int32_t ClipIOverlayID() const { return clipIOverlayID_; }
     void ClipIOverlayID(int32_t value) { clipIOverlayID_ = value; }
     std::shared_ptr<const PathData> ClipIPath() const { return clipIPath_; }
     void ClipIPath(std::shared_ptr<const PathData> value) { clipIPath_ = std::move(value); }
 
-    // --- property bag ---
-#define PV_BAG_PROP(type, name) \
-    type name() const;          \
-    void name(type value);
-    PV_BAG_PROP(double, Width)
-    PV_BAG_PROP(double, Height)
-    PV_BAG_PROP(int32_t, Angle)
-    PV_BAG_PROP(bool, IsOverlay)
-    PV_BAG_PROP(bool, UseAsOverlay)
-    PV_BAG_PROP(double, OffSetx)
-    PV_BAG_PROP(double, OffSetY)
-    PV_BAG_PROP(double, Opacity)
-    PV_BAG_PROP(double, Distance)
-    PV_BAG_PROP(double, ZoomPercent)
-    PV_BAG_PROP(int32_t, Pos)
-    PV_BAG_PROP(std::string, Style)
-    PV_BAG_PROP(std::string, Theme)
-    PV_BAG_PROP(std::string, TextContent)
-    PV_BAG_PROP(std::string, TextFontName)
-    PV_BAG_PROP(int32_t, TextFontSize)
-    PV_BAG_PROP(bool, TextFontBold)
-    PV_BAG_PROP(bool, TextFontItalic)
-    PV_BAG_PROP(bool, TextFontUnderline)
-    PV_BAG_PROP(int32_t, EffType)
-    PV_BAG_PROP(double, EffBlur)
-    PV_BAG_PROP(double, EffOffsetX)
-    PV_BAG_PROP(double, EffOffsetY)
-    PV_BAG_PROP(std::string, EffSymbolKey)
-    PV_BAG_PROP(std::string, EffBGKey)
-    PV_BAG_PROP(double, EffHeightPerc)
-    PV_BAG_PROP(double, EffOpacity1)
-    PV_BAG_PROP(double, EffOpacity2)
-    PV_BAG_PROP(bool, EffIsLine)
-    PV_BAG_PROP(double, EffLineWidth)
-    PV_BAG_PROP(bool, EffIsDash)
-    PV_BAG_PROP(double, EffDashValue1)
-    PV_BAG_PROP(double, EffDashValue2)
-    PV_BAG_PROP(double, LSAngle)
-    PV_BAG_PROP(bool, LSGradient)
-    PV_BAG_PROP(std::string, ClipIBaseKey)
-    PV_BAG_PROP(std::string, ClipIOverlayKey)
-    PV_BAG_PROP(int32_t, ClipIOffset)
-    PV_BAG_PROP(bool, ClipExists)
-    PV_BAG_PROP(double, ClipX)
-    PV_BAG_PROP(double, ClipY)
-    PV_BAG_PROP(double, ClipDX)
-    PV_BAG_PROP(double, ClipDY)
-    PV_BAG_PROP(double, ClipBorderRadius)
-    PV_BAG_PROP(int32_t, ClipShapeForms)
-    PV_BAG_PROP(bool, ClipInverted)
-    PV_BAG_PROP(int32_t, ClipColor)
-    PV_BAG_PROP(double, ClipOpacity)
-    PV_BAG_PROP(bool, ClipVisible)
-    PV_BAG_PROP(bool, RCUseTheme)
-    PV_BAG_PROP(std::string, RCOldColorString)
-    PV_BAG_PROP(std::string, RCNewColorString)
-    PV_BAG_PROP(int32_t, EffGlowColor)
-    PV_BAG_PROP(bool, EffIsGlow)
-    PV_BAG_PROP(bool, GradRadial)
-    PV_BAG_PROP(double, GradAngleDeg)
-    PV_BAG_PROP(double, GradPointCX)
-    PV_BAG_PROP(double, GradPointCY)
-    PV_BAG_PROP(bool, GradInvert)
-#undef PV_BAG_PROP
+    // --- property bag: one typed property per row of PV_SVGITEM_BAG ---
+#define PV_BAG_DECLARE(kind, name, key, dflt) \
+    PV_BAG_TYPE_##kind name() const;          \
+    void name(PV_BAG_TYPE_##kind value);
+    PV_SVGITEM_BAG(PV_BAG_DECLARE)
+#undef PV_BAG_DECLARE
 
     // Colour lists "255,65280": a new list on every get; none or an empty list stores "".
     std::shared_ptr<TypedArrayList> RCOldColor() const;
@@ -197,6 +226,8 @@ private:
     std::shared_ptr<KeyedCollection> ExistingGradStops() const;
     Variant ReadProp(std::string_view key, const Variant& dflt = Variant()) const;
     void WriteProp(std::string_view key, Variant value);
+    // Writes a bag property by its kind's rule (see PV_SVGITEM_BAG).
+    void WriteBag(std::string_view key, Variant value, int rule);
     std::shared_ptr<TypedArrayList> ReadColorList(std::string_view key) const;
     void WriteColorList(std::string_view key, const std::shared_ptr<TypedArrayList>& list);
     void ReplaceColorPercentValues(std::vector<std::string>& channels, const cColorItem& item) const;

@@ -3,7 +3,9 @@
 #include <charconv>
 #include <cmath>
 
+#include "model/LayerCodes.h"
 #include "model/ModelHost.h"
+#include "model/cDesign.h"
 #include "model/cSVGItem.h"
 #include "model/modLayerFunctions.h"
 #include "model/modParser.h"
@@ -51,11 +53,11 @@ void cSVGItem::SettingsRefresh() {
         if (s.size() < 2 || s.front() != '{') return;
     }
     auto colourStep = [&] {
-        if (filter_ != -1 && !suppressColorStep_) ColorItem(*colorItem_);
+        if (filter_ != FilterMode::Unchanged && !suppressColorStep_) ColorItem(*colorItem_);
     };
     // A clone of the symbol layer, nullptr when the design has none (the procedure then ends).
     auto symbol = [&]() -> std::shared_ptr<cSVGItem> {
-        auto found = Host().DesignLayer(EffSymbolKey());
+        auto found = Host().Design().Layer(EffSymbolKey());
         return found ? found->Clone() : nullptr;
     };
     // Glow and wall shadow start as the symbol's own drawing, placement settled, at its zoom.
@@ -91,7 +93,7 @@ void cSVGItem::SettingsRefresh() {
 
     // 2. Clip with icon: the outline is traced again only for another source image.
     if (!ClipIOverlayKey().empty()) {
-        if (auto source = Host().DesignLayer(ClipIOverlayKey())) {
+        if (auto source = Host().Design().Layer(ClipIOverlayKey())) {
             auto O = source->Clone();
             if (!SameId(clipIOverlayID_, O->ID())) {
                 O->ClipIOffset(ClipIOffset());
@@ -102,7 +104,7 @@ void cSVGItem::SettingsRefresh() {
     }
 
     // 3. Glow: a copy of the symbol at its place.
-    if (EffType() == 5) {
+    if (EffType() == EffType::Glow) {
         auto S = symbol();
         if (!S) return;
         takeSymbolDrawing(*S);
@@ -137,9 +139,9 @@ void cSVGItem::SettingsRefresh() {
     }
 
     // 5. Long shadow: the swept polygon, built on a 512 canvas and recorded at half size.
-    if (EffType() == 1) {
+    if (EffType() == EffType::LongShadow) {
         auto surface = engine.NewSurface(256, 256, 1);
-        if (!Host().DesignLayer(EffSymbolKey())) return;
+        if (!Host().Design().HasLayer(EffSymbolKey())) return;
         auto path = modPixelOps::GetShadowPathFromShape(EffSymbolKey(), EffBGKey(), LSAngle(), 512, 512);
         if (!path) return;
         {
@@ -154,7 +156,7 @@ void cSVGItem::SettingsRefresh() {
     }
 
     // 6. Wall shadow: the symbol moved by the effect offset.
-    if (EffType() == 2) {
+    if (EffType() == EffType::WallShadow) {
         auto S = symbol();
         if (!S) return;
         takeSymbolDrawing(*S);
@@ -164,7 +166,7 @@ void cSVGItem::SettingsRefresh() {
     }
 
     // 7. Mirroring: the symbol upside down, squeezed, below the symbol's drawing.
-    if (EffType() == 4) {
+    if (EffType() == EffType::Mirroring) {
         auto S = symbol();
         if (!S) return;
         ZoomPercent(S->ZoomPercent());
@@ -173,7 +175,7 @@ void cSVGItem::SettingsRefresh() {
         Style(S->Style());
         Theme(S->Theme());
         auto work = Host().WorkSurface();
-        if (!work) Raise(91, "No work surface");
+        if (!work) Raise(vberr::ObjectNotSet, "No work surface");
         const double s = work->Height();
         double a, b, c, d;
         S->CalcOffSet(int32_t(s), int32_t(s), a, b, c, d);
@@ -194,13 +196,13 @@ void cSVGItem::SettingsRefresh() {
         }
         svgBytes_ = surface->ContentBytes();
         Filter(S->Filter());
-        if (filter_ == -6) {
+        if (filter_ == FilterMode::Gradient) {
             GradCloneIntoMeFrom(*S);
             const double g = GradAngleDeg();
             if (g == 0) GradAngleDeg(180);
             else if (g == 180) GradAngleDeg(0);
         }
-        if (filter_ == -3) {
+        if (filter_ == FilterMode::Replace) {
             RCOldColorString(S->RCOldColorString());
             RCNewColorString(S->RCNewColorString());
         }

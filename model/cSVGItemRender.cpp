@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/LayerCodes.h"
 #include "model/ModelHost.h"
+#include "model/cDesign.h"
 #include "model/cSVGItem.h"
 #include "model/modLayerFunctions.h"
 #include "model/modPixelOps.h"
@@ -69,13 +71,14 @@ std::shared_ptr<KeyedCollection> cSVGItem::ExistingGradStops() const {
     return stops && stops->Count() > 0 ? stops : nullptr;
 }
 
-void cSVGItem::RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, bool ShowImgPos) {
+void cSVGItem::RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, const RenderOptions& options) {
     // 1. The square and the opacity.
     const double S = std::max(cnvDX, cnvDY);
     cnvDX = cnvDY = S;
     const double z = ZoomPercent() / 100;
     const int32_t effType = EffType();
-    const int P = (effType == 0 && Host().UseGlobalOpacity()) ? 100 : int(std::nearbyint(Opacity()));
+    const bool wholeDesignOpacity = effType == EffType::None && Host().Design().UseGlobalOpacity();
+    const int P = wholeDesignOpacity ? 100 : int(std::nearbyint(Opacity()));
     const int side = int(std::nearbyint(S));
     if (side < 1) return;
 
@@ -94,7 +97,7 @@ void cSVGItem::RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, bool Sho
     bool bgClip = false;
     std::shared_ptr<PathData> bgPath;
     const TransformMatrix bgMatrix = CC.Matrix();
-    if (effType == 2 && !EffBGKey().empty() && modFunctions::ClipToLayerPath(CC, EffBGKey(), S, S)) {
+    if (effType == EffType::WallShadow && !EffBGKey().empty() && modFunctions::ClipToLayerPath(CC, EffBGKey(), S, S)) {
         bgClip = true;
         bgPath = CC.CopyPath(false, 0.1);
         CC.ClearPath();
@@ -103,7 +106,7 @@ void cSVGItem::RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, bool Sho
     // 4. Gradient source, in the context's coordinates before the layer's placement.
     std::shared_ptr<FillPattern> gradient;
     TransformMatrix gradientMatrix = CC.Matrix();
-    if (filter_ == -6) {
+    if (filter_ == FilterMode::Gradient) {
         if (auto stops = ExistingGradStops()) {
             double OX, OY;
             GetOffsetXY(Pos(), L, T, R, B, DX, DY, S, S, OX, OY);
@@ -141,7 +144,7 @@ void cSVGItem::RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, bool Sho
     double lineWidth = 0;
     int32_t lineColour = 0;
     if (!ClipIOverlayKey().empty() && ClipVisible()) {
-        if (Host().DesignLayer(ClipIOverlayKey()) && clipIPath_ &&
+        if (Host().Design().HasLayer(ClipIOverlayKey()) && clipIPath_ &&
             modFunctions::ApplyLayerTransform(CC, ClipIOverlayKey(), S, S)) {
             CC.AppendPath(*clipIPath_);
             CC.Restore();
@@ -213,11 +216,11 @@ void cSVGItem::RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, bool Sho
     const TransformMatrix placed = CC.Matrix();
     const double cx = placed.TranslationX() + DX / 2, cy = placed.TranslationY() + DY / 2;
 
-    const bool mirror = effType == 4;
+    const bool mirror = effType == EffType::Mirroring;
     const int rasterSide = int(std::nearbyint(DX));
     auto raster = [&]() -> std::shared_ptr<DrawingSurface> {
         if (rasterSide < 1) return nullptr;
-        return modPixelOps::GetCachedSurface(*this, *Host().SurfaceCache(), rasterSide, 128, "", 0, false);
+        return modPixelOps::GetCachedSurface(*this, Host().SurfaceCache(), rasterSide, 128, "", 0, false);
     };
     auto mirrorFade = [&](DrawingSurface& M) {
         const TransformMatrix saved = CC.Matrix();
@@ -315,10 +318,9 @@ void cSVGItem::RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, bool Sho
                 CC.Paint(P / 100.0, group.get());
             }
         }
-        if (effType == 2 && !EffBGKey().empty()) CC.ResetClip();
+        if (effType == EffType::WallShadow && !EffBGKey().empty()) CC.ResetClip();
         if (clipFlag) CC.ResetClip();
-        auto selected = Host().SelectedListLayer();
-        if (selected.get() == this && Host().CanvasInputHeld()) {
+        if (options.SelectedListLayer == this && options.CanvasInputHeld) {
             CC.SetLineWidth(1.0);
             CC.Rectangle(0, 0, DX, DY);
             CC.SetSourceColour(0, 1.0);
@@ -338,10 +340,7 @@ void cSVGItem::RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, bool Sho
     }
 
     // 10. Ruler marks of the design canvas.
-    if (ShowImgPos) {
-        auto selected = Host().SelectedListLayer();
-        if (selected.get() == this) Host().ShowImgPos(cx, cy);
-    }
+    if (options.ShowImgPos && options.SelectedListLayer == this) options.ShowImgPos(cx, cy);
 }
 
 void cSVGItem::RenderLine(DrawingContext& cc, const PathData* linePath, double width, int32_t colour, double cnvW,
@@ -350,7 +349,7 @@ void cSVGItem::RenderLine(DrawingContext& cc, const PathData* linePath, double w
     if (colour == -1) colour = 0;
     auto target = cc.Surface();
     const double Wt = target->Width(), Ht = target->Height();
-    const bool wall = EffType() == 2;
+    const bool wall = EffType() == EffType::WallShadow;
     auto shift = [&] {
         cc.Translate(EffOffsetX() / 100 * ZoomPercent() / 100 * Wt, EffOffsetY() / 100 * ZoomPercent() / 100 * Ht);
     };

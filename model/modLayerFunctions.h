@@ -1,9 +1,8 @@
 #pragma once
-// Shared procedures that keep the links between the layers of a design intact, and the drawing
-// helpers the layer rendering calls. The layers are the host's design layers (ModelHost).
+// The outline rule and the drawing helpers the layer rendering calls. Layer keys name layers of the
+// host's design (ModelHost::Design).
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <string_view>
 
 namespace pv {
@@ -14,23 +13,10 @@ class PathData;
 
 namespace pv::modFunctions {
 
-// --- layer links ---
+// The links between layers (EffectKeyBySymbolKey, DeleteEffectItems, ...) are members of cDesign.
 
-// Key of the first layer (from index 0 on) whose EffSymbolKey / EffBGKey equals the key exactly;
-// "" when there is none.
-std::string EffectKeyBySymbolKey(std::string_view key);
-std::string EffectKeyByBGKey(std::string_view key);
-// Points the effect layer of `key` (if any) at `newKey`.
-void EffectReplaceSymbolKey(std::string_view key, std::string_view newKey);
-// Removes the effect layer of `key`; with clearBackground also unlinks and rebuilds the shadow that
-// uses `key` as its background.
-void DeleteEffectItems(std::string_view key, bool clearBackground);
 // Whether a layer may be drawn as an outline.
 bool LineAllowed(std::string_view style, std::string_view theme, std::string_view textContent);
-// Repairs the image IDs of one template entry against the main database's Images table (IDs are
-// bound, never pasted into SQL). settings is the entry's layer bag, isBaseEntry its base flag.
-// Returns false after reporting an error through the host ("cwImportTemplate:CheckContent").
-bool CheckContent(std::string_view settings, bool isBaseEntry, std::string& imageIDs);
 
 // --- drawing helpers ---
 

@@ -4,8 +4,11 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "model/LayerCodes.h"
 #include "model/ModelHost.h"
+#include "model/cDesign.h"
 #include "model/cSVGItem.h"
+#include "platform/core/Trap.h"
 #include "platform/core/VbError.h"
 #include "platform/crypt/CryptService.h"
 #include "platform/gfx/CairoEngine.h"
@@ -24,20 +27,6 @@ void ClearSurface(DrawingContext& cc) {
     cc.SetOperator(0);
     cc.Paint(1.0);
     cc.SetOperator(2);
-}
-
-// Calls fn and reports a failure through the host as the trapped procedures do; false after one.
-template <class Fn>
-bool Trapped(std::string_view name, Fn&& fn) {
-    try {
-        fn();
-        return true;
-    } catch (const VbError& e) {
-        if (HasModelHost()) Host().ShowError(std::string("modPixelOps:") + std::string(name), e.Number(), e.Description());
-    } catch (const std::exception& e) {
-        if (HasModelHost()) Host().ShowError(std::string("modPixelOps:") + std::string(name), 5, e.what());
-    }
-    return false;
 }
 
 // The 256 x 256 measuring surface: the caller's, the host's, or a private one.
@@ -133,7 +122,8 @@ void GetInnerDimensions(DrawingSurface& surface, const Bytes& svg, double& left,
 
 Bytes ResizeSVG(const Bytes& svg, int32_t width, int32_t height, bool fit, bool designElement, DrawingSurface* work) {
     Bytes result;
-    Trapped("ResizeSVG", [&] { result = ResizeSVGUntrapped(svg, width, height, fit, designElement, work); });
+    Trap("modPixelOps:ResizeSVG",
+         [&] { result = ResizeSVGUntrapped(svg, width, height, fit, designElement, work); });
     return result;
 }
 
@@ -186,7 +176,7 @@ std::shared_ptr<PathData> PathFromIcon(DrawingContext& cc) {
     auto surface = cc.Surface();
     PixelView2D<uint32_t> px;
     bool bound = false;
-    const bool ok = Trapped("PathFromIcon", [&] {
+    const bool ok = Trap("modPixelOps:PathFromIcon", [&] {
         cc.SetAntialias(1);
         if (!surface || !(bound = surface->BindPixels2D(px))) return;
         cc.ResetMatrix();
@@ -250,10 +240,11 @@ std::shared_ptr<PathData> PathFromIcon(DrawingContext& cc) {
 }
 
 std::shared_ptr<PathData> GetPathFromIcon(const cSVGItem& layer) {
-    int32_t R = Host().OutlineResolution();
+    cDesign& design = Host().Design();
+    int32_t R = design.OutlineResolution();
     if (R == 0) {
         R = 1024;
-        Host().OutlineResolution(R);
+        design.OutlineResolution(R);
     }
     // An offset of 0 or less grows nothing: the traced outline is the result at once (Cairo hangs
     // stroking a width-0 line along a traced outline).
@@ -296,11 +287,11 @@ std::shared_ptr<PathData> GetPathFromIcon(const cSVGItem& layer) {
 std::shared_ptr<PathData> GetShadowPathFromShape(std::string_view symbolKey, std::string_view backgroundKey,
                                                  double angle, double width, double height) {
     std::shared_ptr<cSVGItem> bg;
-    if (auto b = Host().DesignLayer(backgroundKey)) bg = b->Clone();
+    if (auto b = Host().Design().Layer(backgroundKey)) bg = b->Clone();
     else if (auto shape = Host().ShapeLibraryItem("Filled_Rectangle")) bg = shape->Clone();
     if (!bg) return nullptr;
-    auto sym = Host().DesignLayer(symbolKey);
-    if (!sym) Raise(5, "No layer under the key " + std::string(symbolKey));
+    auto sym = Host().Design().Layer(symbolKey);
+    if (!sym) Raise(vberr::InvalidCall, "No layer under the key " + std::string(symbolKey));
     auto symbol = sym->Clone();
 
     const int SW = RoundInt(1.5 * width), SH = RoundInt(1.5 * height);
@@ -321,7 +312,7 @@ std::shared_ptr<PathData> GetShadowPathFromShape(std::string_view symbolKey, std
     };
     // Recolouring needs the colours in the SVG surface's own notation.
     bg->XML(bg->XML());
-    bg->Filter(0);
+    bg->Filter(FilterMode::SingleColour);
     {
         cColorItem grey;
         grey.Color(ShadowBackgroundColour);
@@ -439,7 +430,7 @@ std::shared_ptr<DrawingSurface> GetCachedSurface(cSVGItem& layer, SurfaceCache& 
         if (auto hit = cache.Item(key)) return hit;
     }
     if (greyed) {
-        layer.Filter(0);
+        layer.Filter(FilterMode::SingleColour);
         cColorItem light;
         light.Color(13421772);
         layer.ColorItem(light);

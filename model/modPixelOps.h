@@ -47,8 +47,8 @@ void GetInnerDimensions(DrawingSurface& surface, const Bytes& svg, double& left,
 
 // The SVG re-rendered into a new width x height SVG document. With fit or designElement the
 // drawing's visible box is centred and scaled to fill the document (measured on a 256 x 256 work
-// surface: `work`, else the host's WorkSurface256, else a private one). Errors are reported through
-// the host's ShowError ("modPixelOps:ResizeSVG") and give empty bytes.
+// surface: `work`, else the host's WorkSurface256, else a private one). Errors are reported as a
+// trapped procedure's ("modPixelOps:ResizeSVG") and give empty bytes.
 Bytes ResizeSVG(const Bytes& svg, int32_t width, int32_t height, bool fit, bool designElement,
                 DrawingSurface* work = nullptr);
 
@@ -66,7 +66,7 @@ ImportedSvg NormaliseImportedSvg(const Bytes& fileBytes, bool fit, bool designEl
                                  DrawingSurface* work = nullptr);
 
 // The outline of the layer's picture (rotated by its Angle) grown by its ClipIOffset, in the layer's
-// 256-unit square; nullptr when the picture has no outline. Traced at the host's OutlineResolution
+// 256-unit square; nullptr when the picture has no outline. Traced at the design's OutlineResolution
 // (0 becomes 1024 and is written back).
 std::shared_ptr<PathData> GetPathFromIcon(const cSVGItem& layer);
 

@@ -19,7 +19,7 @@ std::vector<std::string> PathDataValues(std::string_view svgText) {
     for (const auto& el : tree->AllElements()) {
         if (el.Name() != "path") continue;
         const XmlTreeAttribute* d = el.Attributes().Item("d");
-        if (!d) Raise(91, "Object variable or With block variable not set");
+        if (!d) Raise(vberr::ObjectNotSet, "Object variable or With block variable not set");
         out.push_back(d->Value());
     }
     return out;

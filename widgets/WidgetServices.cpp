@@ -1,13 +1,10 @@
 #include "widgets/WidgetServices.h"
 
 #include <cstdio>
-#include <exception>
 
-#include "platform/core/VbError.h"
 #include "platform/io/FileSystem.h"
 #include "platform/ui/FormWindow.h"
 #include "platform/ui/WidgetCore.h"
-#include "widgets/cwVListNew.h"
 
 namespace pv {
 
@@ -48,16 +45,6 @@ void HideHostForm(WidgetCore& w) {
     auto root = w.Root();
     if (!root) return;
     if (auto f = root->Form()) f->Hide();
-}
-
-void TrapWidgetErrors(std::string_view source, const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const VbError& e) {
-        ReportWidgetError(source, e.Number(), e.Description());
-    } catch (const std::exception& e) {
-        ReportWidgetError(source, 5, e.what());
-    }
 }
 
 } // namespace pv

@@ -1,6 +1,7 @@
 #pragma once
 // Services of the program shell that the common widgets use without depending on it. The shell
 // installs the hooks at start-up; until then the widgets use the plain fall-backs noted below.
+// Errors of the widgets' handlers go the program's one way (platform/core/Trap.h).
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,9 +52,5 @@ bool OpenInDesktop(const std::string& file, const std::string& params = "");
 
 // Hides the form that hosts the widget (ends a modal show); nothing when it is not in a form.
 void HideHostForm(WidgetCore& w);
-
-// Runs f; an error it raises is reported as a trapped handler error under the source text
-// ("cwSlider:tmrDelay_Timer") and does not travel further.
-void TrapWidgetErrors(std::string_view source, const std::function<void()>& f);
 
 } // namespace pv

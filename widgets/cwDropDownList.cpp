@@ -1,11 +1,13 @@
 #include "widgets/cwDropDownList.h"
 
+#include "platform/core/Trap.h"
 #include "platform/core/VbError.h"
 #include "platform/core/VbText.h"
 #include "platform/db/DataSource.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/FormWindow.h"
+#include "platform/ui/VirtualKeys.h"
 #include "platform/widgets/cwDropDown.h"
 #include "widgets/WidgetServices.h"
 #include "widgets/cwVListNew.h"
@@ -63,7 +65,7 @@ void cwDropDownList::DataSourceKey(const std::string& key) {
     dataSourceKey_ = key;
     try {
         if (auto ds = DataSources().Item(key)) DataSource(ds);
-    } catch (const VbError&) {
+    } catch (const VbError&) { // an unknown key leaves the list unbound
     }
     dataSourceKey_ = key;
 }
@@ -76,7 +78,7 @@ int cwDropDownList::GetDataFieldIndex() const {
     if (!mDS_) return 0;
     int n = mDS_->FieldCount();
     for (int i = 0; i < n; ++i)
-        if (LCase(mDS_->FieldName(i)) == LCase(dataField_)) return i;
+        if (EqualsNoCase(mDS_->FieldName(i), dataField_)) return i;
     return 0;
 }
 
@@ -103,7 +105,7 @@ void cwDropDownList::DropDown_PopupEscapeKeyPressed(bool&) {
 }
 
 void cwDropDownList::VList_Click() {
-    TrapWidgetErrors("cwDropDownList:VList_Click", [&] {
+    Trap("cwDropDownList:VList_Click", [&] {
         if (!mDS_) return;
         bool due = false;
         int li = vList_->ListIndex();
@@ -129,7 +131,7 @@ void cwDropDownList::VList_Click() {
 }
 
 void cwDropDownList::VList_MouseUpClick() {
-    TrapWidgetErrors("cwDropDownList:VList_MouseUpClick", [&] { cwDropDown::ClosePopup(); });
+    Trap("cwDropDownList:VList_MouseUpClick", [&] { cwDropDown::ClosePopup(); });
 }
 
 void cwDropDownList::VList_OwnerDrawItem(int Index, DrawingContext& CC, double dx, double dy, double) {
@@ -145,15 +147,15 @@ void cwDropDownList::VList_OwnerDrawItem(int Index, DrawingContext& CC, double d
 }
 
 void cwDropDownList::Field_KeyDown(int& KeyCode, int&) {
-    TrapWidgetErrors("cwDropDownList:W_KeyDown", [&] {
+    Trap("cwDropDownList:W_KeyDown", [&] {
         if (cwDropDown::Button().Value()) return;
         switch (KeyCode) {
-        case 37:
-        case 38:
+        case vk::Left:
+        case vk::Up:
             if (ListIndex() > 0) ListIndex(ListIndex() - 1);
             break;
-        case 39:
-        case 40:
+        case vk::Right:
+        case vk::Down:
             if (ListIndex() < ListCount() - 1) ListIndex(ListIndex() + 1);
             break;
         default:
@@ -163,7 +165,7 @@ void cwDropDownList::Field_KeyDown(int& KeyCode, int&) {
 }
 
 void cwDropDownList::Field_MouseWheel(int, int, int LineOffset, double, double) {
-    TrapWidgetErrors("cwDropDownList:W_MouseWheel", [&] {
+    Trap("cwDropDownList:W_MouseWheel", [&] {
         int n = vList_->ListCount();
         if (n <= 0 || !W->Enabled() || cwDropDown::Popup()) return;
         int row = vList_->ListIndex() + LineOffset;

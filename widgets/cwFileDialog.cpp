@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/core/Trap.h"
 #include "platform/core/VbError.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/io/FileSystem.h"
@@ -20,7 +21,7 @@ cwFileDialog::cwFileDialog() {}
 cwFileDialog::~cwFileDialog() { conns_.clear(); }
 
 void cwFileDialog::Need() const {
-    if (!dirList_) Raise(91, "Object variable or With block variable not set");
+    if (!dirList_) Raise(vberr::ObjectNotSet, "Object variable or With block variable not set");
 }
 
 cwTextBox& cwFileDialog::TextBox() const {
@@ -76,7 +77,7 @@ void cwFileDialog::FileExtension(const std::string& ext) { FileList().Pattern("*
 void cwFileDialog::Rescan() { FileList().Refresh(); }
 
 void cwFileDialog::DirList_Click() {
-    TrapWidgetErrors("cwFileDialog:DirList_Click", [&] {
+    Trap("cwFileDialog:DirList_Click", [&] {
         std::string p = dirList_->Path();
         if (p.empty()) return;
         std::string withSep = p.back() == '/' ? p : p + "/";
@@ -87,7 +88,7 @@ void cwFileDialog::DirList_Click() {
 }
 
 void cwFileDialog::FileList_Click() {
-    TrapWidgetErrors("cwFileDialog:FileList_Click", [&] {
+    Trap("cwFileDialog:FileList_Click", [&] {
         if (type_ == 0) {
             std::string sel = fileList_->SelectedName();
             if (sel != txtFile_->Text()) txtFile_->Text(sel);
@@ -97,7 +98,7 @@ void cwFileDialog::FileList_Click() {
 }
 
 void cwFileDialog::txtFile_Change() {
-    TrapWidgetErrors("cwFileDialog:txtFile_Change", [&] {
+    Trap("cwFileDialog:txtFile_Change", [&] {
         std::string text = txtFile_->Text();
         std::string s = type_ == 0 ? FileSystem::FolderOfPath(text) : text;
         if (s.size() > 1 && s.back() == '/') s.pop_back(); // the root keeps its only "/"
@@ -108,7 +109,7 @@ void cwFileDialog::txtFile_Change() {
 }
 
 void cwFileDialog::txtFile_BeforePaste(std::string& TextToPaste, bool& Cancel) {
-    TrapWidgetErrors("cwFileDialog:txtFile_BeforePaste", [&] {
+    Trap("cwFileDialog:txtFile_BeforePaste", [&] {
         if (FileSystem::FolderExists(TextToPaste)) {
             if (TextToPaste.empty() || TextToPaste.back() != '/') TextToPaste += '/';
         } else {
@@ -125,11 +126,11 @@ void cwFileDialog::W_Paint(DrawingContext& CC, double, double, double dx, double
 }
 
 void cwFileDialog::W_MouseEnter(WidgetCore*) {
-    TrapWidgetErrors("cwFileDialog:W_MouseEnter", [&] { W->Refresh(); });
+    Trap("cwFileDialog:W_MouseEnter", [&] { W->Refresh(); });
 }
 
 void cwFileDialog::W_MouseLeave(WidgetCore*) {
-    TrapWidgetErrors("cwFileDialog:W_MouseLeave", [&] { W->Refresh(); });
+    Trap("cwFileDialog:W_MouseLeave", [&] { W->Refresh(); });
 }
 
 } // namespace pv

@@ -1,8 +1,10 @@
 #include "widgets/cwFolderDialog.h"
 
+#include "platform/core/Trap.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/io/FileSystem.h"
 #include "platform/ui/ChildWidgets.h"
+#include "platform/ui/VirtualKeys.h"
 #include "platform/widgets/WidgetRegistry.h"
 #include "platform/widgets/cwButton.h"
 #include "platform/widgets/cwDirList.h"
@@ -45,7 +47,7 @@ void cwFolderDialog::W_AddedToHierarchy() {
 }
 
 void cwFolderDialog::DirList_Click() {
-    TrapWidgetErrors("cwFolderDialog:DirList_Click", [&] {
+    Trap("cwFolderDialog:DirList_Click", [&] {
         if (guard_) return;
         changed_ = true;
         guard_ = true;
@@ -61,7 +63,7 @@ void cwFolderDialog::DirList_Click() {
 }
 
 void cwFolderDialog::txtFolder_Change() {
-    TrapWidgetErrors("cwFolderDialog:txtFolder_Change", [&] {
+    Trap("cwFolderDialog:txtFolder_Change", [&] {
         if (guard_) return;
         std::string text = txtFolder_->Text();
         if (!FileSystem::FolderExists(text)) return;
@@ -89,24 +91,23 @@ void cwFolderDialog::txtFolder_BeforePaste(std::string& TextToPaste, bool& Cance
 }
 
 void cwFolderDialog::btnOk_Click() {
-    TrapWidgetErrors("cwFolderDialog:btnOk_Click", [&] {
+    Trap("cwFolderDialog:btnOk_Click", [&] {
         if (changed_) ValueChanged.Raise(dirList_->Path());
         HideHostForm(*W);
     });
 }
 
 void cwFolderDialog::btnCancel_Click() {
-    TrapWidgetErrors("cwFolderDialog:btnCancel_Click", [&] { HideHostForm(*W); });
+    Trap("cwFolderDialog:btnCancel_Click", [&] { HideHostForm(*W); });
 }
 
 void cwFolderDialog::btnExplorer_Click() {
-    TrapWidgetErrors("cwFolderDialog:btnExplorer_Click",
-                     [&] { OpenInDesktop("Explorer.exe ", dirList_->Path()); });
+    Trap("cwFolderDialog:btnExplorer_Click", [&] { OpenInDesktop("Explorer.exe ", dirList_->Path()); });
 }
 
 void cwFolderDialog::W_KeyDown(int& KeyCode, int&) {
-    TrapWidgetErrors("cwFolderDialog:W_KeyDown", [&] {
-        if (KeyCode == 27) HideHostForm(*W);
+    Trap("cwFolderDialog:W_KeyDown", [&] {
+        if (KeyCode == vk::Escape) HideHostForm(*W);
     });
 }
 
@@ -118,11 +119,11 @@ void cwFolderDialog::W_Paint(DrawingContext& CC, double, double, double dx, doub
 }
 
 void cwFolderDialog::W_MouseEnter(WidgetCore*) {
-    TrapWidgetErrors("cwFolderDialog:W_MouseEnter", [&] { W->Refresh(); });
+    Trap("cwFolderDialog:W_MouseEnter", [&] { W->Refresh(); });
 }
 
 void cwFolderDialog::W_MouseLeave(WidgetCore*) {
-    TrapWidgetErrors("cwFolderDialog:W_MouseLeave", [&] { W->Refresh(); });
+    Trap("cwFolderDialog:W_MouseLeave", [&] { W->Refresh(); });
 }
 
 } // namespace pv

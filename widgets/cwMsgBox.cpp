@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/core/Trap.h"
 #include "platform/core/VbText.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/ui/ChildWidgets.h"
@@ -110,35 +111,35 @@ void cwMsgBox::CloseWindow() {
 }
 
 void cwMsgBox::btnOk_Click() {
-    TrapWidgetErrors("cwMsgBox:btnOk_Click", [&] {
+    Trap("cwMsgBox:btnOk_Click", [&] {
         result_ = 1;
         CloseWindow();
     });
 }
 
 void cwMsgBox::btnYes_Click() {
-    TrapWidgetErrors("cwMsgBox:btnYes_Click", [&] {
+    Trap("cwMsgBox:btnYes_Click", [&] {
         result_ = UseForAllTicked() ? 5 : 6;
         CloseWindow();
     });
 }
 
 void cwMsgBox::btnNo_Click() {
-    TrapWidgetErrors("cwMsgBox:btnNo_Click", [&] {
+    Trap("cwMsgBox:btnNo_Click", [&] {
         result_ = UseForAllTicked() ? 2 : 7;
         CloseWindow();
     });
 }
 
 void cwMsgBox::btnCancel_Click() {
-    TrapWidgetErrors("cwMsgBox:btnCancel_Click", [&] {
+    Trap("cwMsgBox:btnCancel_Click", [&] {
         result_ = 2;
         CloseWindow();
     });
 }
 
 void cwMsgBox::btnNoMessage_Click() {
-    TrapWidgetErrors("cwMsgBox:btnNoMessage_Click", [&] { showMsgCheckBox_ = !(btnNoMessage->Value() != 0); });
+    Trap("cwMsgBox:btnNoMessage_Click", [&] { showMsgCheckBox_ = !(btnNoMessage->Value() != 0); });
 }
 
 void cwMsgBox::OnChar(int keyAscii) {
@@ -163,11 +164,11 @@ void cwMsgBox::W_Paint(DrawingContext& CC, double, double, double dx, double dy,
 }
 
 void cwMsgBox::W_MouseEnter(WidgetCore*) {
-    TrapWidgetErrors("cwMsgBox:W_MouseEnter", [&] { W->Refresh(); });
+    Trap("cwMsgBox:W_MouseEnter", [&] { W->Refresh(); });
 }
 
 void cwMsgBox::W_MouseLeave(WidgetCore*) {
-    TrapWidgetErrors("cwMsgBox:W_MouseLeave", [&] { W->Refresh(); });
+    Trap("cwMsgBox:W_MouseLeave", [&] { W->Refresh(); });
 }
 
 } // namespace pv

@@ -1,5 +1,6 @@
 #include "widgets/cwProgressBar.h"
 
+#include "platform/core/Trap.h"
 #include "platform/gfx/CairoEngine.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/FillPattern.h"
@@ -98,7 +99,7 @@ void cwProgressBar::Style(int32_t s) {
 }
 
 void cwProgressBar::MarqueeTimer_Timer() {
-    TrapWidgetErrors("cwProgressBar:MarqueeTimer_Timer", [&] {
+    Trap("cwProgressBar:MarqueeTimer_Timer", [&] {
         if (!marquee_) return;
         const float step = float(marquee_->Tag().ToDouble());
         value_ += step;

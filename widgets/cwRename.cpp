@@ -1,7 +1,9 @@
 #include "widgets/cwRename.h"
 
+#include "platform/core/Trap.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/ui/ChildWidgets.h"
+#include "platform/ui/VirtualKeys.h"
 #include "platform/widgets/WidgetRegistry.h"
 #include "platform/widgets/cwButton.h"
 #include "platform/widgets/cwLabel.h"
@@ -37,7 +39,7 @@ void cwRename::Name(const std::string& v) {
 }
 
 void cwRename::txtName_Change() {
-    TrapWidgetErrors("cwRename:txtName_Change", [&] {
+    Trap("cwRename:txtName_Change", [&] {
         std::string t = txtName_->Text();
         btnSave_->Widget().Enabled(t != name_ && !t.empty());
         btnSave_->Widget().Refresh();
@@ -45,19 +47,19 @@ void cwRename::txtName_Change() {
 }
 
 void cwRename::btnSave_Click() {
-    TrapWidgetErrors("cwRename:btnSave_Click", [&] {
+    Trap("cwRename:btnSave_Click", [&] {
         NameChanged.Raise(txtName_->Text());
         HideHostForm(*W);
     });
 }
 
 void cwRename::btnClose_Click() {
-    TrapWidgetErrors("cwRename:btnClose_Click", [&] { HideHostForm(*W); });
+    Trap("cwRename:btnClose_Click", [&] { HideHostForm(*W); });
 }
 
 void cwRename::W_KeyDown(int& KeyCode, int&) {
-    TrapWidgetErrors("cwRename:W_KeyDown", [&] {
-        if (KeyCode == 27) btnClose_Click();
+    Trap("cwRename:W_KeyDown", [&] {
+        if (KeyCode == vk::Escape) btnClose_Click();
     });
 }
 
@@ -69,11 +71,11 @@ void cwRename::W_Paint(DrawingContext& CC, double, double, double dx, double dy,
 }
 
 void cwRename::W_MouseEnter(WidgetCore*) {
-    TrapWidgetErrors("cwRename:W_MouseEnter", [&] { W->Refresh(); });
+    Trap("cwRename:W_MouseEnter", [&] { W->Refresh(); });
 }
 
 void cwRename::W_MouseLeave(WidgetCore*) {
-    TrapWidgetErrors("cwRename:W_MouseLeave", [&] { W->Refresh(); });
+    Trap("cwRename:W_MouseLeave", [&] { W->Refresh(); });
 }
 
 } // namespace pv

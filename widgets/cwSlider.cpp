@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/core/Trap.h"
 #include "platform/core/VbError.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/ui/ChildWidgets.h"
@@ -18,7 +19,7 @@ namespace {
 int32_t ToLong(double v) {
     double r = std::nearbyint(v);
     if (!(r >= double(std::numeric_limits<int32_t>::min()) && r <= double(std::numeric_limits<int32_t>::max())))
-        Raise(6, "Overflow");
+        Raise(vberr::Overflow, "Overflow");
     return int32_t(r);
 }
 
@@ -33,7 +34,7 @@ cwSlider::cwSlider() {
     tw.SelectionColor(tw.BackColor());
     tw.InactiveColor(tw.BackColor());
     txtButton_->Alignment(2);
-    txtButton_->Filter = 1;
+    txtButton_->Filter(TextEditState::FilterDigits);
     tw.MousePointer(32512);
     conns_.emplace_back(txtButton_->Change.Connect([this] { txtButton_Change(); }));
 
@@ -139,14 +140,14 @@ void cwSlider::W_Paint(DrawingContext& CC, double, double, double dx, double dy,
 }
 
 void cwSlider::W_MouseDown(int, int, double X, double) {
-    TrapWidgetErrors("cwSlider:W_MouseDown", [&] {
+    Trap("cwSlider:W_MouseDown", [&] {
         SetValueFromX(X - thumbWidth_ / 2);
         MouseDown.Raise();
     });
 }
 
 void cwSlider::W_MouseWheel(int, int, int LineOffset, double, double) {
-    TrapWidgetErrors("cwSlider:W_MouseWheel", [&] {
+    Trap("cwSlider:W_MouseWheel", [&] {
         if (!W->Enabled()) return;
         Value(ToLong(double(value_) - LineOffset));
         wheelFlag_ = true;
@@ -154,11 +155,11 @@ void cwSlider::W_MouseWheel(int, int, int LineOffset, double, double) {
 }
 
 void cwSlider::W_MouseEnter(WidgetCore*) {
-    TrapWidgetErrors("cwSlider:W_MouseEnter", [&] { W->Refresh(); });
+    Trap("cwSlider:W_MouseEnter", [&] { W->Refresh(); });
 }
 
 void cwSlider::W_MouseLeave(WidgetCore*) {
-    TrapWidgetErrors("cwSlider:W_MouseLeave", [&] {
+    Trap("cwSlider:W_MouseLeave", [&] {
         W->Refresh();
         if (wheelFlag_) MouseUp.Raise();
         wheelFlag_ = false;
@@ -168,7 +169,7 @@ void cwSlider::W_MouseLeave(WidgetCore*) {
 
 void cwSlider::W_BubblingEvent(const std::shared_ptr<DispatchObject>& Sender, const std::string& EventName,
                                EventParams& P) {
-    TrapWidgetErrors("cwSlider:W_BubblingEvent", [&] {
+    Trap("cwSlider:W_BubblingEvent", [&] {
         if (!W->Enabled() || Sender.get() != txtButton_.get()) return;
         if (EventName == "W_Moving") {
             if (positioning_) return; // our own placement of the thumb
@@ -190,14 +191,14 @@ void cwSlider::W_BubblingEvent(const std::shared_ptr<DispatchObject>& Sender, co
 }
 
 void cwSlider::txtButton_Change() {
-    TrapWidgetErrors("cwSlider:txtButton_Change", [&] {
+    Trap("cwSlider:txtButton_Change", [&] {
         tmrDelay_->Enabled(false);
         tmrDelay_->Enabled(true);
     });
 }
 
 void cwSlider::tmrDelay_Timer() {
-    TrapWidgetErrors("cwSlider:tmrDelay_Timer", [&] {
+    Trap("cwSlider:tmrDelay_Timer", [&] {
         tmrDelay_->Enabled(false);
         double n = ReadNumber(txtButton_->Text());
         if (n != double(value_)) Value(ToLong(n));

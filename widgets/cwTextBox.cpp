@@ -1,19 +1,17 @@
 #include "widgets/cwTextBox.h"
 
 #include <algorithm>
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
-#include <cwctype>
 #include <exception>
 #include <utility>
 
-#include "platform/core/VbError.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/FormWindow.h"
 #include "platform/ui/PlatformTimer.h"
 #include "platform/ui/Theme.h"
+#include "platform/ui/VirtualKeys.h"
 #include "platform/ui/WidgetEngine.h"
 #include "platform/widgets/cwScrollBar.h"
 
@@ -103,17 +101,12 @@ std::string ToUtf8(std::u16string_view s) {
     return out;
 }
 
-// A failing step of the key handlers and of the layout is skipped; the steps after it still run.
 template <class F> void Try(F&& f) {
     try {
         f();
-    } catch (const std::exception&) {
+    } catch (const std::exception&) { // a failing step of a key or the layout is skipped; the next still run
     }
 }
-
-bool IsSeparator(char16_t c) { return c == 9 || c == 10 || c == 13 || c == 32; }
-
-bool IsAsciiAlnum(char16_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 } // namespace
 
@@ -137,6 +130,34 @@ cwTextBox::cwTextBox() {
     W->MousePointer(32513);
     W->DeclareRuntimeProperties("SelStart,SelLength,SelText,TopRow");
     scrollerSize_ = ThemeOf().GetScrollerSize();
+    edit_.Relayout = [this] { LayoutRows(); };
+    edit_.BeforeSelChange = [this](int& start, int& length, bool& backwards, bool& cancel) {
+        BeforeSelChange.Raise(start, length, backwards, cancel);
+        if (cancel) return;
+        EventParams P{Variant(start), Variant(length), Variant(backwards), Variant(cancel)};
+        W->SendBubblingEvent("BeforeSelChange", P);
+        start = P[0].ToInt();
+        length = P[1].ToInt();
+        backwards = P[2].ToBool();
+        cancel = P[3].ToBool();
+    };
+    edit_.CaretMoved = [this] {
+        EnsureVisible();
+        ShowCaretNow();
+    };
+    edit_.SelChanged = [this](int oldStart, int oldLength, int oldCaret) {
+        SelChanged.Raise(oldStart, oldLength, oldCaret);
+        EventParams P{Variant(oldStart), Variant(oldLength), Variant(oldCaret)};
+        W->SendBubblingEvent("SelChanged", P);
+    };
+    edit_.MaxLengthViolation = [this] {
+        MaxLengthViolation.Raise();
+        W->SendBubblingEvent("MaxLengthViolation");
+    };
+    edit_.Change = [this] {
+        Change.Raise();
+        W->SendBubblingEvent("Change");
+    };
 }
 
 cwTextBox::~cwTextBox() {
@@ -148,19 +169,9 @@ cwTextBox::~cwTextBox() {
 
 // ---- helpers
 
-int cwTextBox::RowStartUnit(int r) const {
-    if (r < 0 || r >= int(rowStarts_.size())) return 0;
-    return rowStarts_[size_t(r)] / 2;
-}
-
-int cwTextBox::RowLen(int r) const {
-    if (r < 0 || r >= int(rowLengths_.size())) return 0;
-    return std::abs(rowLengths_[size_t(r)]);
-}
-
 const std::u16string& cwTextBox::Shown() const {
-    if (!passwordChar_) return text_;
-    masked_ = text_;
+    if (!passwordChar_) return edit_.Text();
+    masked_ = edit_.Text();
     for (auto& c : masked_)
         if (c != CR && c != LF) c = passwordChar_;
     return masked_;
@@ -168,15 +179,10 @@ const std::u16string& cwTextBox::Shown() const {
 
 double cwTextBox::RowWidth(DrawingContext& cc, int r, int count) {
     const std::u16string& s = Shown();
-    int start = RowStartUnit(r);
+    int start = edit_.RowStartUnit(r);
     count = std::clamp(count, 0, std::max(0, int(s.size()) - start));
     if (count == 0) return 0;
     return cc.WidthOfChars(s, start, count);
-}
-
-void cwTextBox::RaiseChange() {
-    Change.Raise();
-    W->SendBubblingEvent("Change");
 }
 
 void cwTextBox::ShowCaretNow() {
@@ -186,16 +192,10 @@ void cwTextBox::ShowCaretNow() {
 
 // ---- properties
 
-std::string cwTextBox::Text() const { return ToUtf8(text_); }
+std::string cwTextBox::Text() const { return ToUtf8(edit_.Text()); }
 
 void cwTextBox::Text(const std::string& v) {
-    std::u16string t = ToUtf16(v);
-    if (t == text_) return;
-    text_ = std::move(t);
-    selStart_ = selLength_ = caretPos_ = anchorPos_ = 0;
-    LayoutRows();
-    W->Refresh();
-    RaiseChange();
+    if (edit_.Text(ToUtf16(v))) W->Refresh();
 }
 
 void cwTextBox::CueBannerText(const std::string& v) {
@@ -230,30 +230,20 @@ void cwTextBox::PassWordChar(const std::string& v) {
     LayoutTextBox();
 }
 
-void cwTextBox::MaxLength(int v) {
-    if (v < 0) Raise(5, "Invalid maximum length. Must be >=0");
-    maxLength_ = v;
-    if (v > 0 && v < N()) {
-        std::u16string t = text_.substr(0, size_t(v));
-        // The cut never leaves half of a surrogate pair.
-        if (!t.empty() && IsHigh(t.back())) t.pop_back();
-        Text(ToUtf8(t));
-        if (!text_.empty() && text_.back() == CR) Text(ToUtf8(std::u16string_view(text_).substr(0, text_.size() - 1)));
-    }
-}
+void cwTextBox::MaxLength(int v) { edit_.MaxLength(v); }
 
-void cwTextBox::SelStart(int v) { SetSelection(v, 0, false, true); }
-void cwTextBox::SelLength(int v) { SetSelection(selStart_, v, false, true); }
+void cwTextBox::SelStart(int v) { edit_.SetSelection(v, 0, false, true); }
+void cwTextBox::SelLength(int v) { edit_.SetSelection(edit_.SelStart(), v, false, true); }
 
-std::string cwTextBox::SelText() const {
-    if (selLength_ <= 0) return {};
-    return ToUtf8(std::u16string_view(text_).substr(size_t(selStart_), size_t(selLength_)));
-}
+std::string cwTextBox::SelText() const { return ToUtf8(edit_.SelText()); }
 
 void cwTextBox::SelText(const std::string& v) {
-    InsertText(ToUtf16(v));
+    edit_.InsertText(ToUtf16(v));
     W->Refresh();
 }
+
+std::string cwTextBox::FilterAllowExtraChars() const { return ToUtf8(edit_.FilterAllowExtraChars()); }
+void cwTextBox::FilterAllowExtraChars(const std::string& v) { edit_.FilterAllowExtraChars(ToUtf16(v)); }
 
 void cwTextBox::Border(bool v) {
     border_ = v;
@@ -279,8 +269,8 @@ void cwTextBox::TextShadowColor(int32_t v) {
 }
 
 void cwTextBox::MultiLine(bool v) {
-    if (v == multiLine_) return;
-    multiLine_ = v;
+    if (v == edit_.MultiLine()) return;
+    edit_.MultiLine(v);
     if (v && !(scrollBars_ & 1)) hScrollOffset_ = 0;
     LayoutTextBox();
 }
@@ -306,12 +296,12 @@ void cwTextBox::ScrollBars(int v) {
     LayoutTextBox();
 }
 
-void cwTextBox::SelectAll() { SetSelection(0, N(), false, true); }
+void cwTextBox::SelectAll() { edit_.SelectAll(); }
 
 void cwTextBox::TopRow(int v) {
-    if (!multiLine_) return;
+    if (!edit_.MultiLine()) return;
     // Without a bar to clamp it, the top row stays within the rows.
-    if (!vBar_) v = std::clamp(v, 0, std::max(0, rowCount_ - 1));
+    if (!vBar_) v = std::clamp(v, 0, std::max(0, edit_.RowCount() - 1));
     topRow_ = v;
     if (vBar_) {
         vBar_->Max(std::max(0, vScrollMax_));
@@ -330,134 +320,10 @@ int cwTextBox::RowHeight() const {
 
 void cwTextBox::RowHeight(int v) { fixedRowHeight_ = std::clamp(v, 0, 50); }
 
-// ---- selection
-
-void cwTextBox::ClampSelection(int& s, int& l) const {
-    s = std::clamp(s, 0, N());
-    l = std::clamp(l, 0, N() - s);
-}
-
-bool cwTextBox::SelectionDiffers(int s, int l, bool back) const {
-    int caret = back ? s : s + l;
-    return s != selStart_ || l != selLength_ || caret != caretPos_;
-}
-
-void cwTextBox::SetSelection(int NewSelStart, int NewSelLength, bool SelBackwards, bool DoRefresh) {
-    int oldStart = selStart_, oldLength = selLength_, oldCaret = caretPos_;
-    ClampSelection(NewSelStart, NewSelLength);
-    if (!SelectionDiffers(NewSelStart, NewSelLength, SelBackwards)) return;
-    bool cancel = false;
-    BeforeSelChange.Raise(NewSelStart, NewSelLength, SelBackwards, cancel);
-    if (cancel) return;
-    EventParams P{Variant(NewSelStart), Variant(NewSelLength), Variant(SelBackwards), Variant(cancel)};
-    W->SendBubblingEvent("BeforeSelChange", P);
-    NewSelStart = P[0].ToInt();
-    NewSelLength = P[1].ToInt();
-    SelBackwards = P[2].ToBool();
-    if (P[3].ToBool()) return;
-    ClampSelection(NewSelStart, NewSelLength);
-    if (!SelectionDiffers(NewSelStart, NewSelLength, SelBackwards)) return;
-    selStart_ = NewSelStart;
-    selLength_ = NewSelLength;
-    caretPos_ = SelBackwards ? NewSelStart : NewSelStart + NewSelLength;
-    anchorPos_ = SelBackwards ? NewSelStart + NewSelLength : NewSelStart;
-    PositionToRowColumn(caretPos_, caretRow_, caretColumn_);
-    if (DoRefresh) {
-        EnsureVisible();
-        ShowCaretNow();
-    }
-    SelChanged.Raise(oldStart, oldLength, oldCaret);
-    EventParams Q{Variant(oldStart), Variant(oldLength), Variant(oldCaret)};
-    W->SendBubblingEvent("SelChanged", Q);
-}
-
 // ---- editing
 
-void cwTextBox::InsertText(std::u16string NewText) {
-    if (locked_ || (NewText.empty() && selLength_ == 0)) return;
-    if (Filter != 0 || !FilterAllowExtraChars.empty()) NewText = FilterText(NewText);
-    int rest = N() - selLength_;
-    if (maxLength_ > 0 && rest + int(NewText.size()) > maxLength_) {
-        int room = maxLength_ - rest;
-        if (room > 0) {
-            NewText.resize(size_t(room));
-            // Neither a CR LF pair nor a surrogate pair is split.
-            if (!NewText.empty() && IsHigh(NewText.back())) NewText.pop_back();
-            if (!NewText.empty() && NewText.back() == CR) NewText.pop_back();
-        }
-        MaxLengthViolation.Raise();
-        W->SendBubblingEvent("MaxLengthViolation");
-        if (room <= 0) return;
-    }
-    int start = selStart_;
-    text_ = text_.substr(0, size_t(start)) + NewText + text_.substr(size_t(start + selLength_));
-    LayoutRows();
-    SetSelection(start + int(NewText.size()), 0, false, true);
-    RaiseChange();
-}
-
-std::u16string cwTextBox::FilterText(const std::u16string& Input) {
-    if (!separatorsKnown_) {
-        separatorsKnown_ = true;
-        const std::lconv* lc = std::localeconv();
-        if (lc && lc->decimal_point && lc->decimal_point[0]) decimalSeparator_ = char16_t((unsigned char)lc->decimal_point[0]);
-        if (lc && lc->thousands_sep && lc->thousands_sep[0]) thousandsSeparator_ = char16_t((unsigned char)lc->thousands_sep[0]);
-        else thousandsSeparator_ = decimalSeparator_ == u',' ? u'.' : u',';
-    }
-    std::u16string extra = ToUtf16(FilterAllowExtraChars);
-    std::u16string out;
-    out.reserve(Input.size());
-    for (char16_t c : Input) {
-        bool ok = false;
-        if ((Filter & 1) && std::iswdigit(wint_t(c))) ok = true;
-        else if ((Filter & 8) && c == u' ') ok = true;
-        else if ((Filter & 16) && c == decimalSeparator_) ok = true;
-        else if ((Filter & 32) && c == thousandsSeparator_) ok = true;
-        else if (!extra.empty()) {
-            wint_t uc = std::towupper(wint_t(c));
-            for (char16_t e : extra)
-                if (std::towupper(wint_t(e)) == uc) {
-                    ok = true;
-                    break;
-                }
-        }
-        if (Filter & 4) {
-            if (!IsHigh(c) && !IsLow(c)) c = char16_t(std::towupper(wint_t(c)));
-            ok = true;
-        } else if (Filter & 2) {
-            if (!IsHigh(c) && !IsLow(c)) c = char16_t(std::towlower(wint_t(c)));
-            ok = true;
-        }
-        if (ok) out.push_back(c);
-    }
-    return out;
-}
-
-void cwTextBox::DeleteChars(bool Backwards) {
-    if (selLength_ > 0) {
-        InsertText(u"");
-        return;
-    }
-    if (Backwards && selStart_ > 0) {
-        int s = selStart_;
-        bool pair = (text_[size_t(s - 1)] == LF && s >= 2 && text_[size_t(s - 2)] == CR) ||
-                    (IsLow(text_[size_t(s - 1)]) && s >= 2 && IsHigh(text_[size_t(s - 2)]));
-        if (pair) SetSelection(s - 2, 2, false, false);
-        else SetSelection(s - 1, 1, false, false);
-        InsertText(u"");
-    } else if (!Backwards && selStart_ < N()) {
-        size_t s = size_t(selStart_);
-        bool pair = (text_[s] == CR && s + 1 < text_.size() && text_[s + 1] == LF) ||
-                    (IsHigh(text_[s]) && s + 1 < text_.size() && IsLow(text_[s + 1]));
-        selLength_ = pair ? 2 : 1;
-        InsertText(u"");
-    } else {
-        InsertText(u"");
-    }
-}
-
 void cwTextBox::CopyToClipboard() {
-    if (passwordChar_ || selLength_ <= 0) return;
+    if (passwordChar_ || edit_.SelLength() <= 0) return;
     auto& cb = WidgetEngine::Instance().Clipboard();
     cb.Clear();
     cb.SetText(SelText(), 1);
@@ -472,124 +338,16 @@ void cwTextBox::PasteFromClipboard() {
     W->SendBubblingEvent("BeforePaste", P);
     text = P[0].ToString();
     if (P[1].ToBool()) return;
-    InsertText(ToUtf16(text));
+    edit_.InsertText(ToUtf16(text));
 }
 
 void cwTextBox::Cut() {
-    if (selLength_ <= 0) return;
+    if (edit_.SelLength() <= 0) return;
     Try([&] { CopyToClipboard(); });
-    DeleteChars(false);
+    edit_.DeleteChars(false);
 }
 
-void cwTextBox::MoveCaret(int Offset, int Unit) {
-    if (Offset == 0 && selLength_ == 0) return;
-    const int n = N();
-    int P = caretPos_;
-    if (Unit == 0) {
-        P = caretPos_ + Offset;
-        int rl = caretRow_ < int(rowLengths_.size()) ? rowLengths_[size_t(caretRow_)] : 0;
-        if (Offset > 0 && caretColumn_ == std::abs(rl) && rl <= 0) ++P;
-        if (Offset < 0 && caretRow_ > 0 && rowLengths_[size_t(caretRow_ - 1)] < 1 && caretColumn_ == 0) --P;
-        P = std::clamp(P, 0, n);
-        // Never between the halves of a surrogate pair.
-        if (P > 0 && P < n && IsLow(text_[size_t(P)]) && IsHigh(text_[size_t(P - 1)])) P += Offset > 0 ? 1 : -1;
-    } else if (Unit == 1) {
-        if (Offset > 0) {
-            P = n;
-            bool sep = false;
-            for (int j = caretPos_; j < n; ++j) {
-                if (IsSeparator(text_[size_t(j)])) sep = true;
-                else if (sep) {
-                    P = j;
-                    break;
-                }
-            }
-        } else {
-            P = 0;
-            int phase = 0, wordStart = 0;
-            for (int j = caretPos_ - 1; j >= 0; --j) {
-                bool s = IsSeparator(text_[size_t(j)]);
-                if (phase == 0) {
-                    if (!s) phase = 1;
-                } else if (phase == 1) {
-                    if (s) {
-                        phase = 2;
-                        wordStart = j + 1;
-                    }
-                } else if (!s) {
-                    P = wordStart;
-                    break;
-                }
-            }
-        }
-    } else if (Unit == 2) {
-        int rows = std::max(1, rowCount_);
-        int R = std::clamp(caretRow_ + Offset, 0, rows - 1);
-        P = RowColumnToPosition(R, std::min(RowLen(R), caretColumn_));
-    } else {
-        Raise(5, "Unknown cursor move type: " + std::to_string(Unit));
-    }
-    if (shiftDown_) SetSelection(std::min(anchorPos_, P), std::abs(anchorPos_ - P), P <= anchorPos_, true);
-    else SetSelection(P, 0, false, true);
-}
-
-void cwTextBox::PositionToRowColumn(int P, int& Row, int& Column) const {
-    int rows = std::min(std::max(1, rowCount_), int(rowLengths_.size()));
-    int S = 0;
-    for (int i = 0; i < rows; ++i) {
-        int len = rowLengths_[size_t(i)], a = std::abs(len);
-        if (P >= S && P <= S + a) {
-            if (len > 0 && P - S == len && i < rows - 1) {
-                Row = i + 1;
-                Column = 0;
-            } else {
-                Row = i;
-                Column = P - S;
-            }
-            return;
-        }
-        int next = len <= 0 ? S + a + 2 : S + len;
-        if (P < next && i < rows - 1) {
-            Row = i + 1;
-            Column = 0;
-            return;
-        }
-        S = next;
-    }
-    Row = std::max(0, rows - 1);
-    Column = RowLen(Row);
-}
-
-int cwTextBox::RowColumnToPosition(int R, int C) const {
-    R = std::clamp(R, 0, std::max(0, int(rowLengths_.size()) - 1));
-    long p = 0;
-    for (int i = 0; i < R; ++i) {
-        int len = rowLengths_[size_t(i)];
-        p += std::abs(len) + (len <= 0 ? 2 : 0);
-    }
-    p += std::min(RowLen(R), std::max(0, C));
-    return int(std::clamp<long>(p, 0, N()));
-}
-
-void cwTextBox::SelectWordAtCaret() {
-    int len = RowLen(caretRow_);
-    if (len == 0) return;
-    std::u16string_view L = std::u16string_view(text_).substr(size_t(RowStartUnit(caretRow_)), size_t(len));
-    int col = std::clamp(caretColumn_, 0, int(L.size()));
-    char16_t B = col > 0 ? L[size_t(col - 1)] : 0, A = col < int(L.size()) ? L[size_t(col)] : 0;
-    char16_t M = std::max(A, B);
-    if (M <= 32) return;
-    bool punct = M == 34 || (M >= 39 && M <= 47) || M == 58;
-    auto inRun = [&](char16_t c) {
-        if (punct) return c >= 33 && !IsAsciiAlnum(c);
-        return IsAsciiAlnum(c) || c == 33 || (c >= 35 && c <= 38);
-    };
-    int start = col, end = col;
-    while (start > 0 && inRun(L[size_t(start - 1)])) --start;
-    while (end < int(L.size()) && inRun(L[size_t(end)])) ++end;
-    int rowStart = caretPos_ - caretColumn_;
-    SetSelection(rowStart + start, end - start, start < caretColumn_, true);
-}
+void cwTextBox::MoveCaret(int Offset, int Unit) { edit_.MoveCaret(Offset, Unit, shiftDown_); }
 
 // ---- handlers
 
@@ -598,7 +356,7 @@ void cwTextBox::W_Click() { Click.Raise(); }
 // The engine reports a double click just before the second press; that press must not move the caret
 // away from the word.
 void cwTextBox::W_DblClick() {
-    SelectWordAtCaret();
+    edit_.SelectWordAtCaret();
     dblClickPress_ = true;
 }
 
@@ -607,64 +365,46 @@ void cwTextBox::W_FontChanged() { LayoutTextBox(); }
 void cwTextBox::W_KeyDown(int& KeyCode, int& Shift) {
     dblClickPress_ = false;
     KeyDown.Raise(KeyCode, Shift);
-    shiftDown_ = (Shift & 1) != 0;
-    const bool ctrl = (Shift & 2) != 0;
+    shiftDown_ = (Shift & vk::ShiftMask) != 0;
+    const bool ctrl = (Shift & vk::CtrlMask) != 0;
+    const int sideways = ctrl ? TextEditState::MoveWords : TextEditState::MoveChars;
+    auto moveTo = [&](int position) { MoveCaret(position - edit_.CaretPos(), TextEditState::MoveChars); };
     switch (KeyCode) {
-    case 13: Try([&] { if (multiLine_) InsertText(u"\r\n"); }); break;
-    case 46:
+    case vk::Return: Try([&] { if (edit_.MultiLine()) edit_.InsertText(u"\r\n"); }); break;
+    case vk::Delete:
         Try([&] {
-            if (!shiftDown_) DeleteChars(false);
-            else if (selLength_ > 0) Cut();
+            if (!shiftDown_) edit_.DeleteChars(false);
+            else if (edit_.SelLength() > 0) Cut();
         });
         break;
-    case 38: Try([&] { MoveCaret(-1, 2); }); break;
-    case 40: Try([&] { MoveCaret(1, 2); }); break;
-    case 37: Try([&] { MoveCaret(-1, ctrl ? 1 : 0); }); break;
-    case 39: Try([&] { MoveCaret(1, ctrl ? 1 : 0); }); break;
-    case 33: Try([&] { if (multiLine_) MoveCaret(1 - visibleRows_, 2); }); break;
-    case 34:
+    case vk::Up: Try([&] { MoveCaret(-1, TextEditState::MoveRows); }); break;
+    case vk::Down: Try([&] { MoveCaret(1, TextEditState::MoveRows); }); break;
+    case vk::Left: Try([&] { MoveCaret(-1, sideways); }); break;
+    case vk::Right: Try([&] { MoveCaret(1, sideways); }); break;
+    case vk::PageUp:
         Try([&] {
-            if (!multiLine_) return;
-            MoveCaret(visibleRows_ - 1, 2);
-            if (caretRow_ < rowCount_ - 1) TopRow(caretRow_);
+            if (edit_.MultiLine()) MoveCaret(1 - visibleRows_, TextEditState::MoveRows);
         });
         break;
-    case 36:
+    case vk::PageDown:
         Try([&] {
-            int target = 0;
-            if (multiLine_ && !ctrl) {
-                for (int j = caretPos_ - 2; j >= 0; --j)
-                    if (text_[size_t(j)] == CR && text_[size_t(j + 1)] == LF) {
-                        target = j + 2;
-                        break;
-                    }
-            }
-            MoveCaret(target - caretPos_, 0);
+            if (!edit_.MultiLine()) return;
+            MoveCaret(visibleRows_ - 1, TextEditState::MoveRows);
+            if (edit_.CaretRow() < edit_.RowCount() - 1) TopRow(edit_.CaretRow());
         });
         break;
-    case 35:
-        Try([&] {
-            int target = N();
-            if (multiLine_ && !ctrl) {
-                for (int j = caretPos_; j + 1 < N(); ++j)
-                    if (text_[size_t(j)] == CR && text_[size_t(j + 1)] == LF) {
-                        target = j;
-                        break;
-                    }
-            }
-            MoveCaret(target - caretPos_, 0);
-        });
-        break;
-    case 45:
+    case vk::Home: Try([&] { moveTo(edit_.LineStart(ctrl)); }); break;
+    case vk::End: Try([&] { moveTo(edit_.LineEnd(ctrl)); }); break;
+    case vk::Insert:
         Try([&] {
             if (ctrl) CopyToClipboard();
             else if (shiftDown_) PasteFromClipboard();
         });
         break;
-    case 88: Try([&] { if (ctrl && selLength_ > 0) Cut(); }); break;
-    case 67: Try([&] { if (ctrl) CopyToClipboard(); }); break;
-    case 86: Try([&] { if (ctrl) PasteFromClipboard(); }); break;
-    case 65: Try([&] { if (ctrl) SelectAll(); }); break;
+    case 'X': Try([&] { if (ctrl && edit_.SelLength() > 0) Cut(); }); break;
+    case 'C': Try([&] { if (ctrl) CopyToClipboard(); }); break;
+    case 'V': Try([&] { if (ctrl) PasteFromClipboard(); }); break;
+    case 'A': Try([&] { if (ctrl) SelectAll(); }); break;
     default: return;
     }
     Try([&] { EnsureVisible(); });
@@ -672,42 +412,13 @@ void cwTextBox::W_KeyDown(int& KeyCode, int& Shift) {
 
 void cwTextBox::W_KeyPress(int& KeyAscii) {
     KeyPress.Raise(KeyAscii);
-    Try([&] {
-        int k = KeyAscii;
-        if (k == 8) {
-            pendingHighSurrogate_ = 0;
-            DeleteChars(true);
-            return;
-        }
-        if (!(k < 0 || k >= 32)) return;
-        std::u16string s;
-        uint32_t cp = k < 0 ? uint32_t(k & 0xFFFF) : uint32_t(k);
-        if (cp >= 0x10000 && cp <= 0x10FFFF) {
-            cp -= 0x10000;
-            s = {char16_t(0xD800 + (cp >> 10)), char16_t(0xDC00 + (cp & 0x3FF))};
-        } else if (cp < 0x10000) {
-            char16_t c = char16_t(cp);
-            // The halves of a character outside the 16-bit range arrive one by one: insert them together.
-            if (IsHigh(c)) {
-                pendingHighSurrogate_ = c;
-                return;
-            }
-            if (IsLow(c)) {
-                if (!pendingHighSurrogate_) return;
-                s = {pendingHighSurrogate_, c};
-            } else {
-                s = std::u16string(1, c);
-            }
-        }
-        pendingHighSurrogate_ = 0;
-        if (!s.empty()) InsertText(s);
-    });
+    Try([&] { edit_.TypeChar(KeyAscii); });
     Try([&] { EnsureVisible(); });
 }
 
 void cwTextBox::W_KeyUp(int& KeyCode, int& Shift) {
     KeyUp.Raise(KeyCode, Shift);
-    if (KeyCode == 16) shiftDown_ = false;
+    if (KeyCode == vk::Shift) shiftDown_ = false;
 }
 
 void cwTextBox::W_GotFocus() {
@@ -755,16 +466,16 @@ void cwTextBox::W_MouseDown(int Button, int Shift, double X, double Y) {
     if (std::exchange(dblClickPress_, false)) return;
     if (Button != 1) return;
     mouseSelecting_ = true;
-    if (text_.empty()) return;
+    if (edit_.Text().empty()) return;
     SetCaretFromMouse(X, Y);
-    if (!shiftDown_) SetSelection(caretPos_, 0, false, true);
+    if (!shiftDown_) edit_.SetSelection(edit_.CaretPos(), 0, false, true);
     EnsureVisible();
 }
 
 void cwTextBox::W_MouseMove(int Button, int Shift, double X, double Y) {
     if (!mouseSelecting_) return;
     double A = double(visibleRows_ - 1) * RowHeight();
-    if ((Y >= 0 && Y <= A) || !multiLine_) {
+    if ((Y >= 0 && Y <= A) || !edit_.MultiLine()) {
         tConn_.Disconnect();
         t_.reset();
         SetCaretFromMouse(X, Y);
@@ -813,21 +524,22 @@ void cwTextBox::ScrollByWheel(int Rotation, int LineOffset) {
 }
 
 void cwTextBox::SetCaretFromMouse(double X, double Y) {
-    if (rowCount_ == 0) rowCount_ = 1;
+    edit_.AtLeastOneRow();
+    const int rows = edit_.RowCount();
     const int rh = RowHeight();
     const double inset = Inset();
     double hBarNow = hBar_ ? scrollerSize_ : 0;
     double vOffset = 0;
     if (vCenter_)
-        vOffset = std::max((widgetHeight_ - innerSpace_ - inset - double(rowCount_) * rh - hBarNow) / 2, border_ ? -1.0 : -2.0);
+        vOffset = std::max((widgetHeight_ - innerSpace_ - inset - double(rows) * rh - hBarNow) / 2, border_ ? -1.0 : -2.0);
     double D = Y - vOffset - innerSpace_;
     int row = D > 0 ? Nearest(D - inset) / rh + topRow_ : Nearest(D - inset - rh) / rh + topRow_;
-    row = std::clamp(row, 0, std::max(0, std::min(rowCount_, int(rowLengths_.size())) - 1));
-    if ((scrollBars_ & 1) || !multiLine_) X += hScrollOffset_;
+    row = std::clamp(row, 0, std::max(0, std::min(rows, int(edit_.Rows().Lengths.size())) - 1));
+    if ((scrollBars_ & 1) || !edit_.MultiLine()) X += hScrollOffset_;
     FontScope fs(*this, nullptr);
     DrawingContext& cc = fs.cc;
     const std::u16string& s = Shown();
-    int len = RowLen(row), start = RowStartUnit(row);
+    int len = edit_.RowLen(row), start = edit_.RowStartUnit(row);
     len = std::clamp(len, 0, std::max(0, int(s.size()) - start));
     double alignX = alignment_ != 0 ? AlignmentOffset(RowWidth(cc, row, len)) : 0;
     double WX = std::max(X, inset) - alignX - inset;
@@ -837,9 +549,10 @@ void cwTextBox::SetCaretFromMouse(double X, double Y) {
         double z = W->ZoomFactor() > 0 ? W->ZoomFactor() : 1;
         if (WX > w1 + std::trunc((w2 - w1 - 3 / z) / 2)) ++col;
     }
-    if (col > 0 && col < len && IsLow(text_[size_t(start + col)]) && IsHigh(text_[size_t(start + col - 1)])) ++col;
-    int P = RowColumnToPosition(row, col);
-    SetSelection(std::min(P, anchorPos_), std::abs(anchorPos_ - P), P < anchorPos_, true);
+    const std::u16string& text = edit_.Text();
+    if (col > 0 && col < len && IsLow(text[size_t(start + col)]) && IsHigh(text[size_t(start + col - 1)])) ++col;
+    const int P = edit_.RowColumnToPosition(row, col), anchor = edit_.AnchorPos();
+    edit_.SetSelection(std::min(P, anchor), std::abs(anchor - P), P < anchor, true);
 }
 
 void cwTextBox::HScrollBar_Change() {
@@ -875,7 +588,7 @@ void cwTextBox::LayoutTextBox() {
     if (!(z > 0)) z = 1;
     zoomCopy_ = z;
     scrollerSize_ = std::floor(ThemeOf().GetScrollerSize() * z) / z;
-    const bool vWanted = (scrollBars_ & 2) && multiLine_;
+    const bool vWanted = (scrollBars_ & 2) && edit_.MultiLine();
     textAreaWidth_ = vWanted ? widgetWidth_ - scrollerSize_ : widgetWidth_;
     textAreaHeight_ = (scrollBars_ & 1) ? widgetHeight_ - scrollerSize_ : widgetHeight_;
     const double hbar = (scrollBars_ & 1) ? scrollerSize_ : 0;
@@ -935,30 +648,23 @@ void cwTextBox::LayoutTextBox() {
 }
 
 void cwTextBox::LayoutRows() {
-    if (!text_.empty()) {
+    TextRows rows;
+    double widest = 0;
+    if (!edit_.Text().empty()) {
         FontScope fs(*this, nullptr);
         int32_t count = 0;
-        double widest = 0;
-        fs.cc.LayoutTextLines(Shown(), textAreaWidth_, multiLine_, (scrollBars_ & 1) != 0, rowLengths_, rowStarts_,
-                              count, widest);
-        if (rowLengths_.empty()) rowLengths_.assign(1, 0);
-        if (rowStarts_.size() < rowLengths_.size()) rowStarts_.resize(rowLengths_.size(), 0);
-        rowCount_ = std::min(int(count), int(rowLengths_.size()));
-        widestRowWidth_ = widest;
-        UpdateScrollRanges();
-        PositionToRowColumn(caretPos_, caretRow_, caretColumn_);
-    } else {
-        rowStarts_.assign(1, 0);
-        rowLengths_.assign(1, 0);
-        rowCount_ = 0;
-        caretPos_ = caretRow_ = caretColumn_ = 0;
-        widestRowWidth_ = 0;
-        UpdateScrollRanges();
+        fs.cc.LayoutTextLines(Shown(), textAreaWidth_, edit_.MultiLine(), (scrollBars_ & 1) != 0, rows.Lengths,
+                              rows.Starts, count, widest);
+        rows.Count = count;
     }
+    widestRowWidth_ = widest;
+    edit_.Rows(std::move(rows));
+    UpdateScrollRanges();
 }
 
 void cwTextBox::UpdateScrollRanges() {
-    vScrollMax_ = rowCount_ >= visibleRows_ - 1 ? rowCount_ - visibleRows_ + 1 : 0;
+    const int rows = edit_.RowCount();
+    vScrollMax_ = rows >= visibleRows_ - 1 ? rows - visibleRows_ + 1 : 0;
     if (vScrollMax_ < 0) vScrollMax_ = 0;
     if (vBar_) {
         vBar_->Max(vScrollMax_);
@@ -984,18 +690,19 @@ double cwTextBox::AlignmentOffset(double Width) const {
 }
 
 void cwTextBox::EnsureVisible() {
+    const int caretRow = edit_.CaretRow();
     int want = topRow_;
-    if (caretRow_ > topRow_ + visibleRows_ - 2) want = caretRow_ - visibleRows_ + 2;
-    else if (caretRow_ < topRow_) want = caretRow_;
-    if (want < 0 || !multiLine_ || caretRow_ == 0) want = 0;
+    if (caretRow > topRow_ + visibleRows_ - 2) want = caretRow - visibleRows_ + 2;
+    else if (caretRow < topRow_) want = caretRow;
+    if (want < 0 || !edit_.MultiLine() || caretRow == 0) want = 0;
     if (want != topRow_) TopRow(want);
-    if ((scrollBars_ & 1) || !multiLine_) {
+    if ((scrollBars_ & 1) || !edit_.MultiLine()) {
         FontScope fs(*this, nullptr);
         DrawingContext& cc = fs.cc;
-        double rowW = RowWidth(cc, caretRow_, RowLen(caretRow_));
+        double rowW = RowWidth(cc, caretRow, edit_.RowLen(caretRow));
         if (textAreaWidth_ - 3 - widestRowWidth_ > 0) hScrollOffset_ = 0;
         double F = AlignmentOffset(rowW);
-        double CX = RowWidth(cc, caretRow_, caretColumn_);
+        double CX = RowWidth(cc, caretRow, edit_.CaretColumn());
         int G = Nearest(hScrollOffset_ - F);
         bool right = CX > G + textAreaWidth_ - 3, left = CX < G - 1;
         if (right || left) {
@@ -1004,12 +711,12 @@ void cwTextBox::EnsureVisible() {
                 int off = Nearest(F + O);
                 off = std::min(off, hScrollMax_);
                 off = std::max(off, 0);
-                if (caretPos_ == 0 && off <= 2) off = 0;
+                if (edit_.CaretPos() == 0 && off <= 2) off = 0;
                 hScrollOffset_ = off;
                 if (hBar_) hBar_->Value(off);
             }
         }
-        if (caretPos_ == 0 && hScrollOffset_ > 0 && hScrollOffset_ <= 2) {
+        if (edit_.CaretPos() == 0 && hScrollOffset_ > 0 && hScrollOffset_ <= 2) {
             hScrollOffset_ = 0;
             if (hBar_) hBar_->Value(0);
         }
@@ -1044,7 +751,8 @@ void cwTextBox::DrawTextBox(DrawingContext& CC) {
         W->ApplyFontTo(CC, -1);
         if (passwordChar_) CC.SetFont("Courier", W->FontSize(), W->ForeColor(), W->FontBold(), W->FontItalic(), W->FontUnderline());
     }
-    if (rowCount_ < 1) rowCount_ = 1;
+    edit_.AtLeastOneRow();
+    const int rowCount = edit_.RowCount();
     const int rh = RowHeight();
     const double a = paintAlpha_;
     int32_t back = W->BackColor();
@@ -1059,19 +767,20 @@ void cwTextBox::DrawTextBox(DrawingContext& CC) {
     }
     const bool focused = W->HasFocus();
     const int32_t selColour = focused ? W->SelectionColor() : WidgetCore::MixColor(W->InactiveColor(), 1.3);
+    const int selStart = edit_.SelStart(), selLength = edit_.SelLength();
     int SR = 0, SC = 0, ER = 0, EC = 0;
-    if (selLength_ > 0) {
-        PositionToRowColumn(selStart_, SR, SC);
-        PositionToRowColumn(selStart_ + selLength_, ER, EC);
+    if (selLength > 0) {
+        edit_.PositionToRowColumn(selStart, SR, SC);
+        edit_.PositionToRowColumn(selStart + selLength, ER, EC);
     }
-    const int rows = std::min(rowCount_, int(rowLengths_.size()));
+    const int rows = std::min(rowCount, int(edit_.Rows().Lengths.size()));
     int lastRow = rows < topRow_ + visibleRows_ ? rows - 1 : topRow_ + visibleRows_ - 1;
     int firstRow = std::max(0, std::min(topRow_, lastRow));
     const double inset = Inset();
     double hBarNow = hBar_ ? scrollerSize_ : 0;
     double vOffset = 0;
     if (vCenter_)
-        vOffset = std::max(double(Nearest(widgetHeight_ - inset - 1 - innerSpace_ - double(rowCount_) * rh - hBarNow) / 2),
+        vOffset = std::max(double(Nearest(widgetHeight_ - inset - 1 - innerSpace_ - double(rowCount) * rh - hBarNow) / 2),
                            border_ ? -1.0 : -2.0);
     const double X0 = inset + 1;
     const std::u16string& s = Shown();
@@ -1079,12 +788,12 @@ void cwTextBox::DrawTextBox(DrawingContext& CC) {
     for (int r = firstRow; r <= lastRow; ++r) {
         int k = r - firstRow;
         double Y0 = inset + k * rh + vOffset + 1, Y1 = inset + vOffset + (k + 1) * rh;
-        int start = RowStartUnit(r), len = std::clamp(RowLen(r), 0, std::max(0, int(s.size()) - start));
+        int start = edit_.RowStartUnit(r), len = std::clamp(edit_.RowLen(r), 0, std::max(0, int(s.size()) - start));
         double rowW = RowWidth(CC, r, len) + 1;
         double xOff = AlignmentOffset(rowW) - hScrollOffset_;
         lastX = X0 + xOff;
         lastY = Y0;
-        if (selLength_ > 0 && !(hideSelection_ && !focused) && r >= SR && r <= ER) {
+        if (selLength > 0 && !(hideSelection_ && !focused) && r >= SR && r <= ER) {
             double SX = r == SR ? RowWidth(CC, r, SC) : 0;
             double EX = r == ER ? RowWidth(CC, r, EC) : rowW;
             CC.Rectangle(X0 + xOff + SX, Y0, EX - SX + 0.5, Y1 - Y0 + 1);
@@ -1110,8 +819,8 @@ void cwTextBox::DrawTextBox(DrawingContext& CC) {
             }
             CC.DrawCharRun(X0 + xOff, Y0, s, start, len, false, a);
         }
-        if (r == caretRow_ && focused && blinkCounter_ == 0) {
-            double CX = RowWidth(CC, r, caretColumn_);
+        if (r == edit_.CaretRow() && focused && blinkCounter_ == 0) {
+            double CX = RowWidth(CC, r, edit_.CaretColumn());
             if (!hBar_) CX = std::min(CX, hScrollOffset_ + textAreaWidth_);
             double z = W->ZoomFactor() > 0 ? W->ZoomFactor() : 1;
             double XC = std::trunc((CX + X0 + xOff + 0.5) * z) / z;
@@ -1123,7 +832,7 @@ void cwTextBox::DrawTextBox(DrawingContext& CC) {
             CC.Stroke();
         }
     }
-    if (text_.empty() && !cueBanner_.empty()) {
+    if (edit_.Text().empty() && !cueBanner_.empty()) {
         CC.SetFont(W->FontName(), W->FontSize(), WidgetCore::MixColor(W->InactiveColor(), focused ? 1.2 : 1), false,
                    true, false);
         CC.DrawTextAt(lastX, lastY, cueBanner_, a);

@@ -1,7 +1,7 @@
 #pragma once
 // The program's owner-drawn text box: single- or multi-line text with positions in UTF-16 units, CR LF
 // line breaks, selection, caret, keyboard editing, clipboard, character filter, length limit, password
-// mask, cue banner and optional scroll bars.
+// mask, cue banner and optional scroll bars. The editing rules live in TextEditState.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,6 +9,7 @@
 
 #include "platform/core/Event.h"
 #include "platform/ui/WidgetCore.h"
+#include "widgets/TextEditState.h"
 
 namespace pv {
 
@@ -23,19 +24,21 @@ public:
     ~cwTextBox() override;
     std::string TypeName() const override { return "cwTextBox"; }
 
-    // Public fields.
     bool UserdefinedHovering = false;
     // 1 digits, 2 to lower case, 4 to upper case, 8 space, 16 decimal separator, 32 thousands separator.
-    int32_t Filter = 0;
-    std::string FilterAllowExtraChars; // characters that always pass, compared without regard to case
+    int32_t Filter() const { return edit_.Filter(); }
+    void Filter(int32_t bits) { edit_.Filter(bits); }
+    // Characters that always pass, compared without regard to case.
+    std::string FilterAllowExtraChars() const;
+    void FilterAllowExtraChars(const std::string& v);
 
     std::string Text() const;
     void Text(const std::string& v);
-    const std::u16string& Text16() const { return text_; }
+    const std::u16string& Text16() const { return edit_.Text(); }
     const std::string& CueBannerText() const { return cueBanner_; }
     void CueBannerText(const std::string& v);
-    bool Locked() const { return locked_; }
-    void Locked(bool v) { locked_ = v; }
+    bool Locked() const { return edit_.Locked(); }
+    void Locked(bool v) { edit_.Locked(v); }
     int UndoDepth() const { return undoDepth_; }
     void UndoDepth(int v) { undoDepth_ = uint8_t(v); }
     int InnerSpace() const { return innerSpace_; }
@@ -46,11 +49,11 @@ public:
     void VCenter(bool v);
     std::string PassWordChar() const;
     void PassWordChar(const std::string& v);
-    int MaxLength() const { return maxLength_; }
+    int MaxLength() const { return edit_.MaxLength(); }
     void MaxLength(int p_MaxLengthInCharsOrZeroForUnlimited);
-    int SelStart() const { return selStart_; }
+    int SelStart() const { return edit_.SelStart(); }
     void SelStart(int v);
-    int SelLength() const { return selLength_; }
+    int SelLength() const { return edit_.SelLength(); }
     void SelLength(int v);
     std::string SelText() const;
     void SelText(const std::string& v);
@@ -66,12 +69,12 @@ public:
     void TextShadowOffsetY(double v);
     int32_t TextShadowColor() const { return shadowColor_; }
     void TextShadowColor(int32_t v);
-    bool MultiLine() const { return multiLine_; }
+    bool MultiLine() const { return edit_.MultiLine(); }
     void MultiLine(bool v);
     int ScrollBars() const { return scrollBars_; }
     void ScrollBars(int v);
     void SelectAll();
-    int RowCount() const { return rowCount_; }
+    int RowCount() const { return edit_.RowCount(); }
     int TopRow() const { return topRow_; }
     void TopRow(int v);
     int RowHeight() const;
@@ -80,10 +83,10 @@ public:
     void EnsureVisible();
 
     // Read-only views of the internal state (diagnostics and tests).
-    int CaretPos() const { return caretPos_; }
-    int AnchorPos() const { return anchorPos_; }
-    int CaretRow() const { return caretRow_; }
-    int CaretColumn() const { return caretColumn_; }
+    int CaretPos() const { return edit_.CaretPos(); }
+    int AnchorPos() const { return edit_.AnchorPos(); }
+    int CaretRow() const { return edit_.CaretRow(); }
+    int CaretColumn() const { return edit_.CaretColumn(); }
     int BlinkCounter() const { return blinkCounter_; }
     bool CaretTimerRunning() const { return tCaret_ != nullptr; }
     int HScrollOffset() const { return hScrollOffset_; }
@@ -91,8 +94,8 @@ public:
     int VScrollMax() const { return vScrollMax_; }
     double TextAreaWidth() const { return textAreaWidth_; }
     double TextAreaHeight() const { return textAreaHeight_; }
-    const std::vector<int32_t>& RowStarts() const { return rowStarts_; }
-    const std::vector<int32_t>& RowLengths() const { return rowLengths_; }
+    const std::vector<int32_t>& RowStarts() const { return edit_.Rows().Starts; }
+    const std::vector<int32_t>& RowLengths() const { return edit_.Rows().Lengths; }
     cwVScrollBar* VScrollBar() const { return vBar_.get(); }
     cwHScrollBar* HScrollBar() const { return hBar_.get(); }
     PlatformTimer* DragTimer() const { return t_.get(); }
@@ -138,13 +141,9 @@ private:
     void VScrollBar_Change();
     void tCaret_Timer();
     void T_Timer();
-    void InsertText(std::u16string NewText);
-    std::u16string FilterText(const std::u16string& Input);
     void CopyToClipboard();
     void PasteFromClipboard();
     void Cut();
-    void DeleteChars(bool Backwards);
-    void SelectWordAtCaret();
     void ScrollByWheel(int Rotation, int LineOffset);
     void SetCaretFromMouse(double X, double Y);
     void UpdateScrollRanges();
@@ -152,51 +151,34 @@ private:
     void DrawTextBox(DrawingContext& CC);
     double AlignmentOffset(double Width) const;
     void LayoutRows();
-    void PositionToRowColumn(int P, int& Row, int& Column) const;
-    int RowColumnToPosition(int R, int C) const;
-    void ClampSelection(int& NewSelStart, int& NewSelLength) const;
-    bool SelectionDiffers(int NewSelStart, int NewSelLength, bool SelBackwards) const;
-    void SetSelection(int NewSelStart, int NewSelLength, bool SelBackwards, bool DoRefresh);
-    void RaiseChange();
     double Inset() const { return border_ ? innerSpace_ + 1 : innerSpace_; }
-    int N() const { return int(text_.size()); }
-    int RowStartUnit(int r) const;
-    int RowLen(int r) const;
     // The text as drawn and measured (the password mask in place of the characters).
     const std::u16string& Shown() const;
     double RowWidth(DrawingContext& cc, int r, int count);
     void ShowCaretNow();
 
-    std::u16string text_;
+    TextEditState edit_;
     mutable std::u16string masked_;
     std::string cueBanner_;
-    bool locked_ = false;
     uint8_t undoDepth_ = 0;
     int innerSpace_ = 1, alignment_ = 0;
     bool vCenter_ = false;
     char16_t passwordChar_ = 0;
-    int maxLength_ = 0, selStart_ = 0, selLength_ = 0;
     bool autoSelectAll_ = false, hideSelection_ = false, border_ = true;
     double shadowX_ = 0, shadowY_ = 0;
     int32_t shadowColor_ = -1;
-    bool multiLine_ = false;
     int scrollBars_ = 0, topRow_ = 0;
 
     double widgetWidth_ = 0, widgetHeight_ = 0, paintAlpha_ = 1, zoomCopy_ = 1;
     double textAreaWidth_ = 2, textAreaHeight_ = 2, widestRowWidth_ = 0;
     int visibleRows_ = 1;
-    std::vector<int32_t> rowStarts_{0}, rowLengths_{0};
-    int rowCount_ = 0;
-    int anchorPos_ = 0, caretPos_ = 0, caretRow_ = 0, caretColumn_ = 0, blinkCounter_ = 0;
+    int blinkCounter_ = 0;
     bool shiftDown_ = false, mouseSelecting_ = false;
     int fixedRowHeight_ = 0, measuredRowHeight_ = 0;
     double scrollerSize_ = 15;
     int vScrollPage_ = 0, vScrollMax_ = 0, hScrollOffset_ = 0, hScrollMax_ = 0;
     bool painting_ = false;
-    bool separatorsKnown_ = false;
-    char16_t decimalSeparator_ = u'.', thousandsSeparator_ = u',';
     int lastFontHeight_ = 14;
-    char16_t pendingHighSurrogate_ = 0;
     bool dblClickPress_ = false;
 
     std::shared_ptr<cwVScrollBar> vBar_;

@@ -1,5 +1,6 @@
 #include "widgets/cwToolBar.h"
 
+#include "platform/core/Trap.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/Theme.h"
@@ -83,7 +84,7 @@ void cwToolBar::W_Paint(DrawingContext& CC, double, double, double dx, double dy
 
 void cwToolBar::W_BubblingEvent(const std::shared_ptr<DispatchObject>& Sender, const std::string& EventName,
                                 EventParams&) {
-    TrapWidgetErrors("cwToolBar:W_BubblingEvent", [&] {
+    Trap("cwToolBar:W_BubblingEvent", [&] {
         if (!Sender) return;
         auto item = std::dynamic_pointer_cast<cwToolBarItem>(Sender);
         if (!item) return;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/core/Trap.h"
 #include "platform/gfx/CairoEngine.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/DrawingSurface.h"
@@ -32,7 +33,7 @@ double cwToolBarItem::PaintWidth() const { return painted_ ? w_ : W->Width(); }
 double cwToolBarItem::PaintH() const { return painted_ ? h_ : W->Height() - 2; }
 
 void cwToolBarItem::W_MouseDown(int Button, int, double, double) {
-    TrapWidgetErrors("cwToolBarItem:W_MouseDown", [&] {
+    Trap("cwToolBarItem:W_MouseDown", [&] {
         if (Button != 1) return;
         pressed_ = true;
         W->Refresh();
@@ -40,7 +41,7 @@ void cwToolBarItem::W_MouseDown(int Button, int, double, double) {
 }
 
 void cwToolBarItem::W_MouseMove(int, int, double X, double Y) {
-    TrapWidgetErrors("cwToolBarItem:W_MouseMove", [&] {
+    Trap("cwToolBarItem:W_MouseMove", [&] {
         double w = PaintWidth();
         outside_ = X < 0 || X > w || Y < 0 || Y > PaintH();
         arrowHot_ = ArrowType > 0 && !outside_ && X > w - 16;
@@ -56,11 +57,11 @@ void cwToolBarItem::W_MouseUp(int, int, double, double) {
 }
 
 void cwToolBarItem::W_MouseEnter(WidgetCore*) {
-    TrapWidgetErrors("cwToolBarItem:W_MouseEnter", [&] { W->Refresh(); });
+    Trap("cwToolBarItem:W_MouseEnter", [&] { W->Refresh(); });
 }
 
 void cwToolBarItem::W_MouseLeave(WidgetCore*) {
-    TrapWidgetErrors("cwToolBarItem:W_MouseLeave", [&] {
+    Trap("cwToolBarItem:W_MouseLeave", [&] {
         arrowHot_ = false;
         W->Refresh();
     });
@@ -78,7 +79,7 @@ void cwToolBarItem::StartDecoupleTimer() {
 }
 
 void cwToolBarItem::tmrDecouple_Timer() {
-    TrapWidgetErrors("cwToolBarItem:tmrDecouple_Timer", [&] {
+    Trap("cwToolBarItem:tmrDecouple_Timer", [&] {
         bool arrow = tmrDecouple_ && tmrDecouple_->Tag().ToBool();
         decoupleConn_ = ScopedConnection();
         if (tmrDecouple_) tmrDecouple_->Enabled(false);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/core/Trap.h"
 #include "platform/core/VbError.h"
 #include "platform/core/VbText.h"
 #include "platform/db/DataSource.h"
@@ -47,7 +48,7 @@ void cwUpDown::DataSourceKey(const std::string& key) {
     dataSourceKey_ = key;
     try {
         if (auto ds = DataSources().Item(key)) DataSource(ds);
-    } catch (const VbError&) {
+    } catch (const VbError&) { // an unknown key leaves the list unbound
     }
 }
 
@@ -55,7 +56,7 @@ int cwUpDown::GetDataFieldIndex() const {
     if (!mDS_) return 0;
     int n = mDS_->FieldCount();
     for (int i = 0; i < n; ++i)
-        if (LCase(mDS_->FieldName(i)) == LCase(dataField_)) return i;
+        if (EqualsNoCase(mDS_->FieldName(i), dataField_)) return i;
     return 0;
 }
 
@@ -77,7 +78,7 @@ void cwUpDown::W_AddedToHierarchy() {
 }
 
 void cwUpDown::VList_ScrollIndexChange() {
-    TrapWidgetErrors("cwUpDown:VList_ScrollIndexChange", [&] {
+    Trap("cwUpDown:VList_ScrollIndexChange", [&] {
         ListIndex(ScrollIndex());
         if (mDS_) mDS_->AbsolutePosition(ScrollIndex() + 1);
     });
@@ -100,7 +101,7 @@ void cwUpDown::mDS_NewDataContentArrived() {
 
 void cwUpDown::W_BubblingEvent(const std::shared_ptr<DispatchObject>& Sender, const std::string& EventName,
                                EventParams&) {
-    TrapWidgetErrors("cwUpDown:W_BubblingEvent", [&] {
+    Trap("cwUpDown:W_BubblingEvent", [&] {
         if (EventName == "W_MouseUp" && Sender && Sender->TypeName() == "cwVScrollBar") MouseUp.Raise();
     });
 }

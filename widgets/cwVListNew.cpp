@@ -2,16 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <exception>
 
-#include "platform/core/VbError.h"
+#include "platform/core/Trap.h"
 #include "platform/gfx/CairoEngine.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/FillPattern.h"
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/PlatformTimer.h"
 #include "platform/ui/Theme.h"
+#include "platform/ui/VirtualKeys.h"
 #include "platform/ui/WidgetEngine.h"
 #include "platform/widgets/WidgetRegistry.h"
 #include "platform/widgets/cwScrollBar.h"
@@ -19,11 +18,6 @@
 namespace pv {
 
 namespace {
-
-WidgetErrorReporter& Reporter() {
-    static WidgetErrorReporter r;
-    return r;
-}
 
 int Nearest(double v) { return int(std::nearbyint(v)); }
 
@@ -49,28 +43,7 @@ cTheme& ThemeOf() {
     return t ? *t : fallback;
 }
 
-template <class F> void Trap(const char* source, F&& f) {
-    try {
-        f();
-    } catch (const VbError& e) {
-        ReportWidgetError(source, e.Number(), e.Description());
-    } catch (const std::exception& e) {
-        ReportWidgetError(source, 51, e.what());
-    }
-}
-
 } // namespace
-
-void SetWidgetErrorReporter(WidgetErrorReporter reporter) { Reporter() = std::move(reporter); }
-
-void ReportWidgetError(std::string_view source, int32_t number, std::string_view description) {
-    if (Reporter()) {
-        Reporter()(source, number, description);
-        return;
-    }
-    std::fprintf(stderr, "%.*s %d %.*s\n", int(source.size()), source.data(), int(number), int(description.size()),
-                 description.data());
-}
 
 cwVListNew::cwVListNew() {
     W->BackColor(16777215);
@@ -117,22 +90,14 @@ void cwVListNew::AdjustDimensions() {
     double z = W->ZoomFactor();
     if (!(z > 0)) z = 1;
     scrollerSize_ = std::floor(ThemeOf().GetScrollerSize() * z) / z;
-    int cols = 1;
-    if (imageView_) cols = std::max(1, Nearest(paintWidth_ - 3 - scrollerSize_) / (colWidth_ + 2));
-    int e = (listCount_ > cols && listCount_ % cols > 0) ? 1 : 0;
+    const int cols =
+        imageView_ ? ListSelectionState::FittingCells(Nearest(paintWidth_ - 3 - scrollerSize_), colWidth_) : 1;
     bool hVis = HBarVisible();
-    int rows = Nearest(paintHeight_ - 3 - headerHeight_ - (hVis ? scrollerSize_ : 0)) / rowHeight_;
-    if (rows < 0) rows = 0;
-    if (rows == 0 && listCount_ > 0) rows = 1;
-    visibleRows_ = rows;
+    visibleRows_ = ListSelectionState::FittingRows(
+        Nearest(paintHeight_ - 3 - headerHeight_ - (hVis ? scrollerSize_ : 0)), rowHeight_, sel_.ListCount());
     if (visibleRows_ > 1) SetLargeChange(*vBar_, visibleRows_);
-    int max;
-    if (imageView_) {
-        int r = listCount_ / cols + e;
-        max = listCount_ >= visibleRows_ * cols - 1 ? r - visibleRows_ : -1;
-    } else {
-        max = listCount_ >= visibleRows_ - 1 ? listCount_ - visibleRows_ : -1;
-    }
+    const int max = ListSelectionState::ScrollMax(sel_.ListCount(), visibleRows_,
+                                                  {rowHeight_, colWidth_, cols, imageView_});
     // The bar keeps Min 0; a hidden bar rests at 0.
     SetMax(*vBar_, std::max(0, max));
     bool vVis = max >= 1;
@@ -184,10 +149,7 @@ int cwVListNew::ScrollerSize() const { return Nearest(scrollerSize_); }
 // ---- properties
 
 void cwVListNew::ListCount(int v) {
-    if (v < 0) return;
-    if (v < listCount_) hoverIndex_ = -1;
-    listCount_ = v;
-    if (listIndex_ > v - 1) listIndex_ = v - 1;
+    if (!sel_.ListCount(v)) return;
     ResizeSequence();
 }
 
@@ -204,57 +166,38 @@ void cwVListNew::RaiseClick() {
 }
 
 void cwVListNew::ListIndex(int v) {
-    if (v < -1) return;
-    if (v > listCount_ - 1) v = listCount_ - 1;
-    if (v == listIndex_) return;
-    listIndex_ = v;
-    if (v == -1) W->Refresh();
+    if (!sel_.ListIndex(v)) return;
+    if (sel_.ListIndex() == -1) W->Refresh();
     else EnsureVisibleSelection();
     RaiseClick();
 }
 
 void cwVListNew::SetListIndexQuiet(int v) {
-    if (listCount_ > 0 && v < 0) v = 0;
-    if (v < -1) v = -1;
-    if (v > listCount_ - 1) v = listCount_ - 1;
-    if (v == listIndex_) return;
-    listIndex_ = v;
-    if (v == -1) W->Refresh();
+    if (!sel_.MoveTo(v)) return;
+    if (sel_.ListIndex() == -1) W->Refresh();
     else EnsureVisibleSelection();
 }
 
-void cwVListNew::MultiSelect(int v) {
-    multiSelect_ = v;
-    if (v > 0) ClearBits();
+void cwVListNew::MultiSelect(int v) { sel_.MultiSelect(v); }
+
+ListSelectionState::Grid cwVListNew::Cells() const {
+    return {rowHeight_, colWidth_, ColsPerRow(), imageView_};
 }
 
-void cwVListNew::ClearBits() { bits_.assign(size_t(listCount_ / 8 + 1), 0); }
-
 void cwVListNew::EnsureVisibleSelection() {
-    if (listIndex_ >= 0 && listIndex_ <= listCount_) {
-        int r = listIndex_ / ColsPerRow();
-        int value = vBar_->Value();
-        if (r < value) vBar_->Value(r);
-        value = vBar_->Value();
-        if (r > value + visibleRows_ - 1) vBar_->Value(std::clamp(r + 1 - visibleRows_, 0, std::max(0, vBar_->Max())));
+    const int index = sel_.ListIndex();
+    if (index >= 0 && index <= sel_.ListCount()) {
+        const int scroll =
+            ListSelectionState::ScrollToShow(index / ColsPerRow(), vBar_->Value(), visibleRows_, vBar_->Max());
+        if (scroll != vBar_->Value()) vBar_->Value(scroll);
     }
     W->Refresh();
 }
 
-int cwVListNew::GetListIndexFromMouseY(double Y) const {
-    int y2 = int(Y) + ScrollIndex() * rowHeight_ - 2;
-    if (y2 > listCount_ * rowHeight_ - 2 && !mouseDownOnRow_) return -1;
-    return y2 / rowHeight_;
-}
+int cwVListNew::GetListIndexFromMouseY(double Y) const { return sel_.RowAt(Y, ScrollIndex(), rowHeight_); }
 
 int cwVListNew::GetListIndexFromMouseXY(double X, double Y) const {
-    int x = int(X), y = int(Y);
-    if (x > ColsPerRow() * colWidth_) return -1;
-    long long y2 = (long long)y + (long long)ScrollIndex() * rowHeight_ - 2;
-    if (y2 > (long long)listCount_ * rowHeight_ - 2 && !mouseDownOnRow_) return -1;
-    long long r = y2 / rowHeight_;
-    long long i = imageView_ ? x / colWidth_ + r * ColsPerRow() : r;
-    return int(std::clamp<long long>(i, INT32_MIN, INT32_MAX));
+    return sel_.ItemAt(X, Y, ScrollIndex(), Cells());
 }
 
 int cwVListNew::GetColumnIndexFromMouseX(double X) const {
@@ -274,55 +217,17 @@ void cwVListNew::ShowSelection(bool v) {
     if (changed) W->Refresh();
 }
 
-bool cwVListNew::Bit(int i) const {
-    size_t b = size_t(i) >> 3;
-    return b < bits_.size() && (bits_[b] >> (i & 7)) & 1;
-}
-
-void cwVListNew::SetBit(int i, bool v) {
-    size_t b = size_t(i) >> 3;
-    if (b >= bits_.size()) bits_.resize(b + 1, 0);
-    if (v) bits_[b] = uint8_t(bits_[b] | (1u << (i & 7)));
-    else bits_[b] = uint8_t(bits_[b] & ~(1u << (i & 7)));
-}
-
-bool cwVListNew::Selected(int Index) const {
-    if (Index < 0 || Index >= listCount_) return false;
-    if (mouseDownOnRow_ && rangeSelecting_) {
-        int lo = std::min(anchorIndex_, hoverIndex_), hi = std::max(anchorIndex_, hoverIndex_);
-        if (Index >= lo && Index <= hi) return !pressedRowWasSelected_;
-    }
-    if (multiSelect_ == 0) return Index == listIndex_;
-    return Bit(Index);
-}
+bool cwVListNew::Selected(int Index) const { return sel_.Selected(Index); }
 
 void cwVListNew::Selected(int Index, bool v) {
-    if (Index < 0 || Index >= listCount_) return;
-    if (multiSelect_ == 0) ListIndex(v ? Index : -1);
-    else SetBit(Index, v);
+    if (Index < 0 || Index >= sel_.ListCount()) return;
+    if (sel_.MultiSelect() == 0) ListIndex(v ? Index : -1);
+    else sel_.Mark(Index, v);
 }
 
 void cwVListNew::ClearSelections(int NewListIndex) {
-    if (multiSelect_ > 0) ClearBits();
+    if (sel_.MultiSelect() > 0) sel_.ClearMarks();
     ListIndex(NewListIndex);
-}
-
-std::vector<int32_t> cwVListNew::GetSelections() const {
-    std::vector<int32_t> out;
-    out.reserve(65);
-    bool plain = multiSelect_ > 0 && !(mouseDownOnRow_ && rangeSelecting_);
-    for (int i = 0; i < listCount_; ++i) {
-        if (plain && (i & 7) == 0) {
-            size_t b = size_t(i) >> 3;
-            if (b >= bits_.size()) break;
-            if (bits_[b] == 0) {
-                i += 7;
-                continue;
-            }
-        }
-        if (Selected(i)) out.push_back(i);
-    }
-    return out;
 }
 
 void cwVListNew::RowHeight(int v) {
@@ -480,16 +385,16 @@ void cwVListNew::TScroll_Timer() {
         if (VBarVisible() && (tag == "Up" || tag == "Down")) {
             WidgetCore& bw = vBar_->Widget();
             bw.RedrawLocked(true);
-            int col = imageView_ && listIndex_ >= 0 ? listIndex_ % cols : 0;
+            const int index = sel_.ListIndex(), last = sel_.ListCount() - 1;
+            int col = imageView_ && index >= 0 ? index % cols : 0;
             if (tag == "Up") {
                 if (vBar_->Value() > 0) vBar_->Value(vBar_->Value() - 1);
                 // In image view the bar counts grid rows: keep the current item's column.
-                hoverIndex_ = std::min(vBar_->Value() * cols + col, listCount_ - 1);
+                sel_.Track(std::min(vBar_->Value() * cols + col, last));
             } else {
                 if (vBar_->Value() < vBar_->Max()) vBar_->Value(vBar_->Value() + 1);
-                hoverIndex_ = std::min((vBar_->Value() + visibleRows_ - 1) * cols + col, listCount_ - 1);
+                sel_.Track(std::min((vBar_->Value() + visibleRows_ - 1) * cols + col, last));
             }
-            listIndex_ = hoverIndex_;
             bw.RedrawLocked(false);
         }
         if (HBarVisible() && (tag == "Left" || tag == "Right")) {
@@ -507,7 +412,7 @@ void cwVListNew::TScroll_Timer() {
 
 void cwVListNew::W_Resize() { ResizeSequence(); }
 
-void cwVListNew::W_AddedToHierarchy() { mouseDownOnRow_ = false; }
+void cwVListNew::W_AddedToHierarchy() { sel_.EndPress(); }
 
 void cwVListNew::W_Paint(DrawingContext& CC, double, double, double dx_Aligned, double dy_Aligned, DispatchObject*) {
     paintWidth_ = dx_Aligned;
@@ -565,18 +470,19 @@ void cwVListNew::DrawList(DrawingContext& CC) {
     W->ApplyFontTo(CC, -1);
     const int cols = ColsPerRow();
     const int scroll = ScrollIndex();
-    const bool hoverOn = showHoverBar_ && hoverIndex_ >= 0 && W->MouseOver();
-    const bool focused = multiSelect_ != 0 && listIndex_ >= 0 && W->HasFocus();
+    const int count = sel_.ListCount(), current = sel_.ListIndex(), hover = sel_.HoverIndex();
+    const bool hoverOn = showHoverBar_ && hover >= 0 && W->MouseOver();
+    const bool focused = sel_.MultiSelect() != 0 && current >= 0 && W->HasFocus();
     auto ref = std::make_shared<DrawingContextRef>(&CC);
     for (int r = 0; r <= visibleRows_; ++r) {
         long long first = (long long)(scroll + r) * cols;
-        if (first >= listCount_) break;
+        if (first >= count) break;
         CC.Save();
         for (int k = 0; k < cols; ++k) {
             long long ii = first + k;
-            if (ii >= listCount_) break;
+            if (ii >= count) break;
             int i = int(ii);
-            if (!imageView_ && rowSelectorWidth_ > 0 && i == listIndex_ && Selected(i)) {
+            if (!imageView_ && rowSelectorWidth_ > 0 && i == current && sel_.Selected(i)) {
                 int s = Nearest(0.6 * std::min(rowHeight_, rowSelectorWidth_));
                 theme.DrawTo(CC, *W, 14, 0, -((s + rowSelectorWidth_) / 2) + 0.5, (rowHeight_ - s) / 2, s, s, 0, 2);
             }
@@ -590,7 +496,7 @@ void cwVListNew::DrawList(DrawingContext& CC) {
                 CC.Fill(true);
             }
             CC.ClearPath();
-            if (hoverOn && i == hoverIndex_) {
+            if (hoverOn && i == hover) {
                 int32_t moc = W->MouseOverColor();
                 auto pat = CairoEngine::Instance().NewLinearPattern(0, 0, 0, rowHeight_);
                 pat->AddColourStop(0, moc, 0.3 * a, 1.1);
@@ -600,8 +506,8 @@ void cwVListNew::DrawList(DrawingContext& CC) {
                 CC.SetSourceColour(moc, 0.8 * a, 1.07);
                 CC.Stroke();
             }
-            if (showSelection_ && Selected(i)) theme.DrawTo(CC, *W, 7, 0, 0, 0, rowWidth, rowHeight_ + 1, 3);
-            if (focused && i == listIndex_) theme.DrawTo(CC, *W, 18, 0, 1, 1, rowWidth - 2, rowHeight_ - 1, 2);
+            if (showSelection_ && sel_.Selected(i)) theme.DrawTo(CC, *W, 7, 0, 0, 0, rowWidth, rowHeight_ + 1, 3);
+            if (focused && i == current) theme.DrawTo(CC, *W, 18, 0, 1, 1, rowWidth - 2, rowHeight_ - 1, 2);
             OwnerDrawItem.Raise(i, CC, rowWidth, rowHeight_ + 1, a);
             EventParams P{Variant(i), Variant(ref), Variant(rowWidth), Variant(rowHeight_ + 1), Variant(a)};
             W->SendBubblingEvent("OwnerDrawItem", P);
@@ -627,61 +533,24 @@ void cwVListNew::DoMouseDown(int Shift, double X, double Y) {
     bool dbl = std::exchange(dblClickPending_, false);
     if (yp < 0) return;
     dragStartX_ = dragStartY_ = 0;
-    rangeSelecting_ = false;
-    int i = GetListIndexFromMouseXY(Nearest(xp), Nearest(yp));
-    if (i < 0 || i >= listCount_) {
+    const auto pressed = sel_.Press(GetListIndexFromMouseXY(Nearest(xp), Nearest(yp)), Shift, allowDrag_);
+    if (!pressed) {
         if (deselectOutsideClick_) ClearSelections(-1);
         return;
     }
-    mouseDownOnRow_ = true;
-    anchorIndex_ = i;
-    if (i == lastPressIndex_) {
-        samePressRow_ = true;
-    } else {
-        lastPressIndex_ = i;
-        samePressRow_ = false;
-    }
-    if (allowDrag_) {
+    if (*pressed) {
         dragStartX_ = xp;
         dragStartY_ = yp;
     }
-    if (multiSelect_ > 0) {
-        hoverIndex_ = i;
-        pressedRowWasSelected_ = Selected(i);
-    }
-    bool ctrl = (Shift & 2) != 0, shift = (Shift & 1) != 0;
-    if (multiSelect_ == 1) {
-        if (!(Selected(i) && allowDrag_)) SetBit(i, !Bit(i));
-        W->Refresh();
-    } else if (multiSelect_ == 2) {
-        if (ctrl) {
-            rangeSelecting_ = true;
-            dragStartX_ = dragStartY_ = 0;
-            W->Refresh();
-        } else if (shift) {
-            rangeSelecting_ = true;
-            anchorIndex_ = listIndex_;
-            pressedRowWasSelected_ = false;
-            dragStartX_ = dragStartY_ = 0;
-            W->Refresh();
-        } else if (!Selected(i) || !allowDrag_) {
-            dragStartX_ = dragStartY_ = 0;
-            ClearBits();
-            rangeSelecting_ = true;
-            pressedRowWasSelected_ = false;
-        }
-    }
-    hoverIndex_ = i;
-    listIndex_ = i;
     if (yp < visibleRows_ * rowHeight_ - 1) {
         W->Refresh();
     } else {
-        if (allowDrag_ && multiSelect_ != 2) mouseDownOnRow_ = false;
+        if (allowDrag_ && sel_.MultiSelect() != 2) sel_.EndPress();
         if (!imageView_) EnsureVisibleSelection();
     }
     // The engine reports a double click before the second press; it counts once that press is known.
-    if (dbl && samePressRow_) {
-        pressedRowWasSelected_ = true;
+    if (dbl && sel_.SamePressRow()) {
+        sel_.KeepPressedSelection();
         DblClick.Raise();
         W->SendBubblingEvent("DblClick");
     }
@@ -699,25 +568,20 @@ void cwVListNew::W_MouseMove(int Button, int Shift, double X, double Y) {
         if (dragStartX_ > 0 && dragStartY_ > 0 &&
             (std::abs(xp - dragStartX_) > 4 || std::abs(yp - dragStartY_) > 4)) {
             dragStartX_ = dragStartY_ = 0;
-            if (anchorIndex_ >= 0 && anchorIndex_ < listCount_) listIndex_ = anchorIndex_;
-            hoverIndex_ = -1;
+            sel_.BeginDrag();
             W->Refresh();
             W->StartDrag();
-            mouseDownOnRow_ = false;
+            sel_.EndPress();
         }
         tScroll_->Tag(Variant(""));
-        bool isItem = i >= 0 && i < listCount_;
-        if (!mouseDownOnRow_) {
-            if ((i == -1 || isItem) && i != hoverIndex_) {
-                if (xp < paintWidth_ - 1) hoverIndex_ = i;
+        if (!sel_.Pressing()) {
+            const bool isItem = i >= 0 && i < sel_.ListCount();
+            if ((i == -1 || isItem) && i != sel_.HoverIndex()) {
+                if (xp < paintWidth_ - 1) sel_.HoverIndex(i);
                 if (showHoverBar_) want = true;
             }
         } else {
-            if (isItem && i != hoverIndex_) {
-                hoverIndex_ = i;
-                listIndex_ = i;
-                want = true;
-            }
+            if (sel_.SweepTo(i)) want = true;
             auto arm = [&](const char* dir, double iv, bool needHeld) {
                 tScroll_->Tag(Variant(dir));
                 tScroll_->Interval(std::max(10, Nearest(iv)));
@@ -732,43 +596,28 @@ void cwVListNew::W_MouseMove(int Button, int Shift, double X, double Y) {
                 else if (xp <= 1) arm("Left", 300 + 10 * xp, false);
             }
         }
-        if (yp > 0)
-            MouseMoveOnListItem.Raise(hoverIndex_, xp, yp - double(hoverIndex_ - ScrollIndex()) * rowHeight_ - 1);
+        if (yp > 0) {
+            const int hover = sel_.HoverIndex();
+            MouseMoveOnListItem.Raise(hover, xp, yp - double(hover - ScrollIndex()) * rowHeight_ - 1);
+        }
         if (tScroll_->Tag().ToString().empty() && want) W->Refresh();
     });
 }
 
 void cwVListNew::W_MouseUp(int Button, int Shift, double X, double Y) {
     double xp = X - rowSelectorWidth_, yp = Y - headerHeight_;
-    if (listIndex_ == -1) {
-        mouseDownOnRow_ = false;
+    if (sel_.ListIndex() == -1) {
+        sel_.EndPress();
         tScroll_->Enabled(false);
         return;
     }
-    int a = 0;
-    if (yp >= 0) {
-        a = GetListIndexFromMouseXY(Nearest(xp), Nearest(yp));
-        if (dragStartX_ > 0 && dragStartY_ > 0 && a == anchorIndex_ && pressedRowWasSelected_) {
-            if (multiSelect_ == 1) {
-                SetBit(a, false);
-            } else if (multiSelect_ == 2 && !rangeSelecting_) {
-                ClearBits();
-                SetBit(a, true);
-            }
-        }
-        if (rangeSelecting_) {
-            int lo = std::max(0, std::min(a, anchorIndex_));
-            int hi = std::min(listCount_ - 1, std::max(a, anchorIndex_));
-            for (int k = lo; k <= hi; ++k) SetBit(k, !pressedRowWasSelected_);
-        }
-    }
+    const bool onRows = yp >= 0;
+    const int hit = onRows ? GetListIndexFromMouseXY(Nearest(xp), Nearest(yp)) : 0;
+    const bool dragArmed = dragStartX_ > 0 && dragStartY_ > 0;
+    const auto target = sel_.Release(hit, onRows, dragArmed, yp < visibleRows_ * rowHeight_);
     dragStartX_ = dragStartY_ = 0;
     tScroll_->Enabled(false);
-    if (mouseDownOnRow_) {
-        mouseDownOnRow_ = false;
-        if (a < 0 && listCount_ > 0) SetListIndexQuiet(0);
-        else if (yp < visibleRows_ * rowHeight_) SetListIndexQuiet(a);
-    }
+    if (target) SetListIndexQuiet(*target);
     RaiseClick();
     MouseUpClick.Raise();
     W->SendBubblingEvent("MouseUpClick");
@@ -790,48 +639,33 @@ void cwVListNew::W_MouseWheel(int MouseKeys, int Rotation, int LineOffset, doubl
         if (!VBarVisible()) return;
         int v = ScrollIndex() + LineOffset;
         if (v < 0 || v > vBar_->Max()) return;
-        hoverIndex_ += LineOffset;
+        sel_.HoverIndex(sel_.HoverIndex() + LineOffset);
         ScrollIndex(v);
     });
 }
 
 void cwVListNew::W_KeyDown(int& KeyCode, int& Shift) {
     Trap("cwVListNew:W_KeyDown", [&] {
-        if (mouseDownOnRow_) return;
-        if ((KeyCode == 37 || KeyCode == 39) && !AllowLeftRightKeys) return;
-        if (Shift == 0) hoverIndex_ = -1;
-        const int L = listIndex_;
-        const int P = vBar_->LargeChange();
-        const int cols = ColsPerRow();
-        switch (KeyCode) {
-        case 33: SetListIndexQuiet(L - (P < listCount_ / cols ? P * cols : listCount_)); break;
-        case 34: SetListIndexQuiet(L + (P < listCount_ ? P * cols : listCount_)); break;
-        case 35: SetListIndexQuiet(listCount_ - 1); break;
-        case 36: SetListIndexQuiet(0); break;
-        case 37: SetListIndexQuiet(L - 1); break;
-        case 38: SetListIndexQuiet(imageView_ ? L - cols : L - 1); break;
-        case 39: SetListIndexQuiet(L + 1); break;
-        case 40: SetListIndexQuiet(imageView_ ? L + cols : L + 1); break;
-        case 65:
-            if (multiSelect_ > 0 && (Shift & 7) != 0) {
-                if (listCount_ > 0) listIndex_ = 0;
-                bits_.assign(size_t(listCount_ / 8 + 1), 0);
-                for (int i = 0; i < listCount_ / 8; ++i) bits_[size_t(i)] = 0xFF;
-                for (int i = listCount_ / 8 * 8; i < listCount_; ++i) SetBit(i, true);
-                W->Refresh();
-                SelectedAll.Raise();
-                return;
-            }
-            break;
-        default: break;
+        if (sel_.Pressing()) return;
+        if ((KeyCode == vk::Left || KeyCode == vk::Right) && !AllowLeftRightKeys) return;
+        if (Shift == 0) sel_.HoverIndex(-1);
+        const int L = sel_.ListIndex();
+        if (auto target = sel_.KeyTarget(KeyCode, vBar_->LargeChange(), Cells())) {
+            SetListIndexQuiet(*target);
+        } else if (KeyCode == 'A' && sel_.MultiSelect() > 0 &&
+                   (Shift & (vk::ShiftMask | vk::CtrlMask | vk::AltMask)) != 0) {
+            sel_.MarkAll();
+            W->Refresh();
+            SelectedAll.Raise();
+            return;
         }
-        if (listIndex_ != L) RaiseClick();
+        if (sel_.ListIndex() != L) RaiseClick();
     });
 }
 
 void cwVListNew::W_KeyUp(int& KeyCode, int& Shift) {
     Trap("cwVListNew:W_KeyUp", [&] {
-        if (KeyCode == 46) {
+        if (KeyCode == vk::Delete) {
             DeleteKeyPressed.Raise();
             W->SendBubblingEvent("DeleteKeyPressed");
         }
@@ -844,7 +678,7 @@ void cwVListNew::W_MouseEnter(WidgetCore*) {
 
 void cwVListNew::W_MouseLeave(WidgetCore*) {
     Trap("cwVListNew:W_MouseLeave", [&] {
-        hoverIndex_ = -1;
+        sel_.HoverIndex(-1);
         W->Refresh();
     });
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The program's virtual list: it stores only a count, decides which rows are visible, selected and
 // current, and lets its owner paint every visible row (OwnerDrawItem). List mode or a grid of cells
-// (ImageView), optional header and row selector, scroll bars by rows and by columns.
+// (ImageView), optional header and row selector, scroll bars by rows and by columns. The selection
+// rules live in ListSelectionState.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "platform/core/Event.h"
 #include "platform/ui/WidgetCore.h"
+#include "widgets/ListSelectionState.h"
 
 namespace pv {
 
@@ -18,13 +20,6 @@ class cwVScrollBar;
 class cwHScrollBar;
 class DrawingContext;
 class PlatformTimer;
-
-// The program's error report for errors trapped in widget handlers (source "cwVListNew:W_KeyDown").
-// Without a reporter the error goes to standard error.
-using WidgetErrorReporter =
-    std::function<void(std::string_view source, int32_t number, std::string_view description)>;
-void SetWidgetErrorReporter(WidgetErrorReporter reporter);
-void ReportWidgetError(std::string_view source, int32_t number, std::string_view description);
 
 // A drawing context as a bubbling-event parameter.
 class DrawingContextRef : public DispatchObject {
@@ -44,15 +39,15 @@ public:
     bool AllowLeftRightKeys = true;
 
     int VisibleRows() const { return visibleRows_; }
-    int ListCount() const { return listCount_; }
+    int ListCount() const { return sel_.ListCount(); }
     void ListCount(int v);
     int ScrollerSize() const;
     int ScrollIndex() const;
     void ScrollIndex(int v);
-    int ListIndex() const { return listIndex_; }
+    int ListIndex() const { return sel_.ListIndex(); }
     void ListIndex(int v);
-    int HoverIndex() const { return hoverIndex_; }
-    int MultiSelect() const { return multiSelect_; }
+    int HoverIndex() const { return sel_.HoverIndex(); }
+    int MultiSelect() const { return sel_.MultiSelect(); }
     void MultiSelect(int v);
     void EnsureVisibleSelection();
     int GetListIndexFromMouseY(double Y) const;
@@ -71,7 +66,7 @@ public:
     bool Selected(int Index) const;
     void Selected(int Index, bool v);
     void ClearSelections(int NewListIndex = -1);
-    std::vector<int32_t> GetSelections() const;
+    std::vector<int32_t> GetSelections() const { return sel_.Selections(); }
     bool ImageView() const { return imageView_; }
     void ImageView(bool v) { imageView_ = v; }
     bool DeselectOutsideClick() const { return deselectOutsideClick_; }
@@ -141,9 +136,7 @@ private:
     void ResizeSequence();
     void AdjustHScrollBar();
     void SetListIndexQuiet(int v);
-    bool Bit(int i) const;
-    void SetBit(int i, bool v);
-    void ClearBits();
+    ListSelectionState::Grid Cells() const;
     void DrawList(DrawingContext& CC);
     void RaiseClick();
     bool VBarVisible() const;
@@ -160,9 +153,8 @@ private:
     std::shared_ptr<PlatformTimer> tScroll_;
     std::vector<ScopedConnection> conns_;
 
-    int listCount_ = 0, listIndex_ = -1, hoverIndex_ = -1, visibleRows_ = 0, colsPerRow_ = 0;
-    int multiSelect_ = 0;
-    std::vector<uint8_t> bits_;
+    ListSelectionState sel_;
+    int visibleRows_ = 0, colsPerRow_ = 0;
     int rowHeight_ = 17, colWidth_ = 150, headerHeight_ = 0, rowSelectorWidth_ = 0;
     bool imageView_ = false, allowDrag_ = false, allowColResize_ = false, allowRowResize_ = false;
     bool showHoverBar_ = true, showSelection_ = true, deselectOutsideClick_ = false;
@@ -172,11 +164,9 @@ private:
     int sortColumn_ = -1, columnIndex_ = 0;
     double scrollerSize_ = 0, paintWidth_ = 0, paintHeight_ = 0, drawAlpha_ = 1;
 
-    // mouse gesture state
-    bool mouseDownOnRow_ = false, pressedRowWasSelected_ = false, rangeSelecting_ = false;
-    int anchorIndex_ = 0, lastPressIndex_ = 0;
+    // where a press that may become a drag began (0, 0: none)
     double dragStartX_ = 0, dragStartY_ = 0;
-    bool samePressRow_ = false, dblClickPending_ = false;
+    bool dblClickPending_ = false;
 };
 
 } // namespace pv

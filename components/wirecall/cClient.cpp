@@ -1,7 +1,6 @@
 #include "components/wirecall/cClient.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 
 #include "components/wirecall/WireProtocol.h"
@@ -9,6 +8,7 @@
 #include "platform/core/Json.h"
 #include "platform/core/KeyedCollection.h"
 #include "platform/core/VbError.h"
+#include "platform/core/VbText.h"
 #include "platform/crypt/CryptService.h"
 #include "platform/net/HttpClient.h"
 
@@ -20,13 +20,6 @@ namespace {
 
 // Extra output is decompressed up to this size.
 constexpr size_t MaxPayloadBytes = CryptService::DefaultDecompressLimit;
-
-std::string TrimBlanks(std::string s) {
-    size_t a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return {};
-    size_t b = s.find_last_not_of(' ');
-    return s.substr(a, b - a + 1);
-}
 
 std::shared_ptr<KeyedCollection> ErrorAnswer(const std::string& text) {
     auto a = NewJsonObject();
@@ -89,7 +82,7 @@ void cClient::AllowPlainHttp(bool value) { http_->AllowPlainHttp(value); }
 std::shared_ptr<KeyedCollection> cClient::DoRPC(std::string url, const std::shared_ptr<DispatchObject>& json,
                                                 int32_t timeOutSec, const Variant& extraIn, Variant* extraOut,
                                                 bool debugMode) {
-    url = TrimBlanks(std::move(url));
+    url = Trim(url);
     if (!json) Raise(vberr::ObjectRequired, "DoRPC needs a request object");
     std::optional<Bytes> extra;
     if (!extraIn.IsMissing() && !extraIn.IsEmpty()) extra = extraIn.ToBytes();
@@ -104,9 +97,7 @@ std::shared_ptr<KeyedCollection> cClient::DoRPC(std::string url, const std::shar
     }
     if (debugMode) {
         std::string path = url;
-        if (path.size() >= 4 && std::equal(path.begin(), path.begin() + 4, "http", [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) == b;
-            })) {
+        if (StartsWithNoCase(path, "http")) {
             size_t slash = path.size() > 8 ? path.find('/', 8) : std::string::npos;
             if (slash == std::string::npos) Raise(vberr::InvalidCall, "Invalid procedure call or argument: " + url);
             path = path.substr(slash);

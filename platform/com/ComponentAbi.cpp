@@ -107,7 +107,9 @@ std::shared_ptr<DispatchObject> CreateRegisteredObject(std::string_view progId) 
     {
         std::lock_guard lock(RegistryMutex());
         auto it = Registry().find(Lower(progId));
-        if (it == Registry().end()) Raise(429, "Cannot create object: class '" + std::string(progId) + "' is not registered");
+        if (it == Registry().end())
+            Raise(vberr::CantCreateObject,
+                  "Cannot create object: class '" + std::string(progId) + "' is not registered");
         reg = it->second;
     }
     return RegFreeLoader().CreateFromDll(reg.path, reg.className);

@@ -7,28 +7,15 @@
 #include "platform/core/DispatchObject.h"
 #include "platform/core/VbError.h"
 #include "platform/core/VbRules.h"
+#include "platform/core/VbText.h"
 
 namespace pv {
 
 namespace {
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 // A whole string as a number, written with "." whatever the locale.
 double ParseWholeNumber(std::string_view text) {
-    std::string_view s = Trim(text);
+    std::string_view s = TrimChars(text, kSpaceAndTab);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     double d = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), d);

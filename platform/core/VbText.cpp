@@ -150,6 +150,12 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return t.compare(0, p.size(), p) == 0;
 }
 
+std::string_view TrimChars(std::string_view text, std::string_view blanks) {
+    const size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
 std::string LTrim(std::string_view text) {
     size_t i = text.find_first_not_of(' ');
     return i == std::string_view::npos ? std::string() : std::string(text.substr(i));
@@ -161,7 +167,7 @@ std::string RTrim(std::string_view text) {
 }
 
 std::string Trim(std::string_view text) {
-    return LTrim(RTrim(text));
+    return std::string(TrimChars(text, " "));
 }
 
 std::string Replace(std::string_view text, std::string_view find, std::string_view replacement) {

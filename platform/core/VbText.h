@@ -23,6 +23,11 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 std::string Trim(std::string_view text);
 std::string LTrim(std::string_view text);
 std::string RTrim(std::string_view text);
+// The text without any of the characters of `blanks` at either end: the one trim that the others
+// (file formats, protocols) use with their own blanks.
+inline constexpr std::string_view kSpaceAndTab = " \t";
+inline constexpr std::string_view kWhiteSpace = " \t\r\n\v\f";
+std::string_view TrimChars(std::string_view text, std::string_view blanks);
 
 // Every occurrence of find, left to right, case-sensitive; an empty find changes nothing.
 std::string Replace(std::string_view text, std::string_view find, std::string_view replacement);

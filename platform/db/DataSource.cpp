@@ -1,25 +1,17 @@
 #include "platform/db/DataSource.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/core/KeyedCollection.h"
 #include "platform/core/VbError.h"
+#include "platform/core/VbText.h"
 #include "platform/db/SqlText.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/cRecordset.h"
 
 namespace pv {
 
-using dbdetail::EqualsNoCase;
-
 namespace {
-std::string Lower(std::string_view s) {
-    std::string r(s);
-    for (auto& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return r;
-}
-
 // Numbers by value, everything else as text without regard to case; Null and Empty first.
 int CompareValues(const Variant& a, const Variant& b) {
     bool an = a.IsNull() || a.IsEmpty(), bn = b.IsNull() || b.IsEmpty();
@@ -29,8 +21,7 @@ int CompareValues(const Variant& a, const Variant& b) {
         return x < y ? -1 : (x > y ? 1 : 0);
     }
     if (a.IsObject() || b.IsObject() || a.IsArray() || b.IsArray()) return 0;
-    std::string x = Lower(a.ToString()), y = Lower(b.ToString());
-    return x.compare(y) < 0 ? -1 : (x == y ? 0 : 1);
+    return CompareNoCase(a.ToString(), b.ToString());
 }
 
 std::string TextOf(const Variant& v) {
@@ -44,18 +35,18 @@ std::string TextOf(const Variant& v) {
 void DataSourceRegistry::Add(const std::string& key, const std::shared_ptr<DataSource>& source) {
     std::lock_guard lock(m_);
     std::erase_if(items_, [](auto& kv) { return kv.second.expired(); });
-    items_[Lower(key)] = source;
+    items_[FoldCase(key)] = source;
 }
 
 std::shared_ptr<DataSource> DataSourceRegistry::Item(std::string_view key) const {
     std::lock_guard lock(m_);
-    auto it = items_.find(Lower(key));
+    auto it = items_.find(FoldCase(key));
     return it == items_.end() ? nullptr : it->second.lock();
 }
 
 void DataSourceRegistry::Remove(std::string_view key) {
     std::lock_guard lock(m_);
-    items_.erase(Lower(key));
+    items_.erase(FoldCase(key));
 }
 
 DataSourceRegistry& DataSources() {

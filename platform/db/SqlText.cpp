@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/core/VbError.h"
+#include "platform/core/VbText.h"
 
 namespace pv::dbdetail {
 
@@ -79,15 +80,8 @@ std::vector<Token> Tokenize(std::string_view s) {
 
 bool Significant(const Token& t) { return t.kind != Tok::Space && t.kind != Tok::Comment; }
 
-std::string Trim(std::string_view s) {
-    size_t a = 0, b = s.size();
-    while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-    return std::string(s.substr(a, b - a));
-}
-
 bool ParseNumber(std::string_view s, double& out) {
-    std::string t = Trim(s);
+    std::string t(TrimChars(s, kWhiteSpace));
     if (t.empty()) return false;
     const char* b = t.data();
     if (*b == '+') ++b;
@@ -96,14 +90,6 @@ bool ParseNumber(std::string_view s, double& out) {
 }
 
 } // namespace
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 std::string QuoteIdent(std::string_view name) {
     std::string r = "\"";
@@ -196,12 +182,12 @@ Criterion ParseCriterion(std::string_view text) {
     size_t eq = text.find('=');
     if (eq == std::string_view::npos) Raise(vberr::InvalidCall, "Unsupported find criterion: " + std::string(text));
     Criterion c;
-    c.field = Trim(text.substr(0, eq));
+    c.field = TrimChars(text.substr(0, eq), kWhiteSpace);
     if (c.field.size() >= 2 && c.field.front() == '[' && c.field.back() == ']')
         c.field = c.field.substr(1, c.field.size() - 2);
     if (c.field.empty() || c.field.find_first_of("<>!") != std::string::npos)
         Raise(vberr::InvalidCall, "Unsupported find criterion: " + std::string(text));
-    std::string v = Trim(text.substr(eq + 1));
+    std::string v(TrimChars(text.substr(eq + 1), kWhiteSpace));
     if (v.size() >= 2 && (v.front() == '\'' || v.front() == '"' || v.front() == '#') && v.back() == v.front()) {
         char q = v.front();
         std::string u;

@@ -28,7 +28,6 @@ struct Criterion {
 Criterion ParseCriterion(std::string_view text);
 bool CriterionMatches(const Variant& fieldValue, const Criterion& c);
 
-bool EqualsNoCase(std::string_view a, std::string_view b);
 std::string QuoteIdent(std::string_view name);
 
 } // namespace pv::dbdetail

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/core/VbError.h"
+#include "platform/core/VbText.h"
 #include "platform/db/DbInternal.h"
 #include "platform/db/SqlText.h"
 #include "platform/db/cRecordset.h"

@@ -1,6 +1,7 @@
 #include "platform/db/cRecordset.h"
 
 #include "platform/core/VbError.h"
+#include "platform/core/VbText.h"
 #include "platform/db/DbInternal.h"
 #include "platform/db/SqlText.h"
 #include "platform/db/SqliteConnection.h"

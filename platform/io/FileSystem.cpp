@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/core/VbError.h"
+#include "platform/core/VbText.h"
 #include "platform/io/ByteStream.h"
 #include "platform/io/Process.h"
 #include "platform/io/TextEncoding.h"
@@ -46,12 +47,6 @@ bool StatPath(const std::string& path, struct stat& st) { return !path.empty() &
 std::chrono::system_clock::time_point ToTimePoint(const struct timespec& ts) {
     using namespace std::chrono;
     return system_clock::time_point(duration_cast<system_clock::duration>(seconds(ts.tv_sec) + nanoseconds(ts.tv_nsec)));
-}
-
-std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
 }
 
 // Lenient UTF-8 decoding into code points (a stray byte stands for itself) for pattern matching.
@@ -114,7 +109,7 @@ std::vector<std::u32string> SplitPatterns(std::string_view patterns) {
     while (start <= patterns.size()) {
         size_t semi = patterns.find(';', start);
         if (semi == std::string_view::npos) semi = patterns.size();
-        std::string_view one = TrimBlanks(patterns.substr(start, semi - start));
+        std::string_view one = TrimChars(patterns.substr(start, semi - start), kSpaceAndTab);
         if (one == "*.*") one = "*"; // as on Windows: also names without a dot
         if (!one.empty()) out.push_back(CodePoints(one));
         start = semi + 1;
@@ -128,13 +123,6 @@ bool MatchesAny(std::string_view name, const std::vector<std::u32string>& pats) 
     return std::any_of(pats.begin(), pats.end(), [&](const std::u32string& p) { return GlobMatch(n, p); });
 }
 
-std::string LowerAscii(std::string_view s) {
-    std::string r(s);
-    for (auto& c : r)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return r;
-}
-
 bool HasScheme(std::string_view t) {
     size_t colon = t.find(':');
     if (colon == std::string_view::npos || colon < 2) return false; // "C:" is no scheme
@@ -146,8 +134,8 @@ bool HasScheme(std::string_view t) {
     }
     // "host:8080/..." is a host and port, not a scheme.
     bool portFollows = colon + 1 < t.size() && t[colon + 1] >= '0' && t[colon + 1] <= '9';
-    std::string host = LowerAscii(t.substr(0, colon));
-    return !(portFollows && (host.find('.') != std::string::npos || host == "localhost"));
+    std::string_view host = t.substr(0, colon);
+    return !(portFollows && (host.find('.') != std::string_view::npos || EqualsNoCase(host, "localhost")));
 }
 
 bool LooksLikeWebAddress(std::string_view t) {
@@ -159,7 +147,7 @@ bool LooksLikeWebAddress(std::string_view t) {
         return false;
     for (unsigned char c : host)
         if (!(std::isalnum(c) || c == '.' || c == '-' || c == ':' || c >= 0x80)) return false;
-    return name.find('.') != std::string_view::npos || LowerAscii(name) == "localhost";
+    return name.find('.') != std::string_view::npos || EqualsNoCase(name, "localhost");
 }
 
 std::string CurrentFolder() {
@@ -431,8 +419,8 @@ DirectoryListing FileSystem::List(const std::string& folder, std::string_view pa
     }
     ::closedir(dir);
     std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) {
-        std::string la = LowerAscii(a.Name), lb = LowerAscii(b.Name);
-        return la != lb ? la < lb : a.Name < b.Name;
+        const int c = CompareNoCase(a.Name, b.Name);
+        return c != 0 ? c < 0 : a.Name < b.Name;
     });
     return DirectoryListing(folder, std::move(entries));
 }
@@ -440,10 +428,9 @@ DirectoryListing FileSystem::List(const std::string& folder, std::string_view pa
 // ---- shell open ----
 
 std::string FileSystem::ShellTarget(const std::string& file, const std::string& params, const std::string& workDir) {
-    std::string target(TrimBlanks(file));
-    std::string lower = LowerAscii(target);
-    if (lower == "explorer.exe" || lower == "explorer") target = params;
-    if (TrimBlanks(target).empty()) return "";
+    std::string target(TrimChars(file, kSpaceAndTab));
+    if (EqualsNoCase(target, "explorer.exe") || EqualsNoCase(target, "explorer")) target = params;
+    if (TrimChars(target, kSpaceAndTab).empty()) return "";
     if (HasScheme(target) || target.front() == '/') return target;
     std::string local = JoinPath(workDir.empty() ? CurrentFolder() : workDir, target);
     if (local.front() != '/') local = JoinPath(CurrentFolder(), local);
@@ -455,8 +442,8 @@ std::string FileSystem::ShellTarget(const std::string& file, const std::string& 
 
 bool FileSystem::ShellOpen(const std::string& file, intptr_t, const std::string& verb, const std::string& params,
                            const std::string& workDir, int) {
-    std::string v = LowerAscii(TrimBlanks(verb));
-    if (!v.empty() && v != "open" && v != "explore")
+    std::string_view v = TrimChars(verb, kSpaceAndTab);
+    if (!v.empty() && !EqualsNoCase(v, "open") && !EqualsNoCase(v, "explore"))
         Raise(vberr::InvalidCall, "Shell verb \"" + verb + "\" is not supported (only \"open\")");
     std::string target = ShellTarget(file, params, workDir);
     if (target.empty()) return false;

@@ -3,32 +3,11 @@
 #include <algorithm>
 
 #include "platform/core/VbError.h"
+#include "platform/core/VbText.h"
 #include "platform/io/FileSystem.h"
 #include "platform/io/TextEncoding.h"
 
 namespace pv {
-
-namespace {
-
-std::string_view Trim(std::string_view s) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
-} // namespace
 
 IniFile IniFile::Parse(std::string_view raw) {
     IniFile ini;
@@ -38,13 +17,13 @@ IniFile IniFile::Parse(std::string_view raw) {
     std::string section;
     while (!rest.empty()) {
         size_t eol = rest.find('\n');
-        std::string_view line = Trim(rest.substr(0, eol));
+        std::string_view line = TrimChars(rest.substr(0, eol), kWhiteSpace);
         rest = eol == std::string_view::npos ? std::string_view() : rest.substr(eol + 1);
         if (line.empty() || line.front() == ';') continue;
         if (line.front() == '[') {
             size_t close = line.find(']');
             if (close == std::string_view::npos) continue;
-            section = std::string(Trim(line.substr(1, close - 1)));
+            section = std::string(TrimChars(line.substr(1, close - 1), kWhiteSpace));
             inSection = true;
             ini.sections_.push_back(section);
             continue;
@@ -52,8 +31,8 @@ IniFile IniFile::Parse(std::string_view raw) {
         if (!inSection) continue; // pairs before the first header belong to no section
         size_t eq = line.find('=');
         if (eq == std::string_view::npos) continue;
-        std::string_view key = Trim(line.substr(0, eq));
-        std::string_view value = Trim(line.substr(eq + 1));
+        std::string_view key = TrimChars(line.substr(0, eq), kWhiteSpace);
+        std::string_view value = TrimChars(line.substr(eq + 1), kWhiteSpace);
         if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
             value = value.substr(1, value.size() - 2);
         if (key.empty()) continue;
@@ -70,9 +49,9 @@ IniFile IniFile::Load(const std::string& path) {
 }
 
 std::optional<std::string> IniFile::Value(std::string_view section, std::string_view key) const {
-    std::string_view s = Trim(section), k = Trim(key);
+    std::string_view s = TrimChars(section, kWhiteSpace), k = TrimChars(key, kWhiteSpace);
     for (auto& e : entries_)
-        if (EqualNoCase(e.section, s) && EqualNoCase(e.key, k)) return e.value;
+        if (EqualsNoCase(e.section, s) && EqualsNoCase(e.key, k)) return e.value;
     return std::nullopt;
 }
 
@@ -84,11 +63,11 @@ std::string ReadIniString(const std::string& path, std::string_view section, std
     std::string value;
     try {
         auto v = IniFile::Load(path).Value(section, key);
-        value = v ? *v : std::string(Trim(dflt));
+        value = v ? *v : std::string(TrimChars(dflt, kWhiteSpace));
     } catch (const VbError&) {
-        value = std::string(Trim(dflt));
+        value = std::string(TrimChars(dflt, kWhiteSpace));
     } catch (const std::bad_alloc&) {
-        value = std::string(Trim(dflt));
+        value = std::string(TrimChars(dflt, kWhiteSpace));
     }
     return std::string(Utf8Left(value, bufferChars - 1));
 }

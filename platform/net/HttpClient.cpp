@@ -8,24 +8,14 @@
 #include <mutex>
 
 #include "platform/core/VbError.h"
+#include "platform/core/VbText.h"
 
 namespace pv {
 
 namespace {
 
-std::string_view TrimWs(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-        s.remove_suffix(1);
-    return s;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
+// Header lines and their parts lose spaces, tabs and the line end.
+constexpr std::string_view kHeaderBlanks = " \t\r\n";
 
 std::string Lower(std::string_view s) {
     std::string r(s);
@@ -81,7 +71,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     auto* ex = static_cast<Exchange*>(user);
     size_t n = size * count;
     std::string_view line(data, n);
-    line = TrimWs(line);
+    line = TrimChars(line, kHeaderBlanks);
     if (line.starts_with("HTTP/")) {
         // A new status line (after 100 Continue or an informational answer) starts a new header set.
         ex->response->headers.clear();
@@ -90,14 +80,15 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
         if (sp != std::string_view::npos) {
             auto rest = line.substr(sp + 1);
             auto sp2 = rest.find(' ');
-            if (sp2 != std::string_view::npos) ex->response->statusText = std::string(TrimWs(rest.substr(sp2 + 1)));
+            if (sp2 != std::string_view::npos)
+                ex->response->statusText = std::string(TrimChars(rest.substr(sp2 + 1), kHeaderBlanks));
         }
         return n;
     }
     auto colon = line.find(':');
     if (colon != std::string_view::npos && colon > 0)
-        ex->response->headers.emplace_back(std::string(TrimWs(line.substr(0, colon))),
-                                           std::string(TrimWs(line.substr(colon + 1))));
+        ex->response->headers.emplace_back(std::string(TrimChars(line.substr(0, colon), kHeaderBlanks)),
+                                           std::string(TrimChars(line.substr(colon + 1), kHeaderBlanks)));
     return n;
 }
 
@@ -164,11 +155,11 @@ std::string CookieJar::HeaderFor(std::string_view url) const {
 void CookieJar::Take(std::string_view url, std::string_view setCookieValue) {
     std::string origin = Origin(url);
     if (origin.empty()) return;
-    auto pair = TrimWs(setCookieValue.substr(0, setCookieValue.find(';')));
+    auto pair = TrimChars(setCookieValue.substr(0, setCookieValue.find(';')), kHeaderBlanks);
     auto eq = pair.find('=');
     if (eq == std::string_view::npos || HasControl(pair)) return;
-    std::string name(TrimWs(pair.substr(0, eq)));
-    std::string value(TrimWs(pair.substr(eq + 1)));
+    std::string name(TrimChars(pair.substr(0, eq), kHeaderBlanks));
+    std::string value(TrimChars(pair.substr(eq + 1), kHeaderBlanks));
     if (name.empty()) return;
     auto& list = jar_[origin];
     for (auto& [k, v] : list)
@@ -185,7 +176,7 @@ HttpResponse HttpClient::Send(const HttpRequest& request) {
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     if (!curl) Raise(vberr::OutOfMemory, "HTTP client could not be created");
 
-    std::string url(TrimWs(request.url));
+    std::string url(TrimChars(request.url, kHeaderBlanks));
     std::string origin = CookieJar::Origin(url);
     bool https = origin.starts_with("https://");
     if (!https && !(allowPlainHttp_ && origin.starts_with("http://")))

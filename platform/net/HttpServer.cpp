@@ -8,16 +8,11 @@
 #include <cstring>
 
 #include "platform/core/VbError.h"
+#include "platform/core/VbText.h"
 
 namespace pv {
 
 namespace {
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
 
 struct RequestState {
     HttpServerRequest request;
@@ -56,13 +51,13 @@ std::map<std::string, std::string> ParseCookieHeader(std::string_view value) {
     std::map<std::string, std::string> result;
     while (!value.empty()) {
         auto semi = value.find(';');
-        auto token = Trim(value.substr(0, semi));
+        auto token = TrimChars(value.substr(0, semi), kSpaceAndTab);
         value = semi == std::string_view::npos ? std::string_view() : value.substr(semi + 1);
         auto eq = token.find('=');
         if (eq == std::string_view::npos) continue;
-        std::string name(Trim(token.substr(0, eq)));
+        std::string name(TrimChars(token.substr(0, eq), kSpaceAndTab));
         if (name.empty()) continue;
-        result.try_emplace(std::move(name), std::string(Trim(token.substr(eq + 1))));
+        result.try_emplace(std::move(name), std::string(TrimChars(token.substr(eq + 1), kSpaceAndTab)));
     }
     return result;
 }

@@ -381,11 +381,12 @@ int CreateObjectFn(lua_State* L) {
         for (auto& [cls, factory] : im->creatables) {
             if (cls != lower) continue;
             auto object = factory();
-            if (!object) Raise(429, "Cannot create object: " + name);
+            if (!object) Raise(vberr::CantCreateObject, "Cannot create object: " + name);
             PushObject(L, std::move(object));
             return 1;
         }
-        Raise(429, "Cannot create object: class '" + name + "' is not available to scripts");
+        Raise(vberr::CantCreateObject,
+              "Cannot create object: class '" + name + "' is not available to scripts");
     });
 }
 

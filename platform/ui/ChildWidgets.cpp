@@ -1,17 +1,13 @@
 #include "platform/ui/ChildWidgets.h"
 
 #include <algorithm>
-#include <strings.h>
 
 #include "platform/core/VbError.h"
+#include "platform/core/VbText.h"
 #include "platform/ui/FormWindow.h"
 #include "platform/ui/UiEngine.h"
 
 namespace pv {
-
-static bool SameKey(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
 
 ChildWidgets::~ChildWidgets() {
     for (auto& o : items_)
@@ -21,7 +17,7 @@ ChildWidgets::~ChildWidgets() {
 int ChildWidgets::IndexOfKey(std::string_view key) const {
     if (key.empty()) return -1;
     for (size_t i = 0; i < items_.size(); ++i)
-        if (SameKey(items_[i]->Widget().Key(), key)) return int(i);
+        if (EqualsNoCase(items_[i]->Widget().Key(), key)) return int(i);
     return -1;
 }
 
@@ -65,8 +61,8 @@ void ChildWidgets::AddOwner(const std::shared_ptr<WidgetOwner>& w, std::string_v
     c.parent_ = host_;
     items_.push_back(keep);
     c.Refresh();
-    ui_detail::FireSimple(c, "AddedToHierarchy");
-    if (c.parent_ == host_) ui_detail::FireSimple(c, "ContainerResize");
+    ui_detail::FireSimple(c, ui_detail::WidgetEvent::AddedToHierarchy);
+    if (c.parent_ == host_) ui_detail::FireSimple(c, ui_detail::WidgetEvent::ContainerResize);
 }
 
 void ChildWidgets::Detach(size_t i) {

@@ -1,9 +1,9 @@
 #include "platform/ui/DragPointSet.h"
 
 #include <cmath>
-#include <strings.h>
 
 #include "platform/core/VbError.h"
+#include "platform/core/VbText.h"
 #include "platform/gfx/DrawingContext.h"
 
 namespace pv {
@@ -33,7 +33,7 @@ std::shared_ptr<DragPoint> DragPointSet::AddPoint(const std::string& name, doubl
 
 std::shared_ptr<DragPoint> DragPointSet::Point(std::string_view name) const {
     for (auto& p : points_)
-        if (p->name_.size() == name.size() && strncasecmp(p->name_.data(), name.data(), name.size()) == 0) return p;
+        if (EqualsNoCase(p->name_, name)) return p;
     Raise(vberr::Subscript, "No drag point named \"" + std::string(name) + "\"");
 }
 

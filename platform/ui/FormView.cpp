@@ -3,23 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <strings.h>
 
 #include "platform/core/VbError.h"
+#include "platform/core/VbText.h"
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/FormWindow.h"
 #include "platform/ui/UiEngine.h"
 
 namespace pv {
-
-static bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
-static std::string Trim(const std::string& s) {
-    size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
-    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-}
 
 static bool ParseNumber(const std::string& text, double& v) {
     if (text.empty()) return false;
@@ -84,10 +75,10 @@ std::shared_ptr<LayoutPanel> ViewDefinition::AddPanel(const std::string& name, c
     if (HasPanel(name)) Raise(vberr::KeyExists, "This key is already associated with an element of this collection");
     auto p = std::make_shared<LayoutPanel>();
     p->name_ = name;
-    p->leftText_ = Trim(left);
-    p->topText_ = Trim(top);
-    p->widthText_ = Trim(width);
-    p->heightText_ = Trim(height);
+    p->leftText_ = TrimChars(left, kSpaceAndTab);
+    p->topText_ = TrimChars(top, kSpaceAndTab);
+    p->widthText_ = TrimChars(width, kSpaceAndTab);
+    p->heightText_ = TrimChars(height, kSpaceAndTab);
     p->view_ = std::static_pointer_cast<ViewDefinition>(shared_from_this());
     p->Widget().CanGetFocus(false);
     panels_.push_back(p);
@@ -96,12 +87,12 @@ std::shared_ptr<LayoutPanel> ViewDefinition::AddPanel(const std::string& name, c
 
 std::shared_ptr<LayoutPanel> ViewDefinition::Panels(std::string_view name) const {
     for (auto& p : panels_)
-        if (SameName(p->name_, name)) return p;
+        if (EqualsNoCase(p->name_, name)) return p;
     Raise(vberr::Subscript, "No panel named \"" + std::string(name) + "\"");
 }
 
 bool ViewDefinition::HasPanel(std::string_view name) const {
-    return std::any_of(panels_.begin(), panels_.end(), [&](auto& p) { return SameName(p->name_, name); });
+    return std::any_of(panels_.begin(), panels_.end(), [&](auto& p) { return EqualsNoCase(p->name_, name); });
 }
 
 // The near and far edge of one axis of a panel, relative to the view's origin.
@@ -116,7 +107,7 @@ void ViewDefinition::Resolve(LayoutPanel& p, std::vector<LayoutPanel*>& stack) {
     stack.push_back(&p);
     auto ref = [&](const std::string& text) -> LayoutPanel* {
         for (auto& q : panels_)
-            if (SameName(q->name_, text)) {
+            if (EqualsNoCase(q->name_, text)) {
                 Resolve(*q, stack);
                 return q.get();
             }
@@ -218,7 +209,7 @@ FormView::~FormView() {
 
 std::shared_ptr<ViewDefinition> FormView::View(std::string_view name) const {
     for (auto& v : views_)
-        if (SameName(v->Name(), name)) return v;
+        if (EqualsNoCase(v->Name(), name)) return v;
     Raise(vberr::Subscript, "No view named \"" + std::string(name) + "\"");
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/core/Event.h"
+#include "platform/ui/PixelRect.h"
 #include "platform/ui/WidgetCore.h"
 
 namespace pv {
@@ -168,7 +169,7 @@ private:
     int minW_ = 0, minH_ = 0;
     bool dirty_ = true, painting_ = false;
     int64_t paintDue_ = 0;
-    double dirtyX0_ = 0, dirtyY0_ = 0, dirtyX1_ = 0, dirtyY1_ = 0;
+    PixelRect dirtyRect_;
     std::shared_ptr<DrawingSurface> backBuffer_;
     uint64_t paintCount_ = 0;
     double lastInnerW_ = -1, lastInnerH_ = -1;

@@ -1,14 +1,9 @@
 #include "platform/ui/MenuItem.h"
 
-#include <strings.h>
-
 #include "platform/core/VbError.h"
+#include "platform/core/VbText.h"
 
 namespace pv {
-
-static bool SameKey(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
 
 std::shared_ptr<MenuItem> MenuItem::Create(const std::string& key, const std::string& caption,
                                            const std::string& imageKey, bool enabled) {
@@ -38,19 +33,19 @@ std::shared_ptr<MenuItem> MenuItem::SubItem(int index) const {
 
 std::shared_ptr<MenuItem> MenuItem::SubItems(std::string_view key) const {
     for (auto& m : items_)
-        if (SameKey(m->key_, key)) return m;
+        if (EqualsNoCase(m->key_, key)) return m;
     Raise(vberr::Subscript, "No menu entry with the key \"" + std::string(key) + "\"");
 }
 
 bool MenuItem::HasSubItem(std::string_view key) const {
     for (auto& m : items_)
-        if (SameKey(m->key_, key)) return true;
+        if (EqualsNoCase(m->key_, key)) return true;
     return false;
 }
 
 void MenuItem::RemoveSubItem(std::string_view key) {
     for (auto it = items_.begin(); it != items_.end(); ++it)
-        if (SameKey((*it)->key_, key)) {
+        if (EqualsNoCase((*it)->key_, key)) {
             (*it)->parent_.reset();
             items_.erase(it);
             return;
@@ -72,12 +67,12 @@ std::shared_ptr<MenuItem> MenuItem::ItemByPath(std::string_view path, std::strin
     }
     size_t i = 0;
     auto self = std::static_pointer_cast<const MenuItem>(shared_from_this());
-    if (!parts.empty() && SameKey(parts[0], key_)) ++i;
+    if (!parts.empty() && EqualsNoCase(parts[0], key_)) ++i;
     std::shared_ptr<const MenuItem> cur = self;
     for (; i < parts.size(); ++i) {
         std::shared_ptr<const MenuItem> next;
         for (auto& m : cur->items_)
-            if (SameKey(m->key_, parts[i])) {
+            if (EqualsNoCase(m->key_, parts[i])) {
                 next = m;
                 break;
             }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/core/Trap.h"
 #include "platform/core/VbError.h"
 #include "platform/gfx/CairoEngine.h"
 #include "platform/gfx/DrawingContext.h"
@@ -13,6 +14,7 @@
 #include "platform/gfx/ImageList.h"
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/Theme.h"
+#include "platform/ui/VirtualKeys.h"
 #include "platform/ui/WidgetEngine.h"
 
 namespace pv::ui_detail {
@@ -128,28 +130,10 @@ void Engine::ReportError(std::exception_ptr ep) {
         if (!firstError) firstError = ep;
         return;
     }
-    int32_t number = 0;
-    std::string text;
     try {
         std::rethrow_exception(ep);
-    } catch (const VbError& e) {
-        number = e.Number();
-        text = e.Description();
-    } catch (const std::exception& e) {
-        number = 5;
-        text = e.what();
     } catch (...) {
-        number = 5;
-        text = "Unknown error";
-    }
-    if (errorHandler) {
-        auto h = errorHandler;
-        try {
-            h(number, text);
-        } catch (...) {
-        }
-    } else {
-        std::fprintf(stderr, "UI handler error %d: %s\n", number, text.c_str());
+        ReportCurrentException(kHandlerErrorSource);
     }
 }
 
@@ -218,22 +202,17 @@ void Engine::FireTimers() {
 
 void Engine::Invalidate(FormWindow& top, double x, double y, double w, double h) {
     if (!(w > 0 && h > 0)) return;
-    double* r = FormAccess::DirtyRect(top);
+    const PixelRect area = PixelRect::FromSize(x, y, w, h);
+    PixelRect& dirtyRect = FormAccess::DirtyRect(top);
     bool& dirty = FormAccess::Dirty(top);
     if (!dirty) {
-        r[0] = x;
-        r[1] = y;
-        r[2] = x + w;
-        r[3] = y + h;
+        dirtyRect = area;
         dirty = true;
         // A repaint asked for while the window paints waits a frame, so that a widget that refreshes
         // itself in its paint cannot keep the loop busy.
         FormAccess::PaintDue(top) = HasBackend() ? Now() + (FormAccess::Painting(top) ? 15 : 0) : 0;
     } else {
-        r[0] = std::min(r[0], x);
-        r[1] = std::min(r[1], y);
-        r[2] = std::max(r[2], x + w);
-        r[3] = std::max(r[3], y + h);
+        dirtyRect = dirtyRect.United(area);
     }
 }
 
@@ -277,32 +256,28 @@ void Engine::PaintForm(FormWindow& f) {
         bb = DrawingSurface::NewImage(cw, ch);
         full = true;
     }
-    double* r = FormAccess::DirtyRect(f);
-    double x0 = full ? 0 : std::max(0.0, std::floor(r[0])), y0 = full ? 0 : std::max(0.0, std::floor(r[1]));
-    double x1 = full ? cw : std::min<double>(cw, std::ceil(r[2])), y1 = full ? ch : std::min<double>(ch, std::ceil(r[3]));
-    if (tip.form == &f && !full) { // the tip may lie anywhere: repaint everything while one is involved
-        x0 = y0 = 0;
-        x1 = cw;
-        y1 = ch;
-    }
-    if (x1 <= x0 || y1 <= y0) return;
+    const PixelRect window{0, 0, double(cw), double(ch)};
+    // The tip may lie anywhere: repaint everything while one is involved.
+    const bool everything = full || tip.form == &f;
+    const PixelRect clip = everything ? window : FormAccess::DirtyRect(f).WholePixels().Intersected(window);
+    if (clip.Empty()) return;
     FormAccess::Painting(f) = true;
     ++handlerDepth;
     try {
         auto cc = bb->NewContext();
         cc->Save();
-        cc->Rectangle(x0, y0, x1 - x0, y1 - y0);
+        cc->Rectangle(clip.x0, clip.y0, clip.Width(), clip.Height());
         cc->SetOperator(0);
         cc->Fill();
         cc->Restore();
         FormRoot& root = FormAccess::Root(f);
-        PaintWidgetTree(root.Widget(), *cc, 0, 0, root.ZoomFactor(), x0, y0, x1, y1);
+        PaintWidgetTree(root.Widget(), *cc, 0, 0, root.ZoomFactor(), clip);
         for (auto& e : Forms()) {
             if (FormAccess::Host(*e) != &f || !e->Visible()) continue;
             double ex = e->Left(), ey = e->Top();
             FormRoot& er = FormAccess::Root(*e);
-            PaintWidgetTree(er.Widget(), *cc, ex, ey, er.ZoomFactor(), std::max(x0, ex), std::max(y0, ey),
-                            std::min(x1, ex + e->Width()), std::min(y1, ey + e->Height()));
+            PaintWidgetTree(er.Widget(), *cc, ex, ey, er.ZoomFactor(),
+                            clip.Intersected(PixelRect::FromSize(ex, ey, e->Width(), e->Height())));
         }
         if (tip.visible && tip.form == &f && !tip.text.empty()) DrawTip(*cc, tip, cw, ch);
     } catch (...) {
@@ -315,33 +290,31 @@ void Engine::PaintForm(FormWindow& f) {
     if (auto* n = FormAccess::Native(f)) n->Present(*bb);
 }
 
-void PaintWidgetTree(WidgetCore& w, DrawingContext& cc, double px, double py, double rz, double cx0, double cy0,
-                     double cx1, double cy1) {
+void PaintWidgetTree(WidgetCore& w, DrawingContext& cc, double px, double py, double rz, PixelRect clip) {
     if (!w.Visible()) return;
-    double ax0 = std::nearbyint(px), ay0 = std::nearbyint(py);
-    double ax1 = std::nearbyint(px + w.Width() * rz), ay1 = std::nearbyint(py + w.Height() * rz);
-    cx0 = std::max(cx0, ax0);
-    cy0 = std::max(cy0, ay0);
-    cx1 = std::min(cx1, ax1);
-    cy1 = std::min(cy1, ay1);
-    if (cx1 <= cx0 || cy1 <= cy0) return;
+    // The widget's own area, on whole pixels.
+    const PixelRect area{std::nearbyint(px), std::nearbyint(py), std::nearbyint(px + w.Width() * rz),
+                         std::nearbyint(py + w.Height() * rz)};
+    clip = clip.Intersected(area);
+    if (clip.Empty()) return;
     double cz = ContentZoom(w);
     auto keep = w.shared_from_this();
     if (auto owner = w.OwnerObject()) {
         cc.Save();
         cc.ResetMatrix();
-        cc.Rectangle(cx0, cy0, cx1 - cx0, cy1 - cy0);
+        cc.Rectangle(clip.x0, clip.y0, clip.Width(), clip.Height());
         cc.Clip();
-        cc.Translate(ax0, ay0);
+        cc.Translate(area.x0, area.y0);
         cc.Scale(cz, cz);
-        Engine::Get().Guard([&] { owner->W_Paint(cc, ax0, ay0, (ax1 - ax0) / cz, (ay1 - ay0) / cz, nullptr); });
+        Engine::Get().Guard(
+            [&] { owner->W_Paint(cc, area.x0, area.y0, area.Width() / cz, area.Height() / cz, nullptr); });
         cc.Restore();
         cc.ClearPath();
     }
     for (auto& c : w.Widgets().Items()) {
         WidgetCore& cw = c->Widget();
         if (cw.Parent() != &w) continue; // removed while painting
-        PaintWidgetTree(cw, cc, px + cw.Left() * cz, py + cw.Top() * cz, cz, cx0, cy0, cx1, cy1);
+        PaintWidgetTree(cw, cc, px + cw.Left() * cz, py + cw.Top() * cz, cz, clip);
     }
 }
 
@@ -567,11 +540,11 @@ void Engine::Dispatch(const InputEvent& ev) {
         if (w->CanGetFocus()) w->SetFocus();
         if (!Attached(w)) return;
         double x, y;
-        if (ev.clicks >= 2 && lastClick.lock() == w) FireSimple(*w, "DblClick");
+        if (ev.clicks >= 2 && lastClick.lock() == w) FireSimple(*w, WidgetEvent::DblClick);
         lastClick = w;
         if (!Attached(w)) return;
         LocalUnits(*w, t, x, y);
-        FireMouse(*w, MouseKind::Down, ev.button, ev.shift, x, y);
+        FireMouse(*w, WidgetEvent::MouseDown, ev.button, ev.shift, x, y);
         if (Attached(w) && w->DragMovable() && ev.button == 1) {
             moving = w;
             moveStartX = t.lx;
@@ -622,7 +595,7 @@ void Engine::Dispatch(const InputEvent& ev) {
         if (target) {
             double x, y;
             LocalUnits(*target, t, x, y);
-            FireMouse(*target, MouseKind::Move, ev.buttons, ev.shift, x, y);
+            FireMouse(*target, WidgetEvent::MouseMove, ev.buttons, ev.shift, x, y);
         }
         return;
     }
@@ -662,10 +635,10 @@ void Engine::Dispatch(const InputEvent& ev) {
         if (target) {
             double x, y;
             LocalUnits(*target, t, x, y);
-            FireMouse(*target, MouseKind::Up, ev.button, ev.shift, x, y);
+            FireMouse(*target, WidgetEvent::MouseUp, ev.button, ev.shift, x, y);
             if (ev.button == 1 && pressed.lock() == target && hit == target && Attached(target) &&
                 target->IsEffectivelyEnabled())
-                FireSimple(*target, "Click");
+                FireSimple(*target, WidgetEvent::Click);
         }
         if (buttonsHeld == 0) {
             capture.reset();
@@ -696,11 +669,11 @@ void Engine::Dispatch(const InputEvent& ev) {
             else top->KeyUp.Raise(kc, sh);
         });
         if (kc == 0) return;
-        if (down && (sh & 4) && std::isalnum(kc) && kc < 128) {
+        if (down && (sh & vk::AltMask) && std::isalnum(kc) && kc < 128) {
             const std::string& keys = top->AccessKeys();
             char c = char(std::toupper(kc));
             if (std::any_of(keys.begin(), keys.end(), [&](char k) { return std::toupper(k) == c; })) {
-                int ku = (sh & 1) ? c : std::tolower(c);
+                int ku = (sh & vk::ShiftMask) ? c : std::tolower(c);
                 Guard([&] { top->AccessKeyPress.Raise(ku); });
                 return;
             }
@@ -708,10 +681,10 @@ void Engine::Dispatch(const InputEvent& ev) {
         FormRoot& root = FormAccess::Root(*f);
         auto focus = FormAccess::Focus(root).lock();
         if (focus && Attached(focus) && focus->IsEffectivelyEnabled() && focus->IsEffectivelyVisible()) FireKey(*focus, down, kc, sh);
-        if (down && (kc == 13 || kc == 27)) {
-            if (WidgetCore* b = FindButton(root.Widget(), kc == 13, focus.get())) {
+        if (down && (kc == vk::Return || kc == vk::Escape)) {
+            if (WidgetCore* b = FindButton(root.Widget(), kc == vk::Return, focus.get())) {
                 auto keepB = b->shared_from_this();
-                FireSimple(*b, "Click");
+                FireSimple(*b, WidgetEvent::Click);
             }
         }
         return;

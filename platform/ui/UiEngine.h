@@ -37,7 +37,7 @@ struct FormAccess {
     static bool& Dirty(FormWindow& f) { return f.dirty_; }
     static bool& Painting(FormWindow& f) { return f.painting_; }
     static int64_t& PaintDue(FormWindow& f) { return f.paintDue_; }
-    static double* DirtyRect(FormWindow& f) { return &f.dirtyX0_; }
+    static PixelRect& DirtyRect(FormWindow& f) { return f.dirtyRect_; }
     static std::shared_ptr<DrawingSurface>& BackBuffer(FormWindow& f) { return f.backBuffer_; }
     static uint64_t& PaintCount(FormWindow& f) { return f.paintCount_; }
     static uint64_t ShowSerial(FormWindow& f) { return f.showSerial_; }
@@ -96,9 +96,9 @@ public:
     // repaint requests (form client pixels)
     void Invalidate(FormWindow& topLevel, double x, double y, double w, double h);
 
-    // errors from handlers
+    // Errors of handlers that did not trap them go to the one error report under this source.
+    static constexpr const char* kHandlerErrorSource = "WidgetEngine";
     void ReportError(std::exception_ptr e);
-    std::function<void(int32_t, const std::string&)> errorHandler;
     std::exception_ptr firstError; // collected for the headless input calls
     bool collectErrors = false;
 
@@ -158,21 +158,31 @@ private:
     uint64_t showSerial_ = 0;
 };
 
+// The events the engine raises on a widget's owner (W_ handlers). Their names exist only where they
+// leave the engine as text: in bubbling events and to scripts (EventName).
+enum class WidgetEvent {
+    Click, DblClick, GotFocus, LostFocus, Resize, ContainerResize, AddedToHierarchy, FontChanged, Moving,
+    MouseDown, MouseMove, MouseUp, MouseWheel, MouseEnter, MouseLeave, KeyDown, KeyUp, KeyPress, Validate
+};
+// "W_Click", "W_MouseDown", ...
+const char* BubblingName(WidgetEvent kind);
+
 // Raising W_ events on a widget's owner plus the automatic bubbling to the ancestors.
 void BubbleUp(WidgetCore& w, const std::string& name, EventParams& P);
-enum class MouseKind { Down, Move, Up };
-void FireMouse(WidgetCore& w, MouseKind k, int button, int shift, double x, double y);
-// "Click", "DblClick", "GotFocus", "LostFocus", "Resize", "ContainerResize", "AddedToHierarchy",
-// "FontChanged", "Moving"
-void FireSimple(WidgetCore& w, const char* name);
+// kind: MouseDown, MouseMove or MouseUp.
+void FireMouse(WidgetCore& w, WidgetEvent kind, int button, int shift, double x, double y);
+// The events without arguments: Click, DblClick, GotFocus, LostFocus, Resize, ContainerResize,
+// AddedToHierarchy, FontChanged, Moving.
+void FireSimple(WidgetCore& w, WidgetEvent kind);
 void FireKey(WidgetCore& w, bool down, int& keyCode, int& shift);
 void FireKeyPress(WidgetCore& w, int& keyAscii);
 void FireEnterLeave(WidgetCore& w, bool enter, WidgetCore* other);
 void FireWheel(WidgetCore& w, int mouseKeys, int rotation, int lineOffset, double xAbs, double yAbs);
 bool FireValidate(WidgetCore& w);
 void UpdateCursor();
-void PaintWidgetTree(WidgetCore& w, DrawingContext& cc, double px, double py, double zoomOfRect, double clipX0,
-                     double clipY0, double clipX1, double clipY1);
+// Paints w (whose top-left lies at px, py in form pixels) and its children inside clip.
+void PaintWidgetTree(WidgetCore& w, DrawingContext& cc, double px, double py, double zoomOfRect,
+                     PixelRect clip);
 WidgetCore* HitTest(WidgetCore& w, double x, double y, double px, double py, double zoomOfRect);
 // Geometry helpers: content zoom and absolute position in form pixels.
 double ContentZoom(const WidgetCore& w);

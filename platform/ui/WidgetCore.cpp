@@ -102,40 +102,66 @@ static void RaiseOwn(WidgetCore& w, F&& f) {
     if (owner) Engine::Get().Guard([&] { f(*owner); });
 }
 
-void FireMouse(WidgetCore& w, MouseKind k, int button, int shift, double x, double y) {
+const char* BubblingName(WidgetEvent kind) {
+    switch (kind) {
+    case WidgetEvent::Click: return "W_Click";
+    case WidgetEvent::DblClick: return "W_DblClick";
+    case WidgetEvent::GotFocus: return "W_GotFocus";
+    case WidgetEvent::LostFocus: return "W_LostFocus";
+    case WidgetEvent::Resize: return "W_Resize";
+    case WidgetEvent::ContainerResize: return "W_ContainerResize";
+    case WidgetEvent::AddedToHierarchy: return "W_AddedToHierarchy";
+    case WidgetEvent::FontChanged: return "W_FontChanged";
+    case WidgetEvent::Moving: return "W_Moving";
+    case WidgetEvent::MouseDown: return "W_MouseDown";
+    case WidgetEvent::MouseMove: return "W_MouseMove";
+    case WidgetEvent::MouseUp: return "W_MouseUp";
+    case WidgetEvent::MouseWheel: return "W_MouseWheel";
+    case WidgetEvent::MouseEnter: return "W_MouseEnter";
+    case WidgetEvent::MouseLeave: return "W_MouseLeave";
+    case WidgetEvent::KeyDown: return "W_KeyDown";
+    case WidgetEvent::KeyUp: return "W_KeyUp";
+    case WidgetEvent::KeyPress: return "W_KeyPress";
+    case WidgetEvent::Validate: return "W_Validate";
+    }
+    return "";
+}
+
+void FireMouse(WidgetCore& w, WidgetEvent kind, int button, int shift, double x, double y) {
     auto keep = w.shared_from_this();
-    const char* name = k == MouseKind::Down ? "W_MouseDown" : k == MouseKind::Move ? "W_MouseMove" : "W_MouseUp";
     RaiseOwn(w, [&](WidgetOwner& o) {
-        if (k == MouseKind::Down) o.W_MouseDown(button, shift, x, y);
-        else if (k == MouseKind::Move) o.W_MouseMove(button, shift, x, y);
+        if (kind == WidgetEvent::MouseDown) o.W_MouseDown(button, shift, x, y);
+        else if (kind == WidgetEvent::MouseMove) o.W_MouseMove(button, shift, x, y);
         else o.W_MouseUp(button, shift, x, y);
     });
     EventParams P{Variant(button), Variant(shift), Variant(x), Variant(y)};
-    BubbleUp(w, name, P);
+    BubbleUp(w, BubblingName(kind), P);
 }
 
-void FireSimple(WidgetCore& w, const char* name) {
+void FireSimple(WidgetCore& w, WidgetEvent kind) {
     auto keep = w.shared_from_this();
-    std::string n = name;
     RaiseOwn(w, [&](WidgetOwner& o) {
-        if (n == "Click") o.W_Click();
-        else if (n == "DblClick") o.W_DblClick();
-        else if (n == "GotFocus") o.W_GotFocus();
-        else if (n == "LostFocus") o.W_LostFocus();
-        else if (n == "Resize") o.W_Resize();
-        else if (n == "ContainerResize") o.W_ContainerResize();
-        else if (n == "AddedToHierarchy") o.W_AddedToHierarchy();
-        else if (n == "FontChanged") o.W_FontChanged();
-        else if (n == "Moving") o.W_Moving();
+        switch (kind) {
+        case WidgetEvent::Click: o.W_Click(); break;
+        case WidgetEvent::DblClick: o.W_DblClick(); break;
+        case WidgetEvent::GotFocus: o.W_GotFocus(); break;
+        case WidgetEvent::LostFocus: o.W_LostFocus(); break;
+        case WidgetEvent::Resize: o.W_Resize(); break;
+        case WidgetEvent::ContainerResize: o.W_ContainerResize(); break;
+        case WidgetEvent::AddedToHierarchy: o.W_AddedToHierarchy(); break;
+        case WidgetEvent::FontChanged: o.W_FontChanged(); break;
+        case WidgetEvent::Moving: o.W_Moving(); break;
+        default: break;
+        }
     });
     // Structural notifications stay with the widget; the rest travel up.
-    if (n == "ContainerResize" || n == "AddedToHierarchy") return;
+    if (kind == WidgetEvent::ContainerResize || kind == WidgetEvent::AddedToHierarchy) return;
     EventParams P;
-    if (n == "Moving") {
+    if (kind == WidgetEvent::Moving) {
         P[0] = Variant(w.Left());
         P[1] = Variant(w.Top());
     }
-    BubbleUp(w, "W_" + n, P);
+    BubbleUp(w, BubblingName(kind), P);
 }
 
 void FireKey(WidgetCore& w, bool down, int& keyCode, int& shift) {
@@ -145,11 +171,11 @@ void FireKey(WidgetCore& w, bool down, int& keyCode, int& shift) {
         else o.W_KeyUp(keyCode, shift);
     });
     EventParams P{Variant(keyCode), Variant(shift)};
-    BubbleUp(w, down ? "W_KeyDown" : "W_KeyUp", P);
+    BubbleUp(w, BubblingName(down ? WidgetEvent::KeyDown : WidgetEvent::KeyUp), P);
     try {
         keyCode = P[0].ToInt();
         shift = P[1].ToInt();
-    } catch (const VbError&) {
+    } catch (const VbError&) { // a receiver that wrote no number leaves the key as it was
     }
 }
 
@@ -157,10 +183,10 @@ void FireKeyPress(WidgetCore& w, int& keyAscii) {
     auto keep = w.shared_from_this();
     RaiseOwn(w, [&](WidgetOwner& o) { o.W_KeyPress(keyAscii); });
     EventParams P{Variant(keyAscii)};
-    BubbleUp(w, "W_KeyPress", P);
+    BubbleUp(w, BubblingName(WidgetEvent::KeyPress), P);
     try {
         keyAscii = P[0].ToInt();
-    } catch (const VbError&) {
+    } catch (const VbError&) { // a receiver that wrote no number leaves the key as it was
     }
 }
 
@@ -172,14 +198,14 @@ void FireEnterLeave(WidgetCore& w, bool enter, WidgetCore* other) {
     });
     EventParams P;
     if (other && other->OwnerObject()) P[0] = Variant(std::shared_ptr<DispatchObject>(other->OwnerObject()));
-    BubbleUp(w, enter ? "W_MouseEnter" : "W_MouseLeave", P);
+    BubbleUp(w, BubblingName(enter ? WidgetEvent::MouseEnter : WidgetEvent::MouseLeave), P);
 }
 
 void FireWheel(WidgetCore& w, int mouseKeys, int rotation, int lineOffset, double xAbs, double yAbs) {
     auto keep = w.shared_from_this();
     RaiseOwn(w, [&](WidgetOwner& o) { o.W_MouseWheel(mouseKeys, rotation, lineOffset, xAbs, yAbs); });
     EventParams P{Variant(mouseKeys), Variant(rotation), Variant(lineOffset), Variant(xAbs), Variant(yAbs)};
-    BubbleUp(w, "W_MouseWheel", P);
+    BubbleUp(w, BubblingName(WidgetEvent::MouseWheel), P);
 }
 
 bool FireValidate(WidgetCore& w) {
@@ -187,10 +213,10 @@ bool FireValidate(WidgetCore& w) {
     bool cancel = false;
     RaiseOwn(w, [&](WidgetOwner& o) { o.W_Validate(cancel); });
     EventParams P{Variant(cancel)};
-    BubbleUp(w, "W_Validate", P);
+    BubbleUp(w, BubblingName(WidgetEvent::Validate), P);
     try {
         cancel = P[0].ToBool();
-    } catch (const VbError&) {
+    } catch (const VbError&) { // a receiver that wrote no truth value leaves it as it was
     }
     return !cancel;
 }
@@ -258,12 +284,13 @@ void WidgetCore::SetGeometry(double l, double t, double w, double h) {
     height_ = h;
     Refresh();
     if (sizeChanged) {
-        ui_detail::FireSimple(*this, "Resize");
-        for (auto& c : children_->Items()) ui_detail::FireSimple(c->Widget(), "ContainerResize");
+        ui_detail::FireSimple(*this, ui_detail::WidgetEvent::Resize);
+        for (auto& c : children_->Items())
+            ui_detail::FireSimple(c->Widget(), ui_detail::WidgetEvent::ContainerResize);
     }
     if (posChanged && dragMovable_ && !inMoving_) {
         inMoving_ = true;
-        ui_detail::FireSimple(*this, "Moving");
+        ui_detail::FireSimple(*this, ui_detail::WidgetEvent::Moving);
         inMoving_ = false;
     }
 }
@@ -379,11 +406,11 @@ void WidgetCore::SetFocus() {
     if (old && old->Root() == r) {
         if (!ui_detail::FireValidate(*old)) return;
         r->focus_ = keep;
-        ui_detail::FireSimple(*old, "LostFocus");
+        ui_detail::FireSimple(*old, ui_detail::WidgetEvent::LostFocus);
         old->Refresh();
     }
     r->focus_ = keep;
-    ui_detail::FireSimple(*this, "GotFocus");
+    ui_detail::FireSimple(*this, ui_detail::WidgetEvent::GotFocus);
     Refresh();
 }
 
@@ -424,7 +451,7 @@ int32_t WidgetCore::ThemeColour(const std::optional<int32_t>& c, int index) cons
     auto t = WidgetEngine::Instance().Theme();
     try {
         return t ? t->GetThemeColor(index) : -1;
-    } catch (const VbError&) {
+    } catch (const VbError&) { // a theme without this colour: none
         return -1;
     }
 }
@@ -462,35 +489,35 @@ const std::string& WidgetCore::FontName() const {
 void WidgetCore::FontName(const std::string& v) {
     if (v == fontName_) return;
     fontName_ = v;
-    ui_detail::FireSimple(*this, "FontChanged");
+    ui_detail::FireSimple(*this, ui_detail::WidgetEvent::FontChanged);
     Refresh();
 }
 
 void WidgetCore::FontSize(double v) {
     if (!std::isfinite(v) || v <= 0 || v == fontSize_) return;
     fontSize_ = v;
-    ui_detail::FireSimple(*this, "FontChanged");
+    ui_detail::FireSimple(*this, ui_detail::WidgetEvent::FontChanged);
     Refresh();
 }
 
 void WidgetCore::FontBold(bool v) {
     if (v == fontBold_) return;
     fontBold_ = v;
-    ui_detail::FireSimple(*this, "FontChanged");
+    ui_detail::FireSimple(*this, ui_detail::WidgetEvent::FontChanged);
     Refresh();
 }
 
 void WidgetCore::FontItalic(bool v) {
     if (v == fontItalic_) return;
     fontItalic_ = v;
-    ui_detail::FireSimple(*this, "FontChanged");
+    ui_detail::FireSimple(*this, ui_detail::WidgetEvent::FontChanged);
     Refresh();
 }
 
 void WidgetCore::FontUnderline(bool v) {
     if (v == fontUnderline_) return;
     fontUnderline_ = v;
-    ui_detail::FireSimple(*this, "FontChanged");
+    ui_detail::FireSimple(*this, ui_detail::WidgetEvent::FontChanged);
     Refresh();
 }
 
@@ -545,18 +572,18 @@ void WidgetCore::SendBubblingEvent(const std::string& EventName) {
 }
 
 void WidgetCore::SimulateMouseDown(int button, int shift, double x, double y) {
-    ui_detail::FireMouse(*this, ui_detail::MouseKind::Down, button, shift, x, y);
+    ui_detail::FireMouse(*this, ui_detail::WidgetEvent::MouseDown, button, shift, x, y);
 }
 
 void WidgetCore::SimulateMouseMove(int button, int shift, double x, double y) {
-    ui_detail::FireMouse(*this, ui_detail::MouseKind::Move, button, shift, x, y);
+    ui_detail::FireMouse(*this, ui_detail::WidgetEvent::MouseMove, button, shift, x, y);
 }
 
 void WidgetCore::SimulateMouseUp(int button, int shift, double x, double y) {
-    ui_detail::FireMouse(*this, ui_detail::MouseKind::Up, button, shift, x, y);
+    ui_detail::FireMouse(*this, ui_detail::WidgetEvent::MouseUp, button, shift, x, y);
 }
 
-void WidgetCore::SimulateClick() { ui_detail::FireSimple(*this, "Click"); }
+void WidgetCore::SimulateClick() { ui_detail::FireSimple(*this, ui_detail::WidgetEvent::Click); }
 
 void WidgetCore::StartDrag() {
     auto& e = Engine::Get();

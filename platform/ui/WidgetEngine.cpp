@@ -113,10 +113,6 @@ int32_t WidgetEngine::ScreenPixel(int x, int y) const {
     return e.backend().ScreenPixel(x, y);
 }
 
-void WidgetEngine::UnhandledErrorHandler(std::function<void(int32_t, const std::string&)> fn) {
-    Engine::Get().errorHandler = std::move(fn);
-}
-
 // ---------------------------------------------------------------- services
 
 int MonitorList::Count() const { return int(Engine::Get().backend().Monitors().size()); }

@@ -95,10 +95,6 @@ public:
     // root window; -1 when it cannot be read.
     int32_t ScreenPixel(int x, int y) const;
 
-    // Handlers that end in an error the engine catches (event handlers, paints, timers) are reported
-    // here; without a handler the error is written to standard error.
-    void UnhandledErrorHandler(std::function<void(int32_t number, const std::string& text)> fn);
-
 private:
     WidgetEngine() = default;
     MonitorList monitors_;

@@ -5,6 +5,7 @@
 
 #include "platform/gfx/DrawingContext.h"
 #include "platform/ui/ChildWidgets.h"
+#include "platform/ui/VirtualKeys.h"
 #include "platform/widgets/WidgetsInternal.h"
 #include "platform/widgets/cwScrollBar.h"
 
@@ -140,22 +141,22 @@ void RowListBase::W_KeyDown(int& KeyCode, int& Shift) {
     int vis = std::max(1, VisibleRows());
     int target = -2;
     switch (KeyCode) {
-    case 38:
+    case vk::Up:
         target = selected_ < 0 ? 0 : selected_ - 1;
         break;
-    case 40:
+    case vk::Down:
         target = selected_ < 0 ? 0 : selected_ + 1;
         break;
-    case 33:
+    case vk::PageUp:
         target = selected_ - vis;
         break;
-    case 34:
+    case vk::PageDown:
         target = selected_ < 0 ? vis - 1 : selected_ + vis;
         break;
-    case 36:
+    case vk::Home:
         target = 0;
         break;
-    case 35:
+    case vk::End:
         target = count - 1;
         break;
     default:

@@ -80,9 +80,11 @@ std::shared_ptr<WidgetOwner> New_w(std::string_view className) {
         auto it = r.items.find(Lower(className));
         if (it != r.items.end()) f = it->second.second;
     }
-    if (!f) Raise(429, "ActiveX component can't create object: " + std::string(className));
+    if (!f)
+        Raise(vberr::CantCreateObject, "ActiveX component can't create object: " + std::string(className));
     auto w = f();
-    if (!w) Raise(429, "ActiveX component can't create object: " + std::string(className));
+    if (!w)
+        Raise(vberr::CantCreateObject, "ActiveX component can't create object: " + std::string(className));
     return w;
 }
 

@@ -20,7 +20,7 @@ std::shared_ptr<WidgetOwner> New_w(std::string_view className);
 template <class T>
 requires std::is_base_of_v<WidgetOwner, T> std::shared_ptr<T> New_w(std::string_view className) {
     auto w = std::dynamic_pointer_cast<T>(New_w(className));
-    if (!w) Raise(13, "Type mismatch");
+    if (!w) Raise(vberr::TypeMismatch, "Type mismatch");
     return w;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/gfx/DrawingSurface.h"
 #include "platform/gfx/ImageList.h"
 #include "platform/ui/ChildWidgets.h"
+#include "platform/ui/VirtualKeys.h"
 #include "platform/widgets/WidgetsInternal.h"
 
 namespace pv {
@@ -86,7 +87,7 @@ void cwButton::W_MouseUp(int, int, double, double) {
 }
 
 void cwButton::W_KeyUp(int& KeyCode, int& Shift) {
-    if (KeyCode == 32 && Shift == 0 && W->IsEffectivelyEnabled()) UserClick();
+    if (KeyCode == vk::Space && Shift == 0 && W->IsEffectivelyEnabled()) UserClick();
 }
 
 void cwButton::DrawContent(DrawingContext& CC, double x, double y, double dx, double dy, int hAlign,

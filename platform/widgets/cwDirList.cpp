@@ -8,6 +8,7 @@
 #include "platform/core/VbError.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/io/FileSystem.h"
+#include "platform/ui/VirtualKeys.h"
 #include "platform/widgets/WidgetsInternal.h"
 
 namespace pv {
@@ -82,8 +83,7 @@ void cwDirList::Build() {
             if (::access(full.c_str(), R_OK | X_OK) != 0) continue;
             rows_.push_back({full, e.Name, level, false});
         }
-    } catch (const VbError&) {
-        // an unreadable or vanished folder lists nothing
+    } catch (const VbError&) { // an unreadable or vanished folder lists nothing
     }
     RowsChanged();
     EnsureVisible(selected_);
@@ -106,7 +106,8 @@ void cwDirList::KeyMove(int index) {
 }
 
 void cwDirList::RowKey(int& KeyCode, int) {
-    if (KeyCode == 8 && rows_.size() > 1 && selected_ > 0) UserOpen(selected_ - 1); // Backspace: up one level
+    // Backspace: up one level.
+    if (KeyCode == vk::Backspace && rows_.size() > 1 && selected_ > 0) UserOpen(selected_ - 1);
 }
 
 void cwDirList::PaintRow(DrawingContext& CC, int index, double dx, double dy, double alpha, bool) {

@@ -6,6 +6,7 @@
 #include "platform/gfx/DrawingContext.h"
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/FormWindow.h"
+#include "platform/ui/VirtualKeys.h"
 #include "platform/ui/WidgetEngine.h"
 #include "platform/widgets/WidgetsInternal.h"
 
@@ -80,9 +81,9 @@ void cwDropDown::ClosePopup() {
 }
 
 void cwDropDown::PopupKey(int& KeyCode) {
-    if (KeyCode != 13 && KeyCode != 27) return;
+    if (KeyCode != vk::Return && KeyCode != vk::Escape) return;
     bool destroy = true;
-    if (KeyCode == 13)
+    if (KeyCode == vk::Return)
         PopupReturnKeyPressed.Raise(destroy);
     else
         PopupEscapeKeyPressed.Raise(destroy);
@@ -111,7 +112,7 @@ void cwDropDown::W_MouseDown(int Button, int, double, double) {
 
 void cwDropDown::W_KeyDown(int& KeyCode, int& Shift) {
     KeyDown.Raise(KeyCode, Shift);
-    if (KeyCode == 115 || (KeyCode == 40 && Shift == 4)) { // F4, Alt+Down
+    if (KeyCode == vk::F4 || (KeyCode == vk::Down && Shift == vk::AltMask)) {
         if (popup_)
             ClosePopup();
         else

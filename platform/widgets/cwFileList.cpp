@@ -62,8 +62,7 @@ void cwFileList::Read(const std::string& keep) {
             auto listing = FileSystem::ListFiles(path_, pattern_);
             for (auto& e : listing.Entries())
                 names_.push_back(e.Name);
-        } catch (const VbError&) {
-            // a vanished or unreadable folder lists nothing
+        } catch (const VbError&) { // a vanished or unreadable folder lists nothing
         }
     }
     if (!keep.empty())

@@ -10,6 +10,7 @@
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/FormWindow.h"
 #include "platform/ui/MenuItem.h"
+#include "platform/ui/VirtualKeys.h"
 #include "platform/ui/WidgetEngine.h"
 #include "platform/widgets/WidgetsInternal.h"
 
@@ -303,7 +304,7 @@ void cwMenu::EntryActivate(int level, int index, bool byKey) {
 
 void cwMenu::LevelKey(int level, int& KeyCode) {
     int kc = KeyCode;
-    if (kc != 13 && kc != 27 && (kc < 37 || kc > 40)) return;
+    if (kc != vk::Return && kc != vk::Escape && (kc < vk::Left || kc > vk::Down)) return;
     KeyCode = 0;
     auto keep = weak_from_this().lock();
     // Keys reach the deepest level's window; act on the deepest level.
@@ -312,9 +313,9 @@ void cwMenu::LevelKey(int level, int& KeyCode) {
     auto& l = *levels_[size_t(level)];
     int n = l.item->SubItemCount(), h = l.panel->Hover();
     switch (kc) {
-    case 38:
-    case 40: {
-        int step = kc == 40 ? 1 : -1;
+    case vk::Up:
+    case vk::Down: {
+        int step = kc == vk::Down ? 1 : -1;
         for (int k = 1; k <= n; ++k) {
             int i = ((h < 0 ? (step > 0 ? -1 : n) : h) + step * k % n + n * 2) % n;
             if (l.panel->Choosable(i)) {
@@ -324,14 +325,14 @@ void cwMenu::LevelKey(int level, int& KeyCode) {
         }
         break;
     }
-    case 39:
-    case 13:
+    case vk::Right:
+    case vk::Return:
         if (h >= 0) EntryActivate(level, h, true);
         break;
-    case 37:
+    case vk::Left:
         if (level > 0) CloseFrom(size_t(level));
         break;
-    case 27:
+    case vk::Escape:
         if (level > 0)
             CloseFrom(size_t(level));
         else

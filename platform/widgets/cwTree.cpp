@@ -7,6 +7,7 @@
 #include "platform/core/VbError.h"
 #include "platform/db/DataSource.h"
 #include "platform/gfx/DrawingContext.h"
+#include "platform/ui/VirtualKeys.h"
 #include "platform/widgets/WidgetsInternal.h"
 
 namespace pv {
@@ -116,8 +117,8 @@ void cwTree::RowKey(int& KeyCode, int) {
     if (!ds_ || selected_ < 0) return;
     TreeRowInfo info;
     if (!ds_->TreeRow(selected_, info)) return;
-    if ((KeyCode == 39 && info.expander == TreeExpander::Collapsed) ||
-        (KeyCode == 37 && info.expander == TreeExpander::Expanded))
+    if ((KeyCode == vk::Right && info.expander == TreeExpander::Collapsed) ||
+        (KeyCode == vk::Left && info.expander == TreeExpander::Expanded))
         ToggleNode(selected_);
 }
 

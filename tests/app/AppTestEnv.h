@@ -5,19 +5,23 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
-#include "app/cThemePellavine.h"
+#include "app/AppContext.h"
 #include "app/AppView.h"
+#include "app/cThemePellavine.h"
 #include "app/cfMain.h"
 #include "app/cfToolDialog.h"
 #include "app/modFunctions.h"
 #include "app/modGlobals.h"
-#include "data/DataContext.h"
+#include "app/modShowMsgBox.h"
+#include "components/sealbox/SealValues.h"
 #include "data/SchemaScripts.h"
 #include "data/cConfig.h"
 #include "platform/core/KeyedCollection.h"
+#include "platform/core/Trap.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/cRecordset.h"
 #include "platform/io/FileSystem.h"
@@ -50,6 +54,7 @@ inline const std::vector<std::array<const char*, 3>>& Texts() {
 class AppEnv {
 public:
     std::string dir;
+    std::unique_ptr<pv::AppContext> app; // the run's context, as main() makes it
 
     explicit AppEnv(const std::string& name = "env") {
         pv::headless::Enable(1920, 1080);
@@ -59,10 +64,8 @@ public:
         fs::create_directories(dir + "/Dat");
         fs::create_directories(dir + "/DocAndImages");
         pv::FileSystem::SetProgramFolderOverride(dir);
-        pv::ResetGlobals();
-        pv::ResetViews();
-        pv::SetDataContext(nullptr);
-        pv::EnsureDataContext();
+        app = std::make_unique<pv::AppContext>();
+        app->InstallErrorReport();
     }
 
     // Databases, settings, texts and theme, as a successful start leaves them.
@@ -78,29 +81,69 @@ public:
         LoadTexts();
         pv::WidgetEngine::Instance().Theme(std::make_shared<pv::cThemePellavine>());
         pv::InstallWidgetServices();
-        auto& g = pv::G();
-        g.FillOptionNames = pv::KeyedCollection::New();
-        g.ShapeLibrary = pv::KeyedCollection::New();
-        g.IconList = pv::KeyedCollection::New();
-        g.OverlayList = pv::KeyedCollection::New();
     }
 
     void LoadTexts() { pv::rsTexts() = pv::ResourcesCnn()->Query("Select * From Texts where Language_ID = 2"); }
 
     ~AppEnv() {
-        auto& f = pv::G().fMain;
+        auto& f = app->fMain;
         if (f && f->Form && f->Form->Loaded()) {
-            pv::G().DesignChanged = false;
+            app->Design().DesignChanged(false);
             f->Form->Unload();
         }
-        pv::ReleaseToolDialog();
-        pv::ResetViews();
-        pv::ResetGlobals();
-        pv::SetDataContext(nullptr);
+        app.reset();
         pv::FileSystem::SetProgramFolderOverride("");
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
+};
+
+// A start-up script that opens the main database in Init and answers the Language call.
+inline const char* kGoodScript = R"(
+function Init()
+    assert(Cnn:OpenDB(AppPath .. "/Database/Pellavine.db", ""), "cannot open the main database")
+end
+function Language()
+    languageCalled = true
+    fMain.TitleBarVersion = "9.9"
+    return 2
+end
+)";
+
+// A complete program folder for StartUp(): the sealed start-up script with its installation settings,
+// a main database with the built-in shape "Filled_Circle" (image 7) and the resource database.
+struct StartFolder {
+    AppEnv env{"startup"};
+    explicit StartFolder(const std::string& script = kGoodScript, bool withImages = true, bool withResources = true,
+                         bool withMain = true) {
+        fs::create_directory_symlink(std::string(PV_APP_DIR) + "/Bin", env.dir + "/Bin");
+        const std::string scriptKey = "sK7abcd";
+        const std::string literal = "Literal8", part = "Piece07";
+        const std::string sealed = sealbox::EncryptValue(scriptKey, literal + part);
+        std::ofstream(env.dir + "/Dat/Pellavine.ini")
+            << "[SVG]\nRemoveClipPath=J\n[Script]\nSealedKey1=" << sealed.substr(0, 20)
+            << "\nSealedKey2=" << sealed.substr(20) << "\nKeyLiteral=" << literal << "\nKeyPart=" << part << "\n";
+        std::ofstream(env.dir + "/Dat/Pellavine.dat", std::ios::binary) << sealbox::EncryptValue(script, scriptKey);
+        if (withMain) {
+            pv::SqliteConnection main;
+            pv::schema::CreateMainDatabase(main, MainDatabase());
+            main.ExecuteSql("Insert Into Styles (ID, Name) Values (1, 'Pellavine')");
+            main.ExecuteSql("Insert Into Themes (ID, Name) Values (2, 'Shapes')");
+            main.ExecuteSql("Insert Into Images (ID, Name, SVG, Styles_ID, Themes_ID) Values (7, 'Filled_Circle', "
+                            "'<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 8 8\"><circle cx=\"4\" cy=\"4\" r=\"4\"/></svg>', 1, 2)");
+            if (!withImages) main.ExecuteSql("Drop Table Images");
+            main.CloseDB();
+        }
+        if (withResources) {
+            pv::SqliteConnection res;
+            pv::schema::CreateResourcesDatabase(res, env.dir + "/Database/Resources.db");
+            for (auto& t : Texts())
+                res.ExecuteSql("Insert Into Texts (Language_ID, Name, Text, Tooltip) Values (2, ?, ?, ?)",
+                               {pv::Variant(t[0]), pv::Variant(t[1]), pv::Variant(t[2])});
+            res.CloseDB();
+        }
+    }
+    std::string MainDatabase() const { return env.dir + "/Database/Pellavine.db"; }
 };
 
 // Queues an answer for the next modal loop: clicks the path below the dialog's hosted widget, or

@@ -9,7 +9,9 @@
 #include "widgets/cwTabItem.h"
 #include "app/cwTitleBar.h"
 #include "app/modGlobals.h"
+#include "model/cDesign.h"
 #include "model/cSVGItem.h"
+#include "model/cUndoRedo.h"
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/FormView.h"
 #include "platform/widgets/cwButton.h"
@@ -20,32 +22,34 @@ using apptest::AppEnv;
 namespace {
 
 struct FakeView : cvPlaceholderView {
-    explicit FakeView(int n) : cvPlaceholderView(n) {}
+    FakeView(int n, cDesign& design, AppContext& app) : cvPlaceholderView(n, app), design_(design) {}
+    cDesign& design_;
     std::vector<std::string> calls;
-    bool undo = false, redo = false, saveClears = false;
-    int row = -1;
+    bool saveClears = false;
     void WidgetInit(LayoutPanel& p) override { calls.push_back("WidgetInit " + p.Name()); }
     void HandleResize(double w, double h) override { calls.push_back("HandleResize"); }
     void SwitchToView() override {
         calls.push_back("SwitchToView");
         cvPlaceholderView::SwitchToView();
     }
-    void UpdateSelection(int flag) override { calls.push_back("UpdateSelection " + std::to_string(flag)); }
-    bool UndoEnabled() override { return undo; }
-    bool RedoEnabled() override { return redo; }
-    void SetHistory(int a) override { calls.push_back("SetHistory " + std::to_string(a)); }
     void InsertLayer() override { calls.push_back("InsertLayer"); }
-    int SelectedLayerRow() override { return row; }
     int mouseDownRow = -100;
     void OverlayMouseDownIndex(int row) override { mouseDownRow = row; }
     std::string toolWindowKey = "none";
     void ShowToolWindow(const std::string& key) override { toolWindowKey = key; }
     void ShowSaveTemplate() override {
         calls.push_back("ShowSaveTemplate");
-        if (saveClears) G().DesignChanged = false;
+        if (saveClears) design_.DesignChanged(false);
     }
     int Count(const std::string& c) const { return int(std::count(calls.begin(), calls.end(), c)); }
 };
+
+std::shared_ptr<cSVGItem> NewLayer(const std::string& name, int effType = 0) {
+    auto l = std::make_shared<cSVGItem>();
+    l->Init(Variant(int32_t(1)), Bytes{'<', 's', 'v', 'g', '/', '>'}, name, nullptr, true, -1, 2, "", false);
+    if (effType) l->EffType(effType);
+    return l;
+}
 
 struct MainFixture : testing::Test {
     AppEnv env{"main"};
@@ -54,18 +58,17 @@ struct MainFixture : testing::Test {
 
     void SetUp() override {
         env.Open();
+        ViewRegistry& registry = env.app->Views();
         for (int n = 1; n <= 5; ++n) {
-            views[n] = std::make_shared<FakeView>(n);
-            auto v = views[n];
-            SetViewFactory(n, [v] { return v; });
+            auto make = [this, n](cDesign& d, AppContext& a) { return views[n] = std::make_shared<FakeView>(n, d, a); };
+            if (n == DesignView) registry.RegisterDesignView(make);
+            else registry.Register(n, make);
         }
         main = &fMain();
         main->Form->Show(0);
         headless::Pump();
     }
-    void TearDown() override {
-        for (int n = 1; n <= 5; ++n) SetViewFactory(n, nullptr);
-    }
+    cDesign& Design() { return env.app->Design(); }
     std::string Current() { return main->View->CurrentView()->Name(); }
     cwTabItem& Tab(const std::string& view, int n) {
         auto panel = main->View->View(view)->Panels("pnlTabBar");
@@ -106,8 +109,12 @@ TEST_F(MainFixture, TabClicksSwitchViewsAndKeepEachBarsOwnUnderline) {
     EXPECT_TRUE(Tab("IconSelectView", 1).Selected);
     EXPECT_FALSE(Tab("IconSelectView", 2).Selected);
     // Leaving the selection view turns the chosen icons into base icons, whichever tab.
+    auto chosen = NewLayer("Star");
+    Design().SelectedIcons().Add(Variant(chosen), "Star1");
     headless::Click(Tab("IconSelectView", 3).Widget());
-    EXPECT_EQ(views[1]->Count("UpdateSelection 0"), 1);
+    ASSERT_TRUE(Design().Layer("_BaseIco"));
+    EXPECT_EQ(Design().Layer("_BaseIco")->FriendlyName(), "Star");
+    EXPECT_EQ(Design().BaseIcons().Count(), 1);
     EXPECT_EQ(Current(), "IconExportView");
     EXPECT_TRUE(G().ExportViewActive);
     headless::Click(Tab("IconExportView", 4).Widget());
@@ -128,53 +135,48 @@ TEST_F(MainFixture, TabClicksSwitchViewsAndKeepEachBarsOwnUnderline) {
 
 TEST_F(MainFixture, CtrlShortcutsOnlyOnTheDesignViewWithCtrlAlone) {
     FakeView& design = *views[2];
-    design.undo = design.redo = true;
-    headless::KeyDown(*main->Form, 90, 2);
-    headless::KeyDown(*main->Form, 89, 2);
+    Design().History().Max(10);
+    Design().AddLayer(NewLayer("a"), "a");
+    Design().SaveState();
+    headless::KeyDown(*main->Form, 90, 2); // undo: the empty design
+    EXPECT_EQ(Design().LayerCount(), 0);
+    headless::KeyDown(*main->Form, 90, 2); // nothing older: nothing
+    headless::KeyDown(*main->Form, 89, 2); // redo
+    EXPECT_EQ(Design().LayerCount(), 1);
     headless::KeyDown(*main->Form, 86, 2);
-    EXPECT_EQ(design.Count("SetHistory 1"), 1);
-    EXPECT_EQ(design.Count("SetHistory 0"), 1);
     EXPECT_EQ(design.Count("InsertLayer"), 1);
     EXPECT_EQ(G().LastShiftState, 2);
     headless::KeyUp(*main->Form, 86, 2);
     EXPECT_EQ(G().LastShiftState, 0);
-    // Ctrl+Shift, Alt: nothing; nothing to undo: nothing.
+    // Ctrl+Shift, Alt: nothing.
     headless::KeyDown(*main->Form, 90, 3);
     headless::KeyDown(*main->Form, 90, 4);
-    design.undo = false;
-    headless::KeyDown(*main->Form, 90, 2);
-    EXPECT_EQ(design.Count("SetHistory 1"), 1);
+    EXPECT_EQ(Design().LayerCount(), 1);
     // Another view: nothing.
-    design.undo = true;
     headless::Click(Tab("IconDesignView", 3).Widget());
     headless::KeyDown(*main->Form, 90, 2);
     headless::KeyDown(*main->Form, 86, 2);
-    EXPECT_EQ(design.Count("SetHistory 1"), 1);
+    EXPECT_EQ(Design().LayerCount(), 1);
     EXPECT_EQ(design.Count("InsertLayer"), 1);
 }
 
 TEST_F(MainFixture, CtrlCCopiesOnlyPlainLayers) {
-    auto layers = DesignLayers();
-    auto add = [&](const std::string& key, int effType) {
-        auto l = std::make_shared<cSVGItem>();
-        l->Init(Variant(int32_t(1)), Bytes{'<', 's', 'v', 'g', '/', '>'}, key, nullptr, true, -1, 2, "", false);
-        if (effType) l->EffType(effType);
-        layers->Add(Variant(l), key);
-    };
-    add("_BaseIco", 0);
-    add("123", 0);
-    add("_Overlay", 0);
-    add("shadow", 1);
-    for (int row : {-1, 0, 2, 3}) {
-        views[2]->row = row;
+    for (auto [key, effType] : std::vector<std::pair<std::string, int>>{{"_BaseIco", 0}, {"123", 0}, {"_Overlay", 0},
+                                                                         {"shadow", 1}})
+        Design().AddLayer(NewLayer(key, effType), key);
+    Design().CurrentLayer(nullptr);
+    headless::KeyDown(*main->Form, 67, 2);
+    EXPECT_FALSE(G().CopiedLayer);
+    for (const char* key : {"_BaseIco", "_Overlay", "shadow"}) {
+        Design().CurrentLayer(Design().Layer(key));
         headless::KeyDown(*main->Form, 67, 2);
-        EXPECT_FALSE(G().CopiedLayer) << row;
+        EXPECT_FALSE(G().CopiedLayer) << key;
     }
-    views[2]->row = 1;
+    Design().CurrentLayer(Design().Layer("123"));
     headless::KeyDown(*main->Form, 67, 2);
     ASSERT_TRUE(G().CopiedLayer);
     EXPECT_EQ(G().CopiedLayerKey, "123");
-    EXPECT_NE(G().CopiedLayer, std::dynamic_pointer_cast<cSVGItem>(layers->Item("123").ToObject()));
+    EXPECT_NE(G().CopiedLayer, Design().Layer("123"));
 }
 
 TEST_F(MainFixture, F1OpensTheHelpDocumentOnlyWhenItExists) {
@@ -210,7 +212,7 @@ TEST_F(MainFixture, MaximiseToTheWorkAreaRestoreAndKeepTheRectangleWhileMaximise
     headless::SetScreens({{0, 0, 1920, 1080, 0, 0, 1920, 1040, true}, {1920, 0, 1600, 900, 1920, 30, 1600, 870, false}});
     main->Form->Move(2000, 100, 1100, 800);
     headless::Pump();
-    AppGlobals& g = G();
+    AppContext& g = G();
     EXPECT_EQ(g.RestoreLeft, 2000);
     EXPECT_EQ(g.RestoreWidth, 1100);
     auto& buttons = *main->TitleBar->FormButtons;
@@ -239,9 +241,8 @@ TEST_F(MainFixture, MaximiseToTheWorkAreaRestoreAndKeepTheRectangleWhileMaximise
 
 TEST_F(MainFixture, CloseAsksOnlyForAChangedDesignAndACancelledSaveKeepsTheWindow) {
     auto& buttons = *main->TitleBar->FormButtons;
-    auto layer = std::make_shared<cSVGItem>();
-    DesignLayers()->Add(Variant(layer), "123");
-    G().DesignChanged = true;
+    Design().AddLayer(NewLayer("123"), "123");
+    Design().DesignChanged(true);
     // Yes, then the save dialog cancelled: the window stays.
     headless::OnModal([](FormWindow& f) { headless::Click(f, "ToolWindows/btnYes"); });
     buttons.btnClose_Click();
@@ -260,8 +261,8 @@ TEST_F(MainFixture, CloseAsksOnlyForAChangedDesignAndACancelledSaveKeepsTheWindo
 
 TEST_F(MainFixture, CloseWithoutChangesOrWithASavedDesignAsksNothingMore) {
     auto& buttons = *main->TitleBar->FormButtons;
-    DesignLayers()->Add(Variant(std::make_shared<cSVGItem>()), "123");
-    G().DesignChanged = true;
+    Design().AddLayer(NewLayer("123"), "123");
+    Design().DesignChanged(true);
     views[2]->saveClears = true;
     headless::OnModal([](FormWindow& f) { headless::Click(f, "ToolWindows/btnYes"); });
     buttons.btnClose_Click();

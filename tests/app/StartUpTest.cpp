@@ -2,13 +2,10 @@
 // the installation settings, with the failures that end the start with "OpenDB-Error".
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "AppTestEnv.h"
 #include "app/cfMain.h"
 #include "app/cwTitleBar.h"
 #include "app/modMain.h"
-#include "components/sealbox/SealValues.h"
 #include "platform/core/KeyedCollection.h"
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/FormView.h"
@@ -18,54 +15,11 @@
 
 using namespace pv;
 using apptest::AppEnv;
+using apptest::kGoodScript;
+using apptest::StartFolder;
 namespace fs = std::filesystem;
 
 namespace {
-
-const char* kGoodScript = R"(
-function Init()
-    assert(Cnn:OpenDB(AppPath .. "/Database/Pellavine.db", ""), "cannot open the main database")
-end
-function Language()
-    languageCalled = true
-    fMain.TitleBarVersion = "9.9"
-    return 2
-end
-)";
-
-struct StartFolder {
-    AppEnv env{"startup"};
-    StartFolder(const std::string& script = kGoodScript, bool withImages = true, bool withResources = true,
-                bool withMain = true) {
-        fs::create_directory_symlink(std::string(PV_APP_DIR) + "/Bin", env.dir + "/Bin");
-        const std::string scriptKey = "sK7abcd";
-        const std::string literal = "Literal8", part = "Piece07";
-        const std::string sealed = sealbox::EncryptValue(scriptKey, literal + part);
-        std::ofstream(env.dir + "/Dat/Pellavine.ini")
-            << "[SVG]\nRemoveClipPath=J\n[Script]\nSealedKey1=" << sealed.substr(0, 20)
-            << "\nSealedKey2=" << sealed.substr(20) << "\nKeyLiteral=" << literal << "\nKeyPart=" << part << "\n";
-        std::ofstream(env.dir + "/Dat/Pellavine.dat", std::ios::binary) << sealbox::EncryptValue(script, scriptKey);
-        if (withMain) {
-            SqliteConnection main;
-            schema::CreateMainDatabase(main, env.dir + "/Database/Pellavine.db");
-            main.ExecuteSql("Insert Into Styles (ID, Name) Values (1, 'Pellavine')");
-            main.ExecuteSql("Insert Into Themes (ID, Name) Values (2, 'Shapes')");
-            main.ExecuteSql("Insert Into Images (ID, Name, SVG, Styles_ID, Themes_ID) Values (7, 'Filled_Circle', "
-                            "'<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 8 8\"><circle cx=\"4\" cy=\"4\" r=\"4\"/></svg>', 1, 2)");
-            if (!withImages) main.ExecuteSql("Drop Table Images");
-            main.CloseDB();
-        }
-        if (withResources) {
-            SqliteConnection res;
-            schema::CreateResourcesDatabase(res, env.dir + "/Database/Resources.db");
-            for (auto& t : apptest::Texts())
-                res.ExecuteSql("Insert Into Texts (Language_ID, Name, Text, Tooltip) Values (2, ?, ?, ?)",
-                               {Variant(t[0]), Variant(t[1]), Variant(t[2])});
-            res.CloseDB();
-        }
-    }
-    ~StartFolder() { SecondScriptHost().reset(); }
-};
 
 std::vector<std::string> BoxesSince(size_t before) {
     const auto& all = headless::MessageBoxes();

@@ -198,6 +198,10 @@ TEST(VbText, CaseTrimSplitAndSearch) {
     EXPECT_EQ(LTrim("  x "), "x ");
     EXPECT_EQ(RTrim("  x "), "  x");
     EXPECT_EQ(Trim("   "), "");
+    EXPECT_EQ(TrimChars(" \t a b\r\n\v", kWhiteSpace), "a b");
+    EXPECT_EQ(TrimChars("\t x \r\n", kSpaceAndTab), "x \r\n");
+    EXPECT_EQ(TrimChars(" \t ", kSpaceAndTab), "");
+    EXPECT_EQ(TrimChars("", kWhiteSpace), "");
 
     EXPECT_EQ(Replace("a\r\nb\r\n", "\r\n", ""), "ab");
     EXPECT_EQ(Replace("aaa", "a", "aa"), "aaaaaa");

@@ -11,9 +11,7 @@ namespace {
 
 class ConfigTest : public DataTest {
   protected:
-    int displayHeight = 1080;
     std::shared_ptr<cConfig> Open() {
-        ctx->PrimaryDisplayHeight = [this] { return displayHeight; };
         modDB::OpenConfig();
         return ctx->GConfig;
     }
@@ -88,9 +86,9 @@ TEST_F(ConfigTest, GettersAddNoKeysAndValuesSurviveAReopen) {
 
 TEST_F(ConfigTest, UserZoomDefaultFollowsTheDisplayAndIsClamped) {
     auto c = Open();
-    displayHeight = 900;
+    ctx->displayHeight = 900;
     EXPECT_EQ(c->UserZoom(), 1.25);
-    displayHeight = 899;
+    ctx->displayHeight = 899;
     EXPECT_EQ(c->UserZoom(), 1.0);
     for (auto [stored, read] : {std::pair{0.5, 1.0}, {5.0, 4.0}, {2.5, 2.5}, {1.0, 1.0}, {4.0, 4.0}}) {
         c->UserZoom(stored);

@@ -9,38 +9,49 @@
 
 #include "data/DataContext.h"
 #include "data/SchemaScripts.h"
+#include "data/modDB.h"
 #include "model/ModelHost.h"
+#include "model/cDesign.h"
 #include "model/cSVGItem.h"
+#include "model/modPixelOps.h"
 #include "platform/core/KeyedCollection.h"
+#include "platform/core/Trap.h"
 #include "platform/core/VbError.h"
+#include "platform/gfx/DrawingSurface.h"
 #include "tests/support/VbErrors.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/cRecordset.h"
 
 namespace pvtest {
 
-// What the layer model asks of the shell, answered from the data context.
+// A data context of the tests: the design reads overlays through the data store, the display and the
+// system message box are recorded.
+struct TestContext : pv::DataContext {
+    pv::cDesign design{pv::modDB::AddOverlaySVGs};
+    int displayHeight = 1080;
+    std::vector<std::string> boxes;
+    pv::cDesign& Design() override { return design; }
+    int PrimaryDisplayHeight() override { return displayHeight; }
+    void SystemMessageBox(std::string_view text) override { boxes.emplace_back(text); }
+};
+
+// What the layer model asks of the program, answered from the data context.
 class ContextModelHost : public pv::ModelHost {
   public:
-    explicit ContextModelHost(pv::DataContext& c) : ctx(c) {}
-    pv::DataContext& ctx;
-    int32_t index[2] = {0, 0};
-    std::shared_ptr<pv::cSVGItem> DesignLayer(std::string_view key) override {
-        if (!ctx.DesignLayers->Exists(key)) return nullptr;
-        return std::dynamic_pointer_cast<pv::cSVGItem>(ctx.DesignLayers->Item(key).ToObject());
-    }
-    int32_t SelectionCount(bool overlay) override {
-        return overlay ? ctx.OverlayIcons->Count() : ctx.BaseIcons->Count();
-    }
-    int32_t SelectionIndex(bool overlay) override { return index[overlay]; }
-    void SelectionIndex(bool overlay, int32_t i) override { index[overlay] = i; }
+    explicit ContextModelHost(TestContext& c) : ctx(c) {}
+    TestContext& ctx;
+    std::shared_ptr<pv::DrawingSurface> work = pv::DrawingSurface::NewImage(512, 512);
+    std::shared_ptr<pv::DrawingSurface> work256 = pv::DrawingSurface::NewImage(256, 256);
+    pv::modPixelOps::SurfaceCache cache;
+    pv::cDesign& Design() override { return ctx.design; }
     std::shared_ptr<pv::SqliteConnection> MainConnection() override { return ctx.Cnn; }
     std::shared_ptr<pv::SqliteConnection> ResourcesConnection() override { return ctx.ResourcesCnn; }
-    std::shared_ptr<pv::DrawingSurface> WorkSurface() override { return nullptr; }
-    void InnerMargins(pv::DrawingSurface&, const std::vector<uint8_t>&, int32_t, double& l, double& t,
-                      double& r, double& b) override {
-        l = t = r = b = 0;
-    }
+    std::shared_ptr<pv::DrawingSurface> WorkSurface() override { return work; }
+    std::shared_ptr<pv::DrawingSurface> WorkSurface256() override { return work256; }
+    pv::modPixelOps::SurfaceCache& SurfaceCache() override { return cache; }
+    std::shared_ptr<pv::cSVGItem> ShapeLibraryItem(std::string_view) override { return nullptr; }
+    bool ShowIconBG() override { return false; }
+    int32_t DefaultImageID() override { return ctx.DefaultImageID; }
 };
 
 inline pv::Bytes B(std::string_view s) {
@@ -56,22 +67,23 @@ class DataTest : public ::testing::Test {
                                                       "_" + info->name() + "_" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
-        ctx = std::make_shared<pv::DataContext>();
+        ctx = std::make_shared<TestContext>();
         ctx->AppPath = (dir / "app").string();
-        ctx->SystemMessageBox = [this](std::string_view t) { boxes.emplace_back(t); };
-        ctx->ShowError = [this](std::string_view s, int32_t n, std::string_view d) {
+        previousReport = pv::SetErrorReport([this](std::string_view s, int32_t n, std::string_view d) {
             errors.push_back(std::string(s) + "|" + std::to_string(n) + "|" + std::string(d));
-        };
+        });
         ctx->Cnn = pv::SqliteConnection::Create();
         pv::schema::CreateMainDatabase(*ctx->Cnn, MainPath());
         ctx->Cnn->ExecuteSql("PRAGMA synchronous=OFF");
-        pv::SetDataContext(ctx);
+        pv::SetDataContext(ctx.get());
         host = std::make_shared<ContextModelHost>(*ctx);
-        pv::SetModelHost(host);
+        pv::SetModelHost(host.get());
     }
     void TearDown() override {
         pv::SetModelHost(nullptr);
         pv::SetDataContext(nullptr);
+        pv::SetErrorReport(previousReport);
+        host.reset();
         ctx.reset();
         std::filesystem::remove_all(dir);
     }
@@ -116,9 +128,9 @@ class DataTest : public ::testing::Test {
     }
 
     std::filesystem::path dir;
-    std::shared_ptr<pv::DataContext> ctx;
+    std::shared_ptr<TestContext> ctx;
     std::shared_ptr<ContextModelHost> host;
-    std::vector<std::string> boxes;
+    pv::ErrorReport previousReport;
     std::vector<std::string> errors;
 };
 

@@ -94,8 +94,8 @@ TEST_F(ModDBTest, ColourPresetOverwritesByNameAndStoresParts) {
         "Warm|0|255,65280|0,16711680|10.0|null|200.0|1|0|40");
     EXPECT_EQ(Scalar("Select Gradient From ColorFilter").ToString(), layer->Settings());
 
-    ctx->UseGlobalOpacity = true;
-    ctx->GlobalOpacity = 65;
+    ctx->design.UseGlobalOpacity(true);
+    ctx->design.GlobalOpacity(65);
     EXPECT_EQ(modDB::WriteColorSettings("WARM", "", 0, *layer), id);
     EXPECT_EQ(Scalar("Select Count(*) From ColorFilter").ToInt(), 1);
     EXPECT_EQ(Scalar("Select Name || '|' || UseGlobalOpacity || '|' || Opacity From ColorFilter").ToString(),

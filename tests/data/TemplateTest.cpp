@@ -3,6 +3,7 @@
 #include "data/cLayersEntries.h"
 #include "data/modDB.h"
 #include "model/cColorItem.h"
+#include "model/cDesign.h"
 #include "platform/core/Json.h"
 
 using namespace pv;
@@ -56,16 +57,11 @@ class TemplateTest : public DataTest {
         AddImage(3, "Star", 1, 19, true);
         AddImage(4, "Heart", 1, 19);
         ctx->DefaultImageID = modDB::ReadDefaultImageID();
-        // The selection view's part: the selection becomes the base icons and the first one the base layer.
-        ctx->UpdateSelection = [this](bool) {
-            ctx->BaseIcons->RemoveAll();
-            for (int i = 0; i < ctx->SelectedIcons->Count(); ++i)
-                ctx->BaseIcons->Add(ctx->SelectedIcons->ItemAt(i), ctx->SelectedIcons->KeyByIndex(i));
-            if (ctx->BaseIcons->Count() > 0 && !ctx->DesignLayers->Exists("_BaseIco"))
-                ctx->DesignLayers->Add(Variant(LayerAt(*ctx->BaseIcons, 0)->Clone()), "_BaseIco");
-        };
-        ctx->RegenerateLayer = [this](cSVGItem& l) { regenerated.push_back(l.FriendlyName()); };
+        // What the layer list and the selected-icon list would be told.
+        conns.emplace_back(D().LayersChanged.Connect([this](int32_t n) { layerCount = n; }));
+        conns.emplace_back(D().SelectedIconsChanged.Connect([this](int32_t n) { selectedCount = n; }));
     }
+    cDesign& D() { return ctx->design; }
 
     std::shared_ptr<cSVGItem> ImageLayer(int id, const std::string& name, int32_t filter = -1) {
         auto l = std::make_shared<cSVGItem>();
@@ -75,13 +71,12 @@ class TemplateTest : public DataTest {
 
     // Long shadow, overlay, text, image layer, base icon (top to bottom); two base icons, one overlay icon.
     void BuildDesign() {
-        auto& L = *ctx->DesignLayers;
-        L.RemoveAll();
-        modDB::AddBaseSVGs(*ctx->SelectedIcons, 0, 0, "",
+        D().ClearLayers();
+        modDB::AddBaseSVGs(D().SelectedIcons(), 0, 0, "",
                            {"[Images].ID In (?)", {Variant(VariantArray{Variant(1), Variant(2)})}}, false);
-        modDB::AddBaseSVGs(*ctx->BaseIcons, 0, 0, "",
+        modDB::AddBaseSVGs(D().BaseIcons(), 0, 0, "",
                            {"[Images].ID In (?)", {Variant(VariantArray{Variant(1), Variant(2)})}}, false);
-        modDB::AddBaseSVGs(*ctx->OverlayIcons, 0, 0, "", {"[Images].ID = ?", {Variant(3)}}, false);
+        modDB::AddBaseSVGs(D().OverlayIcons(), 0, 0, "", {"[Images].ID = ?", {Variant(3)}}, false);
 
         auto shadow = std::make_shared<cSVGItem>();
         shadow->Init(Variant("LS1"), Bytes(), "Long Shadow", nullptr, true, -1, 2, "", false);
@@ -89,46 +84,47 @@ class TemplateTest : public DataTest {
         shadow->EffSymbolKey("_Overlay");
         shadow->EffBGKey("_BaseIco");
         shadow->LSAngle(120);
-        L.Add(Variant(shadow), "LS1");
+        D().AddLayer(shadow, "LS1");
 
         auto overlay = ImageLayer(3, "Star", 0);
         overlay->UseAsOverlay(true);
         cColorItem red;
         red.r(255);
         overlay->ColorItem(red);
-        L.Add(Variant(overlay), "_Overlay");
+        D().AddLayer(overlay, "_Overlay");
 
         auto text = std::make_shared<cSVGItem>();
         text->Init(Variant("T1"), Bytes(), "Text", nullptr, false, -1, 3, "", false);
         text->TextContent("Hello");
-        L.Add(Variant(text), "T1");
+        D().AddLayer(text, "T1");
 
         auto heart = ImageLayer(4, "Heart", 0);
         cColorItem full;
         full.Color(0x102030);
         heart->ColorItem(full);
         heart->Opacity(55);
-        L.Add(Variant(heart), "4");
+        D().AddLayer(heart, "4");
 
         auto base = ImageLayer(1, "Alpha");
-        L.Add(Variant(base), "_BaseIco");
+        D().AddLayer(base, "_BaseIco");
     }
 
     void ClearSelection() {
-        ctx->DesignLayers->RemoveAll();
-        ctx->SelectedIcons->RemoveAll();
-        ctx->BaseIcons->RemoveAll();
-        ctx->OverlayIcons->RemoveAll();
+        D().ClearLayers();
+        D().SelectedIcons().RemoveAll();
+        D().BaseIcons().RemoveAll();
+        D().OverlayIcons().RemoveAll();
     }
 
-    std::vector<std::string> Keys() { return ctx->DesignLayers->Keys(); }
+    std::vector<std::string> Keys() { return D().LayerKeys(); }
     std::string EntriesOf(int id) {
         auto v = Scalar("Select group_concat(OrdIndex || '=' || Content, '|') From (Select * From "
                         "LayerEntries Where Layer_ID=" +
                         std::to_string(id) + " Order By OrdIndex)");
         return v.IsNull() || v.IsEmpty() ? "" : v.ToString();
     }
-    std::vector<std::string> regenerated;
+    int layerCount = -1, selectedCount = -1;
+    std::vector<ScopedConnection> conns;
 };
 
 TEST_F(TemplateTest, SaveAndLoadRoundTrip) {
@@ -151,23 +147,22 @@ TEST_F(TemplateTest, SaveAndLoadRoundTrip) {
                                         "ColorFilter", "FillOptions", "R", "G", "B", "H", "S", "L"}));
 
     ClearSelection();
-    int listCount = -1;
-    ctx->SetLayerListCount = [&](int32_t n) { listCount = n; };
     ASSERT_TRUE(modDB::FillCurrentLayerList(id, true));
     EXPECT_EQ(Keys(), (std::vector<std::string>{"LS1", "_Overlay", "T1", "4", "_BaseIco"}));
-    EXPECT_EQ(listCount, 5);
-    EXPECT_EQ(ctx->SelectedIcons->Keys(), (std::vector<std::string>{"Alpha1", "Beta2"}));
-    EXPECT_EQ(ctx->OverlayIcons->Count(), 1);
+    EXPECT_EQ(layerCount, 5);
+    EXPECT_EQ(selectedCount, 2);
+    EXPECT_EQ(D().SelectedIcons().Keys(), (std::vector<std::string>{"Alpha1", "Beta2"}));
+    EXPECT_EQ(D().BaseIcons().Keys(), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(D().OverlayIcons().Count(), 1);
 
-    auto& L = *ctx->DesignLayers;
-    auto shadow = Layer(L, "LS1");
+    auto shadow = D().Layer("LS1");
     EXPECT_EQ(shadow->FriendlyName(), "Long Shadow");
     EXPECT_EQ(shadow->ID().ToString(), "LS1");
     EXPECT_EQ(shadow->LSAngle(), 120);
     EXPECT_EQ(shadow->EffBGKey(), "_BaseIco");
-    EXPECT_EQ(regenerated, (std::vector<std::string>{"Text", "Long Shadow"}));
+    EXPECT_FALSE(shadow->SvgBytes().empty()); // rebuilt from its symbol after the load
 
-    auto overlay = Layer(L, "_Overlay");
+    auto overlay = D().Layer("_Overlay");
     EXPECT_EQ(overlay->ID().ToInt(), 3);
     EXPECT_TRUE(overlay->UseAsOverlay());
     EXPECT_EQ(overlay->Filter(), 0);
@@ -176,45 +171,44 @@ TEST_F(TemplateTest, SaveAndLoadRoundTrip) {
                       overlay->ColorItem()->s(), overlay->ColorItem()->l()})
         EXPECT_FALSE(part.has_value());
 
-    auto text = Layer(L, "T1");
+    auto text = D().Layer("T1");
     EXPECT_EQ(text->FriendlyName(), "Text");
     EXPECT_EQ(text->TextContent(), "Hello");
     EXPECT_FALSE(text->Visible());
     EXPECT_EQ(text->FillOptions(), 3);
 
-    auto heart = Layer(L, "4");
+    auto heart = D().Layer("4");
     EXPECT_EQ(heart->FriendlyName(), "Heart");
     EXPECT_EQ(heart->Style(), "Flat");
     EXPECT_EQ(heart->Opacity(), 55);
     EXPECT_EQ(heart->ColorItem()->Color(), 0x102030);
     EXPECT_TRUE(heart->ColorItem()->H().has_value());
 
-    EXPECT_EQ(Layer(L, "_BaseIco")->ID().ToInt(), 1);
+    EXPECT_EQ(D().Layer("_BaseIco")->ID().ToInt(), 1);
 }
 
 TEST_F(TemplateTest, TextLayersComeBackDrawn) {
     // A filter other than -1 and 0 draws a text layer while it is made; the load draws the others.
-    ctx->RegenerateLayer = nullptr;
     for (int32_t filter : {-1, 0, -2}) {
         SCOPED_TRACE(filter);
         ClearSelection();
         auto text = std::make_shared<cSVGItem>();
         text->Init(Variant("T1"), Bytes(), "Text", nullptr, true, filter, 2, "", false);
         text->TextContent("Hi");
-        ctx->DesignLayers->Add(Variant(text), "T1");
+        D().AddLayer(text, "T1");
         const std::string name = "Text " + std::to_string(filter);
         ASSERT_TRUE(modDB::WriteCurrentLayerList(name, "", B("PNG"), 100, false));
         const int id = Scalar("Select ID From Layer Where Name='" + name + "'").ToInt();
         ClearSelection();
         ASSERT_TRUE(modDB::FillCurrentLayerList(id, false));
-        EXPECT_GT(Layer(*ctx->DesignLayers, "T1")->SvgBytesRef().size(), 200u);
+        EXPECT_GT(D().Layer("T1")->SvgBytesRef().size(), 200u);
     }
 }
 
 TEST_F(TemplateTest, MissingImagesAndDroppedSymbols) {
     BuildDesign();
     // The long shadow belongs to the image layer "4" instead.
-    Layer(*ctx->DesignLayers, "LS1")->EffSymbolKey("4");
+    D().Layer("LS1")->EffSymbolKey("4");
     ASSERT_TRUE(modDB::WriteCurrentLayerList("Mine", "", Bytes(), 100, false));
     const int id = Scalar("Select ID From Layer").ToInt();
     Exec("Delete From Images Where ID in (2, 4)");
@@ -223,8 +217,8 @@ TEST_F(TemplateTest, MissingImagesAndDroppedSymbols) {
     ClearSelection();
     ASSERT_TRUE(modDB::FillCurrentLayerList(id, true));
     EXPECT_EQ(Keys(), (std::vector<std::string>{"LS1", "_Overlay", "T1", "4", "_BaseIco"}));
-    EXPECT_EQ(Layer(*ctx->DesignLayers, "4")->ID().ToInt(), ctx->DefaultImageID);
-    EXPECT_EQ(ctx->SelectedIcons->Keys(), (std::vector<std::string>{"Alpha1"}));
+    EXPECT_EQ(D().Layer("4")->ID().ToInt(), ctx->DefaultImageID);
+    EXPECT_EQ(D().SelectedIcons().Keys(), (std::vector<std::string>{"Alpha1"}));
 
     // With no default image the layer is dropped, and the long shadow of it goes too.
     ctx->DefaultImageID = 0;
@@ -242,7 +236,7 @@ TEST_F(TemplateTest, OverwriteInOtherCaseAndFailedSaveKeepsOldTemplate) {
     // A failure while the second entry is written: nothing of the new save stays.
     Exec("CREATE TRIGGER fail_second BEFORE INSERT ON LayerEntries WHEN NEW.OrdIndex = 1 "
          "BEGIN SELECT RAISE(ABORT, 'injected'); END");
-    ctx->DesignLayers->Remove("T1");
+    D().RemoveLayer("T1");
     EXPECT_THROW(modDB::WriteCurrentLayerList("MINE", "second", B("two"), 50, true), VbError);
     EXPECT_FALSE(ctx->Cnn->InTransaction());
     EXPECT_EQ(Scalar("Select Name || ',' || Description || ',' || Opacity From Layer").ToString(),
@@ -282,21 +276,22 @@ TEST_F(TemplateTest, DamagedEntriesLoadWithoutHarm) {
     Exec("Delete From LayerEntries Where OrdIndex = 4");
     ASSERT_TRUE(modDB::FillCurrentLayerList(9, true));
     EXPECT_EQ(Keys(), (std::vector<std::string>{"a", "_BaseIco"}));
-    EXPECT_EQ(Layer(*ctx->DesignLayers, "a")->ID().ToInt(), ctx->DefaultImageID);
-    EXPECT_EQ(ctx->SelectedIcons->Keys(), (std::vector<std::string>{"Beta2"}));
+    EXPECT_EQ(D().Layer("a")->ID().ToInt(), ctx->DefaultImageID);
+    EXPECT_EQ(D().SelectedIcons().Keys(), (std::vector<std::string>{"Beta2"}));
 
     // A value of the wrong type is a clear error, and the design stays as it was before the load.
     Exec("Insert Into LayerEntries (Layer_ID, OrdIndex, Content) Values (9, 4, '" + std::string(contents[4]) +
          "')");
-    ctx->DesignLayers->Remove("a");
-    ctx->SelectedIcons->RemoveAll();
-    int listCount = -1;
-    ctx->SetLayerListCount = [&](int32_t n) { listCount = n; };
+    D().RemoveLayer("a");
+    D().SelectedIcons().RemoveAll();
+    auto before = D().Layer("_BaseIco");
     auto e = pvtest::CatchVb([] { modDB::FillCurrentLayerList(9, true); });
     EXPECT_EQ(e.Number(), vberr::TypeMismatch);
     EXPECT_EQ(Keys(), (std::vector<std::string>{"_BaseIco"}));
-    EXPECT_EQ(ctx->SelectedIcons->Count(), 0);
-    EXPECT_EQ(listCount, 1);
+    EXPECT_EQ(D().Layer("_BaseIco"), before);
+    EXPECT_EQ(D().SelectedIcons().Count(), 0);
+    EXPECT_EQ(layerCount, 1);
+    EXPECT_EQ(selectedCount, 0);
     EXPECT_EQ(Scalar("Select Count(*) From LayerEntries Where Layer_ID=9").ToInt(), 5);
 }
 
@@ -332,16 +327,16 @@ TEST_F(TemplateTest, LoadKeepsSelectionWithoutBaseIconFlag) {
     BuildDesign();
     ASSERT_TRUE(modDB::WriteCurrentLayerList("Mine", "", Bytes(), 100, false));
     const int id = Scalar("Select ID From Layer").ToInt();
-    ctx->DesignLayers->RemoveAll();
-    ctx->SelectedIcons->Remove("Alpha1"); // the current selection: Beta only
+    D().ClearLayers();
+    D().SelectedIcons().Remove("Alpha1"); // the current selection: Beta only
     ASSERT_TRUE(modDB::FillCurrentLayerList(id, false));
-    EXPECT_EQ(ctx->SelectedIcons->Keys(), (std::vector<std::string>{"Beta2"}));
-    EXPECT_EQ(Layer(*ctx->DesignLayers, "_BaseIco")->ID().ToInt(), 2);
+    EXPECT_EQ(D().SelectedIcons().Keys(), (std::vector<std::string>{"Beta2"}));
+    EXPECT_EQ(D().Layer("_BaseIco")->ID().ToInt(), 2);
 
     // A template without rows loads as an empty design.
     Exec("Insert Into Layer (ID, Name) Values (50, 'Empty')");
     ASSERT_TRUE(modDB::FillCurrentLayerList(50, true));
-    EXPECT_EQ(ctx->DesignLayers->Count(), 0);
+    EXPECT_EQ(D().LayerCount(), 0);
 }
 
 } // namespace

@@ -62,7 +62,7 @@ TEST_F(UpdateDBTest, FreshDatabaseIsCurrent) {
     EXPECT_EQ(Version(), "1.1.19");
     EXPECT_EQ(MigratedColumns(), 5);
     EXPECT_TRUE(modUpdateDB::UpdateDB());
-    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(ctx->boxes.empty());
 }
 
 TEST_F(UpdateDBTest, OldDatabaseGetsColumnsAndVersionOnce) {
@@ -92,7 +92,7 @@ TEST_F(UpdateDBTest, OldDatabaseGetsColumnsAndVersionOnce) {
             Scalar("Select group_concat(sql, ';') From sqlite_master").ToString();
         EXPECT_TRUE(modUpdateDB::UpdateDB());
         EXPECT_EQ(Scalar("Select group_concat(sql, ';') From sqlite_master").ToString(), schemaBefore);
-        EXPECT_TRUE(boxes.empty());
+        EXPECT_TRUE(ctx->boxes.empty());
     }
 }
 
@@ -107,8 +107,8 @@ TEST_F(UpdateDBTest, FailingAlterKeepsEarlierColumnsAndReports) {
     // A view in place of ColorFilter: its probes fail as missing columns, and a view takes no column.
     Exec("DROP TABLE ColorFilter; CREATE VIEW ColorFilter AS SELECT ID, Name FROM Layer;");
     EXPECT_FALSE(modUpdateDB::UpdateDB());
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].rfind("Error UpdateDB: ", 0), 0u) << boxes[0];
+    ASSERT_EQ(ctx->boxes.size(), 1u);
+    EXPECT_EQ(ctx->boxes[0].rfind("Error UpdateDB: ", 0), 0u) << ctx->boxes[0];
     EXPECT_TRUE(HasColumn("Layer", "Opacity"));
     EXPECT_TRUE(HasColumn("Layer", "UseOpacity"));
     EXPECT_EQ(Version(), "1.1.18");

@@ -12,6 +12,7 @@
 #include "platform/gfx/DrawingSurface.h"
 #include "platform/ui/FormWindow.h"
 #include "platform/ui/Headless.h"
+#include "platform/ui/VirtualKeys.h"
 #include "widgets/cwDropDownList.h"
 #include "widgets/cwVListNew.h"
 
@@ -22,7 +23,6 @@ using pv::testing::RectSvg;
 
 namespace {
 
-constexpr int kVkEscape = 27, kVkEnter = 13;
 
 // --- rotation ---
 
@@ -80,7 +80,7 @@ TEST_F(RotationEditor, CancelPassesTheOpeningAngleOutLast) {
     e = OpenOn(90);
     WheelOnDial(*e, 1);
     e->Widget().SetFocus();
-    headless::PressKey(*form, kVkEscape);
+    headless::PressKey(*form, vk::Escape);
     EXPECT_FALSE(DialogOpen());
     EXPECT_EQ(angles, std::vector<int32_t>({95, 90})) << "Escape cancels once";
 }
@@ -88,7 +88,7 @@ TEST_F(RotationEditor, CancelPassesTheOpeningAngleOutLast) {
 TEST_F(RotationEditor, AnAngleOffTheStepsIsKeptWhenNothingMoves) {
     auto e = OpenOn(7);
     EXPECT_EQ(e->Angle().StepIndex(), 1);
-    headless::PressKey(*form, kVkEnter);
+    headless::PressKey(*form, vk::Return);
     EXPECT_FALSE(DialogOpen());
     EXPECT_TRUE(angles.empty());
     EXPECT_EQ(Layer("_BaseIco")->Angle(), 7);
@@ -182,7 +182,7 @@ TEST_F(FillOptionsPopup, EscapeClosesThePopupAndTheLastPickStays) {
     auto p = Show();
     ChooseRow(*p, 1);
     p->DropFillOptions().Widget().SetFocus();
-    headless::PressKey(*form, kVkEscape);
+    headless::PressKey(*form, vk::Escape);
     EXPECT_FALSE(DialogOpen());
     EXPECT_EQ(top->FillOptions(), 12);
 }
@@ -257,7 +257,7 @@ TEST_F(ShapePicker, CancelBringsTheOpeningShapeBackWithOneChange) {
     auto e = Open();
     ClickRow(*e, 2);
     changed = 0;
-    headless::PressKey(*form, kVkEscape);
+    headless::PressKey(*form, vk::Escape);
     EXPECT_FALSE(DialogOpen());
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(layer->ID().ToString(), "11");

@@ -14,6 +14,7 @@
 #include "platform/gfx/DrawingSurface.h"
 #include "platform/ui/DragPointSet.h"
 #include "platform/ui/Headless.h"
+#include "platform/ui/VirtualKeys.h"
 #include "platform/widgets/cwButton.h"
 #include "widgets/WidgetServices.h"
 #include "widgets/cwDropDownList.h"
@@ -25,7 +26,6 @@ using namespace fxtest;
 
 namespace {
 
-constexpr int kVkLeft = 37, kVkRight = 39, kVkEscape = 27, kVkBackspace = 8;
 constexpr double k256 = 256;
 
 // The base icon with the clip a new form clip starts with.
@@ -175,7 +175,7 @@ TEST_F(ClipSelect, AClipOffTheIconAreaShowsClampedAndStaysUntilAControlChanges) 
 TEST_F(ClipSelect, AnEmptiedBoxWritesNothing) {
     auto e = OpenClip();
     Type(e->TxtPosY(), "");
-    headless::PressKey(*form, kVkBackspace);
+    headless::PressKey(*form, vk::Backspace);
     EXPECT_EQ(e->TxtPosY().Text(), "");
     Click("btnInvert");
     EXPECT_EQ(layer->ClipY(), 90 / k256) << "the emptied field keeps its value";
@@ -191,7 +191,7 @@ TEST_F(ClipSelect, CancelPutsEveryKeyBack) {
     Click("btnInvert");
     EXPECT_TRUE(e->IsClipChanged());
     changed = 0;
-    headless::PressKey(*form, kVkEscape);
+    headless::PressKey(*form, vk::Escape);
     EXPECT_FALSE(DialogOpen());
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(Design(), before);
@@ -415,7 +415,7 @@ TEST_F(ClipFrame, ArrowKeysMoveOneUnitAndEachReleaseStoresAndReports) {
     F().SetFocus();
     events.clear();
     for (int i = 0; i < 3; ++i)
-        headless::PressKey(*form, kVkRight);
+        headless::PressKey(*form, vk::Right);
     EXPECT_NEAR(layer->ClipX(), x0 + 3 / 435.0, 1e-9);
     EXPECT_EQ(events, "CKCKCK");
     cSVGItem stored;
@@ -425,8 +425,8 @@ TEST_F(ClipFrame, ArrowKeysMoveOneUnitAndEachReleaseStoresAndReports) {
     // Held down: one move per repeat, one release.
     events.clear();
     for (int i = 0; i < 3; ++i)
-        headless::KeyDown(*form, kVkLeft);
-    headless::KeyUp(*form, kVkLeft);
+        headless::KeyDown(*form, vk::Left);
+    headless::KeyUp(*form, vk::Left);
     EXPECT_EQ(events, "CCCK");
     EXPECT_NEAR(layer->ClipX(), x0, 1e-9);
 }

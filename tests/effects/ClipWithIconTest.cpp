@@ -9,6 +9,7 @@
 #include "platform/core/KeyedCollection.h"
 #include "platform/gfx/DrawingSurface.h"
 #include "platform/ui/Headless.h"
+#include "platform/ui/VirtualKeys.h"
 #include "widgets/cwUpDown.h"
 #include "widgets/cwVListNew.h"
 
@@ -20,7 +21,6 @@ using pv::testing::RectSvg;
 
 namespace {
 
-constexpr int kCtrl = 2, kVkEscape = 27;
 
 // A design of its own, index 0 on top: an overlay badge in the top-left corner, a text layer, a hidden
 // image, a design element, an image with a form clip, a shape layer and the base icon, which is clipped.
@@ -28,8 +28,7 @@ class ClipWithIcon : public EditorTest {
   protected:
     void SetUp() override {
         EditorTest::SetUp();
-        host->layers.clear();
-        host->order.clear();
+        host->design.ClearLayers();
         auto add = [&](const std::string& key, const std::string& svg, const std::string& bag, const char* name) {
             auto l = MakeLayer(svg, bag, -1, 2, key.front() == '_' ? Variant(int32_t(7)) : Variant(key));
             l->FriendlyName(name);
@@ -120,7 +119,7 @@ TEST_F(ClipWithIcon, ASourceWithAFormClipHasItHiddenWhileItServes) {
     EXPECT_TRUE(clipped->ClipVisible());
     EXPECT_EQ(e->HiddenClipKey(), "");
     ClickRow(*e, 1);
-    ClickRow(*e, 1, kCtrl); // Ctrl alone: no source
+    ClickRow(*e, 1, vk::CtrlMask); // Ctrl alone: no source
     EXPECT_EQ(e->OverlayIcons().ListIndex(), -1);
     EXPECT_EQ(base->ClipIOverlayKey(), "");
     EXPECT_TRUE(clipped->ClipVisible());
@@ -157,7 +156,7 @@ TEST_F(ClipWithIcon, CancelShowsTheHiddenClipAndPutsTheBagBack) {
     ClickRow(*e, 1);
     Arrow(e->UpDnDist(), false, 4);
     changed = 0;
-    headless::PressKey(*form, kVkEscape);
+    headless::PressKey(*form, vk::Escape);
     EXPECT_FALSE(DialogOpen());
     EXPECT_EQ(base->Settings(), bag);
     EXPECT_TRUE(Layer("1234")->ClipVisible());

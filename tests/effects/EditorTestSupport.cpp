@@ -136,10 +136,10 @@ std::string SettingsDatabase::Stored(const std::string& key) const {
 void EditorTest::SetUp() {
     headless::Enable();
     WidgetEngine::Instance().Theme(nullptr);
+    host = InstallRenderHost(); // before the report below, which must see what the editors report
     previousReport = SetErrorReport([this](std::string_view s, int32_t n, std::string_view d) {
         errors.push_back(std::string(s) + " #" + std::to_string(n) + " " + std::string(d));
     });
-    host = InstallRenderHost();
     BuildDesign(*host);
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     settings = std::make_unique<SettingsDatabase>(std::string(test->test_suite_name()) + "_" + test->name());
@@ -162,9 +162,9 @@ void FillCandidates(RenderHost& host, KeyedCollection& candidates, const std::st
     static const char* kShapeWords[] = {"Triangle",  "Marker", "Polygon",  "Border",    "Star",
                                         "Rectangle", "Circle", "Inner_BG", "Background"};
     candidates.RemoveAll();
-    const auto& order = host.order;
+    const auto order = host.design.LayerKeys();
     for (auto at = std::find(order.begin(), order.end(), fromKey); at != order.end(); ++at) {
-        auto l = host.layers.at(*at);
+        auto l = host.design.Layer(*at);
         bool shape = std::any_of(std::begin(kShapeWords), std::end(kShapeWords), [&](const char* w) {
             return l->FriendlyName().find(w) != std::string::npos;
         });
@@ -172,21 +172,14 @@ void FillCandidates(RenderHost& host, KeyedCollection& candidates, const std::st
     }
 }
 
-std::shared_ptr<KeyedCollection> DesignCollection(const RenderHost& host) {
-    auto design = KeyedCollection::New();
-    for (const auto& key : host.order)
-        design->Add(Variant(host.layers.at(key)), key);
-    return design;
-}
-
 EditorContext EditorTest::Context(const std::shared_ptr<cSVGItem>& layer) {
     return EditorContext{.CurrentLayer = layer,
                          .Config = *settings->config,
+                         .Design = host->design,
                          .CandidateLayers = candidates,
                          .Renderer = renderer,
                          .LastShiftState = [this] { return shift; },
                          .NewColorSelection = nullptr,
-                         .DesignLayers = DesignCollection(*host),
                          .ShowMsgBox = [this](const std::string& title, const std::string& message, int style,
                                               const std::string& remember) {
                              messages.push_back(title + "|" + message + "|" + std::to_string(style) + "|" +
@@ -204,8 +197,8 @@ void EditorTest::Host(const std::shared_ptr<WidgetOwner>& editor, double width, 
 
 std::map<std::string, std::string> EditorTest::Design() const {
     std::map<std::string, std::string> d;
-    for (auto& [key, layer] : host->layers)
-        d[key] = LayerState(*layer);
+    for (const auto& key : host->design.LayerKeys())
+        d[key] = LayerState(*host->design.Layer(key));
     return d;
 }
 

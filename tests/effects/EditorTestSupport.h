@@ -47,9 +47,6 @@ void BuildDesign(pv::testing::RenderHost& host);
 void FillCandidates(pv::testing::RenderHost& host, pv::KeyedCollection& candidates,
                     const std::string& fromKey);
 
-// The design's layer collection in the host's order (the same layer objects).
-std::shared_ptr<pv::KeyedCollection> DesignCollection(const pv::testing::RenderHost& host);
-
 // The colour panel as an editor sees it; a test "shows" it by raising the picks it scripts.
 struct FakePanel : pv::ColorSelectionPanel {
     std::shared_ptr<pv::WidgetOwner> body = std::make_shared<pv::WidgetOwner>();
@@ -78,7 +75,7 @@ class EditorTest : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
-    std::shared_ptr<pv::cSVGItem> Layer(const std::string& key) const { return host->layers.at(key); }
+    std::shared_ptr<pv::cSVGItem> Layer(const std::string& key) const { return host->design.Layer(key); }
     void FillCandidates(const std::string& fromKey) { fxtest::FillCandidates(*host, *candidates, fromKey); }
     pv::EditorContext Context(const std::shared_ptr<pv::cSVGItem>& layer);
 

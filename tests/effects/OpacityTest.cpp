@@ -12,6 +12,7 @@
 #include "platform/core/VbRules.h"
 #include "platform/gfx/DrawingSurface.h"
 #include "platform/ui/Headless.h"
+#include "platform/ui/VirtualKeys.h"
 #include "platform/widgets/cwButton.h"
 #include "widgets/cwTextBox.h"
 #include "widgets/cwUpDown.h"
@@ -21,7 +22,6 @@ using namespace fxtest;
 
 namespace {
 
-constexpr int kVkEscape = 27, kVkBackspace = 8;
 
 class OpacityBoxes : public EditorTest {
   protected:
@@ -56,7 +56,7 @@ class OpacityBoxes : public EditorTest {
     void Type(cwTextBox& box, const std::string& s) {
         box.Widget().SetFocus();
         box.SelectAll();
-        if (s.empty()) headless::PressKey(*form, kVkBackspace);
+        if (s.empty()) headless::PressKey(*form, vk::Backspace);
         else headless::TypeText(*form, s);
     }
     void Wheel(cwTextBox& box, int notches) {
@@ -149,7 +149,7 @@ TEST_F(OpacityBoxes, PopupOpensOnTheLayerAndEscapeHidesItKeepingTheValue) {
     Arrow(p->UpDnOpacity(), true, 3);
     log.clear();
     p->TxtOpacity().Widget().SetFocus();
-    headless::PressKey(*form, kVkEscape);
+    headless::PressKey(*form, vk::Escape);
     EXPECT_FALSE(DialogOpen());
     EXPECT_EQ(layer->Opacity(), 97);
     EXPECT_EQ(log, "");
@@ -178,18 +178,18 @@ TEST_F(OpacityBoxes, PanelChangesCarryTheScopeAndTheValue) {
 
 TEST_F(OpacityBoxes, WithTheDesignViewsAnswersTheScopeDecidesHowLayersAreDrawn) {
     // The design view's side of the panel: the whole-design pair, snapshots, and the writes back.
-    int32_t globalOpacity = 100;
+    cDesign& design = host->design;
     int snapshots = 0;
     auto p = ShowPanel();
     layer->Opacity(30);
     p->Opacity(30);
     p->Changed.Connect([&](int32_t scope, int32_t value) {
-        if (scope == 1) globalOpacity = value;
+        if (scope == 1) design.GlobalOpacity(value);
         else layer->Opacity(value);
     });
     p->LayerChanged.Connect([&](int32_t scope) {
-        host->useGlobalOpacity = scope != 0;
-        p->Opacity(scope != 0 ? globalOpacity : CLng(layer->Opacity()));
+        design.UseGlobalOpacity(scope != 0);
+        p->Opacity(scope != 0 ? design.GlobalOpacity() : CLng(layer->Opacity()));
         ++snapshots;
     });
     p->AddHistory.Connect([&] { ++snapshots; });
@@ -200,7 +200,7 @@ TEST_F(OpacityBoxes, WithTheDesignViewsAnswersTheScopeDecidesHowLayersAreDrawn) 
     EXPECT_EQ(p->Opacity(), 100);
     EXPECT_EQ(alpha(), 255) << "an ordinary layer at full opacity inside the design";
     Type(p->TxtOpacity(), "50");
-    EXPECT_EQ(globalOpacity, 50);
+    EXPECT_EQ(design.GlobalOpacity(), 50);
     EXPECT_EQ(layer->Opacity(), 30) << "the layer's own value stays stored";
 
     Click("optCurrLayer");

@@ -12,6 +12,7 @@
 #include "model/cSVGItem.h"
 #include "platform/core/KeyedCollection.h"
 #include "platform/ui/Headless.h"
+#include "platform/ui/VirtualKeys.h"
 #include "widgets/cwDropDownList.h"
 #include "widgets/cwUpDown.h"
 #include "widgets/cwVListNew.h"
@@ -21,7 +22,6 @@ using namespace fxtest;
 
 namespace {
 
-constexpr int kVkEnter = 13, kVkEscape = 27;
 
 class ShadowEditors : public EditorTest {
   protected:
@@ -132,7 +132,7 @@ TEST_F(ShadowEditors, CancelPutsTheWholeBagBackAndRebuildsOnce) {
     ASSERT_EQ(layer->EffBGKey(), "bg");
     ASSERT_EQ(layer->LSAngle(), 60);
     changed = 0;
-    headless::PressKey(*form, kVkEscape);
+    headless::PressKey(*form, vk::Escape);
     EXPECT_FALSE(DialogOpen());
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(Design(), before);
@@ -149,7 +149,7 @@ TEST_F(ShadowEditors, OkStoresTheWholeBagAsTheNextDefault) {
     headless::Wheel(*form, x + 4, y + 4, 1);
     EXPECT_EQ(Layer("shadow")->LSAngle(), 150);
     EXPECT_TRUE(e->IsSettingsChanged());
-    headless::PressKey(*form, kVkEnter);
+    headless::PressKey(*form, vk::Return);
     EXPECT_FALSE(DialogOpen());
     EXPECT_EQ(Stored("LSSettings"), Layer("shadow")->Settings());
     EXPECT_TRUE(errors.empty());

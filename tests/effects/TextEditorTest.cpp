@@ -11,6 +11,7 @@
 #include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/DrawingSurface.h"
 #include "platform/ui/Headless.h"
+#include "platform/ui/VirtualKeys.h"
 #include "platform/widgets/cwButton.h"
 #include "widgets/cwDropDownList.h"
 #include "widgets/cwTextBox.h"
@@ -22,7 +23,6 @@ using namespace fxtest;
 
 namespace {
 
-constexpr int kVkEscape = 27, kVkBackspace = 8;
 
 // What the system reports, in its own order.
 const std::vector<std::string> kSystemFonts = {
@@ -144,7 +144,7 @@ TEST_F(TextEditor, TheSizeIsKeptWithinOneAnd256) {
     };
     for (const Row& r : {Row{"", "1", 1}, Row{"0", "1", 1}, Row{"300", "256", 256}, Row{"48", "48", 48}}) {
         Type(e->TxtSize(), r.typed);
-        if (!*r.typed) headless::PressKey(*form, kVkBackspace);
+        if (!*r.typed) headless::PressKey(*form, vk::Backspace);
         EXPECT_EQ(e->TxtSize().Text(), r.shown) << "typed '" << r.typed << "'";
         EXPECT_EQ(text->TextFontSize(), r.size) << "typed '" << r.typed << "'";
     }
@@ -200,7 +200,7 @@ TEST_F(TextEditor, OkStoresTheFiveFontKeysOnly) {
 TEST_F(TextEditor, OkRefusesAnEmptyText) {
     auto e = OpenText();
     Type(e->TxtContent(), "");
-    headless::PressKey(*form, kVkBackspace);
+    headless::PressKey(*form, vk::Backspace);
     EXPECT_EQ(text->TextContent(), "") << "the layer holds the empty text meanwhile";
     Click("btnOk");
     EXPECT_TRUE(DialogOpen());
@@ -216,7 +216,7 @@ TEST_F(TextEditor, EscapeInTheTextBoxCancelsOnce) {
     Click("btnBold");
     changed = 0;
     e->TxtContent().Widget().SetFocus();
-    headless::PressKey(*form, kVkEscape);
+    headless::PressKey(*form, vk::Escape);
     EXPECT_FALSE(DialogOpen());
     EXPECT_EQ(changed, 1) << "Escape is not handled a second time by the cancel button";
     EXPECT_EQ(Design(), before);

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include "RenderHost.h"
 #include "model/cSVGItem.h"
 #include "model/modLayerFunctions.h"
@@ -158,7 +157,7 @@ TEST_F(Effects, WallShadowAndMirroringOffsets) {
 
     auto half = MakeLayer(RectSvg(0, 64, 256, 128));
     half->OffSetY(10);
-    host->layers["sym"] = half;
+    host->design.ReplaceLayer("sym", half);
     mirror->EffHeightPerc(100);
     mirror->EffOffsetY(25.6);
     mirror->SettingsRefresh();
@@ -216,10 +215,10 @@ TEST_F(Effects, LongShadowDirectionAndFallbackBackground) {
 TEST_F(Effects, ClipWithIconOutlineIsTracedOncePerSourceImage) {
     auto source = MakeLayer(RectSvg(0, 0, 256, 256), "{}", -1, 2, Variant(9));
     host->Add("src", source);
-    host->OutlineResolution(0);
+    host->design.OutlineResolution(0);
     auto l = MakeLayer(RectSvg(0, 0, 256, 256), R"({"ClipIOverlayKey":"src"})");
     l->SettingsRefresh();
-    EXPECT_EQ(host->OutlineResolution(), 1024);
+    EXPECT_EQ(host->design.OutlineResolution(), 1024);
     auto path = l->ClipIPath();
     ASSERT_TRUE(path);
     EXPECT_EQ(l->ClipIOverlayID(), 9);
@@ -229,7 +228,7 @@ TEST_F(Effects, ClipWithIconOutlineIsTracedOncePerSourceImage) {
     EXPECT_NEAR(y1, -10, 1);
     EXPECT_NEAR(x2, 266, 1);
     EXPECT_NEAR(y2, 266, 1);
-    host->OutlineResolution(256);
+    host->design.OutlineResolution(256);
     l->ClipIOffset(60);
     l->SettingsRefresh();
     EXPECT_EQ(l->ClipIPath(), path); // same source image: not traced again
@@ -239,7 +238,7 @@ TEST_F(Effects, ClipWithIconOutlineIsTracedOncePerSourceImage) {
     l->ClipIPath()->Bounds(x1, y1, x2, y2);
     EXPECT_NEAR(x1, -30, 2);
     // A missing source skips only this step
-    host->RemoveDesignLayer("src");
+    host->design.RemoveLayer("src");
     l->ClipIOverlayID(0);
     l->SettingsRefresh();
     EXPECT_EQ(l->ClipIOverlayID(), 0);
@@ -247,7 +246,7 @@ TEST_F(Effects, ClipWithIconOutlineIsTracedOncePerSourceImage) {
 
 TEST_F(Effects, ClipWithIconOutlineGrowsByHalfTheOffset) {
     host->Add("src", MakeLayer(RectSvg(64, 64, 128, 128), "{}", -1, 2, Variant(9)));
-    host->OutlineResolution(1024);
+    host->design.OutlineResolution(1024);
     auto l = MakeLayer(RectSvg(0, 0, 256, 256), R"({"ClipIOverlayKey":"src"})");
     // The editor offers 0 to 40; 0 and below grow nothing (a width-0 stroke hung the drawing).
     const std::vector<std::pair<int, double>> cases = {{40, 44}, {20, 54}, {0, 64}, {-5, 64}};
@@ -335,23 +334,6 @@ TEST_F(Effects, CacheKeepsGreyAndColouredApartFifoAndNoRotated) {
 
 // --- layer links ---
 
-TEST_F(Effects, EffectKeysAndDeletion) {
-    host->Add("a", MakeLayer(Svg256("")));
-    host->Add("shadow", MakeLayer(Svg256(""), R"({"EffType":2,"EffSymbolKey":"b","EffBGKey":"a"})"));
-    host->Add("b", MakeLayer(Svg256("")));
-    EXPECT_EQ(mf::EffectKeyBySymbolKey("b"), "shadow");
-    EXPECT_EQ(mf::EffectKeyBySymbolKey("B"), "");
-    EXPECT_EQ(mf::EffectKeyByBGKey("a"), "shadow");
-    mf::EffectReplaceSymbolKey("b", "b2");
-    EXPECT_EQ(host->layers["shadow"]->EffSymbolKey(), "b2");
-    mf::DeleteEffectItems("a", false); // "a" has no effect layer: nothing changes
-    EXPECT_EQ(host->order.size(), 3u);
-    mf::DeleteEffectItems("a", true); // unlinks the shadow from its background
-    EXPECT_EQ(host->layers["shadow"]->EffBGKey(), "");
-    mf::DeleteEffectItems("b2", false);
-    EXPECT_EQ(host->order, (std::vector<std::string>{"a", "b"}));
-}
-
 TEST(LayerLinks, LineAllowed) {
     struct Case {
         const char *style, *theme, *text;
@@ -362,36 +344,6 @@ TEST(LayerLinks, LineAllowed) {
                           Case{"Shapes", "", "", true}, Case{"Flat", "", "", true}, Case{"flat", "", "", false},
                           Case{"Strokes", "", "", false}})
         EXPECT_EQ(mf::LineAllowed(c.style, c.theme, c.text), c.allowed) << c.style << "/" << c.theme;
-}
-
-TEST(LayerLinks, CheckContentRepairsImageIds) {
-    auto host = std::make_shared<RenderHost>();
-    auto db = InstallHostWithDatabase(); // tables of a fresh database
-    host->cnn = db->cnn;
-    host->defaultImageID = 5;
-    SetModelHost(host);
-    for (int id : {12, 40}) AddImage(*host, id, "<svg/>");
-    struct Case {
-        std::string ids;
-        bool base;
-        std::string expected;
-    };
-    for (const auto& c : {Case{"12,99,40", true, "12,40"}, Case{"99,98", true, "5"}, Case{"12,40", true, "12,40"},
-                          Case{"", true, "5"}, Case{"1 OR 1=1", true, "5"}, Case{"99", false, "5"},
-                          Case{"12", false, "12"}, Case{"", false, ""}, Case{"abc", false, "abc"}}) {
-        std::string ids = c.ids;
-        EXPECT_TRUE(mf::CheckContent("{}", c.base, ids));
-        EXPECT_EQ(ids, c.expected) << c.ids;
-    }
-    std::string overlay = "12,77";
-    EXPECT_TRUE(mf::CheckContent(R"({"UseAsOverlay":true})", false, overlay));
-    EXPECT_EQ(overlay, "12");
-    host->cnn = nullptr;
-    std::string ids = "12";
-    EXPECT_FALSE(mf::CheckContent("{}", false, ids));
-    EXPECT_EQ(host->errors.size(), 1u);
-    EXPECT_EQ(host->errors[0].rfind("cwImportTemplate:CheckContent", 0), 0u);
-    SetModelHost(nullptr);
 }
 
 TEST_F(Effects, DrawingHelpers) {

@@ -294,9 +294,14 @@ TEST(Layer, CloneIsIndependentButSharesTheClipPath) {
 
 TEST(Layer, SelectionIndexClampsToTheChosenSelection) {
     auto host = std::make_shared<TestHost>();
-    SetModelHost(host);
-    host->count[0] = 3;
-    host->count[1] = 5;
+    SetModelHost(host.get());
+    cDesign& design = host->design;
+    auto fill = [](KeyedCollection& c, int n) {
+        c.RemoveAll();
+        for (int i = 0; i < n; ++i) c.Add(Variant(NewLayer()), std::to_string(i));
+    };
+    fill(design.BaseIcons(), 3);
+    fill(design.OverlayIcons(), 5);
     auto l = NewLayer();
     struct Case {
         int in, out;
@@ -305,17 +310,17 @@ TEST(Layer, SelectionIndexClampsToTheChosenSelection) {
     for (const auto& c : cases) {
         l->SelectionIndex(c.in);
         EXPECT_EQ(l->SelectionIndex(), c.out);
-        EXPECT_EQ(host->index[0], c.out);
+        EXPECT_EQ(design.BaseIconIndex(), c.out);
         EXPECT_EQ(l->NavLeftEnabled, c.left);
         EXPECT_EQ(l->NavRightEnabled, c.right);
     }
     l->UseAsOverlay(true);
     l->SelectionIndex(4);
-    EXPECT_EQ(host->index[1], 4);
-    EXPECT_EQ(host->index[0], 1);
-    host->count[1] = 0;
+    EXPECT_EQ(design.OverlayIndex(), 4);
+    EXPECT_EQ(design.BaseIconIndex(), 1);
+    fill(design.OverlayIcons(), 0);
     l->SelectionIndex(2); // empty selection
-    EXPECT_EQ(host->index[1], -1);
+    EXPECT_EQ(design.OverlayIndex(), -1);
     EXPECT_FALSE(l->NavLeftEnabled || l->NavRightEnabled);
     SetModelHost(nullptr);
 }

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestHost.h"
-#include "model/cHistory.h"
 #include "model/cSVGItem.h"
-#include "model/cUndoRedo.h"
 #include "platform/gfx/CairoEngine.h"
 
 using namespace pv;
@@ -11,10 +9,14 @@ using namespace pv::testing;
 
 namespace {
 
-std::shared_ptr<cSVGItem> NewLayer(std::string_view settings, Variant id = Variant(7)) {
+// A picture whose transparent margins on the 512 work surface are 10, 20, 30 and 40 pixels.
+const char* kMarginSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">)"
+                         R"(<rect x="5" y="10" width="236" height="226" fill="#000"/></svg>)";
+
+std::shared_ptr<cSVGItem> NewLayer(std::string_view settings, Variant id = Variant(7), const char* svg = "<svg/>") {
     auto layer = std::make_shared<cSVGItem>();
     std::shared_ptr<cColorItem> none;
-    layer->Init(std::move(id), ToBytes("<svg/>"), "Name", none, true, -1, 2, settings);
+    layer->Init(std::move(id), ToBytes(svg), "Name", none, true, -1, 2, settings);
     return layer;
 }
 
@@ -23,7 +25,7 @@ protected:
     void SetUp() override {
         host = std::make_shared<TestHost>();
         host->work = CairoEngine::Instance().NewSurface(512, 512, 0);
-        SetModelHost(host);
+        SetModelHost(host.get());
     }
     void TearDown() override { SetModelHost(nullptr); }
     std::shared_ptr<TestHost> host;
@@ -65,11 +67,7 @@ TEST_F(Placement, GetOffsetXYForEveryAnchor) {
 }
 
 TEST_F(Placement, CalcOffSetMakesAnAnchoredLayerFreeInTheSamePlace) {
-    host->margins[0] = 10;
-    host->margins[1] = 20;
-    host->margins[2] = 30;
-    host->margins[3] = 40;
-    auto l = NewLayer(R"({"ZoomPercent":50.0})");
+    auto l = NewLayer(R"({"ZoomPercent":50.0})", Variant(7), kMarginSvg);
     l->Pos(3);
     l->Distance(10);
     const double Z = 0.5, cw = 512;
@@ -94,7 +92,6 @@ TEST_F(Placement, CalcOffSetMakesAnAnchoredLayerFreeInTheSamePlace) {
     EXPECT_EQ(free->Settings(), before);
     EXPECT_EQ(dx, 300);
     EXPECT_EQ(dy, 200);
-    EXPECT_EQ(host->marginCalls, 2);
 }
 
 TEST_F(Placement, SetNewOffSetFoldsThePendingMove) {
@@ -122,7 +119,7 @@ TEST_F(Placement, WallShadowOffsetsFollowItsSymbol) {
     EXPECT_EQ(shadow->MoveX, 5);
 
     auto symbol = NewLayer(R"({"OffsetX":10.0,"OffsetY":2.0})");
-    host->layers["sym"] = symbol;
+    host->Add("sym", symbol);
     shadow->SetNewOffSet();
     EXPECT_EQ(shadow->OffSetx(), 25);
     EXPECT_EQ(shadow->EffOffsetX(), (25 - 10) * 100 / 50.0);
@@ -148,51 +145,4 @@ TEST_F(Placement, XmlIsTheSurfaceForm) {
     EXPECT_EQ(ToText(l->SvgBytes()), own); // reading changes nothing
     l->XML("<svg/>");
     EXPECT_EQ(ToText(l->SvgBytes()), "<svg/>");
-}
-
-TEST_F(Placement, SnapshotsRestoreTheDesign) {
-    // the design: two layers, and the whole-design opacity pair
-    std::vector<std::pair<std::string, std::shared_ptr<cSVGItem>>> design = {{"_BaseIco", NewLayer("")},
-                                                                              {"12Text", NewLayer("")}};
-    int32_t globalOpacity = 100;
-    bool useGlobal = false;
-    auto snapshot = [&] {
-        auto h = std::make_shared<cHistory>();
-        h->OpacityAllLayers = globalOpacity;
-        h->UseOpacityAllLayers = useGlobal;
-        for (auto& [key, layer] : design) h->Layers->Add(Variant(layer->Clone()), key);
-        return h;
-    };
-    auto restore = [&](const Variant& state) {
-        auto h = std::dynamic_pointer_cast<cHistory>(state.ToObject());
-        ASSERT_TRUE(h);
-        globalOpacity = h->OpacityAllLayers;
-        useGlobal = h->UseOpacityAllLayers;
-        design.clear();
-        for (int i = 0; i < h->Layers->Count(); ++i) {
-            auto layer = std::dynamic_pointer_cast<cSVGItem>(h->Layers->ItemAt(i).ToObject());
-            design.emplace_back(h->Layers->KeyAt(i), layer->Clone());
-        }
-    };
-
-    cUndoRedo history;
-    history.Max(2);
-    for (int step = 1; step <= 3; ++step) {
-        design[0].second->Opacity(step * 10);
-        globalOpacity = 100 - step;
-        useGlobal = step == 2;
-        history.SaveState(Variant(snapshot()));
-    }
-    restore(history.PreviousState());
-    EXPECT_EQ(design[0].second->Opacity(), 20);
-    EXPECT_EQ(globalOpacity, 98);
-    EXPECT_TRUE(useGlobal);
-    design[0].second->Opacity(77); // editing the restored design leaves the snapshot alone
-    restore(history.PreviousState());
-    EXPECT_EQ(design[0].second->Opacity(), 10);
-    EXPECT_FALSE(useGlobal);
-    restore(history.NextState());
-    EXPECT_EQ(design[0].second->Opacity(), 20);
-    EXPECT_EQ(design[1].first, "12Text");
-    EXPECT_EQ(design.size(), 2u);
 }

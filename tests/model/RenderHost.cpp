@@ -1,9 +1,9 @@
 #include "RenderHost.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/core/Trap.h"
 #include "platform/gfx/CairoEngine.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/DrawingSurface.h"
@@ -11,21 +11,14 @@
 
 namespace pv::testing {
 
-RenderHost::RenderHost() { work = CairoEngine::Instance().NewSurface(512, 512, 0); }
-
-void RenderHost::Add(const std::string& key, std::shared_ptr<cSVGItem> layer) {
-    layers[key] = std::move(layer);
-    order.push_back(key);
-}
-
-void RenderHost::RemoveDesignLayer(std::string_view key) {
-    layers.erase(std::string(key));
-    order.erase(std::remove(order.begin(), order.end(), std::string(key)), order.end());
+RenderHost::RenderHost() {
+    work = CairoEngine::Instance().NewSurface(512, 512, 0);
+    work256 = CairoEngine::Instance().NewSurface(256, 256, 0);
 }
 
 std::shared_ptr<RenderHost> InstallRenderHost() {
     auto host = std::make_shared<RenderHost>();
-    SetModelHost(host);
+    SetModelHost(host.get());
     return host;
 }
 
@@ -47,11 +40,12 @@ std::shared_ptr<cSVGItem> MakeLayer(const std::string& svg, std::string_view set
     return layer;
 }
 
-std::shared_ptr<DrawingSurface> Draw(const std::vector<std::shared_ptr<cSVGItem>>& layers, int width, int height) {
+std::shared_ptr<DrawingSurface> Draw(const std::vector<std::shared_ptr<cSVGItem>>& layers, int width, int height,
+                                     const RenderOptions& options) {
     if (height == 0) height = width;
     auto s = DrawingSurface::NewImage(width, height);
     auto cc = s->NewContext();
-    for (auto it = layers.rbegin(); it != layers.rend(); ++it) (*it)->RenderTo(*cc, width, height, false);
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it) (*it)->RenderTo(*cc, width, height, options);
     return s;
 }
 
@@ -64,11 +58,12 @@ std::shared_ptr<DrawingSurface> Rasterise(const Bytes& svg, int side) {
     return img;
 }
 
-std::shared_ptr<DrawingSurface> DrawSvgTarget(const std::vector<std::shared_ptr<cSVGItem>>& layers, int side) {
+std::shared_ptr<DrawingSurface> DrawSvgTarget(const std::vector<std::shared_ptr<cSVGItem>>& layers, int side,
+                                              const RenderOptions& options) {
     auto s = DrawingSurface::NewSvg(side, side);
     {
         auto cc = s->NewContext();
-        for (auto it = layers.rbegin(); it != layers.rend(); ++it) (*it)->RenderTo(*cc, side, side, false);
+        for (auto it = layers.rbegin(); it != layers.rend(); ++it) (*it)->RenderTo(*cc, side, side, options);
     }
     return Rasterise(s->ContentBytes(), side);
 }

@@ -1,12 +1,12 @@
 #pragma once
-// A host with an ordered design, real margin measurement and the design-view state the rendering
-// reads; helpers to build layers, draw them and probe pixels.
+// A host with a 512 x 512 work surface; helpers to build layers, draw them and probe pixels.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "TestHost.h"
+#include "platform/core/Trap.h"
 #include "model/modPixelOps.h"
 
 namespace pv {
@@ -17,37 +17,7 @@ namespace pv::testing {
 
 class RenderHost : public TestHost {
 public:
-    std::vector<std::string> order;
-    bool useGlobalOpacity = false;
-    std::shared_ptr<cSVGItem> filledRectangle;
-    std::shared_ptr<cSVGItem> selected;
-    bool inputHeld = false;
-    bool showIconBG = false;
-    std::vector<std::pair<double, double>> imgPos;
-    std::vector<std::string> errors;
-    int32_t defaultImageID = 1;
-
     RenderHost();
-    void Add(const std::string& key, std::shared_ptr<cSVGItem> layer);
-
-    void InnerMargins(DrawingSurface& work, const std::vector<uint8_t>& svg, int32_t angle, double& l, double& t,
-                      double& r, double& b) override {
-        ModelHost::InnerMargins(work, svg, angle, l, t, r, b);
-    }
-    std::vector<std::string> DesignLayerKeys() override { return order; }
-    void RemoveDesignLayer(std::string_view key) override;
-    bool UseGlobalOpacity() override { return useGlobalOpacity; }
-    std::shared_ptr<cSVGItem> ShapeLibraryItem(std::string_view name) override {
-        return name == "Filled_Rectangle" ? filledRectangle : nullptr;
-    }
-    bool ShowIconBG() override { return showIconBG; }
-    int32_t DefaultImageID() override { return defaultImageID; }
-    void ShowError(std::string_view source, int32_t number, std::string_view description) override {
-        errors.push_back(std::string(source) + " " + std::to_string(number) + " " + std::string(description));
-    }
-    std::shared_ptr<cSVGItem> SelectedListLayer() override { return selected; }
-    bool CanvasInputHeld() override { return inputHeld; }
-    void ShowImgPos(double cx, double cy) override { imgPos.emplace_back(cx, cy); }
 };
 
 // Installs a RenderHost with a 512 x 512 work surface.
@@ -63,9 +33,11 @@ std::shared_ptr<cSVGItem> MakeLayer(const std::string& svg, std::string_view set
                                     int32_t fillOptions = 2, Variant id = Variant(1));
 
 // Draws the layers (last first, as the design canvas does) on a new image surface.
-std::shared_ptr<DrawingSurface> Draw(const std::vector<std::shared_ptr<cSVGItem>>& layers, int width, int height = 0);
+std::shared_ptr<DrawingSurface> Draw(const std::vector<std::shared_ptr<cSVGItem>>& layers, int width, int height = 0,
+                                     const RenderOptions& options = {});
 // The same on an SVG surface, rasterised back at its size.
-std::shared_ptr<DrawingSurface> DrawSvgTarget(const std::vector<std::shared_ptr<cSVGItem>>& layers, int side);
+std::shared_ptr<DrawingSurface> DrawSvgTarget(const std::vector<std::shared_ptr<cSVGItem>>& layers, int side,
+                                              const RenderOptions& options = {});
 // SVG bytes rasterised into a side x side image.
 std::shared_ptr<DrawingSurface> Rasterise(const Bytes& svg, int side);
 

@@ -125,7 +125,7 @@ TEST_F(Render, OpacityRules) {
         {99.5, 0, false, 255}, {98.5, 0, false, 250},
     };
     for (const auto& c : cases) {
-        host->useGlobalOpacity = c.global;
+        host->design.UseGlobalOpacity(c.global);
         auto l = MakeLayer(RectSvg(0, 0, 256, 256, "#ff0000"));
         l->Opacity(c.opacity);
         l->EffType(c.effType);
@@ -314,7 +314,7 @@ TEST_F(Render, ClipWithIconCutsOutTheOtherLayer) {
     auto source = MakeLayer(RectSvg(96, 96, 64, 64), "{}", -1, 2, Variant(7));
     host->Add("src", source);
     auto l = MakeLayer(RectSvg(0, 0, 256, 256, "#ff0000"), R"({"ClipIOverlayKey":"src","ClipIOffset":20})");
-    host->OutlineResolution(256);
+    host->design.OutlineResolution(256);
     l->SettingsRefresh();
     ASSERT_TRUE(l->ClipIPath());
     auto s = Draw({l}, 256);
@@ -327,7 +327,7 @@ TEST_F(Render, ClipWithIconCutsOutTheOtherLayer) {
     EXPECT_TRUE(Drawn(*s, 90, 128));
     EXPECT_FALSE(Drawn(*s, 128, 128));
     // A missing source: drawn whole, the clip shape is not used either.
-    host->RemoveDesignLayer("src");
+    host->design.RemoveLayer("src");
     l->ClipExists(true);
     s = Draw({l}, 256);
     EXPECT_TRUE(Drawn(*s, 128, 128));
@@ -341,7 +341,7 @@ TEST_F(Render, WallShadowClippedToItsBackground) {
     auto s = Draw({shadow}, 256);
     EXPECT_TRUE(Drawn(*s, 60, 128));
     EXPECT_FALSE(Drawn(*s, 200, 128));
-    host->RemoveDesignLayer("bg");
+    host->design.RemoveLayer("bg");
     s = Draw({shadow}, 256);
     EXPECT_TRUE(Drawn(*s, 200, 128));
 }
@@ -390,22 +390,32 @@ TEST_F(Render, MirrorFade) {
 
 TEST_F(Render, SelectionFrameAndRulerMarks) {
     auto l = MakeLayer(Svg256(""), R"({"ZoomPercent":50.0})");
-    host->selected = l;
-    auto s = Draw({l}, 256);
+    RenderOptions canvas;
+    canvas.SelectedListLayer = l.get();
+    auto s = Draw({l}, 256, 256, canvas);
     EXPECT_EQ(At(*s, 64, 100).a, 0);
-    host->inputHeld = true;
-    s = Draw({l}, 256);
+    canvas.CanvasInputHeld = true;
+    s = Draw({l}, 256, 256, canvas);
     EXPECT_GT(At(*s, 64, 100).a, 0);
-    auto svg = DrawSvgTarget({l}, 256);
+    auto svg = DrawSvgTarget({l}, 256, canvas);
     EXPECT_EQ(At(*svg, 64, 100).a, 0);
+    // Another layer is selected: no frame.
+    auto other = MakeLayer(Svg256(""));
+    canvas.SelectedListLayer = other.get();
+    s = Draw({l}, 256, 256, canvas);
+    EXPECT_EQ(At(*s, 64, 100).a, 0);
+
+    std::vector<std::pair<double, double>> marks;
+    canvas.ShowImgPos = [&](double x, double y) { marks.emplace_back(x, y); };
+    canvas.SelectedListLayer = l.get();
     auto img = DrawingSurface::NewImage(256, 256);
     auto cc = img->NewContext();
-    l->RenderTo(*cc, 256, 256, true);
-    ASSERT_EQ(host->imgPos.size(), 1u);
-    EXPECT_EQ(host->imgPos[0], std::make_pair(128.0, 128.0));
-    host->selected = nullptr;
-    l->RenderTo(*cc, 256, 256, true);
-    EXPECT_EQ(host->imgPos.size(), 1u);
+    l->RenderTo(*cc, 256, 256, canvas);
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0], std::make_pair(128.0, 128.0));
+    canvas.SelectedListLayer = nullptr;
+    l->RenderTo(*cc, 256, 256, canvas);
+    EXPECT_EQ(marks.size(), 1u);
 }
 
 TEST_F(Render, ContextStateIsKept) {

@@ -7,11 +7,26 @@
 #include <unistd.h>
 
 #include "platform/gfx/CairoEngine.h"
+#include "platform/core/KeyedCollection.h"
 #include "platform/gfx/DrawingContext.h"
 
 namespace pv::testing {
 
+TestHost::TestHost() {
+    previousReport_ = SetErrorReport([this](std::string_view source, int32_t number, std::string_view description) {
+        errors.push_back(std::string(source) + " " + std::to_string(number) + " " + std::string(description));
+    });
+}
+
+void TestHost::FillOverlays(KeyedCollection& target, const std::string& style) {
+    overlayQueries.push_back(style);
+    target.RemoveAll();
+    for (auto& icon : overlaysByStyle[style]) target.Add(Variant(icon->Clone()), icon->ID().ToString());
+}
+
 TestHost::~TestHost() {
+    SetErrorReport(std::move(previousReport_));
+    if (HasModelHost() && &Host() == this) SetModelHost(nullptr);
     if (cnn) cnn->CloseDB();
     if (resources) resources->CloseDB();
     std::error_code ec;
@@ -34,7 +49,7 @@ std::shared_ptr<TestHost> InstallHostWithDatabase() {
     host->resourcesPath = stem + "_res.db";
     host->cnn = open(host->dbPath, "Images");
     host->resources = open(host->resourcesPath, "Resources");
-    SetModelHost(host);
+    SetModelHost(host.get());
     return host;
 }
 

@@ -9,6 +9,7 @@
 
 #include "ReadyWidgetsSupport.h"
 #include "platform/core/KeyedCollection.h"
+#include "platform/core/Trap.h"
 #include "platform/core/VbError.h"
 #include "platform/db/DataSource.h"
 #include "platform/gfx/DrawingContext.h"
@@ -122,8 +123,8 @@ TEST_F(Lists, UnreadableVanishingAndOddlyNamedFoldersCauseNoErrors) {
     std::string longName = root + "/" + std::string(250, 'L');
     fs::create_directories(longName);
     std::vector<std::string> errors;
-    WidgetEngine::Instance().UnhandledErrorHandler(
-        [&](int32_t n, const std::string& t) { errors.push_back(t); });
+    auto previous = SetErrorReport(
+        [&](std::string_view, int32_t, std::string_view t) { errors.push_back(std::string(t)); });
 
     dirList->Path(root);
     bool privileged = ::geteuid() == 0;
@@ -158,7 +159,7 @@ TEST_F(Lists, UnreadableVanishingAndOddlyNamedFoldersCauseNoErrors) {
     headless::Capture(*form);
     EXPECT_TRUE(errors.empty()) << errors.front();
     EXPECT_TRUE(headless::MessageBoxes().empty());
-    WidgetEngine::Instance().UnhandledErrorHandler(nullptr);
+    SetErrorReport(previous);
 }
 
 TEST_F(Lists, ManyFoldersScrollWithABar) {

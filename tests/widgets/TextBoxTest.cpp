@@ -3,6 +3,7 @@
 #include "platform/core/VbError.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/ui/PlatformTimer.h"
+#include "platform/ui/VirtualKeys.h"
 #include "platform/widgets/cwScrollBar.h"
 #include "WidgetsTestSupport.h"
 #include "widgets/cwTextBox.h"
@@ -38,7 +39,7 @@ public:
     int boxes = 0;
 };
 
-struct EditCase {
+struct KeyCase {
     const char* what;
     bool multi;
     const char* text;
@@ -46,65 +47,53 @@ struct EditCase {
     std::function<void(cwTextBox&)> prep;
     std::function<void(TextBoxTest&)> act;
     const char* expectText;
-    int expectCaret;     // -1: not checked
+    int expectCaret;       // -1: not checked
     const char* expectLog; // nullptr: not checked
 };
 
-TEST_F(TextBoxTest, EditingEdgeCases) {
+// The keys reach the editing rules (whose cases TextEditStateTest holds) with the box's events.
+TEST_F(TextBoxTest, KeysReachTheEditingRules) {
     auto type = [](const char* s) { return [s](TextBoxTest& t) { hl::TypeText(*t.form, s); }; };
     auto key = [](int vk, int shift = 0) { return [vk, shift](TextBoxTest& t) { t.Key(vk, shift); }; };
     auto paste = [](const char* s) {
         return [s](TextBoxTest& t) {
             Clip(s);
-            t.Key(86, 2);
+            t.Key('V', vk::CtrlMask);
         };
     };
     auto none = [](cwTextBox&) {};
-    const EditCase cases[] = {
+    const KeyCase cases[] = {
         {"typing into a full box", false, "abc", 3, 0, [](cwTextBox& b) { b.MaxLength(3); }, type("d"), "abc", 3,
          "MaxLengthViolation"},
         {"six digits into MaxLength 5", false, "", 0, 0, [](cwTextBox& b) { b.MaxLength(5); }, paste("123456"), "12345",
          5, "BeforePaste,MaxLengthViolation,BeforeSelChange,SelChanged,Change"},
-        {"a selected full text is free room", false, "abcde", 0, 5, [](cwTextBox& b) { b.MaxLength(5); },
-         paste("123456"), "12345", 5, nullptr},
-        {"a CR LF pair is never split", true, "xy", 2, 0, [](cwTextBox& b) { b.MaxLength(5); }, paste("ab\r\ncd"),
-         "xyab", 4, nullptr},
-        {"digit filter refuses a letter yet reports Change", false, "12", 2, 0, [](cwTextBox& b) { b.Filter = 1; },
-         type("a"), "12", 2, "Change"},
-        {"a refused letter still replaces the selection", false, "123", 1, 1, [](cwTextBox& b) { b.Filter = 1; },
-         type("a"), "13", 1, nullptr},
-        {"hex filter", false, "", 0, 0, [](cwTextBox& b) { b.Filter = 1; b.FilterAllowExtraChars = "A,B,C,D,E,F"; },
+        {"digit filter", false, "12", 2, 0, [](cwTextBox& b) { b.Filter(TextEditState::FilterDigits); }, type("a3"),
+         "123", 3, nullptr},
+        {"hex filter", false, "", 0, 0,
+         [](cwTextBox& b) {
+             b.Filter(TextEditState::FilterDigits);
+             b.FilterAllowExtraChars("A,B,C,D,E,F");
+         },
          paste("1f,G"), "1f,", 3, nullptr},
-        {"upper-case filter", false, "", 0, 0, [](cwTextBox& b) { b.Filter = 4; }, paste("abc1"), "ABC1", 4, nullptr},
-        {"digits and upper case", false, "", 0, 0, [](cwTextBox& b) { b.Filter = 5; }, paste("ab1-"), "AB1-", 4, nullptr},
-        {"an empty paste deletes the selection", false, "abc", 0, 1, none, paste(""), "bc", 0,
-         "BeforePaste,BeforeSelChange,SelChanged,Change"},
         {"an empty paste without selection", false, "abc", 1, 0, none, paste(""), "abc", 1, "BeforePaste"},
-        {"locked: typing", false, "abc", 3, 0, [](cwTextBox& b) { b.Locked(true); }, type("d"), "abc", 3, ""},
-        {"locked: backspace selects", false, "abc", 3, 0, [](cwTextBox& b) { b.Locked(true); }, key(8),
-         "abc", 3, "BeforeSelChange,SelChanged"},
-        {"locked: delete marks quietly", false, "abc", 1, 0, [](cwTextBox& b) { b.Locked(true); }, key(46), "abc", 1,
-         ""},
         {"locked: paste is still announced", false, "abc", 1, 0, [](cwTextBox& b) { b.Locked(true); }, paste("x"),
          "abc", 1, "BeforePaste"},
-        {"backspace after CR LF", true, "ab\r\ncd", 4, 0, none, key(8), "abcd", 2, nullptr},
-        {"delete before CR", true, "ab\r\ncd", 2, 0, none, key(46), "abcd", 2, "BeforeSelChange,SelChanged,Change"},
-        {"backspace at 0", false, "ab", 0, 0, none, key(8), "ab", 0, ""},
-        {"return in a single-line box", false, "ab", 1, 0, none, key(13), "ab", 1, ""},
-        {"return in a multi-line box", true, "ab", 1, 0, none, key(13), "a\r\nb", 3, nullptr},
-        {"Ctrl+Right to the next word", false, "one two", 1, 0, none, key(39, 2), "one two", 4, nullptr},
-        {"Ctrl+Left over a trailing space", false, "one two ", 8, 0, none, key(37, 2), "one two ", 4, nullptr},
-        {"Ctrl+Left behind leading spaces", false, "   ab", 5, 0, none, key(37, 2), "   ab", 0, nullptr},
-        {"Shift+Ctrl+Right selects a word", false, "one two", 0, 0, none, key(39, 3), "one two", 4, nullptr},
-        {"Home in a multi-line box", true, "ab\r\ncd\r\nef", 5, 0, none, key(36), "ab\r\ncd\r\nef", 4, nullptr},
-        {"End in a multi-line box", true, "ab\r\ncd\r\nef", 5, 0, none, key(35), "ab\r\ncd\r\nef", 6, nullptr},
-        {"Ctrl+Home", true, "ab\r\ncd\r\nef", 5, 0, none, key(36, 2), "ab\r\ncd\r\nef", 0, nullptr},
-        {"Ctrl+End", true, "ab\r\ncd\r\nef", 5, 0, none, key(35, 2), "ab\r\ncd\r\nef", 10, nullptr},
-        {"Right steps over CR LF", true, "ab\r\ncd", 2, 0, none, key(39), "ab\r\ncd", 4, nullptr},
-        {"Left steps over CR LF", true, "ab\r\ncd", 4, 0, none, key(37), "ab\r\ncd", 2, nullptr},
-        {"Down keeps the column", true, "abc\r\nd\r\nefg", 2, 0, none, key(40), "abc\r\nd\r\nefg", 6, nullptr},
-        {"Down in a single-line box collapses", false, "abcd", 1, 2, none, key(40), "abcd", 3, "BeforeSelChange,SelChanged"},
-        {"Shift+Down in a single-line box", false, "abcd", 1, 2, none, key(40, 1), "abcd", 3, ""},
+        {"backspace after CR LF", true, "ab\r\ncd", 4, 0, none, key(vk::Backspace), "abcd", 2, nullptr},
+        {"delete before CR", true, "ab\r\ncd", 2, 0, none, key(vk::Delete), "abcd", 2,
+         "BeforeSelChange,SelChanged,Change"},
+        {"Shift+Delete cuts", false, "abc", 0, 2, none, key(vk::Delete, vk::ShiftMask), "c", 0, nullptr},
+        {"return in a single-line box", false, "ab", 1, 0, none, key(vk::Return), "ab", 1, ""},
+        {"return in a multi-line box", true, "ab", 1, 0, none, key(vk::Return), "a\r\nb", 3, nullptr},
+        {"Ctrl+Right to the next word", false, "one two", 1, 0, none, key(vk::Right, vk::CtrlMask), "one two", 4,
+         nullptr},
+        {"Shift+Ctrl+Left selects a word", false, "one two", 7, 0, none,
+         key(vk::Left, vk::CtrlMask | vk::ShiftMask), "one two", 4, nullptr},
+        {"Home in a multi-line box", true, "ab\r\ncd\r\nef", 5, 0, none, key(vk::Home), "ab\r\ncd\r\nef", 4,
+         nullptr},
+        {"Ctrl+End", true, "ab\r\ncd\r\nef", 5, 0, none, key(vk::End, vk::CtrlMask), "ab\r\ncd\r\nef", 10,
+         nullptr},
+        {"Down keeps the column", true, "abc\r\nd\r\nefg", 2, 0, none, key(vk::Down), "abc\r\nd\r\nefg", 6, nullptr},
+        {"Shift+Down in a single-line box", false, "abcd", 1, 2, none, key(vk::Down, vk::ShiftMask), "abcd", 3, ""},
         {"KeyPress set to 0 suppresses", false, "", 0, 0,
          [](cwTextBox& b) { b.KeyPress.Connect([](int& k) { k = 0; }); }, type("a"), "", 0, ""},
         {"KeyPress changes the character", false, "", 0, 0,
@@ -134,18 +123,6 @@ TEST_F(TextBoxTest, EditingEdgeCases) {
     }
 }
 
-TEST_F(TextBoxTest, LockedDeleteLeavesTheCaretAtTheSelectionStart) {
-    auto tb = NewBox(true);
-    tb->Text("ab\r\ncd");
-    tb->SelStart(2);
-    tb->Locked(true);
-    tb->Widget().SetFocus();
-    Key(46);
-    EXPECT_EQ(tb->SelStart(), 2);
-    EXPECT_EQ(tb->SelLength(), 2);
-    EXPECT_EQ(tb->CaretPos(), 2);
-}
-
 TEST_F(TextBoxTest, PasswordBoxNeverCopies) {
     auto tb = NewBox();
     tb->Text("secret");
@@ -160,44 +137,13 @@ TEST_F(TextBoxTest, PasswordBoxNeverCopies) {
     EXPECT_EQ(tb->Text(), "");
 }
 
-TEST_F(TextBoxTest, SettersAndErrorTexts) {
+TEST_F(TextBoxTest, SettersClampAndTextRaisesChange) {
     auto tb = NewBox();
     Listen(*tb);
     tb->Text("abc");
     EXPECT_EQ(Join(log), "Change");
-    log.clear();
-    tb->SelStart(2);
-    log.clear();
-    tb->Text("abc");
-    EXPECT_EQ(Join(log), "") << "the same text raises nothing";
-    tb->Text("xyz1");
-    EXPECT_EQ(Join(log), "Change") << "no selection event";
-    EXPECT_EQ(tb->CaretPos(), 0);
-    EXPECT_EQ(tb->SelStart(), 0);
-
-    try {
-        tb->MaxLength(-1);
-        FAIL() << "no error";
-    } catch (const VbError& e) {
-        EXPECT_EQ(e.Number(), 5);
-        EXPECT_EQ(e.Description(), "Invalid maximum length. Must be >=0");
-    }
-    EXPECT_EQ(tb->MaxLength(), 0);
-    try {
-        tb->MoveCaret(1, 3);
-        FAIL() << "no error";
-    } catch (const VbError& e) {
-        EXPECT_EQ(e.Number(), 5);
-        EXPECT_EQ(e.Description(), "Unknown cursor move type: 3");
-    }
-
-    auto ml = NewBox(true);
-    ml->Text("ab\r\nc");
-    log.clear();
-    Listen(*ml);
-    ml->MaxLength(3);
-    EXPECT_EQ(ml->Text(), "ab");
-    EXPECT_EQ(Join(log), "Change,Change");
+    EXPECT_EQ(host->Count("Change"), 1) << "passed up the tree";
+    EXPECT_THROW(tb->MaxLength(-1), VbError);
 
     struct Clamp {
         std::function<void()> set;
@@ -222,21 +168,12 @@ TEST_F(TextBoxTest, SettersAndErrorTexts) {
 }
 
 TEST_F(TextBoxTest, DoubleClickSelectsTheWordAtTheCaret) {
-    struct Case {
-        const char* text;
-        int caret;
-        const char* selected;
-    };
-    const Case cases[] = {{"a.b", 1, "a"},   {"a.b", 2, "b"},         {"a--b", 2, "--"},
-                          {"a  b", 2, ""},   {"hello world", 3, "hello"}, {"x #12$% y", 4, "#12$%"}};
     auto tb = NewBox();
-    for (auto& c : cases) {
-        tb->Text(c.text);
-        tb->SelStart(c.caret);
-        tb->W_DblClick();
-        tb->W_MouseUp(1, 0, 0, 0);
-        EXPECT_EQ(tb->SelText(), c.selected) << c.text << " at " << c.caret;
-    }
+    tb->Text("a--b");
+    tb->SelStart(2);
+    tb->W_DblClick();
+    tb->W_MouseUp(1, 0, 0, 0);
+    EXPECT_EQ(tb->SelText(), "--");
     // Through the engine: the second press of the double click keeps the word.
     tb->Text("hello world");
     hl::DoubleClick(*form, 20, 22);
@@ -392,26 +329,15 @@ TEST_F(TextBoxTest, SurrogatePairsAreNeverSplit) {
     ASSERT_EQ(tb->Text16().size(), 4u);
     tb->Widget().SetFocus();
     tb->SelStart(1);
-    Key(39);
+    Key(vk::Right);
     EXPECT_EQ(tb->CaretPos(), 3);
-    Key(37);
-    EXPECT_EQ(tb->CaretPos(), 1);
-    Key(46);
-    EXPECT_EQ(tb->Text(), "ab");
-    tb->Text("a" + smile + "b");
     tb->SelStart(3);
-    hl::PressKey(*form, 8);
+    hl::PressKey(*form, vk::Backspace);
     EXPECT_EQ(tb->Text(), "ab");
     hl::TypeText(*form, smile);
     EXPECT_EQ(tb->Text(), "a" + smile + "b");
     EXPECT_EQ(tb->CaretPos(), 3);
-    tb->MaxLength(2);
-    EXPECT_EQ(tb->Text(), "a");
-    tb->MaxLength(2);
-    tb->SelStart(1);
-    hl::TypeText(*form, smile);
-    EXPECT_EQ(tb->Text(), "a") << "no room for both halves";
-    tb->MaxLength(0);
+    // A click behind the text puts the caret behind the last pair, not into it.
     tb->Text("x" + smile + smile);
     hl::MouseDown(*form, 205, 22);
     hl::MouseUp(*form, 205, 22);

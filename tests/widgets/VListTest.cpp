@@ -4,8 +4,10 @@
 
 #include "platform/gfx/DrawingContext.h"
 
+#include "platform/core/Trap.h"
 #include "platform/core/VbError.h"
 #include "platform/ui/PlatformTimer.h"
+#include "platform/ui/VirtualKeys.h"
 #include "platform/widgets/cwScrollBar.h"
 #include "WidgetsTestSupport.h"
 #include "widgets/cwVListNew.h"
@@ -67,8 +69,6 @@ TEST_F(VListTest, SettersClampOrIgnore) {
         {"ColumnWidth 0 stored", [&] { list->ColumnWidth(1, 0); }, [&] { return list->ColumnWidth(1); }, 0},
         {"ColumnWidth 4096 stored", [&] { list->ColumnWidth(1, 4096); }, [&] { return list->ColumnWidth(1); }, 4096},
         {"ColumnWidth outside the columns", [] {}, [&] { return list->ColumnWidth(7); }, 0},
-        {"ListCount -1 ignored", [&] { list->ListCount(-1); }, [&] { return list->ListCount(); }, 20},
-        {"ListIndex -2 ignored", [&] { list->ListIndex(4); list->ListIndex(-2); }, [&] { return list->ListIndex(); }, 4},
         {"ListIndex beyond the end", [&] { list->ListIndex(99); }, [&] { return list->ListIndex(); }, 19},
         {"ColumnIndex beyond the columns", [&] { list->ColumnIndex(50); }, [&] { return list->ColumnIndex(); }, 2},
     };
@@ -120,15 +120,12 @@ struct KeyCase {
     int count, before, key, shift, after;
 };
 
-TEST_F(VListTest, KeyTableRaisesClickOnlyWhenTheCurrentItemChanges) {
+// The keys' targets are ListSelectionStateTest's; here the keys reach them and Click follows a change.
+TEST_F(VListTest, KeysRaiseClickOnlyWhenTheCurrentItemChanges) {
     const KeyCase cases[] = {
-        {false, 0, -1, 36, 0, -1}, {false, 0, -1, 35, 0, -1}, {false, 0, -1, 40, 0, -1}, {false, 0, -1, 38, 0, -1},
-        {false, 25, -1, 38, 0, 0}, {false, 25, -1, 37, 0, 0}, {false, 25, -1, 33, 0, 0}, {false, 25, -1, 36, 0, 0},
-        {false, 25, -1, 40, 0, 0}, {false, 25, 5, 40, 0, 6},  {false, 25, 5, 38, 0, 4},  {false, 25, 0, 38, 0, 0},
-        {false, 25, 24, 40, 0, 24}, {false, 25, 5, 35, 0, 24}, {false, 25, 5, 34, 0, 15}, {false, 25, 20, 34, 0, 24},
-        {false, 25, 15, 33, 0, 5}, {false, 25, 5, 33, 0, 0},  {false, 25, 5, 39, 0, 6},  {false, 25, 5, 37, 0, 4},
-        {false, 25, 5, 65, 0, 5},  {true, 25, -1, 40, 0, 3},  {true, 25, 12, 38, 0, 8},  {true, 25, 12, 40, 0, 16},
-        {true, 25, 12, 39, 0, 13},
+        {false, 0, -1, vk::Home, 0, -1},    {false, 25, -1, vk::Up, 0, 0},     {false, 25, 5, vk::Down, 0, 6},
+        {false, 25, 0, vk::Up, 0, 0},       {false, 25, 5, vk::PageDown, 0, 15}, {false, 25, 5, 'A', 0, 5},
+        {true, 25, 12, vk::Down, 0, 16},    {true, 25, 12, vk::Right, 0, 13},
     };
     list->Widget().SetFocus();
     for (auto& c : cases) {
@@ -202,19 +199,13 @@ struct MouseCase {
     int index;
 };
 
+// The selection rules are ListSelectionStateTest's; here the pointer reaches them, with the events.
 TEST_F(VListTest, MouseGesturesSelectByMode) {
     const MouseCase cases[] = {
-        {"single", 0, false, "0000000000", -1, 5, 0, 5, "0000010000", 5},
         {"single, dragged", 0, false, "0000000000", 1, 2, 0, 6, "0000001000", 6},
-        {"toggle on", 1, false, "0100000000", -1, 3, 0, 3, "0101000000", 3},
-        {"toggle off", 1, false, "0101000000", -1, 3, 2, 3, "0100000000", 3},
         {"toggle, draggable selected item", 1, true, "0001000000", -1, 3, 0, 3, "0000000000", 3},
-        {"extended range", 2, false, "1000000001", -1, 2, 0, 6, "0011111000", 6},
-        {"extended Ctrl sets", 2, false, "1000100000", -1, 2, 2, 6, "1011111000", 6},
         {"extended Ctrl clears", 2, false, "0011111000", -1, 4, 2, 5, "0011001000", 5},
         {"extended Shift", 2, false, "1000000000", 3, 9, 1, 9, "1001111111", 9},
-        {"extended Shift without current", 2, false, "0000000000", -1, 4, 1, 4, "1111100000", 4},
-        {"extended, draggable selected item", 2, true, "0011100000", -1, 3, 0, 3, "0001000000", 3},
     };
     for (auto& c : cases) {
         list->ListCount(0);
@@ -238,19 +229,6 @@ TEST_F(VListTest, MouseGesturesSelectByMode) {
         const std::string bits = Bits(10);
         EXPECT_EQ(int(sel.size()), int(std::count(bits.begin(), bits.end(), '1'))) << c.what;
     }
-}
-
-TEST_F(VListTest, RangeIsPreviewedWhileTheButtonIsHeld) {
-    list->ListCount(10);
-    list->MultiSelect(2);
-    hl::MouseDown(*form, 60, FormY(1));
-    hl::MouseMove(*form, 60, FormY(4), 1);
-    EXPECT_EQ(Bits(10), "0111100000");
-    EXPECT_EQ(list->ListIndex(), 4);
-    hl::MouseMove(*form, 60, FormY(2), 1);
-    EXPECT_EQ(Bits(10), "0110000000");
-    hl::MouseUp(*form, 60, FormY(2));
-    EXPECT_EQ(Bits(10), "0110000000");
 }
 
 TEST_F(VListTest, PressBelowTheItemsWithDeselectOutsideClick) {
@@ -410,14 +388,14 @@ TEST_F(VListTest, ColumnsMoveAndShrinkKeepAPermutation) {
 
 TEST_F(VListTest, TrappedHandlerErrorsGoToTheReport) {
     std::vector<std::string> reports;
-    SetWidgetErrorReporter([&](std::string_view s, int32_t n, std::string_view d) {
+    auto previous = SetErrorReport([&](std::string_view s, int32_t n, std::string_view d) {
         reports.push_back(std::string(s) + "|" + std::to_string(n) + "|" + std::string(d));
     });
     list->ListCount(10);
     list->Click.Connect([] { Raise(11, "Division by zero"); });
     list->Widget().SetFocus();
     hl::KeyDown(*form, 40, 0);
-    SetWidgetErrorReporter(nullptr);
+    SetErrorReport(previous);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0], "cwVListNew:W_KeyDown|11|Division by zero");
     EXPECT_EQ(list->ListIndex(), 0);

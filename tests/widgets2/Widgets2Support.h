@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Trap.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/DrawingSurface.h"
 #include "platform/ui/ChildWidgets.h"
@@ -23,7 +24,7 @@ protected:
     void SetUp() override {
         pv::headless::Enable();
         pv::WidgetEngine::Instance().Theme(nullptr);
-        pv::SetWidgetErrorReporter([this](std::string_view src, int32_t n, std::string_view d) {
+        previousReport_ = pv::SetErrorReport([this](std::string_view src, int32_t n, std::string_view d) {
             errors.push_back(std::string(src) + "#" + std::to_string(n) + " " + std::string(d));
         });
         form = pv::FormFactory::CreateForm(0, "Test", true, 640, 480, false);
@@ -31,7 +32,7 @@ protected:
     }
     void TearDown() override {
         if (form) form->Unload();
-        pv::SetWidgetErrorReporter(nullptr);
+        pv::SetErrorReport(previousReport_);
     }
     pv::ChildWidgets& Root() { return form->Widgets(); }
     // Colour (red low) and alpha of a pixel of the window's back buffer.
@@ -48,6 +49,7 @@ protected:
     }
     std::shared_ptr<pv::FormWindow> form;
     std::vector<std::string> errors;
+    pv::ErrorReport previousReport_;
 };
 
 } // namespace pvtest

@@ -1,22 +1,16 @@
 #include "components/wirecall/host/HostObjects.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "components/wirecall/ServerDb.h"
 #include "platform/core/VbError.h"
+#include "platform/core/VbText.h"
 
 namespace wirecall {
 
 using namespace pv;
 
 namespace {
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 const DispatchTable& RequestTable() {
     static const DispatchTable t = [] {
         DispatchTable d;

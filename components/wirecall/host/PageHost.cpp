@@ -14,6 +14,7 @@
 #include "platform/com/ComponentAbi.h"
 #include "platform/com/RegFreeLoader.h"
 #include "platform/core/VbError.h"
+#include "platform/core/VbText.h"
 #include "platform/crypt/CryptService.h"
 #include "platform/io/FileSystem.h"
 #include "platform/net/HttpServer.h"
@@ -24,12 +25,6 @@ namespace wirecall {
 using namespace pv;
 
 namespace {
-
-std::string Trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return std::string(s);
-}
 
 std::string Lower(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -63,15 +58,16 @@ PageHostSettings ReadPageHostSettings(const std::string& iniPath) {
     PageHostSettings s;
     std::string line, section;
     while (std::getline(in, line)) {
-        std::string t = Trim(line);
+        std::string t(TrimChars(line, kWhiteSpace));
         if (t.empty() || t[0] == ';' || t[0] == '#') continue;
         if (t.front() == '[') {
-            section = Lower(Trim(t.substr(1, t.find(']') - 1)));
+            section = Lower(std::string(TrimChars(t.substr(1, t.find(']') - 1), kWhiteSpace)));
             continue;
         }
         auto eq = t.find('=');
         if (section != "wirecall" || eq == std::string::npos) continue;
-        std::string key = Lower(Trim(t.substr(0, eq))), value = Trim(t.substr(eq + 1));
+        std::string key = Lower(std::string(TrimChars(t.substr(0, eq), kWhiteSpace)));
+        std::string value(TrimChars(t.substr(eq + 1), kWhiteSpace));
         if (key == "bind") s.bindAddress = value;
         else if (key == "port") s.port = static_cast<uint16_t>(Number(key, value, 65535));
         else if (key == "appfolder") s.appFolder = folder(value);
@@ -127,9 +123,11 @@ struct PageHost::Impl {
     bool Authorized(const HttpServerRequest& req) const {
         std::string auth = req.Header("Authorization");
         static constexpr std::string_view scheme = "Bearer ";
-        if (auth.size() <= scheme.size() || Lower(auth.substr(0, scheme.size())) != Lower(std::string(scheme)))
+        if (auth.size() <= scheme.size() ||
+            !EqualsNoCase(std::string_view(auth).substr(0, scheme.size()), scheme))
             return false;
-        return SameSecret(Trim(auth.substr(scheme.size())), settings.callerToken);
+        return SameSecret(std::string(TrimChars(auth.substr(scheme.size()), kWhiteSpace)),
+                          settings.callerToken);
     }
 
     void Handle(const HttpServerRequest& req, HttpServerResponse& resp) {

@@ -11,6 +11,7 @@
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/FormWindow.h"
 #include "platform/ui/UiEngine.h"
+#include "platform/ui/VirtualKeys.h"
 
 namespace pv {
 namespace ui_detail {
@@ -388,14 +389,16 @@ static void Text(FormWindow& form, std::u16string text) {
     Send(form, ev, 0, 0);
 }
 
-void PressKey(FormWindow& form, int vk, int shift) {
-    KeyDown(form, vk, shift);
+void PressKey(FormWindow& form, int key, int shift) {
+    KeyDown(form, key, shift);
     char16_t c = 0;
-    if (vk == 8 || vk == 13 || vk == 27 || vk == 9 || vk == 32) c = char16_t(vk);
-    else if (vk >= 'A' && vk <= 'Z' && !(shift & 6)) c = char16_t((shift & 1) ? vk : vk + 32);
-    else if (vk >= '0' && vk <= '9' && !(shift & 6)) c = char16_t(vk);
+    const bool plain = !(shift & (vk::CtrlMask | vk::AltMask));
+    if (key == vk::Backspace || key == vk::Return || key == vk::Escape || key == vk::Tab || key == vk::Space)
+        c = char16_t(key);
+    else if (key >= 'A' && key <= 'Z' && plain) c = char16_t((shift & vk::ShiftMask) ? key : key + 32);
+    else if (key >= '0' && key <= '9' && plain) c = char16_t(key);
     if (c) Text(form, std::u16string(1, c));
-    KeyUp(form, vk, shift);
+    KeyUp(form, key, shift);
 }
 
 void TypeText(FormWindow& form, const std::string& utf8) { Text(form, ui_detail::Utf8ToUtf16(utf8)); }

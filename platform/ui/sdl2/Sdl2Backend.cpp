@@ -11,6 +11,7 @@
 
 #include "platform/gfx/DrawingSurface.h"
 #include "platform/ui/UiBackend.h"
+#include "platform/ui/VirtualKeys.h"
 
 namespace pv::ui_detail {
 
@@ -23,50 +24,50 @@ void PresentSurface(SDL_Window* window, DrawingSurface& picture);
 int SdlKeyToVk(int32_t k) {
     if (k >= SDLK_a && k <= SDLK_z) return 'A' + int(k - SDLK_a);
     if (k >= SDLK_0 && k <= SDLK_9) return '0' + int(k - SDLK_0);
-    if (k >= SDLK_F1 && k <= SDLK_F12) return 112 + int(k - SDLK_F1);
-    if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return 97 + int(k - SDLK_KP_1);
+    if (k >= SDLK_F1 && k <= SDLK_F12) return vk::F1 + int(k - SDLK_F1);
+    if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return vk::Numpad1 + int(k - SDLK_KP_1);
     switch (k) {
-    case SDLK_KP_0: return 96;
-    case SDLK_RETURN: case SDLK_KP_ENTER: return 13;
-    case SDLK_ESCAPE: return 27;
-    case SDLK_BACKSPACE: return 8;
-    case SDLK_TAB: return 9;
-    case SDLK_SPACE: return 32;
-    case SDLK_PAGEUP: return 33;
-    case SDLK_PAGEDOWN: return 34;
-    case SDLK_END: return 35;
-    case SDLK_HOME: return 36;
-    case SDLK_LEFT: return 37;
-    case SDLK_UP: return 38;
-    case SDLK_RIGHT: return 39;
-    case SDLK_DOWN: return 40;
-    case SDLK_PRINTSCREEN: return 44;
-    case SDLK_INSERT: return 45;
-    case SDLK_DELETE: return 46;
-    case SDLK_LSHIFT: case SDLK_RSHIFT: return 16;
-    case SDLK_LCTRL: case SDLK_RCTRL: return 17;
-    case SDLK_LALT: case SDLK_RALT: return 18;
-    case SDLK_PAUSE: return 19;
-    case SDLK_CAPSLOCK: return 20;
-    case SDLK_APPLICATION: return 93;
-    case SDLK_KP_MULTIPLY: return 106;
-    case SDLK_KP_PLUS: return 107;
-    case SDLK_KP_MINUS: return 109;
-    case SDLK_KP_PERIOD: return 110;
-    case SDLK_KP_DIVIDE: return 111;
-    case SDLK_NUMLOCKCLEAR: return 144;
-    case SDLK_SCROLLLOCK: return 145;
-    case SDLK_SEMICOLON: return 186;
-    case SDLK_EQUALS: return 187;
-    case SDLK_COMMA: return 188;
-    case SDLK_MINUS: return 189;
-    case SDLK_PERIOD: return 190;
-    case SDLK_SLASH: return 191;
-    case SDLK_BACKQUOTE: return 192;
-    case SDLK_LEFTBRACKET: return 219;
-    case SDLK_BACKSLASH: return 220;
-    case SDLK_RIGHTBRACKET: return 221;
-    case SDLK_QUOTE: return 222;
+    case SDLK_KP_0: return vk::Numpad0;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return vk::Return;
+    case SDLK_ESCAPE: return vk::Escape;
+    case SDLK_BACKSPACE: return vk::Backspace;
+    case SDLK_TAB: return vk::Tab;
+    case SDLK_SPACE: return vk::Space;
+    case SDLK_PAGEUP: return vk::PageUp;
+    case SDLK_PAGEDOWN: return vk::PageDown;
+    case SDLK_END: return vk::End;
+    case SDLK_HOME: return vk::Home;
+    case SDLK_LEFT: return vk::Left;
+    case SDLK_UP: return vk::Up;
+    case SDLK_RIGHT: return vk::Right;
+    case SDLK_DOWN: return vk::Down;
+    case SDLK_PRINTSCREEN: return vk::PrintScreen;
+    case SDLK_INSERT: return vk::Insert;
+    case SDLK_DELETE: return vk::Delete;
+    case SDLK_LSHIFT: case SDLK_RSHIFT: return vk::Shift;
+    case SDLK_LCTRL: case SDLK_RCTRL: return vk::Control;
+    case SDLK_LALT: case SDLK_RALT: return vk::Alt;
+    case SDLK_PAUSE: return vk::Pause;
+    case SDLK_CAPSLOCK: return vk::CapsLock;
+    case SDLK_APPLICATION: return vk::Apps;
+    case SDLK_KP_MULTIPLY: return vk::NumpadMultiply;
+    case SDLK_KP_PLUS: return vk::NumpadAdd;
+    case SDLK_KP_MINUS: return vk::NumpadSubtract;
+    case SDLK_KP_PERIOD: return vk::NumpadDecimal;
+    case SDLK_KP_DIVIDE: return vk::NumpadDivide;
+    case SDLK_NUMLOCKCLEAR: return vk::NumLock;
+    case SDLK_SCROLLLOCK: return vk::ScrollLock;
+    case SDLK_SEMICOLON: return vk::Semicolon;
+    case SDLK_EQUALS: return vk::Equals;
+    case SDLK_COMMA: return vk::Comma;
+    case SDLK_MINUS: return vk::Minus;
+    case SDLK_PERIOD: return vk::Period;
+    case SDLK_SLASH: return vk::Slash;
+    case SDLK_BACKQUOTE: return vk::Backquote;
+    case SDLK_LEFTBRACKET: return vk::LeftBracket;
+    case SDLK_BACKSLASH: return vk::Backslash;
+    case SDLK_RIGHTBRACKET: return vk::RightBracket;
+    case SDLK_QUOTE: return vk::Quote;
     default: return 0;
     }
 }
@@ -75,9 +76,9 @@ namespace {
 
 int ShiftMask(Uint16 mod) {
     int s = 0;
-    if (mod & KMOD_SHIFT) s |= 1;
-    if (mod & KMOD_CTRL) s |= 2;
-    if (mod & KMOD_ALT) s |= 4;
+    if (mod & KMOD_SHIFT) s |= vk::ShiftMask;
+    if (mod & KMOD_CTRL) s |= vk::CtrlMask;
+    if (mod & KMOD_ALT) s |= vk::AltMask;
     return s;
 }
 
@@ -432,7 +433,9 @@ private:
             ev.shift = ShiftMask(e.key.keysym.mod);
             out.push_back(ev);
             // Keys that produce a character on Windows but no text input here.
-            if (e.type == SDL_KEYDOWN && (ev.vk == 8 || ev.vk == 9 || ev.vk == 13 || ev.vk == 27)) {
+            const bool typing =
+                ev.vk == vk::Backspace || ev.vk == vk::Tab || ev.vk == vk::Return || ev.vk == vk::Escape;
+            if (e.type == SDL_KEYDOWN && typing) {
                 InputEvent t;
                 t.kind = InputEvent::Text;
                 t.window = ev.window;

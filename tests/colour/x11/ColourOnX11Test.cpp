@@ -14,6 +14,7 @@
 #include "tests/support/PlainWidget.h"
 #include "tests/support/X11Tools.h"
 
+#include "app/AppContext.h"
 #include "app/cThemePellavine.h"
 #include "app/cfToolDialog.h"
 #include "app/modColourHost.h"
@@ -130,9 +131,7 @@ protected:
         });
 
         FileSystem::SetProgramFolderOverride(PV_APP_DIR);
-        ResetGlobals();
-        SetDataContext(nullptr);
-        EnsureDataContext();
+        app_ = std::make_unique<AppContext>();
         ResourcesCnn() = std::make_shared<SqliteConnection>();
         ASSERT_TRUE(ResourcesCnn()->OpenDB(resources, "", true));
         rsTexts() = ResourcesCnn()->Query("Select * From Texts where Language_ID = 2");
@@ -156,9 +155,7 @@ protected:
         }
         if (!host) return;
         host.reset();
-        ReleaseToolDialog();
-        ResetGlobals();
-        SetDataContext(nullptr);
+        app_.reset();
         FileSystem::SetProgramFolderOverride("");
         SetErrorReport(previous_);
         std::filesystem::remove(dbPath_);
@@ -216,6 +213,7 @@ protected:
 
 private:
     ErrorReport previous_;
+    std::unique_ptr<AppContext> app_;
     std::string dbPath_;
     pid_t foreign_ = -1;
 };

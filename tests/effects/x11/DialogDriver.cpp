@@ -70,10 +70,10 @@ void DialogsOnX11::SetUp() {
     };
     ws.ShowToolDialog = [](const std::shared_ptr<WidgetOwner>& body, const std::string& caption, double x, double y,
                            double w, double h) { ToolDialog().ShowWidget(body, caption, x, y, w, h); };
+    host = pv::testing::InstallRenderHost(); // before the report below, which must see what the editors report
     previous = SetErrorReport([this](std::string_view s, int32_t n, std::string_view d) {
         errors.push_back(std::string(s) + " #" + std::to_string(n) + " " + std::string(d));
     });
-    host = pv::testing::InstallRenderHost();
     BuildDesign(*host);
     settings = std::make_unique<SettingsDatabase>(::testing::UnitTest::GetInstance()->current_test_info()->name());
     candidates = KeyedCollection::New();
@@ -94,11 +94,11 @@ EditorContext DialogsOnX11::Context(const std::string& key) {
     FillCandidates(*host, *candidates, key);
     return EditorContext{.CurrentLayer = key.empty() ? nullptr : Layer(key),
                          .Config = *settings->config,
+                         .Design = host->design,
                          .CandidateLayers = candidates,
                          .Renderer = renderer,
                          .LastShiftState = [] { return 0; },
-                         .NewColorSelection = nullptr,
-                         .DesignLayers = DesignCollection(*host)};
+                         .NewColorSelection = nullptr};
 }
 
 std::shared_ptr<DrawingSurface> DialogsOnX11::Run(Dialog& d) {

@@ -55,7 +55,7 @@ class DialogsOnX11 : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
-    std::shared_ptr<pv::cSVGItem> Layer(const std::string& key) { return host->layers.at(key); }
+    std::shared_ptr<pv::cSVGItem> Layer(const std::string& key) { return host->design.Layer(key); }
     pv::EditorContext Context(const std::string& key);
     // Shows the dialog through the tool dialog and drives it; the saved screen, or nullptr.
     std::shared_ptr<pv::DrawingSurface> Run(Dialog& d);

@@ -4,6 +4,7 @@
 // the change shows.
 #include <gtest/gtest.h>
 
+#include "platform/ui/VirtualKeys.h"
 #include "tests/support/X11Tools.h"
 
 #include <string>
@@ -50,7 +51,7 @@ class Holder : public WidgetOwner {
         if (EscapeReleased(EventName, P)) HideHostForm(*W);
     }
     void W_KeyUp(int& KeyCode, int&) override {
-        if (KeyCode == kEscapeKey) HideHostForm(*W);
+        if (KeyCode == vk::Escape) HideHostForm(*W);
     }
 };
 
@@ -69,7 +70,7 @@ class Canvas : public Holder, public ClipFormCanvas {
         CC.Rectangle(0, 0, side, side);
         CC.SetSourceColour(16777215);
         CC.Fill();
-        if (layer) layer->RenderTo(CC, side, side, false);
+        if (layer) layer->RenderTo(CC, side, side);
         CC.Restore();
     }
 };

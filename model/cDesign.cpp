@@ -1,0 +1,294 @@
+#include "model/cDesign.h"
+
+#include "model/LayerCodes.h"
+#include "model/cHistory.h"
+#include "model/cSVGItem.h"
+#include "model/cUndoRedo.h"
+#include "platform/core/KeyedCollection.h"
+#include "platform/core/VbError.h"
+
+namespace pv {
+
+namespace {
+constexpr const char* kBaseIconKey = "_BaseIco";
+constexpr const char* kOverlayKey = "_Overlay";
+} // namespace
+
+cDesign::cDesign(OverlayLibrary overlayLibrary)
+    : overlayLibrary_(std::move(overlayLibrary)), layers_(KeyedCollection::New()),
+      selectedIcons_(KeyedCollection::New()), baseIcons_(KeyedCollection::New()),
+      overlayIcons_(KeyedCollection::New()), history_(std::make_unique<cUndoRedo>()) {
+    if (!overlayLibrary_) Raise(vberr::ObjectNotSet, "The design needs the overlay library");
+    SaveState();
+}
+
+cDesign::~cDesign() = default;
+
+// ---------------------------------------------------------------- layers
+
+std::shared_ptr<cSVGItem> cDesign::LayerOf(const KeyedCollection& c, int32_t index) const {
+    auto layer = std::dynamic_pointer_cast<cSVGItem>(c.ItemAt(index).ToObject());
+    if (!layer) Raise(vberr::TypeMismatch, "The collection holds no layer");
+    return layer;
+}
+
+void cDesign::RaiseLayersChanged() { LayersChanged.Raise(LayerCount()); }
+
+int32_t cDesign::LayerCount() const { return layers_->Count(); }
+
+bool cDesign::HasLayer(std::string_view key) const { return !key.empty() && layers_->Exists(key); }
+
+std::shared_ptr<cSVGItem> cDesign::Layer(std::string_view key) const {
+    const int32_t i = IndexOf(key);
+    return i < 0 ? nullptr : LayerOf(*layers_, i);
+}
+
+std::shared_ptr<cSVGItem> cDesign::LayerAt(int32_t index) const { return LayerOf(*layers_, index); }
+
+const std::string& cDesign::KeyAt(int32_t index) const { return layers_->KeyAt(index); }
+
+int32_t cDesign::IndexOf(std::string_view key) const { return key.empty() ? -1 : layers_->IndexByKey(key); }
+
+std::string cDesign::KeyOf(const cSVGItem* layer) const {
+    if (!layer) return {};
+    for (int32_t i = 0; i < LayerCount(); ++i)
+        if (layers_->ItemAt(i).ToObject().get() == layer) return KeyAt(i);
+    return {};
+}
+
+std::vector<std::string> cDesign::LayerKeys() const { return layers_->Keys(); }
+
+int32_t cDesign::AddLayer(std::shared_ptr<cSVGItem> layer, std::string_view key, int32_t before) {
+    if (!layer) Raise(vberr::ObjectNotSet, "No layer to add");
+    const int32_t at = layers_->Add(Variant(std::move(layer)), key, before);
+    RaiseLayersChanged();
+    return at;
+}
+
+void cDesign::RemoveLayer(std::string_view key) {
+    layers_->Remove(key);
+    RaiseLayersChanged();
+}
+
+void cDesign::RemoveLayerAt(int32_t index) {
+    layers_->RemoveAt(index);
+    RaiseLayersChanged();
+}
+
+void cDesign::ClearLayers() {
+    layers_->RemoveAll();
+    RaiseLayersChanged();
+}
+
+void cDesign::ReplaceLayer(std::string_view key, std::shared_ptr<cSVGItem> layer) {
+    if (!layer) Raise(vberr::ObjectNotSet, "No layer to put in place");
+    const int32_t i = IndexOf(key);
+    if (i < 0) Raise(vberr::InvalidCall, "No layer under the key " + std::string(key));
+    layers_->ItemAt(i) = Variant(std::move(layer));
+    LayerChanged.Raise(KeyAt(i));
+}
+
+void cDesign::NotifyLayerChanged(std::string_view key) { LayerChanged.Raise(std::string(key)); }
+
+// ---------------------------------------------------------------- links
+
+std::string cDesign::EffectKeyBySymbolKey(std::string_view key) const {
+    for (int32_t i = 0; i < LayerCount(); ++i)
+        if (LayerAt(i)->EffSymbolKey() == key) return KeyAt(i);
+    return {};
+}
+
+std::string cDesign::EffectKeyByBGKey(std::string_view key) const {
+    for (int32_t i = 0; i < LayerCount(); ++i)
+        if (LayerAt(i)->EffBGKey() == key) return KeyAt(i);
+    return {};
+}
+
+void cDesign::EffectReplaceSymbolKey(std::string_view key, std::string_view newKey) {
+    const std::string e = EffectKeyBySymbolKey(key);
+    if (!e.empty()) Layer(e)->EffSymbolKey(std::string(newKey));
+}
+
+void cDesign::DeleteEffectItems(std::string_view key, bool clearBackground) {
+    // Every effect layer of the key goes: one left behind would name a layer that is gone.
+    bool removed = false;
+    for (std::string e = EffectKeyBySymbolKey(key); !e.empty(); e = EffectKeyBySymbolKey(key)) {
+        layers_->Remove(e);
+        removed = true;
+    }
+    if (removed) RaiseLayersChanged();
+    if (!clearBackground) return;
+    const std::string b = EffectKeyByBGKey(key);
+    if (b.empty()) return;
+    auto shadow = Layer(b);
+    shadow->EffBGKey("");
+    shadow->SettingsRefresh();
+    NotifyLayerChanged(b);
+}
+
+// ---------------------------------------------------------------- current layer
+
+void cDesign::CurrentLayer(std::shared_ptr<cSVGItem> layer) {
+    if (layer == current_) return;
+    current_ = std::move(layer);
+    CurrentLayerChanged.Raise(current_);
+}
+
+// ---------------------------------------------------------------- selections
+
+int32_t cDesign::SelectionIndex(const cSVGItem& layer) const {
+    return layer.UseAsOverlay() ? overlayIndex_ : baseIconIndex_;
+}
+
+void cDesign::SelectionIndex(cSVGItem& layer, int32_t value) {
+    const bool overlay = layer.UseAsOverlay();
+    const int32_t n = (overlay ? overlayIcons_ : baseIcons_)->Count();
+    if (value < 0) value = 0;
+    if (value > n - 1) value = n - 1;
+    (overlay ? overlayIndex_ : baseIconIndex_) = value;
+    layer.NavLeftEnabled = value > 0;
+    layer.NavRightEnabled = value < n - 1;
+}
+
+void cDesign::NotifySelectedIconsChanged() { SelectedIconsChanged.Raise(selectedIcons_->Count()); }
+
+void cDesign::UpdateSelection(bool LoadTemplate) {
+    auto previous = Layer(kBaseIconKey);
+    const int32_t previousFilter = previous ? previous->Filter() : FilterMode::Unchanged;
+    baseIconIndex_ = 0;
+    baseIcons_->RemoveAll();
+    for (int32_t i = 0; i < selectedIcons_->Count(); ++i) {
+        auto entry = LayerOf(*selectedIcons_, i);
+        std::shared_ptr<cSVGItem> item;
+        if (!previous) {
+            item = entry->Clone();
+        } else {
+            // The new base icons keep the previous base layer's bag (size, place, ...) and colour.
+            item = std::make_shared<cSVGItem>();
+            auto colour = previous->ColorItem() ? previous->ColorItem()->Clone() : nullptr;
+            item->Init(entry->ID(), entry->SvgBytesRef(), entry->FriendlyName(), colour, previous->Visible(),
+                       FilterMode::Unchanged, previous->FillOptions(), previous->Settings(), true, nullptr);
+            item->Style(entry->Style());
+            item->Theme(entry->Theme());
+            item->RCUseTheme(false);
+        }
+        item->IsOverlay(false);
+        const std::string key = item->ID().ToString();
+        const int32_t at = baseIcons_->IndexByKey(key);
+        if (at >= 0) baseIcons_->ItemAt(at) = Variant(item);
+        else baseIcons_->Add(Variant(item), key);
+    }
+    if (baseIcons_->Count() > 0) {
+        auto L = LayerOf(*baseIcons_, baseIconIndex_)->Clone();
+        SelectionIndex(*L, 0);
+        if (previousFilter != FilterMode::Unchanged) L->Filter(previousFilter);
+        if (HasLayer(kBaseIconKey)) ReplaceLayer(kBaseIconKey, L);
+        else AddLayer(L, kBaseIconKey, LoadTemplate ? -1 : 0);
+    } else if (HasLayer(kBaseIconKey)) {
+        DeleteEffectItems(kBaseIconKey, true);
+        RemoveLayer(kBaseIconKey);
+    }
+}
+
+// ---------------------------------------------------------------- history
+
+void cDesign::SaveState() {
+    if (suspendHistory_) return;
+    auto state = std::make_shared<cHistory>();
+    state->UseOpacityAllLayers = useGlobalOpacity_;
+    state->OpacityAllLayers = globalOpacity_;
+    for (int32_t i = 0; i < LayerCount(); ++i) state->Layers->Add(Variant(LayerAt(i)->Clone()), KeyAt(i));
+    history_->SaveState(Variant(state));
+    historyPending_ = false;
+    designChanged_ = LayerCount() > 0 && history_->UndoEnabled();
+    HistoryChanged.Raise();
+}
+
+void cDesign::SetHistory(int32_t Action) {
+    Variant stored;
+    switch (Action) {
+    case 0: stored = history_->NextState(); break;
+    case 1: stored = history_->PreviousState(); break;
+    case 2:
+        history_->Clear();
+        designChanged_ = false;
+        SaveState();
+        return;
+    default: return;
+    }
+    auto state = std::dynamic_pointer_cast<cHistory>(stored.ToObject());
+    if (!state) return;
+    globalOpacity_ = state->OpacityAllLayers;
+    useGlobalOpacity_ = state->UseOpacityAllLayers;
+    // The listeners' handlers run while the design is half restored: none may store a snapshot.
+    struct Suspend {
+        bool& flag;
+        ~Suspend() { flag = false; }
+    } suspend{suspendHistory_};
+    suspendHistory_ = true;
+    ClearLayers();
+    std::vector<std::string> regenerate;
+    for (int32_t i = 0; i < state->Layers->Count(); ++i) {
+        // A clone of the stored clone: the state can be restored again.
+        auto layer = LayerOf(*state->Layers, i)->Clone();
+        const std::string& key = state->Layers->KeyAt(i);
+        if (key == kBaseIconKey) SelectionIndex(*layer, 0);
+        if (layer->UseAsOverlay()) {
+            overlayLibrary_(*overlayIcons_, layer->Style());
+            SelectionIndex(*layer, 0);
+        }
+        const bool generated = !layer->TextContent().empty() || layer->EffType() != EffType::None;
+        AddLayer(layer, key);
+        if (generated) regenerate.push_back(key);
+    }
+    for (const auto& key : regenerate) {
+        auto layer = Layer(key);
+        if (!layer) continue;
+        if (!layer->EffSymbolKey().empty()) {
+            if (!layer->EffBGKey().empty() && !HasLayer(layer->EffBGKey())) layer->EffBGKey("");
+            if (!HasLayer(layer->EffSymbolKey())) {
+                RemoveLayer(key);
+                continue;
+            }
+        }
+        layer->SettingsRefresh();
+    }
+    CurrentLayer(LayerCount() > 0 ? LayerAt(0) : nullptr);
+    designChanged_ = LayerCount() > 0 && history_->UndoEnabled();
+    suspendHistory_ = false;
+    HistoryChanged.Raise();
+}
+
+void cDesign::RekeyOverlayLayer(int32_t index) {
+    auto layer = LayerAt(index);
+    if (layer->Style().empty() || !layer->IsOverlay()) return;
+    overlayIcons_->RemoveAll();
+    const std::string oldKey = KeyAt(index);
+    layers_->RemoveAt(index);
+    std::string newKey;
+    bool placed = false;
+    try {
+        if (layer->UseAsOverlay()) {
+            newKey = kOverlayKey;
+            overlayLibrary_(*overlayIcons_, layer->Style());
+            layers_->Add(Variant(layer), newKey, index);
+            placed = true;
+            const int32_t own = overlayIcons_->IndexByKey(layer->ID().ToString());
+            SelectionIndex(*layer, own < 0 ? 0 : own);
+        } else {
+            newKey = layer->ID().ToString();
+            layers_->Add(Variant(layer), newKey, index);
+            placed = true;
+        }
+    } catch (...) {
+        // The layer taken out is never lost: it goes back under its old key.
+        if (!placed) layers_->Add(Variant(layer), oldKey, index);
+        throw;
+    }
+    RaiseLayersChanged();
+    EffectReplaceSymbolKey(oldKey, newKey);
+    if (auto base = Layer(layer->ClipIBaseKey())) base->ClipIOverlayKey(newKey);
+    SaveState();
+}
+
+} // namespace pv

@@ -1,0 +1,178 @@
+#pragma once
+// The design that the editing views share: its layers (DesignLayers, index 0 on top), the current
+// layer, the whole-design opacity pair, the changed flag, the base-icon and overlay selections with
+// their indexes, and the undo history. One instance lives in the application context; views get it
+// in their constructor and never reach for a global.
+//
+// Reading: Layer(key), LayerAt(i), KeyAt(i), LayerCount(), DesignLayers() for a walk in order.
+// Changing: the members below keep the listeners informed; a view never edits DesignLayers() itself.
+// Listening: connect to the events and keep the connection as a member, so that it ends with the view:
+//
+//   class cvIconExportView : public AppView {
+//       cvIconExportView(cDesign& design, AppContext& app) : design_(design), app_(app) {
+//           conns_.emplace_back(design_.LayersChanged.Connect([this](int32_t n) { LayersCountChanged(n); }));
+//       }
+//       std::vector<ScopedConnection> conns_;   // disconnects when the view goes
+//   };
+//
+// Events only say who else must know: a handler still redraws its canvas (cSVGItem::RenderTo) and
+// stores its undo step (SaveState) where it always did. Layers name their partner layers by key
+// (EffSymbolKey, EffBGKey, ClipIBaseKey, ClipIOverlayKey); the model's layer code finds them in the
+// design of the installed model host (ModelHost::Design).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Event.h"
+
+namespace pv {
+
+class cSVGItem;
+class cUndoRedo;
+class KeyedCollection;
+
+class cDesign {
+public:
+    // Empties target and fills it with the library's overlay images of the style (Overlay flag set),
+    // in name order, keyed by image ID. Undo, redo and re-keying the overlay layer read the overlay
+    // selection anew through it; the data store provides it (modDB::AddOverlaySVGs).
+    using OverlayLibrary = std::function<void(KeyedCollection& target, const std::string& style)>;
+
+    // The history starts with one state: this empty design.
+    explicit cDesign(OverlayLibrary overlayLibrary);
+    ~cDesign();
+    cDesign(const cDesign&) = delete;
+    cDesign& operator=(const cDesign&) = delete;
+
+    // ---- the layers ----
+    // Read only: change the layers through the members below.
+    const KeyedCollection& DesignLayers() const { return *layers_; }
+    int32_t LayerCount() const;
+    bool HasLayer(std::string_view key) const;
+    // nullptr when no layer has that key (keys compare without regard to case).
+    std::shared_ptr<cSVGItem> Layer(std::string_view key) const;
+    // Raise 9 out of range.
+    std::shared_ptr<cSVGItem> LayerAt(int32_t index) const;
+    const std::string& KeyAt(int32_t index) const;
+    // -1 when missing.
+    int32_t IndexOf(std::string_view key) const;
+    // The key of that very layer object; "" when it is not in the design.
+    std::string KeyOf(const cSVGItem* layer) const;
+    std::vector<std::string> LayerKeys() const;
+
+    // Each raises LayersChanged with the new count. AddLayer puts the layer at position before (it
+    // ends at that index), appends for a position below 0 or at or past the count, and returns the
+    // position; a key in use raises 457 and a missing layer 91. RemoveLayer raises 5 for a missing key.
+    int32_t AddLayer(std::shared_ptr<cSVGItem> layer, std::string_view key, int32_t before = -1);
+    void RemoveLayer(std::string_view key);
+    void RemoveLayerAt(int32_t index);
+    void ClearLayers();
+    // The layer takes the place of the one under key; raises LayerChanged (5 for a missing key).
+    void ReplaceLayer(std::string_view key, std::shared_ptr<cSVGItem> layer);
+    // Tells the listeners that the properties or the drawing of that layer changed.
+    void NotifyLayerChanged(std::string_view key);
+
+    Event<int32_t> LayersChanged;           // the new number of layers
+    Event<const std::string&> LayerChanged; // the key of the changed layer
+
+    // ---- links between layers (keys compare exactly) ----
+    // Key of the first layer, from index 0 on, whose EffSymbolKey / EffBGKey is key; "" when none.
+    std::string EffectKeyBySymbolKey(std::string_view key) const;
+    std::string EffectKeyByBGKey(std::string_view key) const;
+    // Points the effect layer of key (if any) at newKey.
+    void EffectReplaceSymbolKey(std::string_view key, std::string_view newKey);
+    // Removes every effect layer of key; with clearBackground also unlinks and rebuilds the shadow
+    // that uses key as its background. The layer of key itself stays.
+    void DeleteEffectItems(std::string_view key, bool clearBackground);
+
+    // ---- the current layer: the layer every editor changes; nullptr when no row is selected ----
+    const std::shared_ptr<cSVGItem>& CurrentLayer() const { return current_; }
+    // Raises CurrentLayerChanged when it is another layer.
+    void CurrentLayer(std::shared_ptr<cSVGItem> layer);
+    Event<const std::shared_ptr<cSVGItem>&> CurrentLayerChanged;
+
+    // ---- whole-design values ----
+    int32_t GlobalOpacity() const { return globalOpacity_; }
+    void GlobalOpacity(int32_t value) { globalOpacity_ = value; }
+    bool UseGlobalOpacity() const { return useGlobalOpacity_; }
+    void UseGlobalOpacity(bool value) { useGlobalOpacity_ = value; }
+    // Unsaved changes: set by the history, cleared when a template is saved.
+    bool DesignChanged() const { return designChanged_; }
+    void DesignChanged(bool value) { designChanged_ = value; }
+    // Side in pixels at which clip-with-icon outlines are traced; 0 until the design view is shown
+    // (the tracer then takes 1024).
+    int32_t OutlineResolution() const { return outlineResolution_; }
+    void OutlineResolution(int32_t value) { outlineResolution_ = value; }
+
+    // ---- the selections ----
+    // The icons chosen in the selection view (keyed by name followed by ID), the base icons the
+    // "_BaseIco" layer steps through (keyed by ID) and the overlay icons of the "_Overlay" layer.
+    KeyedCollection& SelectedIcons() { return *selectedIcons_; }
+    KeyedCollection& BaseIcons() { return *baseIcons_; }
+    KeyedCollection& OverlayIcons() { return *overlayIcons_; }
+    const KeyedCollection& SelectedIcons() const { return *selectedIcons_; }
+    const KeyedCollection& BaseIcons() const { return *baseIcons_; }
+    const KeyedCollection& OverlayIcons() const { return *overlayIcons_; }
+    // The one shared index of each selection.
+    int32_t BaseIconIndex() const { return baseIconIndex_; }
+    void BaseIconIndex(int32_t value) { baseIconIndex_ = value; }
+    int32_t OverlayIndex() const { return overlayIndex_; }
+    void OverlayIndex(int32_t value) { overlayIndex_ = value; }
+    // The selection index of a base-icon or overlay layer (by its UseAsOverlay): clamped to the
+    // selection (-1 when it is empty), stored as the shared index, and the layer's navigation flags set.
+    int32_t SelectionIndex(const cSVGItem& layer) const;
+    void SelectionIndex(cSVGItem& layer, int32_t value);
+    // Whoever refills SelectedIcons calls this; raises SelectedIconsChanged with the count.
+    void NotifySelectedIconsChanged();
+    Event<int32_t> SelectedIconsChanged;
+    // Hands the selection to the design: BaseIcons rebuilt from SelectedIcons (keeping the present
+    // base layer's bag, colour and filter), the first of them as the "_BaseIco" layer (on top, or with
+    // LoadTemplate or an existing layer in its place / at the end); no selection removes the layer.
+    // Stores no undo step and does not mark the design as changed.
+    void UpdateSelection(bool LoadTemplate);
+
+    // ---- the undo history: whole-design snapshots (cHistory) ----
+    cUndoRedo& History() { return *history_; }
+    const cUndoRedo& History() const { return *history_; }
+    // While True, SaveState stores nothing (set while a state is restored or a selection loaded).
+    bool SuspendHistory() const { return suspendHistory_; }
+    void SuspendHistory(bool value) { suspendHistory_ = value; }
+    // A created layer's first snapshot is still due; SaveState clears it.
+    bool HistoryPending() const { return historyPending_; }
+    void HistoryPending(bool value) { historyPending_ = value; }
+    // Stores a snapshot of the opacity pair and clones of all layers; sets DesignChanged to (layers
+    // exist and undo is possible); raises HistoryChanged.
+    void SaveState();
+    // 0 redo, 1 undo: the layers are rebuilt from that state (effect layers regenerated, those whose
+    // symbol is gone dropped), the top layer becomes current; 2 clears the history and stores the
+    // design as its first state. Any other action, or no such state, changes nothing. Raises
+    // HistoryChanged after a restore or a clear.
+    void SetHistory(int32_t Action);
+    // The layer at index moves between the key "_Overlay" (UseAsOverlay set: the overlay selection of
+    // its style is read anew) and its image ID, at the same position, its effect layer and clip base
+    // following it; then a snapshot. Nothing for a layer without style or not an overlay image. A
+    // key already in use raises 457 and leaves the layer under its old key.
+    void RekeyOverlayLayer(int32_t index);
+    Event<> HistoryChanged; // undo and redo availability may have changed
+
+private:
+    std::shared_ptr<cSVGItem> LayerOf(const KeyedCollection& c, int32_t index) const;
+    void RaiseLayersChanged();
+
+    OverlayLibrary overlayLibrary_;
+    std::shared_ptr<KeyedCollection> layers_, selectedIcons_, baseIcons_, overlayIcons_;
+    std::shared_ptr<cSVGItem> current_;
+    std::unique_ptr<cUndoRedo> history_;
+    int32_t globalOpacity_ = 100;
+    bool useGlobalOpacity_ = false;
+    bool designChanged_ = false;
+    int32_t baseIconIndex_ = 0, overlayIndex_ = 0;
+    int32_t outlineResolution_ = 0;
+    bool suspendHistory_ = false;
+    bool historyPending_ = false;
+};
+
+} // namespace pv

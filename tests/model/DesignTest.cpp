@@ -1,0 +1,295 @@
+// The design object: its layers and their events, the links between layers, the selection hand-over
+// and the undo history.
+#include <gtest/gtest.h>
+
+#include "RenderHost.h"
+#include "model/LayerCodes.h"
+#include "model/cDesign.h"
+#include "model/cUndoRedo.h"
+#include "platform/core/KeyedCollection.h"
+#include "tests/support/VbErrors.h"
+
+using namespace pv;
+using namespace pv::testing;
+
+namespace {
+
+// What a view would do: listen to every event and note it.
+struct Listener {
+    explicit Listener(cDesign& d) {
+        conns.emplace_back(d.LayersChanged.Connect([this](int32_t n) { log.push_back("count " + std::to_string(n)); }));
+        conns.emplace_back(d.LayerChanged.Connect([this](const std::string& k) { log.push_back("layer " + k); }));
+        conns.emplace_back(d.CurrentLayerChanged.Connect([this](const std::shared_ptr<cSVGItem>& l) {
+            log.push_back(l ? "current " + l->FriendlyName() : "current none");
+        }));
+        conns.emplace_back(d.HistoryChanged.Connect([this] { log.push_back("history"); }));
+        conns.emplace_back(
+            d.SelectedIconsChanged.Connect([this](int32_t n) { log.push_back("selected " + std::to_string(n)); }));
+    }
+    std::vector<std::string> log;
+    std::vector<ScopedConnection> conns;
+};
+
+std::shared_ptr<cSVGItem> Named(const std::string& name, std::string_view settings = "{}", Variant id = Variant(1)) {
+    auto l = MakeLayer(RectSvg(64, 64, 128, 128), settings, -1, 2, std::move(id));
+    l->FriendlyName(name);
+    return l;
+}
+
+class Design : public ::testing::Test {
+protected:
+    void SetUp() override { host = InstallRenderHost(); }
+    void TearDown() override { SetModelHost(nullptr); }
+    cDesign& D() { return host->design; }
+    std::shared_ptr<RenderHost> host;
+};
+
+} // namespace
+
+TEST_F(Design, LayerChangesTellTheListenersTheCount) {
+    Listener view(D());
+    EXPECT_EQ(D().AddLayer(Named("a"), "a"), 0);
+    EXPECT_EQ(D().AddLayer(Named("b"), "b"), 1);
+    EXPECT_EQ(D().AddLayer(Named("top"), "top", 0), 0); // before position 0: on top
+    EXPECT_EQ(D().AddLayer(Named("end"), "end", 99), 3); // past the end: appended
+    EXPECT_EQ(D().LayerKeys(), (std::vector<std::string>{"top", "a", "b", "end"}));
+    EXPECT_EQ(D().IndexOf("B"), 2); // keys compare without regard to case
+    EXPECT_EQ(D().KeyOf(D().Layer("b").get()), "b");
+    EXPECT_EQ(D().KeyOf(Named("b").get()), ""); // an equal layer is not that layer
+    EXPECT_FALSE(D().Layer("missing"));
+    EXPECT_FALSE(D().HasLayer(""));
+    EXPECT_EQ(pvtest::ErrorOf([&] { D().AddLayer(Named("x"), "a"); }), 457);
+    EXPECT_EQ(pvtest::ErrorOf([&] { D().AddLayer(nullptr, "x"); }), 91);
+    EXPECT_EQ(pvtest::ErrorOf([&] { D().LayerAt(9); }), 9);
+    D().RemoveLayer("a");
+    D().RemoveLayerAt(0);
+    auto replacement = Named("b2");
+    D().ReplaceLayer("b", replacement);
+    EXPECT_EQ(D().LayerAt(0), replacement);
+    EXPECT_EQ(D().KeyAt(0), "b");
+    D().ClearLayers();
+    EXPECT_EQ(view.log, (std::vector<std::string>{"count 1", "count 2", "count 3", "count 4", "count 3", "count 2",
+                                                  "layer b", "count 0"}));
+    // The same layer again is no change.
+    auto l = Named("c");
+    D().CurrentLayer(l);
+    D().CurrentLayer(l);
+    D().CurrentLayer(nullptr);
+    EXPECT_EQ(view.log.back(), "current none");
+    EXPECT_EQ(std::count(view.log.begin(), view.log.end(), "current c"), 1);
+}
+
+TEST_F(Design, AViewThatGoesFirstLeavesNoConnectionBehind) {
+    {
+        Listener view(D());
+        EXPECT_EQ(D().LayersChanged.HandlerCount(), 1u);
+    }
+    EXPECT_EQ(D().LayersChanged.HandlerCount(), 0u);
+    EXPECT_EQ(D().HistoryChanged.HandlerCount(), 0u);
+    // Raising after the view went touches nothing of it (AddressSanitizer would see it).
+    D().AddLayer(Named("a"), "a");
+    D().SaveState();
+    D().CurrentLayer(D().LayerAt(0));
+    D().NotifySelectedIconsChanged();
+}
+
+TEST_F(Design, EffectLinksAreFoundByExactKey) {
+    host->Add("a", Named("a"));
+    host->Add("shadow", Named("s", R"({"EffType":2,"EffSymbolKey":"b","EffBGKey":"a"})"));
+    host->Add("b", Named("b"));
+    EXPECT_EQ(D().EffectKeyBySymbolKey("b"), "shadow");
+    EXPECT_EQ(D().EffectKeyBySymbolKey("B"), "");
+    EXPECT_EQ(D().EffectKeyByBGKey("a"), "shadow");
+    D().EffectReplaceSymbolKey("b", "b2");
+    EXPECT_EQ(D().Layer("shadow")->EffSymbolKey(), "b2");
+    Listener view(D());
+    D().DeleteEffectItems("a", false); // "a" has no effect layer: nothing changes, not even the count
+    EXPECT_TRUE(view.log.empty());
+    D().DeleteEffectItems("a", true); // unlinks and rebuilds the shadow that "a" is the background of
+    EXPECT_EQ(D().Layer("shadow")->EffBGKey(), "");
+    EXPECT_EQ(view.log, (std::vector<std::string>{"layer shadow"}));
+}
+
+TEST_F(Design, DeleteEffectItemsLeavesOnlyTheSymbol) {
+    host->Add("glow", Named("glow", R"({"EffType":5,"EffSymbolKey":"sym"})"));
+    host->Add("sym", Named("sym"));
+    host->Add("shadow", Named("shadow", R"({"EffType":1,"EffSymbolKey":"sym"})"));
+    Listener view(D());
+    D().DeleteEffectItems("sym", false);
+    EXPECT_EQ(D().LayerKeys(), (std::vector<std::string>{"sym"}));
+    EXPECT_EQ(view.log, (std::vector<std::string>{"count 1"}));
+}
+
+TEST_F(Design, UpdateSelectionHandsTheChosenIconsToTheDesign) {
+    Listener view(D());
+    host->Add("text", Named("text"));
+    auto select = [&](std::vector<int> ids) {
+        D().SelectedIcons().RemoveAll();
+        for (size_t i = 0; i < ids.size(); ++i) {
+            // Entries of one image under two names (renamed while selected) have two keys.
+            auto icon = Named("icon" + std::to_string(i), R"({"Style":"Flat"})", Variant(ids[i]));
+            icon->Theme("T");
+            D().SelectedIcons().Add(Variant(icon), icon->FriendlyName() + std::to_string(ids[i]));
+        }
+    };
+    // No base layer yet: the first base icon goes on top.
+    select({4, 7, 4});
+    D().UpdateSelection(false);
+    EXPECT_EQ(D().BaseIcons().Keys(), (std::vector<std::string>{"4", "7"})); // one base icon per image
+    EXPECT_EQ(D().LayerKeys(), (std::vector<std::string>{"_BaseIco", "text"}));
+    auto base = D().Layer("_BaseIco");
+    EXPECT_EQ(base->ID().ToInt(), 4);
+    EXPECT_EQ(D().BaseIconIndex(), 0);
+    EXPECT_FALSE(base->NavLeftEnabled);
+    EXPECT_TRUE(base->NavRightEnabled);
+    EXPECT_EQ(base->Style(), "Flat");
+
+    // A recoloured, moved base layer: the new first icon keeps its filter, colour and bag.
+    base->OffSetx(12);
+    cColorItem red;
+    red.Color(255);
+    base->Filter(FilterMode::SingleColour);
+    base->ColorItem(red);
+    select({9});
+    D().UpdateSelection(false);
+    base = D().Layer("_BaseIco");
+    EXPECT_EQ(D().IndexOf("_BaseIco"), 0); // replaced in its place
+    EXPECT_EQ(base->ID().ToInt(), 9);
+    EXPECT_EQ(base->OffSetx(), 12);
+    EXPECT_EQ(base->Filter(), FilterMode::SingleColour);
+    EXPECT_EQ(base->ColorItem()->Color(), 255);
+    EXPECT_FALSE(base->NavRightEnabled);
+
+    // An empty selection removes the layer and its effect layer.
+    host->Add("glow", Named("glow", R"({"EffType":5,"EffSymbolKey":"_BaseIco"})"));
+    select({});
+    view.log.clear();
+    D().UpdateSelection(false);
+    EXPECT_EQ(D().LayerKeys(), (std::vector<std::string>{"text"}));
+    EXPECT_EQ(view.log, (std::vector<std::string>{"count 2", "count 1"}));
+    // A template load appends the base layer after the layers present.
+    select({4});
+    D().UpdateSelection(true);
+    EXPECT_EQ(D().LayerKeys(), (std::vector<std::string>{"text", "_BaseIco"}));
+    // No snapshot, no change mark.
+    EXPECT_EQ(D().History().HistoryCount(), 1);
+    EXPECT_FALSE(D().DesignChanged());
+}
+
+TEST_F(Design, UndoRedoAndClearKeepTheDesignChangedFlag) {
+    D().History().Max(50);
+    EXPECT_EQ(D().History().HistoryCount(), 1); // the empty design
+    EXPECT_FALSE(D().History().UndoEnabled());
+    Listener view(D());
+    host->Add("a", Named("a"));
+    D().GlobalOpacity(70);
+    D().UseGlobalOpacity(true);
+    D().SaveState();
+    EXPECT_TRUE(D().DesignChanged());
+    EXPECT_TRUE(D().History().UndoEnabled());
+    auto original = D().Layer("a");
+    original->Opacity(30);
+    host->Add("b", Named("b"));
+    D().SaveState();
+
+    view.log.clear();
+    D().SetHistory(1); // undo: "a" alone, a clone of the stored clone
+    EXPECT_EQ(D().LayerKeys(), (std::vector<std::string>{"a"}));
+    EXPECT_NE(D().Layer("a"), original);
+    EXPECT_EQ(D().Layer("a")->Opacity(), 100);
+    EXPECT_EQ(D().CurrentLayer(), D().Layer("a"));
+    EXPECT_EQ(view.log, (std::vector<std::string>{"count 0", "count 1", "current a", "history"}));
+    D().Layer("a")->Opacity(5); // the stored state stays untouched
+    D().SetHistory(1);
+    EXPECT_EQ(D().LayerCount(), 0);
+    EXPECT_FALSE(D().CurrentLayer());
+    EXPECT_EQ(D().GlobalOpacity(), 100);
+    EXPECT_FALSE(D().UseGlobalOpacity());
+    EXPECT_FALSE(D().DesignChanged());
+    D().SetHistory(1); // nothing older: nothing happens
+    EXPECT_FALSE(D().History().UndoEnabled());
+    D().SetHistory(0);
+    EXPECT_EQ(D().Layer("a")->Opacity(), 100);
+    EXPECT_EQ(D().GlobalOpacity(), 70);
+    EXPECT_TRUE(D().DesignChanged());
+    // A change after an undo drops the redo states.
+    D().SaveState();
+    EXPECT_FALSE(D().History().RedoEnabled());
+    D().SetHistory(7); // unknown action: nothing
+    EXPECT_EQ(D().LayerKeys(), (std::vector<std::string>{"a"}));
+    // Clearing leaves one state: the design as it is.
+    D().SetHistory(2);
+    EXPECT_EQ(D().History().HistoryCount(), 1);
+    EXPECT_FALSE(D().History().UndoEnabled() || D().History().RedoEnabled());
+    EXPECT_FALSE(D().DesignChanged());
+    // With a history size of 0 undo never becomes possible.
+    D().History().Max(0);
+    D().SaveState();
+    EXPECT_FALSE(D().History().UndoEnabled());
+    EXPECT_FALSE(D().DesignChanged());
+}
+
+TEST_F(Design, RestoreRegeneratesEffectsAndNoListenerStoresAHalfRestoredDesign) {
+    D().History().Max(10);
+    auto overlayIcon = Named("o1", "{}", Variant(31));
+    host->overlaysByStyle["Flat"] = {Named("o0", "{}", Variant(30)), overlayIcon};
+    host->Add("_Overlay", Named("overlay", R"({"UseAsOverlay":true,"Style":"Flat"})", Variant(31)));
+    host->Add("_BaseIco", Named("base"));
+    host->Add("glow", Named("glow", R"({"EffType":5,"EffSymbolKey":"_BaseIco"})"));
+    host->Add("orphan", Named("orphan", R"({"EffType":2,"EffSymbolKey":"gone"})"));
+    host->Add("wall", Named("wall", R"({"EffType":2,"EffSymbolKey":"_BaseIco","EffBGKey":"gone"})"));
+    D().SaveState();
+    D().ClearLayers();
+    D().SaveState();
+
+    // A view that stores a snapshot on every change it hears of stores nothing during the restore.
+    ScopedConnection eager = D().LayersChanged.Connect([&](int32_t) { D().SaveState(); });
+    const int before = D().History().HistoryCount();
+    D().SetHistory(1);
+    EXPECT_EQ(D().History().HistoryCount(), before);
+    EXPECT_FALSE(D().SuspendHistory());
+    EXPECT_EQ(D().LayerKeys(), (std::vector<std::string>{"_Overlay", "_BaseIco", "glow", "wall"}));
+    EXPECT_EQ(D().Layer("wall")->EffBGKey(), "");
+    EXPECT_EQ(D().Layer("glow")->ID().ToInt(), 1); // rebuilt from its symbol
+    EXPECT_EQ(host->overlayQueries, (std::vector<std::string>{"Flat"}));
+    EXPECT_EQ(D().OverlayIcons().Keys(), (std::vector<std::string>{"30", "31"}));
+    EXPECT_EQ(D().OverlayIndex(), 0);
+    EXPECT_EQ(D().BaseIconIndex(), -1); // no base icons chosen
+    eager.Disconnect();
+}
+
+TEST_F(Design, RekeyOverlayLayerMovesItsPartnersAlong) {
+    D().History().Max(10);
+    host->overlaysByStyle["Flat"] = {Named("o0", "{}", Variant(30)), Named("o1", "{}", Variant(31))};
+    auto layer = Named("overlay", R"({"Style":"Flat","IsOverlay":true})", Variant(31));
+    host->Add("top", Named("top"));
+    host->Add("31", layer);
+    host->Add("shadow", Named("shadow", R"({"EffType":1,"EffSymbolKey":"31"})"));
+    host->Add("clipped", Named("clipped", R"({"ClipIOverlayKey":"31"})"));
+    layer->ClipIBaseKey("clipped");
+    layer->UseAsOverlay(true);
+    const int states = D().History().HistoryCount();
+    D().RekeyOverlayLayer(1);
+    EXPECT_EQ(D().KeyAt(1), "_Overlay");
+    EXPECT_EQ(D().Layer("shadow")->EffSymbolKey(), "_Overlay");
+    EXPECT_EQ(D().Layer("clipped")->ClipIOverlayKey(), "_Overlay");
+    EXPECT_EQ(D().OverlayIndex(), 1); // its own image among the style's overlays
+    EXPECT_EQ(D().History().HistoryCount(), states + 1);
+    layer->UseAsOverlay(false);
+    D().RekeyOverlayLayer(1);
+    EXPECT_EQ(D().KeyAt(1), "31");
+    EXPECT_EQ(D().Layer("shadow")->EffSymbolKey(), "31");
+    // A key in use: the layer stays under its old key.
+    layer->UseAsOverlay(true);
+    host->Add("_Overlay", Named("other"));
+    EXPECT_EQ(pvtest::ErrorOf([&] { D().RekeyOverlayLayer(1); }), 457);
+    EXPECT_EQ(D().KeyAt(1), "31");
+    EXPECT_EQ(D().Layer("31"), layer);
+    // No style, or not an overlay image: nothing.
+    auto plain = Named("plain", R"({"UseAsOverlay":true})", Variant(40));
+    host->Add("40", plain);
+    const int count = D().History().HistoryCount();
+    D().RekeyOverlayLayer(D().IndexOf("40"));
+    EXPECT_EQ(D().KeyAt(D().IndexOf("40")), "40");
+    EXPECT_EQ(D().History().HistoryCount(), count);
+}
