@@ -15,7 +15,8 @@ namespace pv {
 
 namespace {
 constexpr int32_t kDigitsOnly = 1;
-constexpr double kLowest = std::numeric_limits<int32_t>::min(), kHighest = std::numeric_limits<int32_t>::max();
+constexpr double kLowest = std::numeric_limits<int32_t>::min(),
+                 kHighest = std::numeric_limits<int32_t>::max();
 } // namespace
 
 double LeadingNumber(std::string_view text) {

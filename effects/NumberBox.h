@@ -50,7 +50,8 @@ void WheelStep(cwTextBox& box, int lineOffset);
 // after a run (its one more undo snapshot). Change events neither step nor end the run.
 class WheelRun {
   public:
-    bool Take(const std::shared_ptr<DispatchObject>& sender, std::string_view eventName, const EventParams& P);
+    bool Take(const std::shared_ptr<DispatchObject>& sender, std::string_view eventName,
+              const EventParams& P);
 
   private:
     bool mark_ = false;

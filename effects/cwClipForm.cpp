@@ -2,6 +2,7 @@
 
 #include "effects/cwClipSelect.h"
 #include "effects/cwEffectEditor.h"
+#include "model/cDesign.h"
 #include "model/cSVGItem.h"
 #include "platform/core/Trap.h"
 #include "platform/core/VbRules.h"
@@ -12,9 +13,9 @@
 namespace pv {
 
 namespace {
-constexpr double kHandleInset = 8;     // a side handle's distance from its edge
-constexpr double kHandleValue = 0.25;  // what the handle set keeps with each handle
-constexpr double kSmallestPart = 3;    // the frame keeps at least a third of the icon area's side
+constexpr double kHandleInset = 8;    // a side handle's distance from its edge
+constexpr double kHandleValue = 0.25; // what the handle set keeps with each handle
+constexpr double kSmallestPart = 3;   // the frame keeps at least a third of the icon area's side
 constexpr int32_t kShapeFill = 16777215, kShapeLine = 16711680; // white; blue
 constexpr double kShapeFillAlpha = 0.2, kShapeLineAlpha = 0.3;
 constexpr int kRightButton = 2;
@@ -26,8 +27,7 @@ bool IsArrowKey(int key) {
 using Placing = Loading; // the frame's placing flag, set while it moves or places itself
 } // namespace
 
-cwClipForm::cwClipForm(std::function<std::shared_ptr<cSVGItem>()> currentLayer, cConfig& config)
-    : currentLayer_(std::move(currentLayer)), config_(config) {}
+cwClipForm::cwClipForm(cDesign& design, cConfig& config) : design_(design), config_(config) {}
 
 cwClipForm::~cwClipForm() {
     conns_.clear();
@@ -40,15 +40,22 @@ void cwClipForm::W_AddedToHierarchy() {
     auto add = [&](const char* name, double x, double y, double size,
                    void (cwClipForm::*changing)(double&, double&)) {
         auto p = handles_->AddPoint(name, x, y, HandleColour, size, kHandleValue, true);
-        conns_.emplace_back(p->PositionChanging.Connect([this, changing](double& nx, double& ny) { (this->*changing)(nx, ny); }));
+        conns_.emplace_back(p->PositionChanging.Connect(
+            [this, changing](double& nx, double& ny) { (this->*changing)(nx, ny); }));
         return p;
     };
     leftDrag_ = add("LeftDrag", kHandleInset, h / 2, SideHandleSize, &cwClipForm::LeftDrag_PositionChanging);
-    rightDrag_ = add("RightDrag", w - kHandleInset, h / 2, SideHandleSize, &cwClipForm::RightDrag_PositionChanging);
+    rightDrag_ =
+        add("RightDrag", w - kHandleInset, h / 2, SideHandleSize, &cwClipForm::RightDrag_PositionChanging);
     topDrag_ = add("TopDrag", w / 2, kHandleInset, SideHandleSize, &cwClipForm::TopDrag_PositionChanging);
-    bottomDrag_ = add("BottomDrag", w / 2, h - kHandleInset, SideHandleSize, &cwClipForm::BottomDrag_PositionChanging);
+    bottomDrag_ =
+        add("BottomDrag", w / 2, h - kHandleInset, SideHandleSize, &cwClipForm::BottomDrag_PositionChanging);
     centerDrag_ = add("CenterDrag", CLng(w) / 2.0, CLng(h) / 2.0, CentreHandleSize,
                       &cwClipForm::CenterDrag_PositionChanging);
+}
+
+const std::shared_ptr<cSVGItem>& cwClipForm::CurrentLayer() const {
+    return design_.CurrentLayer();
 }
 
 void cwClipForm::GetCanvasScale() {
@@ -63,7 +70,7 @@ void cwClipForm::GetCanvasScale() {
 void cwClipForm::Init() {
     Placing placing(placing_);
     GetCanvasScale();
-    auto layer = currentLayer_();
+    auto layer = CurrentLayer();
     if (!layer) return;
     W->Move(layer->ClipX() * scale_ + offset_, layer->ClipY() * scale_ + offset_, layer->ClipDX() * scale_,
             layer->ClipDY() * scale_);
@@ -74,15 +81,20 @@ void cwClipForm::HomeOf(const DragPoint& p, double& x, double& y) const {
     const double w = W->InnerWidth(), h = W->InnerHeight();
     x = w / 2;
     y = h / 2;
-    if (&p == leftDrag_.get()) x = kHandleInset;
-    else if (&p == rightDrag_.get()) x = w - kHandleInset;
-    else if (&p == topDrag_.get()) y = kHandleInset;
-    else if (&p == bottomDrag_.get()) y = h - kHandleInset;
+    if (&p == leftDrag_.get())
+        x = kHandleInset;
+    else if (&p == rightDrag_.get())
+        x = w - kHandleInset;
+    else if (&p == topDrag_.get())
+        y = kHandleInset;
+    else if (&p == bottomDrag_.get())
+        y = h - kHandleInset;
 }
 
 void cwClipForm::PlaceDragHandles() {
     if (handles_)
-        for (auto* p : {centerDrag_.get(), leftDrag_.get(), rightDrag_.get(), topDrag_.get(), bottomDrag_.get()}) {
+        for (auto* p :
+             {centerDrag_.get(), leftDrag_.get(), rightDrag_.get(), topDrag_.get(), bottomDrag_.get()}) {
             double x, y;
             HomeOf(*p, x, y);
             p->X(x);
@@ -93,7 +105,7 @@ void cwClipForm::PlaceDragHandles() {
 }
 
 void cwClipForm::ApplyClipFromFrame() {
-    auto layer = currentLayer_();
+    auto layer = CurrentLayer();
     if (!layer) return;
     layer->ClipX(Divide(W->Left() - offset_, scale_));
     layer->ClipY(Divide(W->Top() - offset_, scale_));
@@ -103,7 +115,7 @@ void cwClipForm::ApplyClipFromFrame() {
 }
 
 void cwClipForm::StoreDefaults() {
-    if (auto layer = currentLayer_()) SaveClipDefaults(*layer, config_);
+    if (auto layer = CurrentLayer()) SaveClipDefaults(*layer, config_);
 }
 
 bool cwClipForm::Resize(double d) {
@@ -138,8 +150,10 @@ void cwClipForm::SideDragging(Side side, DragPoint& p, double& NewX, double& New
     const double d = horizontal ? NewX - homeX : NewY - homeY;
     // The dragged edge follows the pointer and the opposite edge moves the same way inwards or out.
     const double shrink = side == Side::Left || side == Side::Top ? d : -d;
-    if (horizontal) NewY = W->InnerHeight() / 2;
-    else NewX = W->InnerWidth() / 2;
+    if (horizontal)
+        NewY = W->InnerHeight() / 2;
+    else
+        NewX = W->InnerWidth() / 2;
     if (!Resize(shrink)) {
         NewX = homeX;
         NewY = homeY;
@@ -190,7 +204,7 @@ void cwClipForm::W_MouseUp(int Button, int Shift, double X, double Y) {
     W->DragMovable(true);
     W->Refresh();
     if (Button == kRightButton) {
-        if (auto layer = currentLayer_()) layer->ClipInverted(!layer->ClipInverted());
+        if (auto layer = CurrentLayer()) layer->ClipInverted(!layer->ClipInverted());
         ApplyClipFromFrame();
     }
     StoreDefaults();
@@ -230,7 +244,7 @@ void cwClipForm::W_MouseWheel(int, int, int LineOffset, double, double) {
 }
 
 void cwClipForm::W_Paint(DrawingContext& CC, double, double, double, double, DispatchObject*) {
-    auto layer = currentLayer_();
+    auto layer = CurrentLayer();
     const double w = W->InnerWidth(), h = W->InnerHeight();
     const int32_t form = layer ? layer->ClipShapeForms() : -1;
     bool shape = true;

@@ -4,7 +4,6 @@
 // the arrow keys and the mouse wheel, and invert the clip with a right click. Every move writes the
 // layer's clip box at once and raises Changed.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 namespace pv {
 
 class cConfig;
+class cDesign;
 class cSVGItem;
 class DragPoint;
 class DragPointSet;
@@ -33,9 +33,8 @@ class cwClipForm : public WidgetOwner {
     static constexpr int32_t HandleColour = 16711935;
     static constexpr double SideHandleSize = 8, CentreHandleSize = 12;
 
-    // currentLayer: the layer the design view has selected now (nullptr: none); the clip defaults go
-    // into config.
-    cwClipForm(std::function<std::shared_ptr<cSVGItem>()> currentLayer, cConfig& config);
+    // The frame works on the design's current layer; the clip defaults go into config.
+    cwClipForm(cDesign& design, cConfig& config);
     ~cwClipForm() override;
     std::string TypeName() const override { return "cwClipForm"; }
 
@@ -85,7 +84,9 @@ class cwClipForm : public WidgetOwner {
     void ApplyClipFromFrame();
     void StoreDefaults();
 
-    std::function<std::shared_ptr<cSVGItem>()> currentLayer_;
+    const std::shared_ptr<cSVGItem>& CurrentLayer() const;
+
+    cDesign& design_;
     cConfig& config_;
     std::shared_ptr<DragPointSet> handles_;
     std::shared_ptr<DragPoint> leftDrag_, rightDrag_, topDrag_, bottomDrag_, centerDrag_;

@@ -34,13 +34,12 @@ constexpr int kLeft = 0, kCentred = 2;
 constexpr int kSwitch = 2;
 constexpr int kToolTipDelay = 1000, kToolTipDuration = 2000;
 
-constexpr double kUnits = 256;        // the fields are fractions of the icon area, shown in 256ths
+constexpr double kUnits = 256; // the fields are fractions of the icon area, shown in 256ths
 constexpr int32_t kPosMost = 256, kPosLeast = 0;
 constexpr int32_t kSizeMost = 512, kSizeLeast = 20;
 constexpr int32_t kRadiusMost = 64, kRadiusLeast = 0;
 constexpr int32_t kRadiusPerSize = 4; // the radius is at most a quarter of the size
 constexpr double kColorDialogShift = 110, kColorDialogDrop = 5;
-
 
 // The eight clip fields of the defaults, in the order they are stored.
 void CopyClipDefaults(cSVGItem& to, const cSVGItem& from) {
@@ -109,13 +108,15 @@ cwClipSelect::cwClipSelect(EditorContext ctx) : cwEditorBody(std::move(ctx)), ma
     btnInvert_->ButtonStyle(kSwitch);
     AddOkCancel(kOkLeft, kOkTop);
     auto& cancel = btnCancel_->Widget();
-    btnDelete_ = AddButton("btnDelete", text("Delete"),
-                           {cancel.Left() + cancel.Width() + kButtonGap, btnOk_->Widget().Top(), kButtonWidth,
-                            kButtonHeight},
-                           [this] { btnDelete_Click(); });
+    btnDelete_ = AddButton(
+        "btnDelete", text("Delete"),
+        {cancel.Left() + cancel.Width() + kButtonGap, btnOk_->Widget().Top(), kButtonWidth, kButtonHeight},
+        [this] { btnDelete_Click(); });
 
-    static constexpr std::pair<int32_t, const char*> kForms[] = {
-        {Circle, "Circle"}, {CircleAndLine, "CircleAndLine"}, {Rectangle, "Rectangle"}, {RectangleAndLine, "RectangleAndLine"}};
+    static constexpr std::pair<int32_t, const char*> kForms[] = {{Circle, "Circle"},
+                                                                 {CircleAndLine, "CircleAndLine"},
+                                                                 {Rectangle, "Rectangle"},
+                                                                 {RectangleAndLine, "RectangleAndLine"}};
     forms_ = KeyedCollection::New();
     for (auto [form, key] : kForms)
         forms_->Add(Variant(form), text(key));
@@ -129,15 +130,19 @@ void cwClipSelect::Init() {
     if (!TakeCopy()) return;
     Loading loading(loading_);
     const cSVGItem& L = Layer();
-    auto show = [](cwTextBox& box, double fraction) { box.Text(NumberText(RoundHalfEven(fraction * kUnits))); };
+    auto show = [](cwTextBox& box, double fraction) {
+        box.Text(NumberText(RoundHalfEven(fraction * kUnits)));
+    };
     show(*txtPosX_, L.ClipX());
     show(*txtPosY_, L.ClipY());
     show(*txtSize_, L.ClipDX());
     show(*txtRadius_, L.ClipBorderRadius());
     maxRadius_ = CLng(WholeNumber(txtSize_->Text()).value_or(kSizeLeast) / double(kRadiusPerSize));
     const int32_t form = L.ClipShapeForms();
-    if (form >= Circle && form <= RectangleAndLine) dropShapes_->ListIndex(form);
-    else ShowFormControls(form); // no row: the form is kept until one is chosen
+    if (form >= Circle && form <= RectangleAndLine)
+        dropShapes_->ListIndex(form);
+    else
+        ShowFormControls(form); // no row: the form is kept until one is chosen
     btnColor_->Widget().BackColor(L.ClipColor());
     btnInvert_->Value(L.ClipInverted() ? 1 : 0);
 }
@@ -145,9 +150,10 @@ void cwClipSelect::Init() {
 bool cwClipSelect::IsClipChanged() const {
     if (!HasCopy()) return false;
     const cSVGItem &L = Layer(), &S = Saved();
-    return L.ClipX() != S.ClipX() || L.ClipY() != S.ClipY() || L.ClipDX() != S.ClipDX() || L.ClipDY() != S.ClipDY() ||
-           L.ClipBorderRadius() != S.ClipBorderRadius() || L.ClipShapeForms() != S.ClipShapeForms() ||
-           L.ClipInverted() != S.ClipInverted() || L.ClipColor() != S.ClipColor() || L.ClipOpacity() != S.ClipOpacity();
+    return L.ClipX() != S.ClipX() || L.ClipY() != S.ClipY() || L.ClipDX() != S.ClipDX() ||
+           L.ClipDY() != S.ClipDY() || L.ClipBorderRadius() != S.ClipBorderRadius() ||
+           L.ClipShapeForms() != S.ClipShapeForms() || L.ClipInverted() != S.ClipInverted() ||
+           L.ClipColor() != S.ClipColor() || L.ClipOpacity() != S.ClipOpacity();
 }
 
 // --- the number fields ---
@@ -230,7 +236,8 @@ void cwClipSelect::dsRadius_Move(int) {
 
 void cwClipSelect::SetMaxRadius(int32_t size) {
     maxRadius_ = CLng(size / double(kRadiusPerSize));
-    if (auto radius = RowValue(*dsRadius_); radius && *radius > maxRadius_) FindNumber(*dsRadius_, maxRadius_);
+    if (auto radius = RowValue(*dsRadius_); radius && *radius > maxRadius_)
+        FindNumber(*dsRadius_, maxRadius_);
 }
 
 // --- form, colour, inversion ---
@@ -314,8 +321,8 @@ void cwClipSelect::btnDelete_Click() {
     });
 }
 
-void cwClipSelect::W_BubblingEvent(const std::shared_ptr<DispatchObject>& Sender, const std::string& EventName,
-                                   EventParams& P) {
+void cwClipSelect::W_BubblingEvent(const std::shared_ptr<DispatchObject>& Sender,
+                                   const std::string& EventName, EventParams& P) {
     Trap(Source("W_BubblingEvent"), [&] {
         if (auto* box = WheelOverDigits(Sender, EventName)) WheelStep(*box, P[2].ToInt());
     });

@@ -39,8 +39,9 @@ cwClipWithIcon::cwClipWithIcon(EditorContext ctx) : cwEffectEditor(std::move(ctx
     dsDist_ = AddSpinBox(upDnDist_, "UpDnDist", kUpDnDist, kOffsetMost, kOffsetLeast,
                          [this](int i) { dsDist_Move(i); });
     AddLabel("lblOverlayIcon", WidgetLanguageText("Selection").Text, kLblOverlayIcon);
-    vlstOverlayIcons_ = W->Widgets().Add(std::make_shared<cwVListNew>(), "vlstOverlayIcons", kVlstOverlayIcons.l,
-                                         kVlstOverlayIcons.t, kVlstOverlayIcons.w, kVlstOverlayIcons.h);
+    vlstOverlayIcons_ =
+        W->Widgets().Add(std::make_shared<cwVListNew>(), "vlstOverlayIcons", kVlstOverlayIcons.l,
+                         kVlstOverlayIcons.t, kVlstOverlayIcons.w, kVlstOverlayIcons.h);
     MakeImageRowList(*vlstOverlayIcons_);
     vlstOverlayIcons_->ListCount(ctx_.CandidateLayers ? ctx_.CandidateLayers->Count() : 0);
     conns_.emplace_back(vlstOverlayIcons_->Click.Connect([this] { vlstOverlayIcons_Click(); }));
@@ -50,10 +51,10 @@ cwClipWithIcon::cwClipWithIcon(EditorContext ctx) : cwEffectEditor(std::move(ctx
         }));
     AddOkCancel(kOkLeft, kOkTop);
     auto& cancel = btnCancel_->Widget();
-    btnDelete_ = AddButton("btnDelete", WidgetLanguageText("Delete").Text,
-                           {cancel.Left() + cancel.Width() + kButtonGap, btnOk_->Widget().Top(), kButtonWidth,
-                            kButtonHeight},
-                           [this] { btnDelete_Click(); });
+    btnDelete_ = AddButton(
+        "btnDelete", WidgetLanguageText("Delete").Text,
+        {cancel.Left() + cancel.Width() + kButtonGap, btnOk_->Widget().Top(), kButtonWidth, kButtonHeight},
+        [this] { btnDelete_Click(); });
 }
 
 std::shared_ptr<cSVGItem> cwClipWithIcon::DesignLayer(std::string_view key) const {
@@ -103,10 +104,12 @@ void cwClipWithIcon::RefreshItem() {
     cwEffectEditor::RefreshItem();
 }
 
-void cwClipWithIcon::vlstOverlayIcons_OwnerDrawItem(int Index, DrawingContext& CC, double dx, double dy, double) {
+void cwClipWithIcon::vlstOverlayIcons_OwnerDrawItem(int Index, DrawingContext& CC, double dx, double dy,
+                                                    double) {
     const auto& c = ctx_.CandidateLayers;
     if (!c || !ctx_.Renderer) return;
-    if (auto item = LayerAt(*c, Index)) DrawImageRow(CC, vlstOverlayIcons_->Widget(), *ctx_.Renderer, *item, dx, dy);
+    if (auto item = LayerAt(*c, Index))
+        DrawImageRow(CC, vlstOverlayIcons_->Widget(), *ctx_.Renderer, *item, dx, dy);
 }
 
 void cwClipWithIcon::vlstOverlayIcons_Click() {

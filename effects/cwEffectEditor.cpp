@@ -77,11 +77,6 @@ std::shared_ptr<cSVGItem> LayerAt(const KeyedCollection& layers, int index) {
     return std::dynamic_pointer_cast<cSVGItem>(layers.ItemAt(index).ToObject());
 }
 
-std::shared_ptr<cSVGItem> LayerOf(const KeyedCollection& layers, std::string_view key) {
-    if (key.empty() || !layers.Exists(key)) return nullptr;
-    return std::dynamic_pointer_cast<cSVGItem>(layers.Item(key).ToObject());
-}
-
 void PaintBackColour(const WidgetCore& w, DrawingContext& CC, double dx, double dy) {
     if (w.BackColor() == -1) return;
     CC.Rectangle(0, 0, dx, dy);
@@ -293,8 +288,7 @@ void cwShadowEditor::vlstBg_Click() {
 
 void cwShadowEditor::ChooseBackground() {
     // Clearing the choice raises Click again, which writes the empty key.
-    if (CtrlAlone(ctx_) && vlstBg_->ListIndex() >= 0)
-        vlstBg_->ListIndex(-1);
+    if (CtrlAlone(ctx_) && vlstBg_->ListIndex() >= 0) vlstBg_->ListIndex(-1);
     if (loading_) return;
     const int row = vlstBg_->ListIndex();
     Layer().EffBGKey(row < 0 ? std::string() : ctx_.CandidateLayers->KeyAt(row));

@@ -70,8 +70,6 @@ void DrawImageRow(DrawingContext& CC, const WidgetCore& list, SvgRenderer& rende
 void MakeImageRowList(cwVListNew& list);
 // The layer held in a collection of layers at that position; nullptr for anything else.
 std::shared_ptr<cSVGItem> LayerAt(const KeyedCollection& layers, int index);
-// The layer under that key; nullptr when there is none.
-std::shared_ptr<cSVGItem> LayerOf(const KeyedCollection& layers, std::string_view key);
 
 // Sets a flag for its lifetime: while the loading (or placing) flag is set, the change handlers of
 // the controls write nothing.
@@ -134,8 +132,8 @@ class cwEditorBody : public cwBodyWidget {
 
     // --- building the children (positions in widget units) ---
     std::shared_ptr<cwLabel> AddLabel(std::string_view key, const std::string& caption, const EditorBox& box);
-    std::shared_ptr<cwButton> AddButton(std::string_view key, const std::string& caption, const EditorBox& box,
-                                        std::function<void()> onClick);
+    std::shared_ptr<cwButton> AddButton(std::string_view key, const std::string& caption,
+                                        const EditorBox& box, std::function<void()> onClick);
     // A spin box over NumberList(from, to); returns its data source, whose Move reaches `onMove`.
     std::shared_ptr<DataSource> AddSpinBox(std::shared_ptr<cwUpDown>& spin, std::string_view key,
                                            const EditorBox& box, int32_t from, int32_t to,

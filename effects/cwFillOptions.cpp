@@ -23,8 +23,8 @@ constexpr double kListTop = 20, kListHeight = 24;
 cwFillOptions::cwFillOptions(EditorContext ctx) : ctx_(std::move(ctx)) {
     dropFillOptions_ = std::make_shared<cwDropDownList>();
     if (ctx_.FillOptionNames)
-        dropFillOptions_->SetDataSource(Variant(std::static_pointer_cast<DispatchObject>(ctx_.FillOptionNames)),
-                                        "Key", "Value");
+        dropFillOptions_->SetDataSource(
+            Variant(std::static_pointer_cast<DispatchObject>(ctx_.FillOptionNames)), "Key", "Value");
     conns_.emplace_back(dropFillOptions_->Click.Connect([this] { DropFillOptions_Click(); }));
 }
 

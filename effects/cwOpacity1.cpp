@@ -30,7 +30,8 @@ cwOpacity1::cwOpacity1() = default;
 
 void cwOpacity1::W_AddedToHierarchy() {
     auto& kids = W->Widgets();
-    auto option = [&](std::string_view key, const char* textKey, const EditorBox& b, void (cwOpacity1::*click)()) {
+    auto option = [&](std::string_view key, const char* textKey, const EditorBox& b,
+                      void (cwOpacity1::*click)()) {
         auto o = kids.Add(New_w<cwButton>("cwButton"), key, b.l, b.t, b.w, b.h);
         o->ButtonStyle(kOptionButton);
         o->Caption(WidgetLanguageText(textKey).Text);
@@ -41,8 +42,8 @@ void cwOpacity1::W_AddedToHierarchy() {
     optCurrLayer_ = option("optCurrLayer", "Layer", kOptCurrLayer, &cwOpacity1::optCurrLayer_Click);
     optAllLayers_ = option("optAllLayers", "Layers", kOptAllLayers, &cwOpacity1::optAllLayers_Click);
     SelectOption();
-    lblOpacity_ = kids.Add(New_w<cwLabel>("cwLabel"), "lblOpacity", kLblOpacity.l, kLblOpacity.t, kLblOpacity.w,
-                           kLblOpacity.h);
+    lblOpacity_ = kids.Add(New_w<cwLabel>("cwLabel"), "lblOpacity", kLblOpacity.l, kLblOpacity.t,
+                           kLblOpacity.w, kLblOpacity.h);
     lblOpacity_->Caption(WidgetLanguageText("Opacity").Text);
     PlaceBoxes(kUpDnOpacity, kTxtOpacity);
     txtOpacity_->Text(NumberText(Most));
@@ -65,8 +66,10 @@ void cwOpacity1::OptionLayer(int32_t value) {
 
 void cwOpacity1::SelectOption() {
     if (!optCurrLayer_) return; // not built yet
-    if (optionLayer_ == CurrentLayer) optCurrLayer_->Value(1);
-    else if (optionLayer_ == AllLayers) optAllLayers_->Value(1);
+    if (optionLayer_ == CurrentLayer)
+        optCurrLayer_->Value(1);
+    else if (optionLayer_ == AllLayers)
+        optAllLayers_->Value(1);
 }
 
 void cwOpacity1::optCurrLayer_Click() {

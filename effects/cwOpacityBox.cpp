@@ -33,8 +33,8 @@ void cwOpacityBox::PlaceBoxes(const EditorBox& spin, const EditorBox& box) {
     PlaceDigitsBox(*upDnOpacity_, txtOpacity_, "txtOpacity", box, kCentred);
 }
 
-void cwOpacityBox::W_BubblingEvent(const std::shared_ptr<DispatchObject>& Sender, const std::string& EventName,
-                                   EventParams& P) {
+void cwOpacityBox::W_BubblingEvent(const std::shared_ptr<DispatchObject>& Sender,
+                                   const std::string& EventName, EventParams& P) {
     Trap(Source("W_BubblingEvent"), [&] {
         if (wheel_.Take(Sender, EventName, P)) AddHistory.Raise();
     });

@@ -35,8 +35,8 @@ constexpr int kOkOnly = 0;
 
 // Fonts of old screen sets that a font list does not offer, in lower case.
 constexpr std::array<std::string_view, 12> kSkippedFonts = {
-    "modern", "script", "terminal", "fixedsys", "ms sans serif", "system",
-    "ms serif", "roman", "courier", "ccsmall", "cclarge", "small fonts"};
+    "modern",   "script", "terminal", "fixedsys", "ms sans serif", "system",
+    "ms serif", "roman",  "courier",  "ccsmall",  "cclarge",       "small fonts"};
 // Last words of the charset variants of a font.
 constexpr std::array<std::string_view, 5> kCharsetSuffixes = {"BALTIC", "CE", "CYR", "GREEK", "TUR"};
 
@@ -48,8 +48,8 @@ bool IsCharsetVariant(const std::string& name) {
         last = word;
         ++count;
     }
-    return count > 1 && std::find(kCharsetSuffixes.begin(), kCharsetSuffixes.end(), UCase(last)) !=
-                            kCharsetSuffixes.end();
+    return count > 1 &&
+           std::find(kCharsetSuffixes.begin(), kCharsetSuffixes.end(), UCase(last)) != kCharsetSuffixes.end();
 }
 } // namespace
 
@@ -71,22 +71,24 @@ cwSVGProps::cwSVGProps(EditorContext ctx) : cwEffectEditor(std::move(ctx)) {
     auto text = [](const char* key) { return WidgetLanguageText(key).Text; };
     auto& kids = W->Widgets();
     AddLabel("lblText", text("Text"), kLblText);
-    txtContent_ = kids.Add(std::make_shared<cwTextBox>(), "txtContent", kTxtContent.l, kTxtContent.t, kTxtContent.w,
-                           kTxtContent.h);
+    txtContent_ = kids.Add(std::make_shared<cwTextBox>(), "txtContent", kTxtContent.l, kTxtContent.t,
+                           kTxtContent.w, kTxtContent.h);
     conns_.emplace_back(txtContent_->Change.Connect([this] { txtContent_Change(); }));
     conns_.emplace_back(txtContent_->Click.Connect([this] { txtContent_Click(); }));
     conns_.emplace_back(txtContent_->KeyDown.Connect([this](int& k, int& s) { txtContent_KeyDown(k, s); }));
     AddLabel("lblFont", text("Font"), kLblFont);
-    dropFonts_ = kids.Add(std::make_shared<cwDropDownList>(), "DropFonts", kDropFonts.l, kDropFonts.t, kDropFonts.w,
-                          kDropFonts.h);
+    dropFonts_ = kids.Add(std::make_shared<cwDropDownList>(), "DropFonts", kDropFonts.l, kDropFonts.t,
+                          kDropFonts.w, kDropFonts.h);
     dropFonts_->IsFontSelection(true);
     conns_.emplace_back(dropFonts_->Click.Connect([this] { DropFonts_Click(); }));
     AddLabel("lblSize", text("Size"), kLblSize);
-    dsSize_ = AddSpinBox(upDnSize_, "UpDnSize", kUpDnSize, kSizeMost, kSizeLeast, [this](int i) { dsSize_Move(i); });
+    dsSize_ = AddSpinBox(upDnSize_, "UpDnSize", kUpDnSize, kSizeMost, kSizeLeast,
+                         [this](int i) { dsSize_Move(i); });
     txtSize_ = AddDigitsBox(*upDnSize_, "txtSize", kTxtSize, kCentred);
     conns_.emplace_back(txtSize_->Change.Connect([this] { txtSize_Change(); }));
     conns_.emplace_back(txtSize_->Click.Connect([this] { txtSize_Click(); }));
-    auto toggle = [&](std::string_view key, const char* textKey, const EditorBox& box, void (cwSVGProps::*click)()) {
+    auto toggle = [&](std::string_view key, const char* textKey, const EditorBox& box,
+                      void (cwSVGProps::*click)()) {
         auto b = AddButton(key, text(textKey), box, [this, click] { (this->*click)(); });
         b->ButtonStyle(kSwitch);
         return b;
@@ -103,7 +105,8 @@ void cwSVGProps::Init_Fonts() {
     const auto system = ctx_.ScreenFonts ? ctx_.ScreenFonts() : CairoEngine::FontFamilies();
     for (const std::string& name : FontListNames(system))
         entries->Add(Variant(name), name);
-    auto ds = dropFonts_->SetDataSource(Variant(std::static_pointer_cast<DispatchObject>(entries)), "Key", "");
+    auto ds =
+        dropFonts_->SetDataSource(Variant(std::static_pointer_cast<DispatchObject>(entries)), "Key", "");
     ds->Sort("Key Asc");
 }
 

@@ -23,7 +23,6 @@ using pv::testing::RectSvg;
 
 namespace {
 
-
 // --- rotation ---
 
 class RotationEditor : public EditorTest {
@@ -109,10 +108,19 @@ class FillOptionsPopup : public EditorTest {
     void SetUp() override {
         EditorTest::SetUp();
         names = KeyedCollection::New();
-        for (auto [op, text] : std::vector<std::pair<int, const char*>>{
-                 {2, "Standard"}, {12, "Add"}, {20, "Color burn"}, {19, "Color dodge"}, {17, "Darken"},
-                 {23, "Difference"}, {24, "Exclusion"}, {21, "Hard light"}, {18, "Lighten"}, {14, "Multiply"},
-                 {16, "Overlay"}, {15, "Screen"}, {22, "Soft light"}})
+        for (auto [op, text] : std::vector<std::pair<int, const char*>>{{2, "Standard"},
+                                                                        {12, "Add"},
+                                                                        {20, "Color burn"},
+                                                                        {19, "Color dodge"},
+                                                                        {17, "Darken"},
+                                                                        {23, "Difference"},
+                                                                        {24, "Exclusion"},
+                                                                        {21, "Hard light"},
+                                                                        {18, "Lighten"},
+                                                                        {14, "Multiply"},
+                                                                        {16, "Overlay"},
+                                                                        {15, "Screen"},
+                                                                        {22, "Soft light"}})
             names->Add(Variant(std::string(text)), std::to_string(op));
         top = MakeLayer(RectSvg(0, 0, 256, 256, "#808080"));
         bottom = MakeLayer(RectSvg(0, 0, 256, 256, "#FF8000"));
@@ -137,8 +145,8 @@ class FillOptionsPopup : public EditorTest {
         list.ScrollIndex(std::max(0, row - 2));
         double x, y, w, h;
         list.Widget().AbsolutePixelRect(x, y, w, h);
-        headless::Click(*dd.Popup(), x + 20, y + ((row - list.ScrollIndex()) * list.RowHeight() + 8) *
-                                                         list.Widget().ZoomFactor());
+        headless::Click(*dd.Popup(), x + 20,
+                        y + ((row - list.ScrollIndex()) * list.RowHeight() + 8) * list.Widget().ZoomFactor());
     }
     std::shared_ptr<KeyedCollection> names;
     std::shared_ptr<cSVGItem> top, bottom;
@@ -221,8 +229,10 @@ class ShapePicker : public EditorTest {
     void ClickRow(cwShapeSelect& e, int row, bool twice = false) {
         double x, y, w, h;
         e.Shapes().Widget().AbsolutePixelRect(x, y, w, h);
-        if (twice) headless::DoubleClick(*form, x + 20, y + row * 40 + 20);
-        else headless::Click(*form, x + 20, y + row * 40 + 20);
+        if (twice)
+            headless::DoubleClick(*form, x + 20, y + row * 40 + 20);
+        else
+            headless::Click(*form, x + 20, y + row * 40 + 20);
     }
     std::shared_ptr<KeyedCollection> library;
     std::shared_ptr<cSVGItem> layer;

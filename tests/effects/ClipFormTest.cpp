@@ -132,8 +132,9 @@ TEST_F(ClipSelect, TheFormDecidesWhichControlsShow) {
         int32_t form;
         bool radius, colour;
     };
-    for (const Row& r : {Row{cwClipSelect::Circle, false, false}, Row{cwClipSelect::RectangleAndLine, true, true},
-                         Row{cwClipSelect::Rectangle, true, false}, Row{cwClipSelect::CircleAndLine, false, true}}) {
+    for (const Row& r :
+         {Row{cwClipSelect::Circle, false, false}, Row{cwClipSelect::RectangleAndLine, true, true},
+          Row{cwClipSelect::Rectangle, true, false}, Row{cwClipSelect::CircleAndLine, false, true}}) {
         e->DropShapes().ListIndex(r.form);
         EXPECT_EQ(layer->ClipShapeForms(), r.form);
         EXPECT_EQ(e->UpDnRadius().Widget().Visible(), r.radius) << r.form;
@@ -207,8 +208,8 @@ TEST_F(ClipSelect, OkStoresExactlyTheEightClipKeys) {
     auto stored = ParseJsonText(Stored("ClipSettings"));
     ASSERT_TRUE(stored);
     auto keys = stored->Keys();
-    EXPECT_EQ(keys, std::vector<std::string>({"ClipBorderRadius", "ClipDX", "ClipDY", "ClipInverted", "ClipOpacity",
-                                              "ClipShapeForms", "ClipX", "ClipY"}));
+    EXPECT_EQ(keys, std::vector<std::string>({"ClipBorderRadius", "ClipDX", "ClipDY", "ClipInverted",
+                                              "ClipOpacity", "ClipShapeForms", "ClipX", "ClipY"}));
     cSVGItem defaults;
     defaults.Settings(Stored("ClipSettings"));
     EXPECT_EQ(defaults.ClipDX(), 100 / k256);
@@ -235,8 +236,9 @@ TEST_F(ClipSelect, DeleteAsksAndRemovesOnlyOnYes) {
 TEST_F(ClipSelect, TheColourFollowsThePanelLive) {
     std::shared_ptr<FakePanel> panel;
     std::vector<double> place;
-    WidgetServices::Instance().ShowToolDialog = [&](const std::shared_ptr<WidgetOwner>&, const std::string& caption,
-                                                    double x, double y, double w, double h) {
+    WidgetServices::Instance().ShowToolDialog = [&](const std::shared_ptr<WidgetOwner>&,
+                                                    const std::string& caption, double x, double y, double w,
+                                                    double h) {
         place = {x, y, w, h};
         EXPECT_EQ(caption, "Colors");
         panel->ColorChanged.Raise(255);
@@ -279,7 +281,7 @@ class ClipFrame : public EditorTest {
         headless::Resize(*form, 600, 650);
         canvas = std::make_shared<PlainCanvas>();
         form->Widgets().Add(canvas, "Canvas", 0, 0, 515, 620); // the frame may reach below the icon area
-        frame = std::make_shared<cwClipForm>([this] { return current; }, *settings->config);
+        frame = std::make_shared<cwClipForm>(host->design, *settings->config);
         canvas->Widgets().Add(frame, "ClipForm", 256, 256, 400, 400);
         frame->Widget().DragMovable(true);
         frame->Changed.Connect([this] { events += "C"; });
@@ -307,7 +309,7 @@ class ClipFrame : public EditorTest {
     }
     WidgetCore& F() { return frame->Widget(); }
 
-    std::shared_ptr<cSVGItem> layer, current;
+    std::shared_ptr<cSVGItem> layer;
     std::shared_ptr<PlainCanvas> canvas;
     std::shared_ptr<cwClipForm> frame;
     std::string events;
@@ -319,7 +321,7 @@ TEST_F(ClipFrame, InitPutsTheFrameOnTheClipBoxAndWritesItBack) {
     frame->Init();
     EXPECT_EQ(events, "") << "no current layer: the frame stays where it is";
     EXPECT_EQ(F().Left(), 256);
-    current = layer;
+    host->design.CurrentLayer(layer);
     frame->Init();
     EXPECT_EQ(frame->Scale(), 435);
     EXPECT_EQ(frame->Offset(), 40);
@@ -336,9 +338,9 @@ TEST_F(ClipFrame, InitPutsTheFrameOnTheClipBoxAndWritesItBack) {
         const char* name;
         double x, y, size;
     };
-    for (const Home& e : {Home{"LeftDrag", 8, W / 2, 8}, Home{"RightDrag", W - 8, W / 2, 8},
-                          Home{"TopDrag", W / 2, 8, 8}, Home{"BottomDrag", W / 2, W - 8, 8},
-                          Home{"CenterDrag", W / 2, W / 2, 12}}) {
+    for (const Home& e :
+         {Home{"LeftDrag", 8, W / 2, 8}, Home{"RightDrag", W - 8, W / 2, 8}, Home{"TopDrag", W / 2, 8, 8},
+          Home{"BottomDrag", W / 2, W - 8, 8}, Home{"CenterDrag", W / 2, W / 2, 12}}) {
         auto p = h.Point(e.name);
         EXPECT_NEAR(p->X(), e.x, 1e-9) << e.name;
         EXPECT_NEAR(p->Y(), e.y, 1e-9) << e.name;
@@ -348,7 +350,7 @@ TEST_F(ClipFrame, InitPutsTheFrameOnTheClipBoxAndWritesItBack) {
 }
 
 TEST_F(ClipFrame, ASideHandleSizesTheFrameAroundItsCentre) {
-    current = layer;
+    host->design.CurrentLayer(layer);
     frame->Init();
     const double L = F().Left(), T = F().Top(), W = F().Width();
     events.clear();
@@ -371,7 +373,7 @@ TEST_F(ClipFrame, ASideHandleSizesTheFrameAroundItsCentre) {
 }
 
 TEST_F(ClipFrame, NoHandleOrWheelMakesTheFrameSmallerThanAThirdOfTheIconArea) {
-    current = layer;
+    host->design.CurrentLayer(layer);
     layer->ClipDX(150 / 435.0);
     layer->ClipDY(150 / 435.0);
     frame->Init();
@@ -394,7 +396,7 @@ TEST_F(ClipFrame, NoHandleOrWheelMakesTheFrameSmallerThanAThirdOfTheIconArea) {
 }
 
 TEST_F(ClipFrame, TheWheelShrinksByTwiceTheLineOffsetAndStoresNothing) {
-    current = layer;
+    host->design.CurrentLayer(layer);
     layer->ClipDX(300 / 435.0);
     layer->ClipDY(300 / 435.0);
     frame->Init();
@@ -409,7 +411,7 @@ TEST_F(ClipFrame, TheWheelShrinksByTwiceTheLineOffsetAndStoresNothing) {
 }
 
 TEST_F(ClipFrame, ArrowKeysMoveOneUnitAndEachReleaseStoresAndReports) {
-    current = layer;
+    host->design.CurrentLayer(layer);
     frame->Init();
     const double x0 = layer->ClipX();
     F().SetFocus();
@@ -432,7 +434,7 @@ TEST_F(ClipFrame, ArrowKeysMoveOneUnitAndEachReleaseStoresAndReports) {
 }
 
 TEST_F(ClipFrame, ARightClickAnywhereInvertsAndAPlainClickStillReports) {
-    current = layer;
+    host->design.CurrentLayer(layer);
     frame->Init();
     events.clear();
     auto [cx, cy] = At(F().Width() / 2, F().Width() / 2);
@@ -450,7 +452,7 @@ TEST_F(ClipFrame, ARightClickAnywhereInvertsAndAPlainClickStillReports) {
 }
 
 TEST_F(ClipFrame, TheCentreHandleAndTheBodyMoveTheFrameAndTheClipFollows) {
-    current = layer;
+    host->design.CurrentLayer(layer);
     frame->Init();
     const double L = F().Left(), T = F().Top(), W = F().Width();
     Drag(W / 2, W / 2, 20, -10);
@@ -468,7 +470,7 @@ TEST_F(ClipFrame, TheCentreHandleAndTheBodyMoveTheFrameAndTheClipFollows) {
 }
 
 TEST_F(ClipFrame, TheFormIsPaintedTranslucentlyUnderTheHandles) {
-    current = layer;
+    host->design.CurrentLayer(layer);
     frame->Init();
     auto probe = [&](double fx, double fy) {
         auto shot = headless::Capture(*form);

@@ -21,7 +21,6 @@ using pv::testing::RectSvg;
 
 namespace {
 
-
 // A design of its own, index 0 on top: an overlay badge in the top-left corner, a text layer, a hidden
 // image, a design element, an image with a form clip, a shape layer and the base icon, which is clipped.
 class ClipWithIcon : public EditorTest {
@@ -29,7 +28,8 @@ class ClipWithIcon : public EditorTest {
     void SetUp() override {
         EditorTest::SetUp();
         host->design.ClearLayers();
-        auto add = [&](const std::string& key, const std::string& svg, const std::string& bag, const char* name) {
+        auto add = [&](const std::string& key, const std::string& svg, const std::string& bag,
+                       const char* name) {
             auto l = MakeLayer(svg, bag, -1, 2, key.front() == '_' ? Variant(int32_t(7)) : Variant(key));
             l->FriendlyName(name);
             host->Add(key, l);

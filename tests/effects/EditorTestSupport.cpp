@@ -180,12 +180,13 @@ EditorContext EditorTest::Context(const std::shared_ptr<cSVGItem>& layer) {
                          .Renderer = renderer,
                          .LastShiftState = [this] { return shift; },
                          .NewColorSelection = nullptr,
-                         .ShowMsgBox = [this](const std::string& title, const std::string& message, int style,
-                                              const std::string& remember) {
-                             messages.push_back(title + "|" + message + "|" + std::to_string(style) + "|" +
-                                                remember);
-                             return answer;
-                         }};
+                         .ShowMsgBox =
+                             [this](const std::string& title, const std::string& message, int style,
+                                    const std::string& remember) {
+                                 messages.push_back(title + "|" + message + "|" + std::to_string(style) +
+                                                    "|" + remember);
+                                 return answer;
+                             }};
 }
 
 void EditorTest::Host(const std::shared_ptr<WidgetOwner>& editor, double width, double height) {

@@ -22,7 +22,6 @@ using namespace fxtest;
 
 namespace {
 
-
 class OpacityBoxes : public EditorTest {
   protected:
     void SetUp() override {
@@ -56,8 +55,10 @@ class OpacityBoxes : public EditorTest {
     void Type(cwTextBox& box, const std::string& s) {
         box.Widget().SetFocus();
         box.SelectAll();
-        if (s.empty()) headless::PressKey(*form, vk::Backspace);
-        else headless::TypeText(*form, s);
+        if (s.empty())
+            headless::PressKey(*form, vk::Backspace);
+        else
+            headless::TypeText(*form, s);
     }
     void Wheel(cwTextBox& box, int notches) {
         double x, y, w, h;
@@ -80,7 +81,11 @@ class OpacityBoxes : public EditorTest {
                                          const char* over, const char* emptied, const char* wheel) {
         return {
             {"arrow up", [](OpacityBoxes& t, cwUpDown& u, cwTextBox&) { t.Arrow(u, false); }, arrowUp, 51},
-            {"arrow down and up", [](OpacityBoxes& t, cwUpDown& u, cwTextBox&) { t.Arrow(u, true); t.Arrow(u, false); },
+            {"arrow down and up",
+             [](OpacityBoxes& t, cwUpDown& u, cwTextBox&) {
+                 t.Arrow(u, true);
+                 t.Arrow(u, false);
+             },
              arrowDownUp, 50},
             {"typed 7", [](OpacityBoxes& t, cwUpDown&, cwTextBox& b) { t.Type(b, "7"); }, typed, 7},
             {"typed 150", [](OpacityBoxes& t, cwUpDown&, cwTextBox& b) { t.Type(b, "150"); }, over, 100},
@@ -184,8 +189,10 @@ TEST_F(OpacityBoxes, WithTheDesignViewsAnswersTheScopeDecidesHowLayersAreDrawn) 
     layer->Opacity(30);
     p->Opacity(30);
     p->Changed.Connect([&](int32_t scope, int32_t value) {
-        if (scope == 1) design.GlobalOpacity(value);
-        else layer->Opacity(value);
+        if (scope == 1)
+            design.GlobalOpacity(value);
+        else
+            layer->Opacity(value);
     });
     p->LayerChanged.Connect([&](int32_t scope) {
         design.UseGlobalOpacity(scope != 0);

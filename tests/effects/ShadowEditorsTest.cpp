@@ -22,7 +22,6 @@ using namespace fxtest;
 
 namespace {
 
-
 class ShadowEditors : public EditorTest {
   protected:
     // A click on a row of the background list (rows 40 units high).

@@ -23,11 +23,11 @@ using namespace fxtest;
 
 namespace {
 
-
 // What the system reports, in its own order.
-const std::vector<std::string> kSystemFonts = {
-    "Liberation Serif", "Courier",        "@MS Gothic",       "DejaVu Sans Mono", "Arial CYR", "System",
-    "DejaVu Sans",      "liberation serif", "Small Fonts",    "Noto Sans CE",    "Fixedsys",  "Liberation Sans"};
+const std::vector<std::string> kSystemFonts = {"Liberation Serif", "Courier",          "@MS Gothic",
+                                               "DejaVu Sans Mono", "Arial CYR",        "System",
+                                               "DejaVu Sans",      "liberation serif", "Small Fonts",
+                                               "Noto Sans CE",     "Fixedsys",         "Liberation Sans"};
 
 class TextEditor : public EditorTest {
   protected:
@@ -72,8 +72,8 @@ class TextEditor : public EditorTest {
 
 TEST_F(TextEditor, TheFontListLeavesOutOldScreenFontsAndVariantsAndIsSorted) {
     auto e = OpenText();
-    EXPECT_EQ(FontRows(*e), std::vector<std::string>({"DejaVu Sans", "DejaVu Sans Mono", "Liberation Sans",
-                                                      "Liberation Serif"}));
+    EXPECT_EQ(FontRows(*e), std::vector<std::string>(
+                                {"DejaVu Sans", "DejaVu Sans Mono", "Liberation Sans", "Liberation Serif"}));
     EXPECT_TRUE(e->DropFonts().IsFontSelection());
     EXPECT_EQ(FontListNames({"Arial Baltic", "Arial", "Ms Sans Serif", "@Arial", "Greek"}),
               std::vector<std::string>({"Arial", "Greek"}))

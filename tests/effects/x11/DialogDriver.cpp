@@ -68,14 +68,17 @@ void DialogsOnX11::SetUp() {
         auto it = texts.find(std::string(key));
         return WidgetText{it == texts.end() ? std::string(key) : it->second, ""};
     };
-    ws.ShowToolDialog = [](const std::shared_ptr<WidgetOwner>& body, const std::string& caption, double x, double y,
-                           double w, double h) { ToolDialog().ShowWidget(body, caption, x, y, w, h); };
-    host = pv::testing::InstallRenderHost(); // before the report below, which must see what the editors report
+    ws.ShowToolDialog = [](const std::shared_ptr<WidgetOwner>& body, const std::string& caption, double x,
+                           double y, double w,
+                           double h) { ToolDialog().ShowWidget(body, caption, x, y, w, h); };
+    host =
+        pv::testing::InstallRenderHost(); // before the report below, which must see what the editors report
     previous = SetErrorReport([this](std::string_view s, int32_t n, std::string_view d) {
         errors.push_back(std::string(s) + " #" + std::to_string(n) + " " + std::string(d));
     });
     BuildDesign(*host);
-    settings = std::make_unique<SettingsDatabase>(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    settings =
+        std::make_unique<SettingsDatabase>(::testing::UnitTest::GetInstance()->current_test_info()->name());
     candidates = KeyedCollection::New();
     renderer = std::make_shared<SvgRenderer>();
 }
@@ -124,7 +127,8 @@ std::shared_ptr<DrawingSurface> DialogsOnX11::Run(Dialog& d) {
                     args.push_back(a);
             } else {
                 auto [x, y] = d.target();
-                args.insert(args.end(), {"mousemove", std::to_string(int(x)), std::to_string(int(y)), "click", "1"});
+                args.insert(args.end(),
+                            {"mousemove", std::to_string(int(x)), std::to_string(int(y)), "click", "1"});
             }
             tools.push_back(Spawn(args));
             phase = 1;
@@ -132,7 +136,8 @@ std::shared_ptr<DrawingSurface> DialogsOnX11::Run(Dialog& d) {
             phase = 2; // painted by the next tick
         } else if (phase == 2) {
             if (d.probe) d.probed = d.probe();
-            if (RunTool({"import", "-window", "root", shotPath}) == 0) shot = DrawingSurface::LoadPngFile(shotPath);
+            if (RunTool({"import", "-window", "root", shotPath}) == 0)
+                shot = DrawingSurface::LoadPngFile(shotPath);
             std::vector<std::string> args = {"xdotool"};
             if (d.closing) {
                 for (auto& a : d.closing())
@@ -145,7 +150,8 @@ std::shared_ptr<DrawingSurface> DialogsOnX11::Run(Dialog& d) {
             phase = 3;
         }
     });
-    ToolDialog().ShowWidget(d.body, WidgetLanguageText(d.captionKey).Text, kDialogX, kDialogY, d.width, d.height);
+    ToolDialog().ShowWidget(d.body, WidgetLanguageText(d.captionKey).Text, kDialogX, kDialogY, d.width,
+                            d.height);
     timer.reset();
     for (pid_t p : tools)
         Wait(p);

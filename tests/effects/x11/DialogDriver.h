@@ -35,13 +35,13 @@ ScreenXY SpinArrow(pv::cwUpDown& spin, bool upper);
 struct Dialog {
     std::string name;
     std::shared_ptr<pv::WidgetOwner> body;
-    std::function<void()> init;       // the opening, as the design view does it
+    std::function<void()> init; // the opening, as the design view does it
     std::string captionKey;
     double width, height;
-    std::function<ScreenXY()> target; // where xdotool clicks
-    std::function<bool()> changed;    // the input reached the layer
-    std::vector<std::string> closeKeys; // "Escape" (Cancel) or "Return" (Ok), in order
-    std::function<bool()> closed;     // what Ok or Cancel left
+    std::function<ScreenXY()> target;          // where xdotool clicks
+    std::function<bool()> changed;             // the input reached the layer
+    std::vector<std::string> closeKeys;        // "Escape" (Cancel) or "Return" (Ok), in order
+    std::function<bool()> closed;              // what Ok or Cancel left
     std::function<ScreenXY()> probe = nullptr; // a screen point to look at in the shot
     ScreenXY probed{0, 0};
     // Replaces the click: the xdotool arguments of another input (a drag, a wheel turn).

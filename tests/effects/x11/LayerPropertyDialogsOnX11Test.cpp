@@ -108,36 +108,40 @@ TEST_F(LayerPropertyDialogsOnX11, EachEditorIsShownDrivenAndClosed) {
     base->ClipShapeForms(cwClipSelect::CircleAndLine);
     auto canvas = std::make_shared<Canvas>();
     canvas->layer = base;
-    auto frame = std::make_shared<cwClipForm>([&] { return base; }, *settings->config);
+    host->design.CurrentLayer(base);
+    auto frame = std::make_shared<cwClipForm>(host->design, *settings->config);
     frame->Changed.Connect([&] { canvas->Widget().Refresh(); });
     double width0 = 0;
-    Dialog clipFrame{"clip_frame",
-                     canvas,
-                     [&] {
-                         canvas->Widgets().Add(frame, "ClipForm", 256, 256, 400, 400);
-                         frame->Widget().DragMovable(true);
-                     },
-                     "ClipWithForm",
-                     400,
-                     400,
-                     nullptr,
-                     [&] { return frame->Widget().Width() > width0 + 30; },
-                     {"Escape"},
-                     [&] { return base->ClipDX() > 205 / 256.0; },
-                     [&] { return ScreenPoint(frame->Widget(), frame->Widget().Width() / 2, frame->Widget().Height() / 2); },
-                     {0, 0},
-                     [&] {
-                         // Placed once the canvas has its size in the dialog.
-                         frame->Init();
-                         width0 = frame->Widget().Width();
-                         auto [x, y] = ScreenPoint(frame->Widget(), 8, width0 / 2);
-                         std::vector<std::string> drag = {"mousemove", std::to_string(int(x)), std::to_string(int(y)),
-                                                          "mousedown", "1"};
-                         for (int step = 4; step <= 20; step += 4)
-                             drag.insert(drag.end(), {"mousemove", std::to_string(int(x) - step), std::to_string(int(y))});
-                         drag.insert(drag.end(), {"mouseup", "1"});
-                         return drag;
-                     }};
+    Dialog clipFrame{
+        "clip_frame",
+        canvas,
+        [&] {
+            canvas->Widgets().Add(frame, "ClipForm", 256, 256, 400, 400);
+            frame->Widget().DragMovable(true);
+        },
+        "ClipWithForm",
+        400,
+        400,
+        nullptr,
+        [&] { return frame->Widget().Width() > width0 + 30; },
+        {"Escape"},
+        [&] { return base->ClipDX() > 205 / 256.0; },
+        [&] {
+            return ScreenPoint(frame->Widget(), frame->Widget().Width() / 2, frame->Widget().Height() / 2);
+        },
+        {0, 0},
+        [&] {
+            // Placed once the canvas has its size in the dialog.
+            frame->Init();
+            width0 = frame->Widget().Width();
+            auto [x, y] = ScreenPoint(frame->Widget(), 8, width0 / 2);
+            std::vector<std::string> drag = {"mousemove", std::to_string(int(x)), std::to_string(int(y)),
+                                             "mousedown", "1"};
+            for (int step = 4; step <= 20; step += 4)
+                drag.insert(drag.end(), {"mousemove", std::to_string(int(x) - step), std::to_string(int(y))});
+            drag.insert(drag.end(), {"mouseup", "1"});
+            return drag;
+        }};
     auto frameShot = Run(clipFrame);
     ASSERT_TRUE(frameShot);
     {
@@ -243,33 +247,42 @@ TEST_F(LayerPropertyDialogsOnX11, EachEditorIsShownDrivenAndClosed) {
     // Fill options: the list opens with the thirteen operators. The popup's Escape is the headless
     // tests' (see above for the keyboard after a list): here the list and the popup close from code.
     auto fillNames = KeyedCollection::New();
-    for (auto [op, key] : std::vector<std::pair<int, const char*>>{
-             {2, "FillOptionStandard"}, {12, "FillOptionAdd"}, {20, "FillOptionCOLORBURN"}, {19, "FillOptionCOLORDODGE"},
-             {17, "FillOptionDARKEN"}, {23, "FillOptionDIFFERENCE"}, {24, "FillOptionEXCLUSION"},
-             {21, "FillOptionHARDLIGHT"}, {18, "FillOptionLIGHTEN"}, {14, "FillOptionMULTIPLY"},
-             {16, "FillOptionOVERLAY"}, {15, "FillOptionSCREEN"}, {22, "FillOptionSOFTLIGHT"}})
+    for (auto [op, key] : std::vector<std::pair<int, const char*>>{{2, "FillOptionStandard"},
+                                                                   {12, "FillOptionAdd"},
+                                                                   {20, "FillOptionCOLORBURN"},
+                                                                   {19, "FillOptionCOLORDODGE"},
+                                                                   {17, "FillOptionDARKEN"},
+                                                                   {23, "FillOptionDIFFERENCE"},
+                                                                   {24, "FillOptionEXCLUSION"},
+                                                                   {21, "FillOptionHARDLIGHT"},
+                                                                   {18, "FillOptionLIGHTEN"},
+                                                                   {14, "FillOptionMULTIPLY"},
+                                                                   {16, "FillOptionOVERLAY"},
+                                                                   {15, "FillOptionSCREEN"},
+                                                                   {22, "FillOptionSOFTLIGHT"}})
         fillNames->Add(Variant(WidgetLanguageText(key).Text), std::to_string(op));
     auto fillContext = Context("_BaseIco");
     fillContext.FillOptionNames = fillNames;
     auto fill = std::make_shared<cwFillOptions>(fillContext);
-    Dialog fillOptions{"fill_options",
-                       fill,
-                       [&] { fill->Init(); },
-                       "FillOptionStandard",
-                       cwFillOptions::PopupWidth,
-                       cwFillOptions::PopupHeight,
-                       [&] { return ScreenPoint(fill->DropFillOptions().Widget(), cwFillOptions::PopupWidth - 8, 12); },
-                       [&] { return fill->IsPopup(); },
-                       {},
-                       [&] { return base->FillOptions() == 2; },
-                       nullptr,
-                       {0, 0},
-                       nullptr,
-                       [&] {
-                           fill->DropFillOptions().ClosePopup();
-                           HideHostForm(fill->Widget());
-                           return std::vector<std::string>{"sleep", "0.1"};
-                       }};
+    Dialog fillOptions{
+        "fill_options",
+        fill,
+        [&] { fill->Init(); },
+        "FillOptionStandard",
+        cwFillOptions::PopupWidth,
+        cwFillOptions::PopupHeight,
+        [&] { return ScreenPoint(fill->DropFillOptions().Widget(), cwFillOptions::PopupWidth - 8, 12); },
+        [&] { return fill->IsPopup(); },
+        {},
+        [&] { return base->FillOptions() == 2; },
+        nullptr,
+        {0, 0},
+        nullptr,
+        [&] {
+            fill->DropFillOptions().ClosePopup();
+            HideHostForm(fill->Widget());
+            return std::vector<std::string>{"sleep", "0.1"};
+        }};
     EXPECT_TRUE(Run(fillOptions));
 
     // Opacity popup: the lower arrow takes the layer to 99 percent; Escape closes, the value stays.
@@ -291,19 +304,20 @@ TEST_F(LayerPropertyDialogsOnX11, EachEditorIsShownDrivenAndClosed) {
     auto panel = std::make_shared<cwOpacity1>();
     int32_t scope = -1;
     panel->LayerChanged.Connect([&](int32_t s) { scope = s; });
-    Dialog opacityPanel{"opacity_panel",
-                        holder,
-                        [&] {
-                            holder->Widgets().Add(panel, "Opacity1", 5, 5, 220, 60);
-                            panel->Opacity(99);
-                        },
-                        "Opacity",
-                        230,
-                        70,
-                        [&] { return ScreenPoint(*panel->OptAllLayers()->WidgetPtr(), 10, 15); },
-                        [&] { return scope == cwOpacity1::AllLayers; },
-                        {"Escape"},
-                        [&] { return panel->OptionLayer() == cwOpacity1::AllLayers && panel->Opacity() == 99; }};
+    Dialog opacityPanel{
+        "opacity_panel",
+        holder,
+        [&] {
+            holder->Widgets().Add(panel, "Opacity1", 5, 5, 220, 60);
+            panel->Opacity(99);
+        },
+        "Opacity",
+        230,
+        70,
+        [&] { return ScreenPoint(*panel->OptAllLayers()->WidgetPtr(), 10, 15); },
+        [&] { return scope == cwOpacity1::AllLayers; },
+        {"Escape"},
+        [&] { return panel->OptionLayer() == cwOpacity1::AllLayers && panel->Opacity() == 99; }};
     EXPECT_TRUE(Run(opacityPanel));
 
     EXPECT_TRUE(errors.empty()) << errors.front();
