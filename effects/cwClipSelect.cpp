@@ -6,6 +6,7 @@
 #include "data/cConfig.h"
 #include "effects/NumberBox.h"
 #include "model/cSVGItem.h"
+#include "model/modLayerFunctions.h"
 #include "platform/core/KeyedCollection.h"
 #include "platform/core/Trap.h"
 #include "platform/core/VbRules.h"
@@ -41,18 +42,6 @@ constexpr int32_t kRadiusMost = 64, kRadiusLeast = 0;
 constexpr int32_t kRadiusPerSize = 4; // the radius is at most a quarter of the size
 constexpr double kColorDialogShift = 110, kColorDialogDrop = 5;
 
-// The eight clip fields of the defaults, in the order they are stored.
-void CopyClipDefaults(cSVGItem& to, const cSVGItem& from) {
-    to.ClipBorderRadius(from.ClipBorderRadius());
-    to.ClipDX(from.ClipDX());
-    to.ClipDY(from.ClipDY());
-    to.ClipInverted(from.ClipInverted());
-    to.ClipOpacity(from.ClipOpacity());
-    to.ClipShapeForms(from.ClipShapeForms());
-    to.ClipX(from.ClipX());
-    to.ClipY(from.ClipY());
-}
-
 std::optional<double> Fraction(const cwTextBox& box) {
     if (box.Text().empty()) return std::nullopt; // an emptied box writes nothing
     return LeadingNumber(box.Text()) / kUnits;
@@ -60,8 +49,8 @@ std::optional<double> Fraction(const cwTextBox& box) {
 } // namespace
 
 void SaveClipDefaults(const cSVGItem& layer, cConfig& config) {
-    cSVGItem defaults;
-    CopyClipDefaults(defaults, layer);
+    cSVGItem defaults; // exactly the eight fields of the clip form, in their stored order
+    modFunctions::CopyClipForm(defaults, layer);
     config.ClipSettings(defaults.Settings());
     config.Save();
 }

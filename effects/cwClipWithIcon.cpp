@@ -106,10 +106,7 @@ void cwClipWithIcon::RefreshItem() {
 
 void cwClipWithIcon::vlstOverlayIcons_OwnerDrawItem(int Index, DrawingContext& CC, double dx, double dy,
                                                     double) {
-    const auto& c = ctx_.CandidateLayers;
-    if (!c || !ctx_.Renderer) return;
-    if (auto item = LayerAt(*c, Index))
-        DrawImageRow(CC, vlstOverlayIcons_->Widget(), *ctx_.Renderer, *item, dx, dy);
+    DrawLayerRow(*vlstOverlayIcons_, ctx_.CandidateLayers, Index, CC, dx, dy);
 }
 
 void cwClipWithIcon::vlstOverlayIcons_Click() {
@@ -117,11 +114,9 @@ void cwClipWithIcon::vlstOverlayIcons_Click() {
 }
 
 void cwClipWithIcon::ChooseSource() {
-    // Clearing the selection raises Click again, which removes the source.
-    if (CtrlAlone(ctx_) && vlstOverlayIcons_->ListIndex() >= 0) vlstOverlayIcons_->ListIndex(-1);
-    if (loading_) return;
-    const int row = vlstOverlayIcons_->ListIndex();
-    const std::string key = row < 0 ? std::string() : ctx_.CandidateLayers->KeyAt(row);
+    const auto chosen = ChosenCandidate(*vlstOverlayIcons_);
+    if (!chosen) return;
+    const std::string& key = *chosen;
     Layer().ClipIOverlayKey(key);
     ShowHiddenClip();
     // While a layer serves as the source, its own form clip is not applied.

@@ -39,6 +39,11 @@ constexpr double kRowTextMargin = 5;
 Variant AsVariant(const std::shared_ptr<KeyedCollection>& c) {
     return Variant(std::static_pointer_cast<DispatchObject>(c));
 }
+
+// Ctrl alone held (the modifier mask of the last key press).
+bool CtrlAlone(const EditorContext& ctx) {
+    return ctx.LastShiftState && ctx.LastShiftState() == vk::CtrlMask;
+}
 } // namespace
 
 std::shared_ptr<KeyedCollection> NumberList(int32_t from, int32_t to) {
@@ -86,10 +91,6 @@ void PaintBackColour(const WidgetCore& w, DrawingContext& CC, double dx, double 
 
 bool EscapeReleased(std::string_view eventName, const EventParams& P) {
     return eventName == "W_KeyUp" && P[0].IsNumeric() && P[0].ToInt() == vk::Escape;
-}
-
-bool CtrlAlone(const EditorContext& ctx) {
-    return ctx.LastShiftState && ctx.LastShiftState() == vk::CtrlMask;
 }
 
 // --- every body ---
@@ -191,6 +192,19 @@ void cwEditorBody::AddOkCancel(double left, double top) {
     btnCancel_->Cancel(true);
 }
 
+void cwEditorBody::DrawLayerRow(const cwVListNew& list, const std::shared_ptr<KeyedCollection>& items,
+                                int Index, DrawingContext& CC, double dx, double dy) const {
+    if (!items || !ctx_.Renderer) return;
+    if (auto item = LayerAt(*items, Index)) DrawImageRow(CC, list.Widget(), *ctx_.Renderer, *item, dx, dy);
+}
+
+std::optional<std::string> cwEditorBody::ChosenCandidate(cwVListNew& list) {
+    if (CtrlAlone(ctx_) && list.ListIndex() >= 0) list.ListIndex(-1);
+    if (loading_) return std::nullopt;
+    const int row = list.ListIndex();
+    return row < 0 ? std::string() : ctx_.CandidateLayers->KeyAt(row);
+}
+
 void cwEditorBody::ShowColorSelection(cwButton& button, const std::string& caption, double dx, double dy,
                                       bool showEmptyButton, std::function<void(int32_t)> picked) {
     if (!ctx_.NewColorSelection) Raise(vberr::ObjectNotSet, "No colour selection panel is available");
@@ -287,18 +301,14 @@ void cwShadowEditor::vlstBg_Click() {
 }
 
 void cwShadowEditor::ChooseBackground() {
-    // Clearing the choice raises Click again, which writes the empty key.
-    if (CtrlAlone(ctx_) && vlstBg_->ListIndex() >= 0) vlstBg_->ListIndex(-1);
-    if (loading_) return;
-    const int row = vlstBg_->ListIndex();
-    Layer().EffBGKey(row < 0 ? std::string() : ctx_.CandidateLayers->KeyAt(row));
+    const auto key = ChosenCandidate(*vlstBg_);
+    if (!key) return;
+    Layer().EffBGKey(*key);
     RefreshItem();
 }
 
 void cwShadowEditor::vlstBg_OwnerDrawItem(int Index, DrawingContext& CC, double dx, double dy, double) {
-    const auto& c = ctx_.CandidateLayers;
-    if (!c || !ctx_.Renderer) return;
-    if (auto item = LayerAt(*c, Index)) DrawImageRow(CC, vlstBg_->Widget(), *ctx_.Renderer, *item, dx, dy);
+    DrawLayerRow(*vlstBg_, ctx_.CandidateLayers, Index, CC, dx, dy);
 }
 
 } // namespace pv

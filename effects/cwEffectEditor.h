@@ -5,6 +5,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -141,6 +142,13 @@ class cwEditorBody : public cwBodyWidget {
     // Ok at (left, top) and Cancel 10 units to its right.
     void AddOkCancel(double left, double top);
 
+    // Row Index of an image list, drawn from the layer at that position of items.
+    void DrawLayerRow(const cwVListNew& list, const std::shared_ptr<KeyedCollection>& items, int Index,
+                      DrawingContext& CC, double dx, double dy) const;
+    // A click on a list of the CandidateLayers: with Ctrl alone held the choice is cleared first (the
+    // list then raises Click again). Nothing while loading, otherwise the chosen row's key ("" for none).
+    std::optional<std::string> ChosenCandidate(cwVListNew& list);
+
     // Shows the colour selection panel in a second modal dialog at the button's screen place moved by
     // (dx, dy), starting from the button's back colour; every colour picked reaches `picked`. Returns
     // when the dialog has closed.
@@ -216,8 +224,5 @@ class cwShadowEditor : public cwEffectEditor {
 
     std::shared_ptr<cwVListNew> vlstBg_;
 };
-
-// Ctrl alone held (the modifier mask of the last key press is exactly 2).
-bool CtrlAlone(const EditorContext& ctx);
 
 } // namespace pv

@@ -49,9 +49,7 @@ void cwShapeSelect::SvgItem(std::shared_ptr<cSVGItem> layer) {
 }
 
 void cwShapeSelect::vlstShapes_OwnerDrawItem(int Index, DrawingContext& CC, double dx, double dy, double) {
-    if (!ctx_.ShapeLibrary || !ctx_.Renderer) return;
-    if (auto item = LayerAt(*ctx_.ShapeLibrary, Index))
-        DrawImageRow(CC, vlstShapes_->Widget(), *ctx_.Renderer, *item, dx, dy);
+    DrawLayerRow(*vlstShapes_, ctx_.ShapeLibrary, Index, CC, dx, dy);
 }
 
 void cwShapeSelect::ChooseShape() {

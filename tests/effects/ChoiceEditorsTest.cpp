@@ -40,11 +40,6 @@ class RotationEditor : public EditorTest {
         e->Init();
         return e;
     }
-    void WheelOnDial(cwRotation& e, int notches) {
-        double x, y, w, h;
-        e.Angle().Widget().AbsolutePixelRect(x, y, w, h);
-        headless::Wheel(*form, x + w / 2, y + h / 2, notches);
-    }
     std::vector<int32_t> angles;
 };
 
@@ -61,15 +56,15 @@ TEST_F(RotationEditor, OpensOnTheLayersStepAndReportsNothing) {
     auto& dial = e->Widgets().Widget("Angle");
     EXPECT_EQ(std::vector<double>({dial.Left(), dial.Top(), dial.Width(), dial.Height()}),
               std::vector<double>({10, 10, 200, 200}));
-    WheelOnDial(*e, 1);
+    Wheel(e->Angle().Widget(), 1);
     EXPECT_EQ(angles, std::vector<int32_t>({95})) << "the neighbouring step, at once";
 }
 
 TEST_F(RotationEditor, CancelPassesTheOpeningAngleOutLast) {
     auto e = OpenOn(90);
-    WheelOnDial(*e, 1);
-    WheelOnDial(*e, 1);
-    WheelOnDial(*e, -1);
+    Wheel(e->Angle().Widget(), 1);
+    Wheel(e->Angle().Widget(), 1);
+    Wheel(e->Angle().Widget(), -1);
     Click("btnCancel");
     EXPECT_FALSE(DialogOpen());
     EXPECT_EQ(angles, std::vector<int32_t>({95, 100, 95, 90}));
@@ -77,7 +72,7 @@ TEST_F(RotationEditor, CancelPassesTheOpeningAngleOutLast) {
 
     angles.clear();
     e = OpenOn(90);
-    WheelOnDial(*e, 1);
+    Wheel(e->Angle().Widget(), 1);
     e->Widget().SetFocus();
     headless::PressKey(*form, vk::Escape);
     EXPECT_FALSE(DialogOpen());

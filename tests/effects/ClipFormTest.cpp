@@ -48,12 +48,6 @@ class ClipSelect : public EditorTest {
         e->Init();
         return e;
     }
-    // Replaces the box's text by typing, as the user does after selecting all of it.
-    void Type(cwTextBox& box, const std::string& text) {
-        box.Widget().SetFocus();
-        box.SelectAll();
-        headless::TypeText(*form, text);
-    }
     std::shared_ptr<cSVGItem> layer;
 };
 
@@ -147,17 +141,14 @@ TEST_F(ClipSelect, TheFormDecidesWhichControlsShow) {
 
 TEST_F(ClipSelect, TheWheelOverANumberSteps) {
     auto e = OpenClip();
-    double x, y, w, h;
-    e->TxtSize().Widget().AbsolutePixelRect(x, y, w, h);
-    headless::Wheel(*form, x + w / 2, y + h / 2, 1); // away from the user: line offset -3
+    Wheel(e->TxtSize().Widget(), 1); // away from the user: line offset -3
     EXPECT_EQ(e->TxtSize().Text(), "208");
     EXPECT_EQ(layer->ClipDX(), 208 / k256);
     EventParams P{Variant(0), Variant(-120), Variant(1)};
     e->TxtSize().Widget().SendBubblingEvent("W_MouseWheel", P);
     EXPECT_EQ(e->TxtSize().Text(), "207");
-    e->TxtPosX().Widget().AbsolutePixelRect(x, y, w, h);
     for (int i = 0; i < 40; ++i)
-        headless::Wheel(*form, x + w / 2, y + h / 2, -1);
+        Wheel(e->TxtPosX().Widget(), -1);
     EXPECT_EQ(e->TxtPosX().Text(), "0") << "stops at the range's end";
 }
 

@@ -15,9 +15,11 @@
 #include "platform/gfx/SvgRenderer.h"
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/Headless.h"
+#include "platform/ui/VirtualKeys.h"
 #include "platform/ui/WidgetEngine.h"
 #include "platform/widgets/cwScrollBar.h"
 #include "widgets/cwDropDownList.h"
+#include "widgets/cwTextBox.h"
 #include "widgets/cwUpDown.h"
 
 namespace fxtest {
@@ -208,6 +210,21 @@ void EditorTest::Arrow(cwUpDown& ud, bool down, int times) {
     ud.VScrollBar().Widget().AbsolutePixelRect(x, y, w, h);
     for (int i = 0; i < times; ++i)
         headless::Click(*form, x + w / 2, y + (down ? h * 0.85 : h * 0.15));
+}
+
+void EditorTest::Type(cwTextBox& box, const std::string& text) {
+    box.Widget().SetFocus();
+    box.SelectAll();
+    if (text.empty())
+        headless::PressKey(*form, vk::Backspace);
+    else
+        headless::TypeText(*form, text);
+}
+
+void EditorTest::Wheel(WidgetCore& over, int notches) {
+    double x, y, w, h;
+    over.AbsolutePixelRect(x, y, w, h);
+    headless::Wheel(*form, x + w / 2, y + h / 2, notches);
 }
 
 void EditorTest::Click(const std::string& path, int mouseShift) {

@@ -22,6 +22,7 @@
 namespace pv {
 class SqliteConnection;
 class SvgRenderer;
+class cwTextBox;
 } // namespace pv
 
 namespace fxtest {
@@ -101,6 +102,11 @@ class EditorTest : public ::testing::Test {
     // Input as the user gives it: a click on the up-down's upper or lower arrow; a click on a path of
     // keys below the editor ("btnOk", "vlstBg").
     void Arrow(pv::cwUpDown& upDown, bool down, int times = 1);
+    // Replaces the box's text by typing, as the user does after selecting all of it; an empty text
+    // deletes it.
+    void Type(pv::cwTextBox& box, const std::string& text);
+    // Wheel notches over the widget's centre (a positive notch turns it away from the user).
+    void Wheel(pv::WidgetCore& over, int notches);
     void Click(const std::string& path, int shift = 0);
     // Chooses a row of the editor's transparency list in its open list, as the user does.
     void ChooseTransparency(pv::cwEffectEditor& editor, const std::string& text);

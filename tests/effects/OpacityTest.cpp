@@ -52,19 +52,6 @@ class OpacityBoxes : public EditorTest {
         p->Opacity(CLng(layer->Opacity()));
         return p;
     }
-    void Type(cwTextBox& box, const std::string& s) {
-        box.Widget().SetFocus();
-        box.SelectAll();
-        if (s.empty())
-            headless::PressKey(*form, vk::Backspace);
-        else
-            headless::TypeText(*form, s);
-    }
-    void Wheel(cwTextBox& box, int notches) {
-        double x, y, w, h;
-        box.Widget().AbsolutePixelRect(x, y, w, h);
-        headless::Wheel(*form, x + w / 2, y + h / 2, notches);
-    }
     void MoveOver(cwTextBox& box) {
         double x, y, w, h;
         box.Widget().AbsolutePixelRect(x, y, w, h);
@@ -92,8 +79,8 @@ class OpacityBoxes : public EditorTest {
             {"emptied", [](OpacityBoxes& t, cwUpDown&, cwTextBox& b) { t.Type(b, ""); }, emptied, 0},
             {"two wheel steps, then the pointer moves",
              [](OpacityBoxes& t, cwUpDown&, cwTextBox& b) {
-                 t.Wheel(b, -1);
-                 t.Wheel(b, -1);
+                 t.Wheel(b.Widget(), -1);
+                 t.Wheel(b.Widget(), -1);
                  t.MoveOver(b);
              },
              wheel, 44},
@@ -137,12 +124,12 @@ TEST_F(OpacityBoxes, PanelGesturesReportTheirSequences) {
 TEST_F(OpacityBoxes, TheWheelStopsAtTheEnds) {
     layer->Opacity(2);
     auto p = ShowPopup();
-    Wheel(p->TxtOpacity(), -1); // line offset 3: 2 - 3
+    Wheel(p->TxtOpacity().Widget(), -1); // line offset 3: 2 - 3
     EXPECT_EQ(p->TxtOpacity().Text(), "0");
     EXPECT_EQ(layer->Opacity(), 0);
     layer->Opacity(99);
     p->SvgItem(layer);
-    Wheel(p->TxtOpacity(), 1);
+    Wheel(p->TxtOpacity().Widget(), 1);
     EXPECT_EQ(layer->Opacity(), 100);
 }
 

@@ -53,11 +53,6 @@ class TextEditor : public EditorTest {
         e->Init();
         return e;
     }
-    void Type(cwTextBox& box, const std::string& s) {
-        box.Widget().SetFocus();
-        box.SelectAll();
-        headless::TypeText(*form, s);
-    }
     std::vector<std::string> FontRows(cwSVGProps& e) {
         std::vector<std::string> rows;
         auto ds = e.DropFonts().DataSource();
@@ -150,12 +145,10 @@ TEST_F(TextEditor, TheSizeIsKeptWithinOneAnd256) {
     }
     // The wheel: turned away from the user (line offset -3) raises the size; clamped at the ends.
     Type(e->TxtSize(), "60");
-    double x, y, w, h;
-    e->TxtSize().Widget().AbsolutePixelRect(x, y, w, h);
-    headless::Wheel(*form, x + w / 2, y + h / 2, 1);
+    Wheel(e->TxtSize().Widget(), 1);
     EXPECT_EQ(text->TextFontSize(), 63);
     Type(e->TxtSize(), "255");
-    headless::Wheel(*form, x + w / 2, y + h / 2, 1);
+    Wheel(e->TxtSize().Widget(), 1);
     EXPECT_EQ(text->TextFontSize(), 256);
     Arrow(e->UpDnSize(), true, 4); // the spin box's lower arrow: smaller
     EXPECT_EQ(e->TxtSize().Text(), "252");
