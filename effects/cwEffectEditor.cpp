@@ -1,6 +1,7 @@
 #include "effects/cwEffectEditor.h"
 
 #include "data/cConfig.h"
+#include "effects/ColorSelectionPanel.h"
 #include "model/cSVGItem.h"
 #include "platform/core/KeyedCollection.h"
 #include "platform/core/Trap.h"
@@ -9,6 +10,7 @@
 #include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/SvgRenderer.h"
 #include "platform/ui/ChildWidgets.h"
+#include "platform/ui/VirtualKeys.h"
 #include "platform/widgets/WidgetRegistry.h"
 #include "platform/widgets/cwButton.h"
 #include "platform/widgets/cwLabel.h"
@@ -22,8 +24,10 @@ namespace pv {
 namespace {
 constexpr double kButtonWidth = 60, kButtonHeight = 30, kButtonGap = 10;
 constexpr int32_t kTransparencyFirst = 100, kTransparencyLast = 5, kTransparencyStep = 5;
-constexpr int kCtrlAlone = 2;
-constexpr int kBackgroundRowHeight = 40;
+constexpr int kImageRowHeight = 40;
+constexpr double kColorDialogWidth = 220, kColorDialogHeight = 280;
+constexpr int kYes = 6, kYesNo = 4;
+constexpr const char* kDeleteClipQuestionFlag = "MsgDelClip";
 // The lists' own white field would hold the theme's light text: the spin boxes show their digits
 // on the dialog's dark back, and the background rows name their images in dark text.
 constexpr int32_t kNoBack = -1;
@@ -34,6 +38,11 @@ constexpr double kRowTextMargin = 5;
 
 Variant AsVariant(const std::shared_ptr<KeyedCollection>& c) {
     return Variant(std::static_pointer_cast<DispatchObject>(c));
+}
+
+// Ctrl alone held (the modifier mask of the last key press).
+bool CtrlAlone(const EditorContext& ctx) {
+    return ctx.LastShiftState && ctx.LastShiftState() == vk::CtrlMask;
 }
 } // namespace
 
@@ -63,40 +72,70 @@ void DrawImageRow(DrawingContext& CC, const WidgetCore& list, SvgRenderer& rende
     CC.DrawTextInBox(0, 0, dx, dy, item.FriendlyName(), true, kAlignRight, kRowTextMargin, true);
 }
 
-// --- the editor ---
+void MakeImageRowList(cwVListNew& list) {
+    list.RowHeight(kImageRowHeight);
+    list.Widget().ForeColor(kRowTextColour);
+}
 
-cwEffectEditor::cwEffectEditor(EditorContext ctx) : ctx_(std::move(ctx)) {}
+std::shared_ptr<cSVGItem> LayerAt(const KeyedCollection& layers, int index) {
+    if (index < 0 || index >= layers.Count()) return nullptr;
+    return std::dynamic_pointer_cast<cSVGItem>(layers.ItemAt(index).ToObject());
+}
 
-cwEffectEditor::~cwEffectEditor() {
+void PaintBackColour(const WidgetCore& w, DrawingContext& CC, double dx, double dy) {
+    if (w.BackColor() == -1) return;
+    CC.Rectangle(0, 0, dx, dy);
+    CC.SetSourceColour(w.BackColor(), w.Alpha());
+    CC.Fill();
+}
+
+bool EscapeReleased(std::string_view eventName, const EventParams& P) {
+    return eventName == "W_KeyUp" && P[0].IsNumeric() && P[0].ToInt() == vk::Escape;
+}
+
+// --- every body ---
+
+void cwBodyWidget::W_Paint(DrawingContext& CC, double, double, double dx, double dy, DispatchObject*) {
+    PaintBackColour(*W, CC, dx, dy);
+}
+
+void cwBodyWidget::W_MouseEnter(WidgetCore*) {
+    Trap(Source("W_MouseEnter"), [&] { W->Refresh(); });
+}
+
+void cwBodyWidget::W_MouseLeave(WidgetCore*) {
+    Trap(Source("W_MouseLeave"), [&] { W->Refresh(); });
+}
+
+// --- every editor body ---
+
+cwEditorBody::cwEditorBody(EditorContext ctx) : ctx_(std::move(ctx)) {}
+
+cwEditorBody::~cwEditorBody() {
     conns_.clear();
 }
 
-cSVGItem& cwEffectEditor::Layer() const {
+cSVGItem& cwEditorBody::Layer() const {
     if (!ctx_.CurrentLayer) Raise(vberr::ObjectNotSet, "There is no current layer");
     return *ctx_.CurrentLayer;
 }
 
-const cSVGItem& cwEffectEditor::Saved() const {
+const cSVGItem& cwEditorBody::Saved() const {
     if (!saved_) Raise(vberr::ObjectNotSet, "The editor holds no copy of the layer");
     return *saved_;
 }
 
-bool cwEffectEditor::TakeCopy() {
+bool cwEditorBody::TakeCopy() {
     if (!ctx_.CurrentLayer) return false;
     saved_ = ctx_.CurrentLayer->Clone(false);
     return true;
 }
 
-void cwEffectEditor::CloseDialog() {
+void cwEditorBody::CloseDialog() {
     HideHostForm(*W);
 }
 
-void cwEffectEditor::RefreshItem() {
-    Layer().SettingsRefresh();
-    Changed.Raise();
-}
-
-void cwEffectEditor::RestoreKeys(std::initializer_list<std::string_view> keys) {
+void cwEditorBody::RestoreKeys(std::initializer_list<std::string_view> keys) {
     auto& bag = *Layer().Bag();
     const auto& from = *Saved().Bag();
     for (std::string_view key : keys) {
@@ -107,13 +146,95 @@ void cwEffectEditor::RestoreKeys(std::initializer_list<std::string_view> keys) {
     }
 }
 
-void cwEffectEditor::RestoreBag() {
+void cwEditorBody::RestoreBag() {
     Layer().Settings(Saved().Settings());
 }
 
+bool cwEditorBody::ConfirmClipDeletion() const {
+    if (!ctx_.ShowMsgBox) Raise(vberr::ObjectNotSet, "No message box is available");
+    const auto question = WidgetLanguageText("DeleteClip");
+    return ctx_.ShowMsgBox(question.Text, question.ToolTip, kYesNo, kDeleteClipQuestionFlag) == kYes;
+}
+
+std::shared_ptr<cwLabel> cwEditorBody::AddLabel(std::string_view key, const std::string& caption,
+                                                const EditorBox& box) {
+    auto l = W->Widgets().Add(New_w<cwLabel>("cwLabel"), key, box.l, box.t, box.w, box.h);
+    l->Caption(caption);
+    return l;
+}
+
+std::shared_ptr<cwButton> cwEditorBody::AddButton(std::string_view key, const std::string& caption,
+                                                  const EditorBox& box, std::function<void()> onClick) {
+    auto b = W->Widgets().Add(New_w<cwButton>("cwButton"), key, box.l, box.t, box.w, box.h);
+    b->Caption(caption);
+    conns_.emplace_back(b->Click.Connect(std::move(onClick)));
+    return b;
+}
+
+std::shared_ptr<DataSource> cwEditorBody::AddSpinBox(std::shared_ptr<cwUpDown>& spin, std::string_view key,
+                                                     const EditorBox& box, int32_t from, int32_t to,
+                                                     std::function<void(int)> onMove) {
+    spin = W->Widgets().Add(std::make_shared<cwUpDown>(), key, box.l, box.t, box.w, box.h);
+    spin->Widget().BackColor(kNoBack);
+    auto ds = spin->SetDataSource(AsVariant(NumberList(from, to)), "Key", "");
+    conns_.emplace_back(ds->Move.Connect(std::move(onMove)));
+    return ds;
+}
+
+void cwEditorBody::AddOkCancel(double left, double top) {
+    btnOk_ = AddButton("btnOk", WidgetLanguageText("Ok").Text, {left, top, kButtonWidth, kButtonHeight},
+                       [this] { btnOk_Click(); });
+    btnOk_->Default(true);
+    auto& ok = btnOk_->Widget();
+    btnCancel_ = AddButton("btnCancel", WidgetLanguageText("Cancel").Text,
+                           {ok.Left() + ok.Width() + kButtonGap, ok.Top(), kButtonWidth, kButtonHeight},
+                           [this] { btnCancel_Click(); });
+    btnCancel_->Cancel(true);
+}
+
+void cwEditorBody::DrawLayerRow(const cwVListNew& list, const std::shared_ptr<KeyedCollection>& items,
+                                int Index, DrawingContext& CC, double dx, double dy) const {
+    if (!items || !ctx_.Renderer) return;
+    if (auto item = LayerAt(*items, Index)) DrawImageRow(CC, list.Widget(), *ctx_.Renderer, *item, dx, dy);
+}
+
+std::optional<std::string> cwEditorBody::ChosenCandidate(cwVListNew& list) {
+    if (CtrlAlone(ctx_) && list.ListIndex() >= 0) list.ListIndex(-1);
+    if (loading_) return std::nullopt;
+    const int row = list.ListIndex();
+    return row < 0 ? std::string() : ctx_.CandidateLayers->KeyAt(row);
+}
+
+void cwEditorBody::ShowColorSelection(cwButton& button, const std::string& caption, double dx, double dy,
+                                      bool showEmptyButton, std::function<void(int32_t)> picked) {
+    if (!ctx_.NewColorSelection) Raise(vberr::ObjectNotSet, "No colour selection panel is available");
+    auto& show = WidgetServices::Instance().ShowToolDialog;
+    if (!show) Raise(vberr::ObjectNotSet, "No tool dialog is available");
+    colorSelection_ = ctx_.NewColorSelection();
+    struct Release {
+        std::shared_ptr<ColorSelectionPanel>& panel;
+        ~Release() { panel.reset(); }
+    } release{colorSelection_};
+    ScopedConnection connection = colorSelection_->ColorChanged.Connect(std::move(picked));
+    colorSelection_->Color(button.Widget().BackColor());
+    colorSelection_->ShowEmptyButton(showEmptyButton);
+    double x = 0, y = 0;
+    button.Widget().CalculateScreenOffsets(x, y);
+    show(colorSelection_->Body(), caption, x + dx, y + dy, kColorDialogWidth, kColorDialogHeight);
+}
+
+// --- the editors of the contract ---
+
+void cwEffectEditor::RefreshItem() {
+    Layer().SettingsRefresh();
+    Changed.Raise();
+}
+
 void cwEffectEditor::StoreBagIn(void (cConfig::*setting)(const std::string&)) {
-    (ctx_.Config.*setting)(Layer().Settings());
-    ctx_.Config.Save();
+    cConfig& config = ctx_.Config;
+    const std::string bag = Layer().Settings();
+    (config.*setting)(bag);
+    config.Save();
 }
 
 void cwEffectEditor::WriteRow(int row, const DataSource& ds, void (cSVGItem::*let)(double),
@@ -137,38 +258,6 @@ void cwEffectEditor::btnCancel_Click() {
     });
 }
 
-void cwEffectEditor::W_Paint(DrawingContext& CC, double, double, double dx, double dy, DispatchObject*) {
-    if (W->BackColor() == -1) return;
-    CC.Rectangle(0, 0, dx, dy);
-    CC.SetSourceColour(W->BackColor(), W->Alpha());
-    CC.Fill();
-}
-
-void cwEffectEditor::W_MouseEnter(WidgetCore*) {
-    Trap(Source("W_MouseEnter"), [&] { W->Refresh(); });
-}
-
-void cwEffectEditor::W_MouseLeave(WidgetCore*) {
-    Trap(Source("W_MouseLeave"), [&] { W->Refresh(); });
-}
-
-std::shared_ptr<cwLabel> cwEffectEditor::AddLabel(std::string_view key, const std::string& caption,
-                                                  const EditorBox& box) {
-    auto l = W->Widgets().Add(New_w<cwLabel>("cwLabel"), key, box.l, box.t, box.w, box.h);
-    l->Caption(caption);
-    return l;
-}
-
-std::shared_ptr<DataSource> cwEffectEditor::AddSpinBox(std::shared_ptr<cwUpDown>& spin, std::string_view key,
-                                                       const EditorBox& box, int32_t from, int32_t to,
-                                                       std::function<void(int)> onMove) {
-    spin = W->Widgets().Add(std::make_shared<cwUpDown>(), key, box.l, box.t, box.w, box.h);
-    spin->Widget().BackColor(kNoBack);
-    auto ds = spin->SetDataSource(AsVariant(NumberList(from, to)), "Key", "");
-    conns_.emplace_back(ds->Move.Connect(std::move(onMove)));
-    return ds;
-}
-
 void cwEffectEditor::AddTransparencyList(const EditorBox& box) {
     dropDnOpacity_ =
         W->Widgets().Add(std::make_shared<cwDropDownList>(), "DropDnOpacity", box.l, box.t, box.w, box.h);
@@ -188,26 +277,11 @@ void cwEffectEditor::DropDnOpacity_Click() {
     });
 }
 
-void cwEffectEditor::AddOkCancel(double left, double top) {
-    auto& kids = W->Widgets();
-    btnOk_ = kids.Add(New_w<cwButton>("cwButton"), "btnOk", left, top, kButtonWidth, kButtonHeight);
-    btnOk_->Caption(WidgetLanguageText("Ok").Text);
-    btnOk_->Default(true);
-    auto& ok = btnOk_->Widget();
-    btnCancel_ = kids.Add(New_w<cwButton>("cwButton"), "btnCancel", ok.Left() + ok.Width() + kButtonGap,
-                          ok.Top(), kButtonWidth, kButtonHeight);
-    btnCancel_->Caption(WidgetLanguageText("Cancel").Text);
-    btnCancel_->Cancel(true);
-    conns_.emplace_back(btnOk_->Click.Connect([this] { btnOk_Click(); }));
-    conns_.emplace_back(btnCancel_->Click.Connect([this] { btnCancel_Click(); }));
-}
-
 // --- the shadow editors' background list ---
 
 void cwShadowEditor::AddBackgroundList(const EditorBox& box) {
     vlstBg_ = W->Widgets().Add(std::make_shared<cwVListNew>(), "vlstBg", box.l, box.t, box.w, box.h);
-    vlstBg_->RowHeight(kBackgroundRowHeight);
-    vlstBg_->Widget().ForeColor(kRowTextColour);
+    MakeImageRowList(*vlstBg_);
     vlstBg_->ListCount(ctx_.CandidateLayers ? ctx_.CandidateLayers->Count() : 0);
     conns_.emplace_back(vlstBg_->Click.Connect([this] { vlstBg_Click(); }));
     conns_.emplace_back(
@@ -227,20 +301,14 @@ void cwShadowEditor::vlstBg_Click() {
 }
 
 void cwShadowEditor::ChooseBackground() {
-    // Clearing the choice raises Click again, which writes the empty key.
-    if (ctx_.LastShiftState && ctx_.LastShiftState() == kCtrlAlone && vlstBg_->ListIndex() >= 0)
-        vlstBg_->ListIndex(-1);
-    if (loading_) return;
-    const int row = vlstBg_->ListIndex();
-    Layer().EffBGKey(row < 0 ? std::string() : ctx_.CandidateLayers->KeyAt(row));
+    const auto key = ChosenCandidate(*vlstBg_);
+    if (!key) return;
+    Layer().EffBGKey(*key);
     RefreshItem();
 }
 
 void cwShadowEditor::vlstBg_OwnerDrawItem(int Index, DrawingContext& CC, double dx, double dy, double) {
-    const auto& c = ctx_.CandidateLayers;
-    if (!c || !ctx_.Renderer || Index < 0 || Index >= c->Count()) return;
-    auto item = std::dynamic_pointer_cast<cSVGItem>(c->ItemAt(Index).ToObject());
-    if (item) DrawImageRow(CC, vlstBg_->Widget(), *ctx_.Renderer, *item, dx, dy);
+    DrawLayerRow(*vlstBg_, ctx_.CandidateLayers, Index, CC, dx, dy);
 }
 
 } // namespace pv

@@ -1,12 +1,8 @@
 #include "effects/cwGlow.h"
 
 #include "data/cConfig.h"
-#include "effects/ColorSelectionPanel.h"
 #include "model/cSVGItem.h"
-#include "platform/core/VbError.h"
 #include "platform/db/DataSource.h"
-#include "platform/ui/ChildWidgets.h"
-#include "platform/widgets/WidgetRegistry.h"
 #include "platform/widgets/cwButton.h"
 #include "widgets/WidgetServices.h"
 
@@ -27,9 +23,7 @@ cwGlow::cwGlow(EditorContext ctx) : cwEffectEditor(std::move(ctx)) {
     AddLabel("lblOpacity", WidgetLanguageText("Transparency").Text, kLblOpacity);
     AddTransparencyList(kDropDnOpacity);
     AddLabel("lblColor", WidgetLanguageText("Color").Text, kLblColor);
-    btnColor_ = W->Widgets().Add(New_w<cwButton>("cwButton"), "btnColor", kBtnColor.l, kBtnColor.t,
-                                 kBtnColor.w, kBtnColor.h);
-    conns_.emplace_back(btnColor_->Click.Connect([this] { btnColor_Click(); }));
+    btnColor_ = AddButton("btnColor", "", kBtnColor, [this] { btnColor_Click(); });
     AddOkCancel(kOkLeft, kOkTop);
 }
 
@@ -61,22 +55,9 @@ void cwGlow::btnColor_Click() {
 }
 
 void cwGlow::ShowColorSelection() {
-    if (!ctx_.NewColorSelection) Raise(vberr::ObjectNotSet, "No colour selection panel is available");
-    auto& show = WidgetServices::Instance().ShowToolDialog;
-    if (!show) Raise(vberr::ObjectNotSet, "No tool dialog is available");
-    colorSelection_ = ctx_.NewColorSelection();
-    struct Release {
-        std::shared_ptr<ColorSelectionPanel>& panel;
-        ~Release() { panel.reset(); }
-    } release{colorSelection_};
-    ScopedConnection picked =
-        colorSelection_->ColorChanged.Connect([this](int32_t c) { ColorSelection_ColorChanged(c); });
-    colorSelection_->Color(btnColor_->Widget().BackColor());
-    colorSelection_->ShowEmptyButton(false); // a glow keeps a colour
-    double x = 0, y = 0;
-    btnColor_->Widget().CalculateScreenOffsets(x, y);
-    show(colorSelection_->Body(), WidgetLanguageText("Color").Text, x, y, ColorDialogWidth,
-         ColorDialogHeight);
+    // A glow keeps a colour: no empty button.
+    cwEditorBody::ShowColorSelection(*btnColor_, WidgetLanguageText("Color").Text, 0, 0, false,
+                                     [this](int32_t c) { ColorSelection_ColorChanged(c); });
 }
 
 void cwGlow::ColorSelection_ColorChanged(int32_t Color) {

@@ -12,7 +12,6 @@ class cwGlow : public cwEffectEditor {
   public:
     static constexpr const char* CaptionKey = "Glow";
     static constexpr double DialogWidth = 170, DialogHeight = 150;
-    static constexpr double ColorDialogWidth = 220, ColorDialogHeight = 280;
 
     explicit cwGlow(EditorContext ctx);
     ~cwGlow() override;
@@ -39,7 +38,6 @@ class cwGlow : public cwEffectEditor {
     std::shared_ptr<cwUpDown> upDnBlur_;
     std::shared_ptr<DataSource> dsBlur_;
     std::shared_ptr<cwButton> btnColor_;
-    std::shared_ptr<ColorSelectionPanel> colorSelection_;
 };
 
 } // namespace pv

@@ -35,14 +35,7 @@ void CopyClip(cSVGItem& to, const cSVGItem& from) {
     if (!from.ClipExists() && !to.ClipExists()) return;
     to.ClipExists(from.ClipExists());
     to.ClipVisible(from.ClipVisible());
-    to.ClipBorderRadius(from.ClipBorderRadius());
-    to.ClipDX(from.ClipDX());
-    to.ClipDY(from.ClipDY());
-    to.ClipInverted(from.ClipInverted());
-    to.ClipOpacity(from.ClipOpacity());
-    to.ClipShapeForms(from.ClipShapeForms());
-    to.ClipX(from.ClipX());
-    to.ClipY(from.ClipY());
+    modFunctions::CopyClipForm(to, from);
 }
 
 } // namespace

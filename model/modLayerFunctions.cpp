@@ -29,6 +29,17 @@ void PlaceLayer(DrawingContext& cc, const cSVGItem& original, cSVGItem& clone, d
 
 } // namespace
 
+void CopyClipForm(cSVGItem& to, const cSVGItem& from) {
+    to.ClipBorderRadius(from.ClipBorderRadius());
+    to.ClipDX(from.ClipDX());
+    to.ClipDY(from.ClipDY());
+    to.ClipInverted(from.ClipInverted());
+    to.ClipOpacity(from.ClipOpacity());
+    to.ClipShapeForms(from.ClipShapeForms());
+    to.ClipX(from.ClipX());
+    to.ClipY(from.ClipY());
+}
+
 bool LineAllowed(std::string_view style, std::string_view theme, std::string_view textContent) {
     if (style == "Pellavine" && theme == "Shapes") return true;
     if (style == "Slimline" || style == "Shapes" || style == "Flat") return true;

@@ -9,6 +9,7 @@ namespace pv {
 class DrawingContext;
 class DrawingSurface;
 class PathData;
+class cSVGItem;
 } // namespace pv
 
 namespace pv::modFunctions {
@@ -17,6 +18,9 @@ namespace pv::modFunctions {
 
 // Whether a layer may be drawn as an outline.
 bool LineAllowed(std::string_view style, std::string_view theme, std::string_view textContent);
+// The clip form's fields in their stored order: corner radius, box size, inversion, line opacity,
+// form and position (not its colour, existence or visibility).
+void CopyClipForm(cSVGItem& to, const cSVGItem& from);
 
 // --- drawing helpers ---
 

@@ -15,9 +15,11 @@
 #include "platform/gfx/SvgRenderer.h"
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/Headless.h"
+#include "platform/ui/VirtualKeys.h"
 #include "platform/ui/WidgetEngine.h"
 #include "platform/widgets/cwScrollBar.h"
 #include "widgets/cwDropDownList.h"
+#include "widgets/cwTextBox.h"
 #include "widgets/cwUpDown.h"
 
 namespace fxtest {
@@ -173,7 +175,20 @@ void FillCandidates(RenderHost& host, KeyedCollection& candidates, const std::st
 }
 
 EditorContext EditorTest::Context(const std::shared_ptr<cSVGItem>& layer) {
-    return EditorContext{layer, *settings->config, candidates, renderer, [this] { return shift; }, nullptr};
+    return EditorContext{.CurrentLayer = layer,
+                         .Config = *settings->config,
+                         .Design = host->design,
+                         .CandidateLayers = candidates,
+                         .Renderer = renderer,
+                         .LastShiftState = [this] { return shift; },
+                         .NewColorSelection = nullptr,
+                         .ShowMsgBox =
+                             [this](const std::string& title, const std::string& message, int style,
+                                    const std::string& remember) {
+                                 messages.push_back(title + "|" + message + "|" + std::to_string(style) +
+                                                    "|" + remember);
+                                 return answer;
+                             }};
 }
 
 void EditorTest::Host(const std::shared_ptr<WidgetOwner>& editor, double width, double height) {
@@ -195,6 +210,21 @@ void EditorTest::Arrow(cwUpDown& ud, bool down, int times) {
     ud.VScrollBar().Widget().AbsolutePixelRect(x, y, w, h);
     for (int i = 0; i < times; ++i)
         headless::Click(*form, x + w / 2, y + (down ? h * 0.85 : h * 0.15));
+}
+
+void EditorTest::Type(cwTextBox& box, const std::string& text) {
+    box.Widget().SetFocus();
+    box.SelectAll();
+    if (text.empty())
+        headless::PressKey(*form, vk::Backspace);
+    else
+        headless::TypeText(*form, text);
+}
+
+void EditorTest::Wheel(WidgetCore& over, int notches) {
+    double x, y, w, h;
+    over.AbsolutePixelRect(x, y, w, h);
+    headless::Wheel(*form, x + w / 2, y + h / 2, notches);
 }
 
 void EditorTest::Click(const std::string& path, int mouseShift) {

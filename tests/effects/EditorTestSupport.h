@@ -11,6 +11,7 @@
 
 #include "RenderHost.h"
 #include "data/cConfig.h"
+#include "effects/ColorSelectionPanel.h"
 #include "effects/cwEffectEditor.h"
 #include "platform/core/Trap.h"
 #include "platform/ui/ChildWidgets.h"
@@ -21,6 +22,7 @@
 namespace pv {
 class SqliteConnection;
 class SvgRenderer;
+class cwTextBox;
 } // namespace pv
 
 namespace fxtest {
@@ -45,6 +47,16 @@ void BuildDesign(pv::testing::RenderHost& host);
 // layers from that layer down whose names hold a shape word.
 void FillCandidates(pv::testing::RenderHost& host, pv::KeyedCollection& candidates,
                     const std::string& fromKey);
+
+// The colour panel as an editor sees it; a test "shows" it by raising the picks it scripts.
+struct FakePanel : pv::ColorSelectionPanel {
+    std::shared_ptr<pv::WidgetOwner> body = std::make_shared<pv::WidgetOwner>();
+    int32_t opening = -2;
+    bool emptyButton = true;
+    std::shared_ptr<pv::WidgetOwner> Body() override { return body; }
+    void Color(int32_t c) override { opening = c; }
+    void ShowEmptyButton(bool show) override { emptyButton = show; }
+};
 
 // The settings object on a fresh main database in a folder of its own.
 struct SettingsDatabase {
@@ -79,6 +91,10 @@ class EditorTest : public ::testing::Test {
     }
     void Host(const std::shared_ptr<pv::WidgetOwner>& editor, double width, double height);
 
+    // The message boxes shown ("title|message|style|remember key"); each answers `answer`.
+    std::vector<std::string> messages;
+    int answer = 6;
+
     // Every layer's state by key.
     std::map<std::string, std::string> Design() const;
     std::string Stored(const std::string& key) const { return settings->Stored(key); }
@@ -86,6 +102,11 @@ class EditorTest : public ::testing::Test {
     // Input as the user gives it: a click on the up-down's upper or lower arrow; a click on a path of
     // keys below the editor ("btnOk", "vlstBg").
     void Arrow(pv::cwUpDown& upDown, bool down, int times = 1);
+    // Replaces the box's text by typing, as the user does after selecting all of it; an empty text
+    // deletes it.
+    void Type(pv::cwTextBox& box, const std::string& text);
+    // Wheel notches over the widget's centre (a positive notch turns it away from the user).
+    void Wheel(pv::WidgetCore& over, int notches);
     void Click(const std::string& path, int shift = 0);
     // Chooses a row of the editor's transparency list in its open list, as the user does.
     void ChooseTransparency(pv::cwEffectEditor& editor, const std::string& text);

@@ -23,16 +23,6 @@ constexpr int32_t kWhite = 16777215, kRed = 255, kBlue = 16711680;
 
 using LayerEditors = EditorTest;
 
-// The colour panel as the glow sees it; the dialog "shows" it by running the scripted picks.
-struct FakePanel : ColorSelectionPanel {
-    std::shared_ptr<WidgetOwner> body = std::make_shared<WidgetOwner>();
-    int32_t opening = -2;
-    bool emptyButton = true;
-    std::shared_ptr<WidgetOwner> Body() override { return body; }
-    void Color(int32_t c) override { opening = c; }
-    void ShowEmptyButton(bool show) override { emptyButton = show; }
-};
-
 class GlowEditor : public EditorTest {
   protected:
     void SetUp() override {

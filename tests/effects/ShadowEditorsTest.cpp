@@ -12,6 +12,7 @@
 #include "model/cSVGItem.h"
 #include "platform/core/KeyedCollection.h"
 #include "platform/ui/Headless.h"
+#include "platform/ui/VirtualKeys.h"
 #include "widgets/cwDropDownList.h"
 #include "widgets/cwUpDown.h"
 #include "widgets/cwVListNew.h"
@@ -20,8 +21,6 @@ using namespace pv;
 using namespace fxtest;
 
 namespace {
-
-constexpr int kVkEnter = 13, kVkEscape = 27;
 
 class ShadowEditors : public EditorTest {
   protected:
@@ -132,7 +131,7 @@ TEST_F(ShadowEditors, CancelPutsTheWholeBagBackAndRebuildsOnce) {
     ASSERT_EQ(layer->EffBGKey(), "bg");
     ASSERT_EQ(layer->LSAngle(), 60);
     changed = 0;
-    headless::PressKey(*form, kVkEscape);
+    headless::PressKey(*form, vk::Escape);
     EXPECT_FALSE(DialogOpen());
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(Design(), before);
@@ -149,7 +148,7 @@ TEST_F(ShadowEditors, OkStoresTheWholeBagAsTheNextDefault) {
     headless::Wheel(*form, x + 4, y + 4, 1);
     EXPECT_EQ(Layer("shadow")->LSAngle(), 150);
     EXPECT_TRUE(e->IsSettingsChanged());
-    headless::PressKey(*form, kVkEnter);
+    headless::PressKey(*form, vk::Return);
     EXPECT_FALSE(DialogOpen());
     EXPECT_EQ(Stored("LSSettings"), Layer("shadow")->Settings());
     EXPECT_TRUE(errors.empty());

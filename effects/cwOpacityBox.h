@@ -1,0 +1,49 @@
+#pragma once
+// What the opacity popup and the opacity panel are built on: a spin box over the percentages 100 down
+// to 0 with a centred digits box over it, the loading flag, and the wheel over the box, whose run of
+// steps ends with one more AddHistory.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "effects/NumberBox.h"
+#include "effects/cwEffectEditor.h"
+#include "platform/core/Event.h"
+
+namespace pv {
+
+class cwOpacityBox : public cwBodyWidget {
+  public:
+    static constexpr int32_t Most = 100, Least = 0;
+
+    ~cwOpacityBox() override;
+
+    // The design view should store an undo snapshot now.
+    Event<> AddHistory;
+
+    virtual void txtOpacity_Change() = 0;
+    virtual void dsOpacity_Move(int NewRowIdxZeroBased) = 0;
+    virtual void UpDnOpacity_MouseUp() = 0;
+    // Wheel steps over the box; the end of a run of them asks for a snapshot.
+    void W_BubblingEvent(const std::shared_ptr<DispatchObject>& Sender, const std::string& EventName,
+                         EventParams& P) override;
+
+    cwUpDown& UpDnOpacity() const { return *upDnOpacity_; }
+    cwTextBox& TxtOpacity() const { return *txtOpacity_; }
+
+  protected:
+    // Creates the spin box and the box and fills the value list; they join the widget in PlaceBoxes.
+    cwOpacityBox();
+    void PlaceBoxes(const EditorBox& spin, const EditorBox& box);
+
+    bool loading_ = false;
+    std::shared_ptr<cwUpDown> upDnOpacity_;
+    std::shared_ptr<cwTextBox> txtOpacity_;
+    std::shared_ptr<DataSource> dsOpacity_;
+    std::vector<ScopedConnection> conns_;
+
+  private:
+    WheelRun wheel_;
+};
+
+} // namespace pv
