@@ -6,10 +6,16 @@
 #include "app/cfToolPopUp.h"
 #include "app/modColourHost.h"
 #include "app/modMenus.h"
+#include "app/modShowMsgBox.h"
 #include "colour/cwColorAdjust.h"
 #include "colour/cwColorThemes.h"
 #include "data/cConfig.h"
 #include "design/DesignStandIns.h"
+#include "effects/cwClipForm.h"
+#include "effects/cwEffectEditor.h"
+#include "effects/cwFillOptions.h"
+#include "effects/cwOpacity.h"
+#include "effects/cwOpacity1.h"
 #include "design/cwCanvas.h"
 #include "design/cwPosQuad.h"
 #include "design/cwPreview.h"
@@ -72,7 +78,7 @@ cvIconDesignView::cvIconDesignView(cDesign& design, AppContext& app) : design_(d
     lblDistance = New_w<cwLabel>("cwLabel");
 
     PopUp = std::make_shared<cfToolPopUp>();
-    FillOptions = std::make_shared<cwFillOptions>();
+    FillOptions = std::make_shared<cwFillOptions>(NewEditorContext(design_.CurrentLayer()));
     Opacity = std::make_shared<cwOpacity>();
 
     // The design started the history with its empty base state.
@@ -86,6 +92,22 @@ cvIconDesignView::cvIconDesignView(cDesign& design, AppContext& app) : design_(d
 }
 
 cvIconDesignView::~cvIconDesignView() = default;
+
+EditorContext cvIconDesignView::NewEditorContext(std::shared_ptr<cSVGItem> layer) {
+    return EditorContext{.CurrentLayer = std::move(layer),
+                         .Config = Config(),
+                         .Design = design_,
+                         .CandidateLayers = KeyedCollection::New(),
+                         .Renderer = app_.SvgRenderer,
+                         .LastShiftState = [this] { return app_.LastShiftState; },
+                         .NewColorSelection = nullptr,
+                         .FillOptionNames = app_.FillOptionNames,
+                         .ShapeLibrary = app_.ShapeLibrary,
+                         .ShowMsgBox =
+                             [](const std::string& title, const std::string& message, int style,
+                                const std::string& remember) { return ShowMsgBox(title, message, style, remember); },
+                         .ScreenFonts = nullptr};
+}
 
 cConfig& cvIconDesignView::Config() const {
     if (!app_.GConfig) Raise(vberr::ObjectNotSet, "The design view needs the settings");

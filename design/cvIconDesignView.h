@@ -75,6 +75,8 @@ class PlatformTimer;
 class ViewDefinition;
 class WidgetCore;
 
+struct EditorContext;
+
 class cvIconDesignView : public AppDesignView {
 public:
     cvIconDesignView(cDesign& design, AppContext& app);
@@ -96,6 +98,8 @@ public:
 
     // Re-applies every enabled state of the view.
     void Refresh();
+    // What an effect or layer-property editor needs of the program, for that layer.
+    EditorContext NewEditorContext(std::shared_ptr<cSVGItem> layer);
     void btnTest_Click();
     // The extents of the view's panels from the user zoom.
     void SetDesignPanelSizes();

@@ -2,6 +2,11 @@
 #include "design/cvIconDesignView.h"
 
 #include "design/DesignStandIns.h"
+#include "effects/cwClipForm.h"
+#include "effects/cwEffectEditor.h"
+#include "effects/cwFillOptions.h"
+#include "effects/cwOpacity.h"
+#include "effects/cwOpacity1.h"
 #include "design/cwCanvas.h"
 #include "model/cDesign.h"
 #include "model/cSVGItem.h"

@@ -12,6 +12,11 @@
 #include "colour/cwColorThemes.h"
 #include "data/cConfig.h"
 #include "design/DesignStandIns.h"
+#include "effects/cwClipForm.h"
+#include "effects/cwEffectEditor.h"
+#include "effects/cwFillOptions.h"
+#include "effects/cwOpacity.h"
+#include "effects/cwOpacity1.h"
 #include "design/DesignToolBars.h"
 #include "design/cvIconDesignView.h"
 #include "design/cwCanvas.h"
@@ -221,7 +226,7 @@ void cvIconDesignView::InitMainPanel(LayoutPanel& panel) {
     Canvas->ShowRuler(config.ShowRuler());
     Canvas->Widget().MousePointer(HandPointer);
 
-    ClipForm = std::make_shared<cwClipForm>([this] { return design_.CurrentLayer(); }, config);
+    ClipForm = std::make_shared<cwClipForm>(design_, config);
     AddTo(Canvas->Widgets(), ClipForm, "ClipForm", ClipFormBox);
     ClipForm->Widget().Visible(false);
     ClipForm->Widget().DragMovable(true);

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "design/DesignStandIns.h"
+#include "effects/cwClipForm.h"
 #include "platform/core/Event.h"
 #include "platform/ui/WidgetCore.h"
 
