@@ -62,6 +62,12 @@ public:
     std::shared_ptr<KeyedCollection> FillOptionNames; // fill-option names keyed by operator number
     std::shared_ptr<KeyedCollection> IconList;        // the selection view's icon list
     std::shared_ptr<KeyedCollection> OverlayList;     // the design view's element list
+    // Raised when another view renamed or removed entries of OverlayList: the element list shows it anew.
+    Event<> OverlayListChanged;
+    // Styles, themes or images were added to or removed from the library (rsStylesThemes dropped first):
+    // the element tree is rebuilt and the selection view's styles are listed anew, that style ID chosen
+    // (0: the first).
+    Event<int32_t> LibraryChanged;
     std::shared_ptr<KeyedCollection> ShapeLibrary;    // the built-in shapes keyed by image ID
     std::shared_ptr<KeyedCollection> CandidateLayers; // scratch list of partner layers for the editors
     int32_t FilledCircleIndex = 0;                    // position of "Filled_Circle" in ShapeLibrary
@@ -73,6 +79,8 @@ public:
     bool ExportViewActive = false;
     bool RemoveClipPathFlag = false; // [SVG] RemoveClipPath=J: the export removes clip paths
     int32_t LastShiftState = 0;      // modifier mask of the last key press, 0 after its release
+    // The settings changed the design canvas's background (-1: the chess board); the canvas follows it.
+    Event<int32_t> CanvasColorChanged;
 
     // ---- main window state and help targets (start-up) ----
     int32_t MainWindowState = 0; // 0 normal, 2 maximised by the program

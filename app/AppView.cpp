@@ -111,6 +111,15 @@ void cvPlaceholderView::SetPanelSizes() {
     set("pnlStatusBar", [&](LayoutPanel& p) { p.dy(-16 * z); });
 }
 
+void cvPlaceholderView::RefreshMainPanels() {
+    auto& fMain = app_.fMain;
+    if (!fMain || !fMain->View) return;
+    auto cur = fMain->View->CurrentView();
+    if (!cur) return;
+    for (const char* panel : {"pnlMain", "pnlTabBar"})
+        if (cur->HasPanel(panel)) cur->Panels(panel)->Refresh();
+}
+
 void cvPlaceholderView::SwitchToView() {
     ++SwitchCount;
     app_.ExportViewActive = number_ == ExportView;

@@ -114,6 +114,8 @@ public:
 
 protected:
     void SetPanelSizes();
+    // Redraws the shown view's panels "pnlMain" and "pnlTabBar".
+    void RefreshMainPanels();
     int number_;
     AppContext& app_;
 };

@@ -1,6 +1,5 @@
 #include "app/cfMain.h"
 
-#include <cctype>
 #include <cmath>
 
 #include "app/AppView.h"
@@ -195,17 +194,9 @@ void cfMain::TabClick(WidgetOwner& tab) {
 
 namespace {
 
-// The row (in the collection's order, the order its list shows) of the first entry whose key starts
-// with the letter; without one, the row of the key that sorts nearest to it.
-int TypeAheadRow(const KeyedCollection& list, char letter) {
-    const char lower = char(std::tolower(static_cast<unsigned char>(letter)));
-    for (int i = 0; i < list.Count(); ++i) {
-        const std::string& key = list.KeyAt(i);
-        if (!key.empty() && std::tolower(static_cast<unsigned char>(key.front())) == lower) return i;
-    }
-    const int nearest = list.FindSortedIndex(std::string(1, letter), true);
-    return nearest < 0 ? -1 : list.IndexOfSortedIndex(nearest);
-}
+// The row of the first entry whose key starts with the letter, or of the key that sorts nearest to it:
+// the lists of icons and elements show their collections in the order of the keys.
+int TypeAheadRow(const KeyedCollection& list, char letter) { return list.FindSortedIndex(std::string(1, letter), true); }
 
 } // namespace
 
@@ -343,6 +334,18 @@ cfMain& fMain() {
     auto& f = G().fMain;
     if (!f) f = std::make_shared<cfMain>();
     return *f;
+}
+
+void MainWindowRect(double& left, double& top, double& width, double& height) {
+    auto main = HasAppContext() ? G().fMain : nullptr;
+    if (!main || !main->Form) {
+        left = top = width = height = 0;
+        return;
+    }
+    left = main->Form->Left();
+    top = main->Form->Top();
+    width = main->Form->Width();
+    height = main->Form->Height();
 }
 
 } // namespace pv

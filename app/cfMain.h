@@ -64,5 +64,7 @@ private:
 
 // The main window object, created on first use.
 cfMain& fMain();
+// The main window's outer rectangle on the screen; zeros while there is none.
+void MainWindowRect(double& left, double& top, double& width, double& height);
 
 } // namespace pv

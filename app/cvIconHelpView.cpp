@@ -40,12 +40,7 @@ void cvIconHelpView::WidgetInit(LayoutPanel& PanelDef) {
 
 void cvIconHelpView::HandleResize(double, double) {
     SetPanelSizes();
-    auto& fMain = app_.fMain;
-    if (!fMain || !fMain->View) return;
-    auto cur = fMain->View->CurrentView();
-    if (!cur) return;
-    for (const char* panel : {"pnlMain", "pnlTabBar"})
-        if (cur->HasPanel(panel)) cur->Panels(panel)->Refresh();
+    RefreshMainPanels();
 }
 
 namespace {

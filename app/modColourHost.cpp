@@ -29,15 +29,7 @@ public:
         ToolDialog().ShowWidget(body, caption, x, y, width, height, 1);
     }
     void MainWindowRect(double& left, double& top, double& width, double& height) override {
-        auto& main = G().fMain;
-        if (!main || !main->Form) {
-            left = top = width = height = 0;
-            return;
-        }
-        left = main->Form->Left();
-        top = main->Form->Top();
-        width = main->Form->Width();
-        height = main->Form->Height();
+        pv::MainWindowRect(left, top, width, height);
     }
     std::shared_ptr<WidgetOwner> NewThemeEditor(std::function<void()> themesChanged) override {
         auto editor = std::make_shared<cwNewColors>(ShellColourHost(), G().Design());

@@ -42,12 +42,13 @@ void AddBasePatterns() {
 }
 
 void AddPellavineShapes() {
+    // The cross joins fix the join order: the style and theme rows first, then the images through their
+    // style and theme index. Left to itself SQLite scans every image of the library.
     auto rs = Cnn()->Query(
         "SELECT Distinct [Images].ID, [Images].Name as Images_Name, SVG, [Styles].Name as Styles_Name, "
-        "[Themes].Name as Themes_Name from Images "
-        "join Themes on [Images].Themes_ID=[Themes].ID "
-        "join Styles on [Images].Styles_ID=[Styles].ID where [Styles].Name='Pellavine' and [Themes].Name='Shapes' "
-        "order by [Images].Name");
+        "[Themes].Name as Themes_Name from Styles cross join Themes cross join Images "
+        "where [Images].Styles_ID=[Styles].ID and [Images].Themes_ID=[Themes].ID "
+        "and [Styles].Name='Pellavine' and [Themes].Name='Shapes' order by [Images].Name");
     if (rs->RecordCount() == 0) return;
     auto& library = *G().ShapeLibrary;
     for (int i = 1; i <= rs->RecordCount(); ++i) {

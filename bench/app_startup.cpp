@@ -1,12 +1,27 @@
-// Start-up to the first painted main window on the program folder of this build with its full default
-// library, against the same start with an empty library (the floor: a copy of the folder whose main
-// database has no images). Reported: both absolute times and their ratio.
+// Start-up to the first painted main window with the full default library of this build, against the
+// same start with an empty library (a copy of the program folder whose main database has no images):
+// - in-process on the headless backend;
+// - the program itself as a process on the X display of the run (under xvfb-run without one): time until
+//   its window shows painted pixels, and its resident memory a second later.
+// After one start of each to warm the caches, paired rounds alternate which start goes first; printed
+// are the medians of both and full / empty.
 #include <benchmark/benchmark.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "app/AppContext.h"
 #include "app/cfMain.h"
@@ -21,6 +36,11 @@
 #include "platform/script/ScriptHost.h"
 #include "platform/ui/FormWindow.h"
 #include "platform/ui/Headless.h"
+
+// After the program's headers: Xlib's macros would clash with their names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 using namespace pv;
 namespace fs = std::filesystem;
@@ -42,7 +62,7 @@ void Reset() {
     CairoEngine::Instance().ImageList()->Clear();
 }
 
-// Seconds from the start to the first painted main window.
+// Seconds from the start to the first painted main window; -1 when the start failed.
 double StartOnce(const std::string& folder) {
     Reset();
     FileSystem::SetProgramFolderOverride(folder);
@@ -50,13 +70,22 @@ double StartOnce(const std::string& folder) {
     auto t0 = std::chrono::steady_clock::now();
     if (!StartUp()) return -1;
     headless::Capture(*G().fMain->Form);
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    return s;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
+
+// A folder removed with everything in it when the program ends.
+struct TemporaryFolder {
+    std::string path;
+    ~TemporaryFolder() {
+        std::error_code ec;
+        if (!path.empty()) fs::remove_all(path, ec);
+    }
+};
 
 // A copy of the program folder whose main database holds no images.
 std::string EmptyLibraryFolder() {
-    static std::string dir;
+    static TemporaryFolder folder;
+    std::string& dir = folder.path;
     if (!dir.empty()) return dir;
     const std::string app = PV_APP_DIR;
     dir = fs::temp_directory_path() / ("pv bench empty " + std::to_string(::getpid()));
@@ -65,6 +94,7 @@ std::string EmptyLibraryFolder() {
     fs::copy(app + "/Dat", dir + "/Dat", fs::copy_options::recursive);
     fs::create_directory_symlink(app + "/Bin", dir + "/Bin");
     fs::create_directory_symlink(app + "/DocAndImages", dir + "/DocAndImages");
+    fs::copy_file(app + "/Pellavine", dir + "/Pellavine"); // the program folder is the executable's own
     fs::copy_file(app + "/Database/Resources.db", dir + "/Database/Resources.db");
     fs::copy_file(app + "/Database/Pellavine.db", dir + "/Database/Pellavine.db");
     if (StartOnce(dir) >= 0) {
@@ -75,48 +105,178 @@ std::string EmptyLibraryFolder() {
     return dir;
 }
 
-void Run(benchmark::State& state, bool empty) {
-    headless::Enable(1920, 1080);
-    const std::string folder = empty ? EmptyLibraryFolder() : std::string(PV_APP_DIR);
-    for (auto _ : state) {
-        double s = StartOnce(folder);
-        if (s < 0) {
-            state.SkipWithError("the start failed (is the program folder with its data built?)");
-            break;
-        }
-        state.SetIterationTime(s);
-    }
-    Reset();
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-void BM_StartUpFullLibrary(benchmark::State& state) { Run(state, false); }
-void BM_StartUpEmptyLibraryFloor(benchmark::State& state) { Run(state, true); }
-
-// Ratio of the two medians, reported as a counter of its own.
-void BM_StartUpRatioFullOverEmpty(benchmark::State& state) {
+void BM_StartUpFullLibraryAgainstEmpty(benchmark::State& state) {
     headless::Enable(1920, 1080);
-    const std::string empty = EmptyLibraryFolder();
-    double full = 0, floor = 0;
-    int n = 0;
+    const std::string full = PV_APP_DIR, empty = EmptyLibraryFolder();
+    if (StartOnce(full) < 0 || StartOnce(empty) < 0) {
+        state.SkipWithError("the start failed (is the program folder with its data built?)");
+        Reset();
+        return;
+    }
+    std::vector<double> fullTimes, emptyTimes;
+    bool fullFirst = true;
     for (auto _ : state) {
-        double f = StartOnce(PV_APP_DIR), e = StartOnce(empty);
+        double f, e;
+        if (fullFirst) f = StartOnce(full), e = StartOnce(empty);
+        else e = StartOnce(empty), f = StartOnce(full);
+        fullFirst = !fullFirst;
         if (f < 0 || e < 0) {
             state.SkipWithError("the start failed");
             break;
         }
-        full += f, floor += e, ++n;
+        fullTimes.push_back(f);
+        emptyTimes.push_back(e);
         state.SetIterationTime(f);
     }
-    if (n) {
-        state.counters["full_s"] = full / n;
-        state.counters["empty_s"] = floor / n;
-        state.counters["ratio"] = full / floor;
-    }
     Reset();
+    const double f = Median(fullTimes), e = Median(emptyTimes);
+    state.counters["full_ms"] = f * 1000;
+    state.counters["empty_ms"] = e * 1000;
+    state.counters["ratio"] = e > 0 ? f / e : 0;
+    state.SetLabel("ratio = start with the full library / start with an empty one");
+    std::printf("start-up to the first painted window: full library %.0f ms, empty library %.0f ms, full / empty = "
+                "%.2f (medians of %zu paired rounds)\n",
+                f * 1000, e * 1000, e > 0 ? f / e : 0, fullTimes.size());
+}
+
+// --- the program as a process ---
+
+extern "C" char** environ;
+
+// The top-level window of the process, or 0.
+Window WindowOf(Display* d, Window w, pid_t pid, Atom pidAtom) {
+    Atom type;
+    int format;
+    unsigned long n = 0, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &data) == Success &&
+        data) {
+        const bool mine = n == 1 && format == 32 && pid_t(*reinterpret_cast<unsigned long*>(data)) == pid;
+        XFree(data);
+        if (mine) return w;
+    }
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (XQueryTree(d, w, &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count && !found; ++i) found = WindowOf(d, children[i], pid, pidAtom);
+        if (children) XFree(children);
+    }
+    return found;
+}
+
+// True when the viewable window shows anything but black on a grid of its pixels.
+bool Painted(Display* d, Window w) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable || a.width < 8 || a.height < 8) return false;
+    XImage* img = XGetImage(d, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    if (!img) return false;
+    bool any = false;
+    for (int y = 2; y < a.height && !any; y += a.height / 8)
+        for (int x = 2; x < a.width && !any; x += a.width / 8) any = XGetPixel(img, x, y) != 0;
+    XDestroyImage(img);
+    return any;
+}
+
+long ResidentKb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// Processor time (user + system) the process has taken so far, in seconds.
+double ProcessorSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')'); // the command name may hold blanks
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string skip;
+    for (int i = 0; i < 11; ++i) fields >> skip; // state .. cmajflt
+    double user = 0, system = 0;
+    fields >> user >> system;
+    return (user + system) / double(sysconf(_SC_CLK_TCK));
+}
+
+struct ProcessStart {
+    double seconds = -1;  // to the first painted window
+    double cpu = -1;      // processor time taken by then
+    long residentKb = -1; // a second later
+};
+
+ProcessStart StartProcess(Display* d, const std::string& exe) {
+    ProcessStart r;
+    char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
+    const auto t0 = std::chrono::steady_clock::now();
+    pid_t pid;
+    if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ) != 0) return r;
+    const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
+    while (std::chrono::steady_clock::now() - t0 < std::chrono::seconds(60) && waitpid(pid, nullptr, WNOHANG) == 0) {
+        // Looked up every time: a window may be made again (SDL did so for its OpenGL framebuffer).
+        const Window w = WindowOf(d, DefaultRootWindow(d), pid, pidAtom);
+        if (w && Painted(d, w)) {
+            r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            r.cpu = ProcessorSeconds(pid);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (r.seconds >= 0) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        r.residentKb = ResidentKb(pid);
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return r;
+}
+
+void BM_ProcessStartUpFullLibraryAgainstEmpty(benchmark::State& state) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) {
+        state.SkipWithError("no X display (run under xvfb-run)");
+        return;
+    }
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; }); // windows may vanish while looked at
+    const std::string full = std::string(PV_APP_DIR) + "/Pellavine", empty = EmptyLibraryFolder() + "/Pellavine";
+    StartProcess(d, full), StartProcess(d, empty);
+    std::vector<double> fullTimes, emptyTimes, fullCpu, emptyCpu, fullKb, emptyKb;
+    bool fullFirst = true;
+    for (auto _ : state) {
+        ProcessStart f, e;
+        if (fullFirst) f = StartProcess(d, full), e = StartProcess(d, empty);
+        else e = StartProcess(d, empty), f = StartProcess(d, full);
+        fullFirst = !fullFirst;
+        if (f.seconds < 0 || e.seconds < 0) {
+            state.SkipWithError("the program did not paint its window");
+            break;
+        }
+        fullTimes.push_back(f.seconds), emptyTimes.push_back(e.seconds);
+        fullCpu.push_back(f.cpu), emptyCpu.push_back(e.cpu);
+        fullKb.push_back(double(f.residentKb)), emptyKb.push_back(double(e.residentKb));
+        state.SetIterationTime(f.seconds);
+    }
+    XCloseDisplay(d);
+    const double f = Median(fullTimes), e = Median(emptyTimes);
+    state.counters["full_ms"] = f * 1000;
+    state.counters["empty_ms"] = e * 1000;
+    state.counters["ratio"] = e > 0 ? f / e : 0;
+    state.counters["full_cpu_ms"] = Median(fullCpu) * 1000;
+    state.counters["full_rss_mb"] = Median(fullKb) / 1024;
+    state.SetLabel("ratio = process start with the full library / with an empty one");
+    std::printf("program start to its first painted window: full library %.0f ms (%.0f ms processor time), empty "
+                "library %.0f ms (%.0f ms), full / empty = %.2f; resident memory after start-up %.0f MB (empty library "
+                "%.0f MB) (medians of %zu paired rounds)\n",
+                f * 1000, Median(fullCpu) * 1000, e * 1000, Median(emptyCpu) * 1000, e > 0 ? f / e : 0,
+                Median(fullKb) / 1024, Median(emptyKb) / 1024, fullTimes.size());
 }
 
 } // namespace
 
-BENCHMARK(BM_StartUpFullLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_StartUpEmptyLibraryFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_StartUpRatioFullOverEmpty)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StartUpFullLibraryAgainstEmpty)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(11);
+BENCHMARK(BM_ProcessStartUpFullLibraryAgainstEmpty)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);

@@ -1,16 +1,28 @@
-// Rendering a 9-layer icon with a warm document cache at 16..512 px, and PNG encoding at 256 and
-// 512 px. References on the same machine and file: the rsvg-convert program (a whole process: parse,
-// render and PNG write) and Cairo's own PNG writer. The ratios are printed after the run.
+// Rendering a 9-layer icon at 16..512 px, like with like:
+// - in-process: our renderer with a warm document cache against librsvg drawing from a handle it keeps
+//   (both render only), and our parse + render + PNG encode against librsvg parse + render + Cairo's PNG
+//   writer;
+// - a process against a process: this program started to render the file into a PNG through our
+//   platform (--render-png) against the rsvg-convert program doing the same;
+// - PNG encoding at 256 and 512 px against Cairo's own PNG writer.
+// Each side is timed by the processor time it takes (a process by its own), the median of five
+// repetitions, which a busy machine disturbs least. The ratios are printed after the run.
 #include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+#include <malloc.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/DrawingSurface.h"
@@ -69,25 +81,96 @@ void BM_OursRenderWarm(benchmark::State& st) {
         benchmark::DoNotOptimize(RenderIcon(size));
 }
 
-void BM_OursRenderAndPng(benchmark::State& st) {
-    int size = int(st.range(0));
-    for (auto _ : st)
+// librsvg drawing from the handle it keeps, as our renderer draws from its cached document.
+void BM_LibrsvgRenderWarm(benchmark::State& st) {
+    const int size = int(st.range(0));
+    const std::string svg = IconSvg();
+    RsvgHandle* h = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), nullptr);
+    for (auto _ : st) {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+        cairo_t* cr = cairo_create(s);
+        RsvgRectangle vp{0, 0, double(size), double(size)};
+        rsvg_handle_render_document(h, cr, &vp, nullptr);
+        cairo_destroy(cr);
+        cairo_surface_flush(s);
+        benchmark::DoNotOptimize(s);
+        cairo_surface_destroy(s);
+    }
+    g_object_unref(h);
+}
+
+cairo_status_t Discard(void*, const unsigned char*, unsigned int) { return CAIRO_STATUS_SUCCESS; }
+
+// librsvg parsing and drawing, then Cairo's PNG writer: the in-process counterpart of our render + PNG.
+void BM_LibrsvgParseRenderAndPng(benchmark::State& st) {
+    const int size = int(st.range(0));
+    const std::string svg = IconSvg();
+    for (auto _ : st) {
+        RsvgHandle* h = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), nullptr);
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+        cairo_t* cr = cairo_create(s);
+        RsvgRectangle vp{0, 0, double(size), double(size)};
+        rsvg_handle_render_document(h, cr, &vp, nullptr);
+        cairo_destroy(cr);
+        cairo_surface_write_to_png_stream(s, Discard, nullptr);
+        cairo_surface_destroy(s);
+        g_object_unref(h);
+    }
+}
+
+// Our parse + render + PNG encode, from a cold document cache.
+void BM_OursParseRenderAndPng(benchmark::State& st) {
+    const int size = int(st.range(0));
+    for (auto _ : st) {
+        pv::SvgRenderer::ClearCache();
         benchmark::DoNotOptimize(RenderIcon(size)->EncodePng());
+    }
+}
+
+// Runs the program to its end; the processor time it took (user + system), or -1 when it failed.
+double RunProcess(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    rusage use{};
+    if (wait4(pid, &status, 0, &use) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(use.ru_utime) + seconds(use.ru_stime);
+}
+
+std::string& SelfPath() {
+    static std::string path;
+    return path;
+}
+
+// This program started to read the file, render it through our platform and write the PNG.
+void BM_OursProcess(benchmark::State& st) {
+    std::string size = std::to_string(st.range(0));
+    std::string out = IconFile() + ".ours." + size + ".png";
+    for (auto _ : st) {
+        const double cpu = RunProcess({SelfPath(), "--render-png", IconFile(), size, out});
+        if (cpu < 0) {
+            st.SkipWithError("the render process failed");
+            break;
+        }
+        st.SetIterationTime(cpu);
+    }
+    std::remove(out.c_str());
 }
 
 void BM_RsvgConvert(benchmark::State& st) {
     std::string size = std::to_string(st.range(0));
     std::string out = IconFile() + "." + size + ".png";
-    const char* argv[] = {"rsvg-convert", "-w", size.c_str(), "-h", size.c_str(), "-o", out.c_str(),
-                          IconFile().c_str(), nullptr};
     for (auto _ : st) {
-        pid_t pid;
-        if (posix_spawnp(&pid, "rsvg-convert", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-            st.SkipWithError("rsvg-convert not found");
+        const double cpu = RunProcess({"rsvg-convert", "-w", size, "-h", size, "-o", out, IconFile()});
+        if (cpu < 0) {
+            st.SkipWithError("rsvg-convert not found or failed");
             break;
         }
-        int status = 0;
-        waitpid(pid, &status, 0);
+        st.SetIterationTime(cpu);
     }
     std::remove(out.c_str());
 }
@@ -107,22 +190,28 @@ void BM_CairoPng(benchmark::State& st) {
 void SizesArgs(benchmark::internal::Benchmark* b) {
     for (int s : Sizes)
         b->Arg(s);
+    b->Repetitions(5)->ReportAggregatesOnly();
 }
 
 BENCHMARK(BM_OursRenderWarm)->Apply(SizesArgs);
-BENCHMARK(BM_OursRenderAndPng)->Apply(SizesArgs);
-BENCHMARK(BM_RsvgConvert)->Apply(SizesArgs);
-BENCHMARK(BM_OursPng)->Arg(256)->Arg(512);
-BENCHMARK(BM_CairoPng)->Arg(256)->Arg(512);
+BENCHMARK(BM_LibrsvgRenderWarm)->Apply(SizesArgs);
+BENCHMARK(BM_OursParseRenderAndPng)->Apply(SizesArgs);
+BENCHMARK(BM_LibrsvgParseRenderAndPng)->Apply(SizesArgs);
+BENCHMARK(BM_OursProcess)->Apply(SizesArgs)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_RsvgConvert)->Apply(SizesArgs)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_OursPng)->Arg(256)->Arg(512)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_CairoPng)->Arg(256)->Arg(512)->Repetitions(5)->ReportAggregatesOnly();
 
-// Keeps the mean real time per iteration of every run for the ratio table.
+// Keeps the median times per iteration of every benchmark for the ratio table: processor time of the in-process
+// runs, and the manual time (the child's processor time) of the process runs.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> times; // name -> ns
+    std::map<std::string, std::pair<double, double>> times; // name -> (processor, real or manual) ns
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& r : runs)
-            if (!r.error_occurred && r.iterations > 0)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime() * ToNs(r.time_unit);
+            if (!r.error_occurred && r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                times[r.run_name.function_name + "/" + r.run_name.args] = {r.GetAdjustedCPUTime() * ToNs(r.time_unit),
+                                             r.GetAdjustedRealTime() * ToNs(r.time_unit)};
         ConsoleReporter::ReportRuns(runs);
     }
     static double ToNs(benchmark::TimeUnit u) {
@@ -133,30 +222,63 @@ public:
         default: return 1;
         }
     }
-    double Get(const std::string& n) const {
+    double Cpu(const std::string& n) const {
         auto it = times.find(n);
-        return it == times.end() ? 0 : it->second;
+        return it == times.end() ? 0 : it->second.first;
+    }
+    double Manual(const std::string& n) const {
+        auto it = times.find(n);
+        return it == times.end() ? 0 : it->second.second;
     }
 };
 
 } // namespace
 
+// The process measured by BM_OursProcess: --render-png <svg file> <size> <png file>.
+int RenderPngProcess(char** argv) {
+    try {
+        std::ifstream in(argv[0], std::ios::binary);
+        const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const int size = std::stoi(argv[1]);
+        pv::SvgRenderer r;
+        r.ParseSvg(svg);
+        auto s = pv::DrawingSurface::NewImage(size, size);
+        r.RenderSvg(*s->NewContext(), 0, 0, size, size);
+        s->WritePngFile(argv[2]);
+        return 0;
+    } catch (const std::exception&) {
+        return 1;
+    }
+}
+
 int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[1]) == "--render-png") return RenderPngProcess(argv + 2);
+    SelfPath() = argv[0];
+    // Surfaces come from the heap, and the heap is not given back, for every benchmark alike: glibc's
+    // moving thresholds would otherwise hand one benchmark fresh pages for every surface and the next
+    // one reused memory.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     benchmark::Initialize(&argc, argv);
     RatioReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
-    std::printf("\nRatios (ours / reference; below 1 means faster)\n");
+    std::printf("\nRatios of processor time (ours / reference; below 1 means faster)\n");
     for (int s : Sizes) {
         std::string n = std::to_string(s);
-        double rsvg = rep.Get("BM_RsvgConvert/" + n);
-        double warm = rep.Get("BM_OursRenderWarm/" + n), full = rep.Get("BM_OursRenderAndPng/" + n);
-        if (rsvg > 0)
-            std::printf("  %3d px  render (warm cache) / rsvg-convert: %.3f   render + PNG / rsvg-convert: %.3f\n", s,
-                        warm / rsvg, full / rsvg);
+        auto ratio = [&](const char* ours, const char* ref, bool processes = false) {
+            const std::string a = std::string(ours) + "/" + n, b = std::string(ref) + "/" + n;
+            const double x = processes ? rep.Manual(a) : rep.Cpu(a), y = processes ? rep.Manual(b) : rep.Cpu(b);
+            return x > 0 && y > 0 ? x / y : 0.0;
+        };
+        std::printf("  %3d px  in-process render, warm / librsvg from its handle: %.3f   in-process parse + render + "
+                    "PNG / librsvg + Cairo PNG: %.3f   process / rsvg-convert process: %.3f\n",
+                    s, ratio("BM_OursRenderWarm", "BM_LibrsvgRenderWarm"),
+                    ratio("BM_OursParseRenderAndPng", "BM_LibrsvgParseRenderAndPng"),
+                    ratio("BM_OursProcess", "BM_RsvgConvert", true));
     }
     for (int s : {256, 512}) {
         std::string n = std::to_string(s);
-        double cairo = rep.Get("BM_CairoPng/" + n), ours = rep.Get("BM_OursPng/" + n);
+        double cairo = rep.Cpu("BM_CairoPng/" + n), ours = rep.Cpu("BM_OursPng/" + n);
         if (cairo > 0)
             std::printf("  %3d px  PNG encode / Cairo's PNG writer: %.3f\n", s, ours / cairo);
     }

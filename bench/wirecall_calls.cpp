@@ -1,18 +1,25 @@
 // Wirecall over loopback against a plain HTTP echo on the same server library:
 //   SmallCalls: 1,000 sequential calls with a small request and answer;
-//   RecordsetCalls: 100 calls, each bringing back a recordset of about 1 MB.
-// Counters: calls/s and MB/s of both, and Wirecall's share of the echo's rate (ratio, 1 = as fast).
+//   RecordsetCalls: paired rounds of 10 echo calls bringing back 1 MB and 10 calls bringing back a
+//   recordset of about 1 MB; printed are the medians per call and echo / Wirecall (1 = as fast);
+//   RecordsetCallSections: where the time of one recordset call goes, each step timed alone in-process.
+// The process keeps its heap between calls as the page host's process does (both sides alike).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "components/wirecall/cClient.h"
 #include "components/wirecall/host/PageHost.h"
+#include "components/wirecall/WireProtocol.h"
 #include "platform/core/Json.h"
+#include "platform/crypt/CryptService.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/cRecordset.h"
 #include "platform/net/HttpClient.h"
@@ -40,6 +47,7 @@ struct Setup {
     size_t recordsetBytes = 0;
 
     Setup() {
+        wirecall::KeepFreedMemoryForTheNextCall();
         fs::remove_all(root);
         fs::create_directories(root / "Pellavine");
         fs::create_directories(root / "Data");
@@ -131,31 +139,74 @@ void SmallCalls(benchmark::State& state) {
     }
 }
 
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+std::shared_ptr<pv::KeyedCollection> RowsRequest() {
+    auto req = pv::NewJsonObject();
+    req->Prop("Procedure", "rpcRows");
+    req->Prop("ScriptPath", "Bench.vbs");
+    req->Prop("SQL", Env().rowsSql);
+    return req;
+}
+
 void RecordsetCalls(benchmark::State& state) {
-    constexpr int calls = 100;
+    constexpr int rounds = 10, calls = 10;
     auto client = Client();
     std::string url = Env().host->PageUrl();
     double mb = Env().recordsetBytes / 1048576.0;
+    std::vector<double> echoMs, wireMs;
     for (auto _ : state) {
-        double echo = EchoRun("/big", calls);
-        auto t0 = Clock::now();
-        for (int i = 0; i < calls; ++i) {
-            auto req = pv::NewJsonObject();
-            req->Prop("Procedure", "rpcRows");
-            req->Prop("ScriptPath", "Bench.vbs");
-            req->Prop("SQL", Env().rowsSql);
-            pv::Variant rs(pv::NewRecordset());
-            client->DoRPC(url, req, 60, pv::Variant::Missing(), &rs);
-            if (std::static_pointer_cast<pv::cRecordset>(rs.ToObject())->RecordCount() == 0)
-                state.SkipWithError("no rows came back");
+        for (int round = 0; round < rounds; ++round) {
+            echoMs.push_back(EchoRun("/big", calls) * 1000 / calls);
+            auto t0 = Clock::now();
+            for (int i = 0; i < calls; ++i) {
+                pv::Variant rs(pv::NewRecordset());
+                client->DoRPC(url, RowsRequest(), 60, pv::Variant::Missing(), &rs);
+                if (std::static_pointer_cast<pv::cRecordset>(rs.ToObject())->RecordCount() == 0)
+                    state.SkipWithError("no rows came back");
+            }
+            wireMs.push_back(Seconds(t0) * 1000 / calls);
         }
-        double wire = Seconds(t0);
-        state.SetIterationTime(wire);
-        Report(state, calls, wire, echo, mb);
+        const double wire = Median(wireMs), echo = Median(echoMs);
+        state.SetIterationTime(wire * rounds * calls / 1000);
+        Report(state, 1, wire / 1000, echo / 1000, mb);
+        std::printf("recordset call of %.2f MB %.1f ms, HTTP echo of the same size %.1f ms: echo / call = %.3f "
+                    "(goal >= 0.3; medians of %d paired rounds of %d calls)\n",
+                    mb, wire, echo, echo / wire, rounds, calls);
     }
+}
+
+// The steps of one recordset call that cost in proportion to its size, each alone: the query into a
+// recordset and its content, the compression of the answer, its decompression, the recordset read back.
+void RecordsetCallSections(benchmark::State& state) {
+    auto cnn = pv::SqliteConnection::Create();
+    cnn->OpenDB((Env().root / "Data" / "bench.db").string(), "", true);
+    std::vector<double> query, compress, decompress, read;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        pv::Bytes content = cnn->Query(Env().rowsSql)->Content();
+        query.push_back(Seconds(t0));
+        t0 = Clock::now();
+        pv::Bytes packed = wirecall::CompressForWire(content);
+        compress.push_back(Seconds(t0));
+        t0 = Clock::now();
+        pv::Bytes unpacked = pv::CryptService::DecompressBytes(packed);
+        decompress.push_back(Seconds(t0));
+        t0 = Clock::now();
+        pv::NewRecordset()->Content(unpacked);
+        read.push_back(Seconds(t0));
+        state.SetIterationTime(query.back() + compress.back() + decompress.back() + read.back());
+    }
+    std::printf("one recordset call's steps: query and content %.1f ms, compression %.1f ms, decompression %.1f ms, "
+                "recordset read back %.1f ms (medians)\n",
+                Median(query) * 1000, Median(compress) * 1000, Median(decompress) * 1000, Median(read) * 1000);
 }
 
 } // namespace
 
 BENCHMARK(SmallCalls)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(RecordsetCalls)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(RecordsetCallSections)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -5,12 +5,14 @@
 #include "app/cfMain.h"
 #include "app/cfToolPopUp.h"
 #include "app/modColourHost.h"
+#include "app/modFilterHost.h"
 #include "app/modMenus.h"
 #include "app/modShowMsgBox.h"
 #include "colour/cwColorAdjust.h"
 #include "colour/cwColorThemes.h"
 #include "data/cConfig.h"
-#include "design/DesignStandIns.h"
+#include "design/DesignColourSelection.h"
+#include "design/cModel.h"
 #include "effects/cwClipForm.h"
 #include "effects/cwEffectEditor.h"
 #include "effects/cwFillOptions.h"
@@ -19,9 +21,11 @@
 #include "design/cwCanvas.h"
 #include "design/cwPosQuad.h"
 #include "design/cwPreview.h"
+#include "filters/cwColorSettings.h"
 #include "model/cDesign.h"
 #include "model/cSVGItem.h"
 #include "model/cUndoRedo.h"
+#include "model/modPixelOps.h"
 #include "platform/core/KeyedCollection.h"
 #include "platform/core/Trap.h"
 #include "platform/ui/FormView.h"
@@ -45,7 +49,7 @@ constexpr int32_t FullOutlineResolution = 1024;
 cvIconDesignView::cvIconDesignView(cDesign& design, AppContext& app) : design_(design), app_(app) {
     tmrCanvasLock = PlatformTimer::Create(CanvasLockInterval, false);
     vlstOverlays = std::make_shared<cwVListNew>();
-    OverlaysCache = KeyedCollection::New();
+    OverlaysCache = std::make_shared<modPixelOps::SurfaceCache>();
     vlstLayers = std::make_shared<cwVListNew>();
     LayersCache = KeyedCollection::New();
     treeOverlays = New_w<cwTree>("cwTree");
@@ -55,7 +59,7 @@ cvIconDesignView::cvIconDesignView(cDesign& design, AppContext& app) : design_(d
     tbarCanvas = std::make_shared<cwToolBar>();
     tbarCanvas2 = std::make_shared<cwToolBar>();
     tbarCanvasV = std::make_shared<cwToolBar>();
-    TreeModel = std::make_shared<cModel>();
+    TreeModel = std::make_shared<cModel>(app_);
     TreeModel->InitDataSources();
     Preview = std::make_shared<cwPreview>([this] { return Canvas ? Canvas->ImgSrf : nullptr; });
 
@@ -70,7 +74,12 @@ cvIconDesignView::cvIconDesignView(cDesign& design, AppContext& app) : design_(d
     PosQuad = std::make_shared<cwPosQuad>();
     Opacity1 = std::make_shared<cwOpacity1>();
     ColorThemes = std::make_shared<cwColorThemes>(ShellColourHost());
-    ColorSettings = std::make_shared<cwColorSettings>();
+    // The colour filters' dialogs preview on the canvas and read the layer list's row.
+    auto refreshCanvas = [this] {
+        if (Canvas) Canvas->Widget().Refresh();
+    };
+    ColorSettings = std::make_shared<cwColorSettings>(
+        design_, ShellFilterHost(refreshCanvas, [this] { return vlstLayers->ListIndex(); }));
     ColorAdjust = std::make_shared<cwColorAdjust>();
     DropDistance = std::make_shared<cwDropDownList>();
 
@@ -97,10 +106,10 @@ EditorContext cvIconDesignView::NewEditorContext(std::shared_ptr<cSVGItem> layer
     return EditorContext{.CurrentLayer = std::move(layer),
                          .Config = Config(),
                          .Design = design_,
-                         .CandidateLayers = KeyedCollection::New(),
+                         .CandidateLayers = app_.CandidateLayers,
                          .Renderer = app_.SvgRenderer,
                          .LastShiftState = [this] { return app_.LastShiftState; },
-                         .NewColorSelection = nullptr,
+                         .NewColorSelection = NewColourSelectionPanel,
                          .FillOptionNames = app_.FillOptionNames,
                          .ShapeLibrary = app_.ShapeLibrary,
                          .ShowMsgBox =

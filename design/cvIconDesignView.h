@@ -14,8 +14,10 @@
 //   ToolWindows          the modal editors                               Elements   design-element library
 //   Rules                enabled states
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/AppView.h"
@@ -67,6 +69,7 @@ class cwVListNew;
 class cwWallShadow;
 class DataSource;
 class DrawingContext;
+class DrawingSurface;
 class FormView;
 class KeyedCollection;
 class LayoutPanel;
@@ -74,6 +77,12 @@ class MenuItem;
 class PlatformTimer;
 class ViewDefinition;
 class WidgetCore;
+namespace modPixelOps {
+class SurfaceCache;
+}
+// the tool windows' editors
+class cwEffectEditor;
+class WidgetOwner;
 
 struct EditorContext;
 
@@ -130,7 +139,9 @@ public:
     std::shared_ptr<MenuItem> MenuEffects;
     std::shared_ptr<PlatformTimer> tmrCanvasLock;
     std::shared_ptr<cModel> TreeModel;
-    std::shared_ptr<KeyedCollection> OverlaysCache, LayersCache;
+    // The element list's thumbnails.
+    std::shared_ptr<modPixelOps::SurfaceCache> OverlaysCache;
+    std::shared_ptr<KeyedCollection> LayersCache;
 
     // ---- widgets made when their panel is built ----
     // "pnlMain"
@@ -193,6 +204,9 @@ public:
     void RekeyOverlayLayer();
 
     // ---- templates ----
+    // The picture saved with a template: a 64 x 64 PNG, a grey frame around the design image (the
+    // canvas's last drawing; none: the frame alone) scaled into the inner 60 x 60 at that opacity.
+    static std::vector<uint8_t> TemplateThumbnail(DrawingSurface* Design, double Opacity);
     void SaveTemplate_Saved(const std::string& Name, const std::string& Description);
     void LoadTemplate_TemplateChanged();
     void LoadTemplate_Closed();
@@ -288,6 +302,49 @@ public:
     void StartClipWithIcon();
     void ToggleClipWithForm();
 
+    // ---- layer operations, effect commands and tool windows: their shared steps ----
+    // An entry of the effects menu: "Blur" blurs the selected layer; the others replace its effect layer.
+    void RunEffectsMenuEntry(const std::string& EntryKey);
+    // The focus back to the canvas (its panel, then the canvas); to the layer list's panel (list redrawn).
+    void FocusCanvas();
+    void FocusLayerListPanel();
+    // Where a tool window opens, in screen pixels: its top-left corner, and Bottom, the main window's
+    // bottom less the dialog's caption bar (Y plus the editor's height stays above it); Zoom, the dialog's.
+    struct ToolWindowPlace {
+        double X = 0, Y = 0, Bottom = 0, Zoom = 1;
+    };
+    ToolWindowPlace ToolWindowPlaceAt(int32_t Row) const;
+
+private:
+    // The selected row of the layer list, -1 when none (or none in the design).
+    int32_t SelectedRow() const;
+    // An item of the command bar by key; nullptr before "pnlMain" is built.
+    cwToolBarItem* CommandItem(std::string_view key) const;
+    void RedrawListAndCanvas();
+    // Regenerates a layer the selected one is linked with and tells the design's listeners.
+    void RefreshLinkedLayer(const std::string& key);
+    // The colour panel has the keyboard focus: Ctrl+V then pastes text, not a layer.
+    bool ColorAdjustBusy() const;
+    // A clone of the layer before the selected row (on top when none is), selected, then a snapshot.
+    void InsertCopy(const std::shared_ptr<cSVGItem>& source, std::string_view sourceKey);
+    // The effect layer of that EffType for the selected layer (see AddGlowEffect and the others).
+    void AddEffectLayer(int32_t Type);
+    // No current layer, or the view is loading a selection or restoring a state.
+    bool CommandsBlocked() const;
+    void EndFormClip(cSVGItem& layer);
+    void ShowClipFrame();
+    // The editors of the tool windows: each one opened, shown and closed.
+    bool OpenToolWindow(const std::string& WidgetKey, ToolWindowPlace& At);
+    void ShowEditor(const std::shared_ptr<WidgetOwner>& Editor, const char* CaptionKey, double Width, double Height,
+                    ToolWindowPlace& At);
+    // An editor of the Init / IsSettingsChanged / Changed contract; SetUp replaces its Init when given.
+    void RunEffectEditor(const std::shared_ptr<cwEffectEditor>& Editor, void (cvIconDesignView::*Changed)(),
+                         const char* CaptionKey, double Width, double Height, ToolWindowPlace& At,
+                         const std::function<void()>& SetUp = nullptr);
+    // A snapshot when the editor reports a change or a created layer still awaits its first one.
+    void StoreIfChanged(bool Changed);
+
+public:
     // ---- design-element library ----
     void tbarOverlays_Click(const std::shared_ptr<cwToolBarItem>& Sender);
     void treeOverlays_Click();
@@ -304,6 +361,18 @@ public:
     void ReplaceLayerImage();
     // Rebuilds the style and theme tree and opens the path that was open.
     void Init_TreeAndVlstOverlays();
+    // The work behind the handlers: an item of the element bar by its key; the selected element on top
+    // of the design (double click, "Plus"); the end of a press on the element list (a drop onto the
+    // layer list when an element was dragged there).
+    void RunElementCommand(const std::string& Key);
+    void AddSelectedElement();
+    void EndElementPress();
+    // Another view renamed or removed elements: the list shows what OverlayList holds now.
+    void ShowElementsAnew();
+    // The element list shows a style's favourites: "Favorit" then removes the mark (else it sets it).
+    bool ElementsAreFavourites() const { return elementsAreFavourites_; }
+    // The element list shows its rows in descending order of their keys (the list's Tag).
+    bool ElementsDescending() const;
 
     // ---- enabled states ----
     void SetLayersToolbarStates();
@@ -311,6 +380,81 @@ public:
     void SetCanvasToolbarStates();
     void SetRightPanelEnabledStates();
     void InitDistanceList();
+
+    // ---- layer list, enabled states and history: the work behind the handlers ----
+    // vlstLayers_Click: the selected row's layer becomes the current layer and is loaded into the
+    // side panel, the zoom slider and the position picker. Safe to run twice in a row.
+    void LoadSelectedLayer();
+    // vlstLayers_DblClick: the tool window that edits what the current layer is, if any.
+    void OpenLayerToolWindow();
+    // vlstLayers_DeleteKeyPressed: asks, then deletes the selected layer.
+    void AskAndDeleteSelectedLayer();
+    // vlstLayers_MouseMoveOnListItem: notes the pointer in its row, or starts or follows a layer drag.
+    void TrackPointerOverRow(int HoverIndex, double RelX, double RelY);
+    // vlstLayers_MouseUpClick: drops a dragged layer, or runs the icon under the pointer of a clicked row.
+    void EndLayerListPress();
+    // After undo or redo: the list shows the restored layers and the top one is loaded.
+    void FollowRestoredState();
+    // The layer tool bar's "Minus" after its question.
+    void DeleteSelectedLayer();
+    // The row thumbnails (made on the first paint).
+    std::shared_ptr<modPixelOps::SurfaceCache> LayerThumbnails;
+    // The distance list's rows: 256 down to 0, a layer's Distance (percent) as 256ths.
+    static constexpr int DistanceSteps = 256;
+    // The item of a tool bar by key; nullptr while the bar has no such item (its panel is not built).
+    static cwToolBarItem* ToolItem(cwToolBar& bar, const char* key);
+
+    // ---- command tool bars, tool-widget events and canvas moves: the work behind the handlers ----
+    // The command bar's and the layer bar's commands by item key; an unknown key does nothing.
+    void RunCanvasCommand(const std::shared_ptr<cwToolBarItem>& Item);
+    void RunViewOptionCommand(const std::shared_ptr<cwToolBarItem>& Item);
+    void RunLayerCommand(const std::shared_ptr<cwToolBarItem>& Item);
+    // "Text" and "Shapes": a new layer at the selected row (text) or below it (shape), selected, its
+    // editor opened; the snapshot follows when the editor closes.
+    void AddTextLayer();
+    void AddShapeLayer();
+    // The effects menu and the layer settings menu under the item; nothing while a menu is open.
+    void OpenEffectsMenu(WidgetCore& Anchor);
+    void OpenSettingsMenu(WidgetCore& Anchor);
+    // The fill-option chooser in the popup, its top-left at a screen point.
+    void ShowFillOptions(double X, double Y);
+    // The tool tip of a command-bar item for the selected layer (the fill option's name).
+    void UpdateCommandToolTip(cwToolBarItem& Item);
+    // The canvas colour and the load-template dialogs, below the item that opens them.
+    void ShowCanvasColorDialog(WidgetCore& Anchor);
+    void ShowLoadTemplate(WidgetCore& Anchor);
+    // "DeleteAll": after its question the design and the icon selections are empty, with one state.
+    void DeleteAllLayers();
+    // "ArrowDown" (+1) and "ArrowUp" (-1).
+    void MoveSelectedLayer(int32_t By);
+    // "Overlay": the selected layer becomes the design's overlay, or stops being it.
+    void ToggleOverlayUse();
+    // The chosen entry of the shown popup menu.
+    void RunMenuEntry(const std::string& CurMenuItemPath);
+    // A colour change of the current layer handed on: by the filter panel, the colour editor, the
+    // pipette and the theme swatches; for all visible layers when the filter panel's scope says so.
+    void ApplyColorFilter(int32_t Layer, bool AddHistory, int32_t ColorFilter);
+    void ApplyAdjustedColor(const cColorItem& Color);
+    void ApplyThemeColor();
+    // The end of a colour gesture: the mirroring layer follows, then a snapshot.
+    void EndColorGesture();
+    // A mirroring layer of the selected layer takes its filter and colour while the scope is the
+    // current layer; True when it did.
+    bool MirroringFollowsColor();
+    void ApplyDistanceRow();
+    void ApplyAnchor(int32_t CurPos);
+    void ApplyZoomSlider();
+    // The canvas: a press that selects the layer under the pointer, a drag that moves it, the release
+    // that ends the move, and the arrow keys and Delete.
+    void PressOnCanvas(float X, float Y, int32_t LayersIndex);
+    void DragOnCanvas(float X, float Y);
+    void ReleaseOnCanvas();
+    void CanvasKey(int KeyCode, int Shift);
+    // The position picker and the distance list show the layer's anchor and distance.
+    void ShowPlacementOf(const cSVGItem& Layer);
+    void SelectDistanceOf(const cSVGItem& Layer);
+    // The row becomes the selected one and its layer is loaded, also when it was selected already.
+    void SelectAndLoadRow(int32_t Row);
 
 private:
     cDesign& design_;
@@ -337,7 +481,16 @@ private:
     void ConnectConstructionWidgets();
     void ConnectMainPanelWidgets();
 
+    // Sets the pointer of the form that hosts the canvas.
+    void CanvasPointer(int Pointer);
+    // A new popup menu of the view under the anchor, unless one is open.
+    void ShowViewMenu(WidgetCore& Anchor, const std::shared_ptr<MenuItem>& Root);
+    // The shown popup menu's and the fill-option chooser's events; they end with the object shown.
+    std::vector<ScopedConnection> menuConns_;
+    ScopedConnection fillOptionsChanged_;
+
     int overlayMouseDownIndex_ = -1;
+    bool elementsAreFavourites_ = false;
     std::vector<ScopedConnection> conns_, mainPanelConns_;
 };
 

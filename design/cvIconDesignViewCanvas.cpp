@@ -2,22 +2,69 @@
 // follows every canvas paint.
 #include "design/cvIconDesignView.h"
 
+#include "app/AppContext.h"
+#include "design/cwCanvas.h"
+#include "design/cwPosQuad.h"
 #include "design/cwPreview.h"
+#include "model/cDesign.h"
+#include "model/cSVGItem.h"
 #include "platform/core/Trap.h"
+#include "platform/core/VbRules.h"
+#include "platform/db/DataSource.h"
+#include "platform/gfx/DrawingSurface.h"
+#include "platform/ui/FormWindow.h"
 #include "platform/ui/PlatformTimer.h"
+#include "platform/ui/VirtualKeys.h"
+#include "widgets/cwDropDownList.h"
+#include "widgets/cwVListNew.h"
 
 namespace pv {
 
 namespace {
 constexpr int PreviewDelay = 10;
+constexpr int SizeAllPointer = 32646, HandPointer = 32649;
+// A move is measured in percent of the work surface; one canvas unit is 100 / its width.
+constexpr double Percent = 100;
+constexpr double ArrowStep = 100, ShiftArrowStep = 500;
+constexpr int NoPress = -1;
+
+// IsUpdating ends with the handler that set it, also when that handler fails.
+struct Updating {
+    bool& flag;
+    ~Updating() { flag = false; }
+};
 } // namespace
 
-void cvIconDesignView::Canvas_MouseDown(int, int, float, float, int32_t, int32_t) {}
-void cvIconDesignView::Canvas_MouseMove(int, int, float, float) {}
-void cvIconDesignView::Canvas_MouseUp(int, int, float, float) {}
-void cvIconDesignView::Canvas_KeyDown(int, int) {}
-void cvIconDesignView::Canvas_KeyUp(int, int) {}
-void cvIconDesignView::CanvasColor_ColorChanged(int32_t) {}
+// ---------------------------------------------------------------- handlers
+
+void cvIconDesignView::Canvas_MouseDown(int, int, float X, float Y, int32_t LayersIndex, int32_t) {
+    Updating done{IsUpdating};
+    Trap("cvIconDesignView:Canvas_MouseDown", [&] { PressOnCanvas(X, Y, LayersIndex); });
+}
+
+void cvIconDesignView::Canvas_MouseMove(int, int, float X, float Y) {
+    DragOnCanvas(X, Y);
+}
+
+void cvIconDesignView::Canvas_MouseUp(int, int, float, float) {
+    ReleaseOnCanvas();
+}
+
+void cvIconDesignView::Canvas_KeyDown(int KeyCode, int Shift) {
+    Updating done{IsUpdating};
+    Trap("cvIconDesignView:Canvas_KeyDown", [&] { CanvasKey(KeyCode, Shift); });
+}
+
+void cvIconDesignView::Canvas_KeyUp(int, int) {
+    Updating done{IsUpdating};
+    // The selection outline of a held key goes.
+    Trap("cvIconDesignView:Canvas_KeyUp", [&] { Canvas->Widget().Refresh(); });
+}
+
+void cvIconDesignView::CanvasColor_ColorChanged(int32_t Color) {
+    // Tried on the canvas only: the saved canvas colour is the settings view's.
+    Canvas->Color(Color);
+}
 
 void cvIconDesignView::Canvas_Refresh() {
     // A burst of canvas paints gives one preview redraw, after the last of them; the timer replaced
@@ -28,10 +75,112 @@ void cvIconDesignView::Canvas_Refresh() {
 }
 
 void cvIconDesignView::tmrDecouple_Timer() {
+    Updating done{IsUpdating};
     Trap("cvIconDesignView:tmrDecouple_Timer", [&] {
         Preview->Widget().Refresh();
         tmrDecouple.reset();
     });
+}
+
+// ---------------------------------------------------------------- pressing, dragging, releasing
+
+void cvIconDesignView::CanvasPointer(int Pointer) {
+    if (auto root = Canvas->Widget().Root()) root->MousePointer(Pointer);
+}
+
+void cvIconDesignView::ShowPlacementOf(const cSVGItem& Layer) {
+    PosQuad->CurPos(Layer.Pos());
+    SelectDistanceOf(Layer);
+}
+
+void cvIconDesignView::SelectDistanceOf(const cSVGItem& Layer) {
+    // The row of the distance in 256ths of the icon size, halves to even.
+    if (auto distances = DropDistance->DataSource())
+        distances->Find(std::to_string(CLng(Layer.Distance() * DistanceSteps / Percent)));
+}
+
+void cvIconDesignView::PressOnCanvas(float X, float Y, int32_t LayersIndex) {
+    Canvas->Widget().SetFocus();
+    CanvasPointer(SizeAllPointer);
+    if (LayersIndex == NoPress) {
+        MouseDownX = MouseDownY = NoPress;
+    } else {
+        vlstLayers->ListIndex(LayersIndex); // a new row loads itself through the list's Click
+        MouseDownX = X;
+        MouseDownY = Y;
+    }
+    vlstLayers_Click();
+}
+
+void cvIconDesignView::DragOnCanvas(float X, float Y) {
+    const int32_t row = SelectedRow();
+    if (!(MouseDownX > NoPress && MouseDownY > NoPress && row >= 0 && Canvas->Widget().MouseIsDown())) {
+        IsDragging = false;
+        return;
+    }
+    CanvasPointer(SizeAllPointer);
+    IsDragging = true;
+    auto layer = design_.LayerAt(row);
+    // An anchored layer becomes freely placed where it is; the measures are not needed.
+    double dx, dy, distX, distY;
+    layer->CalcOffSet(0, 0, dx, dy, distX, distY);
+    const DrawingSurface& work = *app_.WorkSurface;
+    // Always from the press point: the offsets stay as they were until the release.
+    layer->MoveX = (X - MouseDownX) * Percent / work.Width();
+    layer->MoveY = (Y - MouseDownY) * Percent / work.Height();
+    Canvas->Widget().Refresh();
+}
+
+void cvIconDesignView::ReleaseOnCanvas() {
+    if (IsDragging) {
+        const int32_t row = SelectedRow();
+        if (row >= 0) {
+            auto layer = design_.LayerAt(row);
+            layer->SetNewOffSet();
+            IsUpdating = true;
+            ShowPlacementOf(*layer);
+            SaveHistoryState();
+            IsUpdating = false;
+        }
+        IsDragging = false;
+    }
+    CanvasPointer(HandPointer);
+    IsUpdating = false;
+    UpdateSymbolOfEffect();
+    UpdateShadow();
+    Canvas->Widget().Refresh();
+}
+
+void cvIconDesignView::CanvasKey(int KeyCode, int Shift) {
+    const int32_t row = SelectedRow();
+    if (row < 0) return;
+    if (KeyCode == vk::Delete) {
+        vlstLayers_DeleteKeyPressed();
+        return;
+    }
+    if (KeyCode != vk::Left && KeyCode != vk::Up && KeyCode != vk::Right && KeyCode != vk::Down) return;
+
+    auto layer = design_.LayerAt(row);
+    double dx, dy, distX, distY;
+    layer->CalcOffSet(0, 0, dx, dy, distX, distY);
+    // One unit of the work surface, five with the Shift key alone.
+    const double step = Shift == vk::ShiftMask ? ShiftArrowStep : ArrowStep;
+    const DrawingSurface& work = *app_.WorkSurface;
+    switch (KeyCode) {
+    case vk::Left: layer->MoveX -= step / work.Width(); break;
+    case vk::Right: layer->MoveX += step / work.Width(); break;
+    case vk::Up: layer->MoveY -= step / work.Height(); break;
+    default: layer->MoveY += step / work.Height(); break;
+    }
+    layer->SetNewOffSet();
+    IsUpdating = true;
+    ShowPlacementOf(*layer);
+    UpdateShadow();
+    UpdateSymbolOfEffect();
+    Canvas->Widget().Refresh();
+    // Every key-down, auto-repeat included, is an undo step.
+    SaveHistoryState();
+    IsUpdating = false;
 }
 
 } // namespace pv

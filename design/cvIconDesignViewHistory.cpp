@@ -1,5 +1,6 @@
 // Snapshots of the whole design, undo and redo: the design keeps the history; the view stores a
-// snapshot after each completed change and follows a restored state.
+// snapshot after each completed change and follows a restored state (FollowRestoredState, which the
+// design's StateRestored calls, also for the main window's Ctrl+Z and Ctrl+Y).
 #include "design/cvIconDesignView.h"
 
 #include "model/cDesign.h"
@@ -13,8 +14,15 @@ void cvIconDesignView::SaveHistoryState() {
     SetCanvasToolbarStates();
 }
 
-void cvIconDesignView::SetHistory(int32_t Action) { design_.SetHistory(Action); }
+void cvIconDesignView::SetHistory(int32_t Action) {
+    design_.SetHistory(Action);
+    if (Action == 2) SetCanvasToolbarStates();
+}
 
-void cvIconDesignView::RekeyOverlayLayer() { design_.RekeyOverlayLayer(vlstLayers->ListIndex()); }
+void cvIconDesignView::RekeyOverlayLayer() {
+    design_.RekeyOverlayLayer(vlstLayers->ListIndex());
+    vlstLayers->ListCount(design_.LayerCount());
+    SetCanvasToolbarStates();
+}
 
 } // namespace pv

@@ -1,45 +1,473 @@
 // The events of the side-panel widgets, the popups, the tool-window editors and the tool-bar menus;
-// the canvas's brief redraw lock.
+// the canvas's brief redraw lock. A live change only redraws; a completed one stores a snapshot.
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "app/cfToolPopUp.h"
+#include "colour/cwColorAdjust.h"
+#include "colour/cwColorThemes.h"
 #include "design/cvIconDesignView.h"
+#include "design/cwCanvas.h"
+#include "design/cwPosQuad.h"
+#include "effects/cwClipForm.h"
+#include "effects/cwFillOptions.h"
+#include "effects/cwOpacity1.h"
+#include "filters/cwColorSettings.h"
+#include "model/LayerCodes.h"
+#include "model/cColorItem.h"
+#include "model/cDesign.h"
+#include "model/cSVGItem.h"
+#include "platform/core/Trap.h"
+#include "platform/core/VbRules.h"
+#include "platform/ui/FormWindow.h"
+#include "platform/ui/MenuItem.h"
+#include "platform/ui/PlatformTimer.h"
+#include "platform/widgets/cwLabel.h"
+#include "platform/widgets/cwMenu.h"
+#include "widgets/cwDropDownList.h"
+#include "widgets/cwSlider.h"
+#include "widgets/cwTextBox.h"
+#include "widgets/cwToolBarItem.h"
+#include "widgets/cwVListNew.h"
 
 namespace pv {
 
-void cvIconDesignView::ClipForm_Changed() {}
-void cvIconDesignView::ClipForm_KeyUp(int, int) {}
-void cvIconDesignView::ClipForm_MouseUp(int, int, double, double) {}
-void cvIconDesignView::ClipSelect_ValueChanged() {}
-void cvIconDesignView::ClipWithIcon_Changed() {}
-void cvIconDesignView::ConfigBlur_Changed() {}
-void cvIconDesignView::Glow_Changed() {}
-void cvIconDesignView::Reflect_Changed() {}
-void cvIconDesignView::Rotation_AngleChanged(int32_t) {}
-void cvIconDesignView::WallShadow_Changed() {}
-void cvIconDesignView::ShadowLong_Changed() {}
-void cvIconDesignView::Line_Changed() {}
-void cvIconDesignView::SVGProps_Changed() {}
-void cvIconDesignView::SVGShapes_Changed() {}
-void cvIconDesignView::Opacity_Changed() {}
-void cvIconDesignView::Opacity_AddHistory() {}
-void cvIconDesignView::Opacity1_Changed(int32_t, int32_t) {}
-void cvIconDesignView::Opacity1_LayerChanged(int32_t) {}
-void cvIconDesignView::Opacity1_AddHistory() {}
-void cvIconDesignView::FillOptions_ValueChanged() {}
-void cvIconDesignView::ColorSettings_ValueChanged(int32_t, bool, int32_t) {}
-void cvIconDesignView::ColorSettings_ThemesChanged() {}
-void cvIconDesignView::ColorAdjust_ValueChanged(const std::shared_ptr<cColorItem>&) {}
-void cvIconDesignView::ColorAdjust_MouseUp() {}
-void cvIconDesignView::btnPipette_ColorChanged(int32_t) {}
-void cvIconDesignView::btnPipette_MouseUp(int32_t) {}
-void cvIconDesignView::ColorThemes_ValueChanged() {}
-void cvIconDesignView::DropDistance_Click() {}
-void cvIconDesignView::MenuPopUp_Click(const std::string&) {}
-void cvIconDesignView::MenuPopUp_MenuDestroyed(bool) {}
-void cvIconDesignView::PopUp_MouseClickOutside() {}
-void cvIconDesignView::PosQuad_Click(int32_t) {}
-void cvIconDesignView::sldZoom_MouseDown() {}
-void cvIconDesignView::sldZoom_ValueChanged() {}
-void cvIconDesignView::sldZoom_MouseUp() {}
-void cvIconDesignView::tmrCanvasLock_Timer() {}
-void cvIconDesignView::LockCanvasBriefly() {}
+namespace {
+
+constexpr int32_t ScopeAllLayers = 1;
+// The colour a layer gets when a colour filter finds it without one: red 64, green 128, blue 255.
+constexpr int32_t FirstFilterColour = 16744512;
+// Anchors without a distance: none, and the centre.
+constexpr int32_t NoAnchor = 0, CentreAnchor = 5;
+constexpr double Percent = 100;
+// Styles whose drawings are lines: a theme colour paints them in one colour instead of colorizing.
+constexpr std::array<std::string_view, 3> LineStyles = {"Slimline", "Strokes", "Shapes"};
+
+bool ColourFilter(int32_t filter) {
+    return filter == FilterMode::SingleColour || filter == FilterMode::Colorize || filter == FilterMode::HslShift;
+}
+
+bool ThemeFilter(int32_t filter) {
+    return filter == FilterMode::SingleColour || filter == FilterMode::Colorize;
+}
+
+bool IsLineStyle(std::string_view style) {
+    for (std::string_view s : LineStyles)
+        if (s == style) return true;
+    return false;
+}
+
+// The view writes into its own widgets: their change events are not the user's.
+struct Pushing {
+    bool& flag;
+    explicit Pushing(bool& f) : flag(f) { flag = true; }
+    ~Pushing() { flag = false; }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- the on-canvas clip frame and the editors
+
+void cvIconDesignView::ClipForm_Changed() {
+    UpdateShadow();
+    RedrawListAndCanvas();
+}
+
+void cvIconDesignView::ClipForm_KeyUp(int, int) {
+    Trap("cvIconDesignView:ClipForm_KeyUp", [&] { SaveHistoryState(); });
+}
+
+void cvIconDesignView::ClipForm_MouseUp(int, int, double, double) {
+    SaveHistoryState();
+}
+
+void cvIconDesignView::ClipSelect_ValueChanged() {
+    const auto& layer = design_.CurrentLayer();
+    if (layer && !layer->ClipExists()) {
+        // The user deleted the clip in the editor.
+        if (ClipForm) ClipForm->Widget().Visible(false);
+        if (cwToolBarItem* item = CommandItem("ClipWithForm")) item->Checked(false);
+        UpdateShadow();
+        FocusLayerListPanel();
+        FocusCanvas();
+    }
+    if (ClipForm && ClipForm->Widget().Visible()) ClipForm->Init();
+}
+
+void cvIconDesignView::ClipWithIcon_Changed() {
+    Canvas->Widget().Refresh();
+}
+
+void cvIconDesignView::ConfigBlur_Changed() {
+    Canvas->Widget().Refresh();
+}
+
+void cvIconDesignView::Glow_Changed() {
+    RedrawListAndCanvas();
+}
+
+void cvIconDesignView::Reflect_Changed() {
+    RedrawListAndCanvas();
+}
+
+void cvIconDesignView::Rotation_AngleChanged(int32_t Value) {
+    const auto& layer = design_.CurrentLayer();
+    if (!layer) return;
+    layer->Angle(Value);
+    UpdateShadow();
+    bool refresh = true;
+    UpdateClipWithIcon(refresh);
+    RedrawListAndCanvas();
+}
+
+void cvIconDesignView::WallShadow_Changed() {
+    Canvas->Widget().Refresh();
+}
+
+void cvIconDesignView::ShadowLong_Changed() {
+    RedrawListAndCanvas();
+}
+
+void cvIconDesignView::Line_Changed() {
+    // The editor changed the outline's settings; the layer's drawing is rebuilt here.
+    if (const auto& layer = design_.CurrentLayer()) layer->SettingsRefresh();
+    UpdateShadow();
+    Canvas->Widget().Refresh();
+}
+
+void cvIconDesignView::SVGProps_Changed() {
+    if (const auto& layer = design_.CurrentLayer()) layer->SettingsRefresh();
+    UpdateShadow();
+    Canvas->Widget().Refresh();
+}
+
+void cvIconDesignView::SVGShapes_Changed() {
+    vlstLayers->Widget().Refresh();
+    if (const auto& layer = design_.CurrentLayer()) layer->SettingsRefresh();
+    UpdateShadow();
+    Canvas->Widget().Refresh();
+}
+
+// ---------------------------------------------------------------- opacity and fill option
+
+void cvIconDesignView::Opacity_Changed() {
+    Canvas->Widget().Refresh();
+}
+
+void cvIconDesignView::Opacity_AddHistory() {
+    SaveHistoryState();
+}
+
+void cvIconDesignView::Opacity1_Changed(int32_t Layer, int32_t Value) {
+    const auto& layer = design_.CurrentLayer();
+    if (SelectedRow() < 0 || !layer || IsUpdating) return;
+    if (Layer == ScopeAllLayers) design_.GlobalOpacity(Value);
+    else layer->Opacity(Value);
+    Canvas->Widget().Refresh();
+}
+
+void cvIconDesignView::Opacity1_LayerChanged(int32_t Layer) {
+    const auto& layer = design_.CurrentLayer();
+    if (SelectedRow() < 0 || !layer || IsUpdating) return;
+    design_.UseGlobalOpacity(Layer != cwOpacity1::CurrentLayer);
+    Opacity1->Opacity(design_.UseGlobalOpacity() ? design_.GlobalOpacity() : CLng(layer->Opacity()));
+    Canvas->Widget().Refresh();
+    SaveHistoryState();
+}
+
+void cvIconDesignView::Opacity1_AddHistory() {
+    SaveHistoryState();
+}
+
+void cvIconDesignView::FillOptions_ValueChanged() {
+    FocusCanvas();
+    SaveHistoryState();
+    Canvas->Widget().Refresh();
+}
+
+// ---------------------------------------------------------------- colours
+
+void cvIconDesignView::ColorSettings_ValueChanged(int32_t Layer, bool AddHistory, int32_t ColorFilter) {
+    ApplyColorFilter(Layer, AddHistory, ColorFilter);
+}
+
+void cvIconDesignView::ColorSettings_ThemesChanged() {
+    ColorThemes->Init();
+}
+
+void cvIconDesignView::ColorAdjust_ValueChanged(const std::shared_ptr<cColorItem>& ColorItem) {
+    if (ColorItem) ApplyAdjustedColor(*ColorItem);
+}
+
+void cvIconDesignView::ColorAdjust_MouseUp() {
+    Trap("cvIconDesignView:ColorAdjust_MouseUp", [&] { EndColorGesture(); });
+}
+
+void cvIconDesignView::btnPipette_ColorChanged(int32_t NewColor) {
+    if (design_.LayerCount() == 0) return;
+    if (!PipetteColorItem) PipetteColorItem = std::make_shared<cColorItem>();
+    PipetteColorItem->Color(NewColor);
+    ColorAdjust->ColorItem(*PipetteColorItem);
+    ApplyAdjustedColor(*PipetteColorItem);
+}
+
+void cvIconDesignView::btnPipette_MouseUp(int32_t) {
+    ColorAdjust_MouseUp();
+}
+
+void cvIconDesignView::ColorThemes_ValueChanged() {
+    ApplyThemeColor();
+}
+
+bool cvIconDesignView::MirroringFollowsColor() {
+    const int32_t row = SelectedRow();
+    const auto& layer = design_.CurrentLayer();
+    if (ColorSettings->Layer() == ScopeAllLayers || row < 0 || !layer) return false;
+    auto mirror = design_.Layer(design_.EffectKeyBySymbolKey(design_.KeyAt(row)));
+    if (!mirror || mirror->EffType() != EffType::Mirroring) return false;
+    mirror->Filter(layer->Filter());
+    mirror->ColorItem(*layer->ColorItem());
+    return true;
+}
+
+void cvIconDesignView::ApplyColorFilter(int32_t Layer, bool AddHistory, int32_t ColorFilter) {
+    const auto current = design_.CurrentLayer();
+    if (!current) return;
+    cSVGItem& layer = *current;
+    // Leaving a colour filter opens the editor out, also while the view loads the panel itself.
+    if (ColourFilter(layer.Filter())) ColorAdjust->Expanded(true);
+    if (IsUpdating || design_.LayerCount() == 0) return;
+
+    layer.Filter(ColorFilter);
+    if (ThemeFilter(ColorFilter) && layer.ColorItem()->IsEmptyRGB()) {
+        cColorItem first;
+        first.Color(FirstFilterColour);
+        layer.ColorItem(first);
+    }
+    // Colours the drawing anew under the new filter.
+    layer.ColorItem(*layer.ColorItem()->Clone());
+    {
+        Pushing pushing(IsUpdating);
+        ColorAdjust->ColorFilter(layer.Filter());
+        ColorAdjust->ColorItem(*layer.ColorItem());
+    }
+    if (Layer == ScopeAllLayers) {
+        for (int32_t i = 0; i < design_.LayerCount(); ++i) {
+            auto other = design_.LayerAt(i);
+            if (!other->Visible()) continue;
+            other->Filter(layer.Filter());
+            if (other == current) continue;
+            if (layer.Filter() == FilterMode::Gradient) {
+                other->GradCloneIntoMeFrom(layer);
+            } else if (layer.Filter() == FilterMode::Replace) {
+                other->RCOldColorString(layer.RCOldColorString());
+                other->RCNewColorString(layer.RCNewColorString());
+            } else {
+                other->ColorItem(*layer.ColorItem());
+            }
+        }
+    }
+    MirroringFollowsColor();
+    // The opacity panel as a selection load leaves it.
+    if (design_.UseGlobalOpacity()) {
+        Opacity1->OptionLayer(cwOpacity1::AllLayers);
+        Opacity1->Opacity(design_.GlobalOpacity());
+    } else {
+        Opacity1->OptionLayer(cwOpacity1::CurrentLayer);
+        Opacity1->Opacity(CLng(layer.Opacity()));
+    }
+    vlstLayers->Widget().Refresh();
+    BuildLayerSettingsMenu();
+    FocusCanvas();
+    Canvas->Widget().Refresh();
+    if (AddHistory) SaveHistoryState();
+}
+
+void cvIconDesignView::ApplyAdjustedColor(const cColorItem& Color) {
+    const auto current = design_.CurrentLayer();
+    if (IsUpdating || design_.LayerCount() == 0 || !current) return;
+    cSVGItem& layer = *current;
+    if (!ColourFilter(layer.Filter())) {
+        layer.Filter(FilterMode::Colorize);
+        Pushing pushing(IsUpdating);
+        ColorAdjust->ColorFilter(FilterMode::Colorize);
+        ColorSettings->Init();
+    }
+    layer.ColorItem(Color);
+    if (ColorSettings->Layer() == ScopeAllLayers) {
+        for (int32_t i = 0; i < design_.LayerCount(); ++i) {
+            auto other = design_.LayerAt(i);
+            if (other == current || !other->Visible()) continue;
+            if (!ColourFilter(other->Filter())) other->Filter(FilterMode::Colorize);
+            other->ColorItem(Color);
+        }
+    }
+    RedrawListAndCanvas();
+    // While the user types into the editor's hex box the focus stays there.
+    auto root = ColorAdjust->Widget().Root();
+    WidgetCore* focused = root ? root->ActiveWidget() : nullptr;
+    if (focused && !dynamic_cast<cwTextBox*>(focused->Owner())) FocusCanvas();
+}
+
+void cvIconDesignView::EndColorGesture() {
+    if (MirroringFollowsColor()) RedrawListAndCanvas();
+    SaveHistoryState();
+}
+
+void cvIconDesignView::ApplyThemeColor() {
+    const auto current = design_.CurrentLayer();
+    if (IsUpdating || design_.LayerCount() == 0 || !current || !ColorThemes->ColorItem()) return;
+    cSVGItem& layer = *current;
+    if (!ThemeFilter(layer.Filter()))
+        layer.Filter(IsLineStyle(layer.Style()) ? FilterMode::SingleColour : FilterMode::Colorize);
+    layer.ColorItem(*ColorThemes->ColorItem());
+    {
+        Pushing pushing(IsUpdating);
+        ColorAdjust->ColorItem(*layer.ColorItem());
+        ColorAdjust->ColorFilter(layer.Filter());
+        ColorSettings->Init();
+    }
+    if (ColorSettings->Layer() == ScopeAllLayers) {
+        for (int32_t i = 0; i < design_.LayerCount(); ++i) {
+            auto other = design_.LayerAt(i);
+            if (other == current || !other->Visible()) continue;
+            if (!ThemeFilter(other->Filter())) other->Filter(layer.Filter());
+            other->ColorItem(*layer.ColorItem());
+        }
+    }
+    MirroringFollowsColor();
+    SaveHistoryState();
+    vlstLayers->Widget().Refresh();
+    BuildLayerSettingsMenu();
+    FocusCanvas();
+    Canvas->Widget().Refresh();
+}
+
+// ---------------------------------------------------------------- distance, anchor and zoom
+
+void cvIconDesignView::DropDistance_Click() {
+    Trap("cvIconDesignView:DropDistance_Click", [&] { ApplyDistanceRow(); });
+}
+
+void cvIconDesignView::ApplyDistanceRow() {
+    const auto& layer = design_.CurrentLayer();
+    const int32_t row = SelectedRow();
+    if (row < 0 || !layer || IsUpdating) return;
+    // The row "D" is D 256ths of the icon size: "128" is 50 percent.
+    const int32_t steps = CLng(Variant(DropDistance->Text()));
+    design_.LayerAt(row)->Distance(steps * Percent / DistanceSteps);
+    UpdateShadow();
+    Canvas->Widget().Refresh();
+    SaveHistoryState();
+    FocusCanvas();
+}
+
+void cvIconDesignView::PosQuad_Click(int32_t CurPos) {
+    ApplyAnchor(CurPos);
+}
+
+void cvIconDesignView::ApplyAnchor(int32_t CurPos) {
+    // Even while the view shows a loaded layer's anchor.
+    const bool distance = CurPos != NoAnchor && CurPos != CentreAnchor;
+    for (WidgetOwner* w : std::initializer_list<WidgetOwner*>{DropDistance.get(), lblDistance.get()}) {
+        if (!w) continue;
+        w->Widget().Enabled(distance);
+        w->Widget().Refresh();
+    }
+    const int32_t row = SelectedRow();
+    if (row < 0 || !design_.CurrentLayer() || IsUpdating) return;
+    design_.LayerAt(row)->Pos(CurPos);
+    UpdateShadow();
+    UpdateSymbolOfEffect();
+    Canvas->Widget().Refresh();
+    SaveHistoryState();
+    FocusCanvas();
+}
+
+void cvIconDesignView::sldZoom_MouseDown() {
+    // The slider has moved to the pressed point already: this snapshot holds the gesture's first step.
+    Trap("cvIconDesignView:sldZoom_MouseDown", [&] { SaveHistoryState(); });
+}
+
+void cvIconDesignView::sldZoom_ValueChanged() {
+    ApplyZoomSlider();
+}
+
+void cvIconDesignView::ApplyZoomSlider() {
+    const int32_t row = SelectedRow();
+    if (row < 0 || !design_.CurrentLayer() || IsUpdating) return;
+    auto layer = design_.LayerAt(row);
+    if (sldZoom->Value() != CLng(layer->ZoomPercent())) {
+        layer->ZoomPercent(sldZoom->Value());
+        UpdateShadow();
+        UpdateSymbolOfEffect();
+        Canvas->Widget().Refresh();
+    }
+    // No snapshot: a typed or wheeled value is stored with the next completed change.
+    FocusCanvas();
+}
+
+void cvIconDesignView::sldZoom_MouseUp() {
+    Trap("cvIconDesignView:sldZoom_MouseUp", [&] {
+        if (SelectedRow() < 0) return;
+        UpdateShadow();
+        Canvas->Widget().Refresh();
+        SaveHistoryState();
+    });
+}
+
+// ---------------------------------------------------------------- menus and the popup
+
+void cvIconDesignView::MenuPopUp_Click(const std::string& CurMenuItemPath) {
+    Trap("cvIconDesignView:MenuPopUp_Click", [&] { RunMenuEntry(CurMenuItemPath); });
+}
+
+void cvIconDesignView::RunMenuEntry(const std::string& CurMenuItemPath) {
+    const auto& layer = design_.CurrentLayer();
+    if (CurMenuItemPath.empty() || !layer || SelectedRow() < 0 || !MenuPopUp) return;
+    const auto root = MenuPopUp->MenuData();
+    const auto entry = root ? root->ItemByPath(CurMenuItemPath, ">") : nullptr;
+    if (!entry) return;
+    const std::string key = entry->Key();
+    if (root->Key() == "MenuEffects") {
+        // "Blur" keeps the layer's effect layer; every other entry replaces it.
+        RunEffectsMenuEntry(key);
+    } else if (root->Key() == "MenuSettings") {
+        if (key == "Copy") CopiedColorLayer = layer->Clone(false);
+        else if (key == "Paste") PasteColorSettings();
+        else if (key == "DuplicateLayer") DuplicateLayer();
+        else ShowToolWindow(key);
+    }
+}
+
+void cvIconDesignView::MenuPopUp_MenuDestroyed(bool) {
+    Trap("cvIconDesignView:MenuPopUp_MenuDestroyed", [&] { MenuPopUpOpen = false; });
+}
+
+void cvIconDesignView::PopUp_MouseClickOutside() {
+    Trap("cvIconDesignView:PopUp_MouseClickOutside", [&] {
+        // The fill options' own list reaches outside the popup while it is open.
+        if (PopUp->WidgetTypeName() == "cwFillOptions" && FillOptions && FillOptions->IsPopup()) return;
+        PopUp->Hide();
+    });
+}
+
+// ---------------------------------------------------------------- the canvas's redraw lock
+
+void cvIconDesignView::LockCanvasBriefly() {
+    tmrCanvasLock->Enabled(false);
+    tmrCanvasLock->Enabled(true);
+    Canvas->Widget().RedrawLocked(true);
+}
+
+void cvIconDesignView::tmrCanvasLock_Timer() {
+    Trap("cvIconDesignView:tmrCanvasLock_Timer", [&] {
+        tmrCanvasLock->Enabled(false);
+        FocusCanvas();
+        // Paints once with everything changed meanwhile.
+        Canvas->Widget().RedrawLocked(false);
+    });
+}
 
 } // namespace pv

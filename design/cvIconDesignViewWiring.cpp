@@ -1,18 +1,21 @@
 // The events of the view's widgets, each connected to the handler named after the widget.
+#include "app/AppContext.h"
 #include "app/cfToolPopUp.h"
 #include "model/cColorItem.h"
 #include "colour/cwColorAdjust.h"
 #include "colour/cwColorButton.h"
 #include "colour/cwColorThemes.h"
-#include "design/DesignStandIns.h"
 #include "effects/cwClipForm.h"
 #include "effects/cwEffectEditor.h"
 #include "effects/cwFillOptions.h"
 #include "effects/cwOpacity.h"
 #include "effects/cwOpacity1.h"
+#include "filters/cwColorSettings.h"
 #include "design/cvIconDesignView.h"
 #include "design/cwCanvas.h"
 #include "design/cwPosQuad.h"
+#include "model/cDesign.h"
+#include "platform/core/KeyedCollection.h"
 #include "platform/ui/PlatformTimer.h"
 #include "platform/widgets/cwButton.h"
 #include "platform/widgets/cwTree.h"
@@ -83,6 +86,11 @@ void cvIconDesignView::ConnectConstructionWidgets() {
     c.emplace_back(Opacity->Changed.Connect([this] { Opacity_Changed(); }));
     c.emplace_back(Opacity->AddHistory.Connect([this] { Opacity_AddHistory(); }));
     c.emplace_back(tmrCanvasLock->Timer.Connect([this] { tmrCanvasLock_Timer(); }));
+    c.emplace_back(design_.StateRestored.Connect([this] { FollowRestoredState(); }));
+    // Other views add and remove layers and elements (the selection view): the lists follow.
+    c.emplace_back(design_.LayersChanged.Connect([this](int32_t count) { vlstLayers->ListCount(count); }));
+    c.emplace_back(app_.OverlayListChanged.Connect([this] { ShowElementsAnew(); }));
+    c.emplace_back(app_.LibraryChanged.Connect([this](int32_t) { Init_TreeAndVlstOverlays(); }));
 }
 
 void cvIconDesignView::ConnectMainPanelWidgets() {

@@ -7,17 +7,6 @@
 
 namespace pv {
 
-std::string FileNameText(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (c == '/' || c == '\\' || u < 0x20 || u == 0x7F) continue;
-        out.push_back(c);
-    }
-    return out;
-}
-
 std::string GetDuplicateFileName(std::string folder, const std::string& name, const std::string& extension) {
     if (folder.empty()) folder = FileSystem::ProgramFolder();
     if (folder.back() != '/') folder += '/';

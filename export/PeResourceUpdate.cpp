@@ -27,6 +27,7 @@ constexpr size_t kDirectoryHeaderSize = 16;
 constexpr size_t kDirectoryEntrySize = 8;
 constexpr size_t kDataEntrySize = 16;
 constexpr uint32_t kDataAlignment = 8;
+constexpr uint32_t kMaxFileAlignment = 64 << 10;
 
 // Offsets in the optional header (the same for PE32 and PE32+ up to the check sum).
 constexpr size_t kOptSizeOfInitializedData = 8;
@@ -127,7 +128,8 @@ struct PeResourceUpdate::Image {
         sectionAlign = Rd32(file, opt + kOptSectionAlignment);
         fileAlign = Rd32(file, opt + kOptFileAlignment);
         sizeOfHeaders = Rd32(file, opt + kOptSizeOfHeaders);
-        if (!PowerOfTwo(sectionAlign) || !PowerOfTwo(fileAlign)) Bad("bad alignment");
+        // The format allows file alignments up to 64 KiB; a larger one would pad the rebuilt file by that much.
+        if (!PowerOfTwo(sectionAlign) || !PowerOfTwo(fileAlign) || fileAlign > kMaxFileAlignment) Bad("bad alignment");
         sectionTable = opt + optSize;
         if (sectionTable + kSectionHeaderSize * sectionCount > file.size()) Bad("truncated section table");
         for (uint16_t i = 0; i < sectionCount; ++i) {
@@ -433,7 +435,8 @@ Bytes PeResourceUpdate::Image::Rebuilt(const std::vector<const PeResource*>& res
     // resource section follows the last section.
     const Section* rsrc = nullptr;
     for (const auto& s : sections)
-        if (s.name == ".rsrc" && s.rawSize && s.va == DirRva(kDirResource)) rsrc = &s;
+        if (s.name == ".rsrc" && s.rawSize && s.va == DirRva(kDirResource) && uint64_t(s.rawPtr) + s.rawSize <= file.size())
+            rsrc = &s;
     std::vector<const Section*> followers;
     if (rsrc) {
         for (const auto& s : sections)

@@ -15,7 +15,7 @@ constexpr const char* kOverlayKey = "_Overlay";
 } // namespace
 
 cDesign::cDesign(OverlayLibrary overlayLibrary)
-    : overlayLibrary_(std::move(overlayLibrary)), layers_(KeyedCollection::New()),
+    : overlayLibrary_(std::move(overlayLibrary)), layers_(KeyedCollection::New(false)),
       selectedIcons_(KeyedCollection::New()), baseIcons_(KeyedCollection::New()),
       overlayIcons_(KeyedCollection::New()), history_(std::make_unique<cUndoRedo>()) {
     if (!overlayLibrary_) Raise(vberr::ObjectNotSet, "The design needs the overlay library");
@@ -227,7 +227,7 @@ void cDesign::SetHistory(int32_t Action) {
     } suspend{suspendHistory_};
     suspendHistory_ = true;
     ClearLayers();
-    std::vector<std::string> regenerate;
+    std::vector<std::shared_ptr<cSVGItem>> regenerate;
     for (int32_t i = 0; i < state->Layers->Count(); ++i) {
         // A clone of the stored clone: the state can be restored again.
         auto layer = LayerOf(*state->Layers, i)->Clone();
@@ -237,17 +237,19 @@ void cDesign::SetHistory(int32_t Action) {
             overlayLibrary_(*overlayIcons_, layer->Style());
             SelectionIndex(*layer, 0);
         }
-        const bool generated = !layer->TextContent().empty() || layer->EffType() != EffType::None;
         AddLayer(layer, key);
-        if (generated) regenerate.push_back(key);
+        if (!layer->TextContent().empty() || layer->EffType() != EffType::None) regenerate.push_back(layer);
     }
-    for (const auto& key : regenerate) {
-        auto layer = Layer(key);
-        if (!layer) continue;
+    // By object: two such layers may share a key.
+    for (const auto& layer : regenerate) {
         if (!layer->EffSymbolKey().empty()) {
             if (!layer->EffBGKey().empty() && !HasLayer(layer->EffBGKey())) layer->EffBGKey("");
             if (!HasLayer(layer->EffSymbolKey())) {
-                RemoveLayer(key);
+                for (int32_t i = 0; i < LayerCount(); ++i)
+                    if (LayerAt(i) == layer) {
+                        RemoveLayerAt(i);
+                        break;
+                    }
                 continue;
             }
         }
@@ -255,6 +257,7 @@ void cDesign::SetHistory(int32_t Action) {
     }
     CurrentLayer(LayerCount() > 0 ? LayerAt(0) : nullptr);
     designChanged_ = LayerCount() > 0 && history_->UndoEnabled();
+    StateRestored.Raise();
     suspendHistory_ = false;
     HistoryChanged.Raise();
 }
@@ -263,32 +266,46 @@ void cDesign::RekeyOverlayLayer(int32_t index) {
     auto layer = LayerAt(index);
     if (layer->Style().empty() || !layer->IsOverlay()) return;
     overlayIcons_->RemoveAll();
-    const std::string oldKey = KeyAt(index);
-    layers_->RemoveAt(index);
-    std::string newKey;
-    bool placed = false;
-    try {
-        if (layer->UseAsOverlay()) {
-            newKey = kOverlayKey;
-            overlayLibrary_(*overlayIcons_, layer->Style());
-            layers_->Add(Variant(layer), newKey, index);
-            placed = true;
-            const int32_t own = overlayIcons_->IndexByKey(layer->ID().ToString());
-            SelectionIndex(*layer, own < 0 ? 0 : own);
-        } else {
-            newKey = layer->ID().ToString();
-            layers_->Add(Variant(layer), newKey, index);
-            placed = true;
+    if (layer->UseAsOverlay()) {
+        // One overlay layer steps through the one overlay selection: the one that held the key hands
+        // it over and goes back under its image ID.
+        for (int32_t i = 0; i < LayerCount(); ++i) {
+            if (i == index || KeyAt(i) != kOverlayKey) continue;
+            auto previous = LayerAt(i);
+            previous->UseAsOverlay(false);
+            RekeyAt(i, previous->ID().ToString());
         }
-    } catch (...) {
-        // The layer taken out is never lost: it goes back under its old key.
-        if (!placed) layers_->Add(Variant(layer), oldKey, index);
-        throw;
+        // Read before the layer moves: a failing read leaves it where it was.
+        overlayLibrary_(*overlayIcons_, layer->Style());
+        RekeyAt(index, kOverlayKey);
+        const int32_t own = overlayIcons_->IndexByKey(layer->ID().ToString());
+        SelectionIndex(*layer, own < 0 ? 0 : own);
+    } else {
+        RekeyAt(index, layer->ID().ToString());
     }
     RaiseLayersChanged();
-    EffectReplaceSymbolKey(oldKey, newKey);
-    if (auto base = Layer(layer->ClipIBaseKey())) base->ClipIOverlayKey(newKey);
     SaveState();
+}
+
+void cDesign::RekeyAt(int32_t index, const std::string& newKey) {
+    const std::string oldKey = KeyAt(index);
+    if (oldKey == newKey) return;
+    auto layer = LayerAt(index);
+    // Layers that name the old key meant this layer only when it was the top-most of that key.
+    const bool named = IndexOf(oldKey) == index;
+    layers_->RemoveAt(index);
+    layers_->Add(Variant(layer), newKey, index);
+    if (named) {
+        for (int32_t i = 0; i < LayerCount(); ++i) {
+            auto other = LayerAt(i);
+            if (other->EffSymbolKey() == oldKey) other->EffSymbolKey(newKey);
+            if (other->EffBGKey() == oldKey) other->EffBGKey(newKey);
+        }
+    }
+    // Its clip partners name it back.
+    if (auto base = Layer(layer->ClipIBaseKey()); base && base != layer) base->ClipIOverlayKey(newKey);
+    auto clipper = Layer(layer->ClipIOverlayKey());
+    if (clipper && clipper != layer && clipper->ClipIBaseKey() == oldKey) clipper->ClipIBaseKey(newKey);
 }
 
 } // namespace pv

@@ -65,7 +65,10 @@ public:
 
     // Each raises LayersChanged with the new count. AddLayer puts the layer at position before (it
     // ends at that index), appends for a position below 0 or at or past the count, and returns the
-    // position; a key in use raises 457 and a missing layer 91. RemoveLayer raises 5 for a missing key.
+    // position; a missing layer raises 91. RemoveLayer raises 5 for a missing key.
+    // A key may repeat (a design element added twice, a layer pasted twice keep their image-ID key):
+    // a lookup by key finds the top-most layer of that key, so whoever means one particular layer
+    // addresses it by position or by object.
     int32_t AddLayer(std::shared_ptr<cSVGItem> layer, std::string_view key, int32_t before = -1);
     void RemoveLayer(std::string_view key);
     void RemoveLayerAt(int32_t index);
@@ -149,18 +152,24 @@ public:
     // 0 redo, 1 undo: the layers are rebuilt from that state (effect layers regenerated, those whose
     // symbol is gone dropped), the top layer becomes current; 2 clears the history and stores the
     // design as its first state. Any other action, or no such state, changes nothing. Raises
-    // HistoryChanged after a restore or a clear.
+    // StateRestored after a restore (snapshots still suspended), and HistoryChanged after a restore or
+    // a clear.
     void SetHistory(int32_t Action);
     // The layer at index moves between the key "_Overlay" (UseAsOverlay set: the overlay selection of
-    // its style is read anew) and its image ID, at the same position, its effect layer and clip base
-    // following it; then a snapshot. Nothing for a layer without style or not an overlay image. A
-    // key already in use raises 457 and leaves the layer under its old key.
+    // its style is read anew) and its image ID, at the same position; the layers that name it (its
+    // effect layer, a shadow on it, its clip partners) follow; then a snapshot. There is one overlay
+    // layer: one that held "_Overlay" before goes back under its image ID. Nothing for a layer
+    // without style or not an overlay image.
     void RekeyOverlayLayer(int32_t index);
     Event<> HistoryChanged; // undo and redo availability may have changed
+    Event<> StateRestored;  // undo or redo put a stored state in place of the layers
 
 private:
     std::shared_ptr<cSVGItem> LayerOf(const KeyedCollection& c, int32_t index) const;
     void RaiseLayersChanged();
+    // Puts the layer at index under newKey at the same position; the layers linked to it by its old
+    // key are pointed at the new one.
+    void RekeyAt(int32_t index, const std::string& newKey);
 
     OverlayLibrary overlayLibrary_;
     std::shared_ptr<KeyedCollection> layers_, selectedIcons_, baseIcons_, overlayIcons_;

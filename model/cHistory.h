@@ -10,7 +10,7 @@ namespace pv {
 
 class cHistory : public DispatchObject {
 public:
-    cHistory() : Layers(KeyedCollection::New(true)) {}
+    cHistory() : Layers(KeyedCollection::New(false)) {} // keys repeat as in the design
     std::string TypeName() const override { return "cHistory"; }
 
     int32_t OpacityAllLayers = 0;

@@ -27,7 +27,14 @@ namespace cf = modColorFunctions;
 
 namespace {
 
-// A number, or a text that reads wholly as one.
+std::shared_ptr<KeyedCollection> AsCollection(const Variant& v) {
+    auto c = std::dynamic_pointer_cast<KeyedCollection>(v.ToObject());
+    if (!c) Raise(vberr::TypeMismatch);
+    return c;
+}
+
+} // namespace
+
 bool IsNumericId(const Variant& id) {
     if (id.IsNumeric()) return true;
     if (!id.IsString()) return false;
@@ -39,15 +46,7 @@ bool IsNumericId(const Variant& id) {
     return ec == std::errc() && end == s.data() + s.size();
 }
 
-std::shared_ptr<KeyedCollection> AsCollection(const Variant& v) {
-    auto c = std::dynamic_pointer_cast<KeyedCollection>(v.ToObject());
-    if (!c) Raise(vberr::TypeMismatch);
-    return c;
-}
-
-} // namespace
-
-cSVGItem::cSVGItem() : colorItem_(std::make_shared<cColorItem>()), bag_(NewJsonObject()) {}
+cSVGItem::cSVGItem() : colorItem_(std::make_shared<cColorItem>()), bag_(NewJsonObject()) { SetBytes({}); }
 cSVGItem::~cSVGItem() = default;
 
 void cSVGItem::Init(Variant ID, const Bytes& B, std::string FriendlyName, std::shared_ptr<cColorItem>& ColorItem,
@@ -55,14 +54,17 @@ void cSVGItem::Init(Variant ID, const Bytes& B, std::string FriendlyName, std::s
                     bool RefreshColorItem, std::shared_ptr<const PathData> ClipIPath) {
     clipIPath_ = std::move(ClipIPath);
     id_ = std::move(ID);
-    svgBytes_ = B;
+    SetBytes(B);
     fillOptions_ = FillOptions;
     friendlyName_ = std::move(FriendlyName);
     if (!ColorItem) ColorItem = std::make_shared<cColorItem>();
     colorItem_ = ColorItem;
     filter_ = Filter;
     visible_ = Visible;
-    if (Settings.size() < 3 || Settings.front() != '{') bag_ = NewJsonObject();
+    if (Settings.size() < 3 || Settings.front() != '{') {
+        bag_ = NewJsonObject();
+        Touch();
+    }
     else this->Settings(Settings);
     // After the bag: the filter reads EffIsLine, TextContent and EffSymbolKey.
     if (RefreshColorItem && filter_ != FilterMode::Unchanged) this->ColorItem(*colorItem_);
@@ -73,6 +75,12 @@ std::shared_ptr<cSVGItem> cSVGItem::Clone(bool RefreshColorItem) const {
     auto item = colorItem_->Clone();
     copy->Init(id_, svgBytes_, friendlyName_, item, visible_, filter_, fillOptions_, Settings(), RefreshColorItem,
                clipIPath_);
+    // The same bytes: what was drawn from the one serves the other.
+    if (copy->svgBytes_ == svgBytes_) {
+        copy->bytesRevision_ = bytesRevision_;
+        Memo();
+        copy->memo_ = memo_;
+    }
     return copy;
 }
 
@@ -88,12 +96,13 @@ void cSVGItem::ResetSVGBYtes() {
         suppressColorStep_ = true;
         SettingsRefresh();
     } else {
-        svgBytes_ = GetSVGBytes();
+        SetBytes(GetSVGBytes());
     }
 }
 
 void cSVGItem::ColorItem(const cColorItem& item) {
     colorItem_ = item.Clone();
+    Touch();
     const cColorItem& P = *colorItem_;
     const bool outline = EffIsLine();
     if (filter_ != FilterMode::SingleColour && !outline) ResetSVGBYtes();
@@ -149,6 +158,7 @@ void cSVGItem::ReplaceColorPercentValues(std::vector<std::string>& channels, con
 void cSVGItem::Filter(int32_t value) {
     if (value == filter_) return;
     filter_ = value;
+    Touch();
     ColorItem(*colorItem_);
 }
 
@@ -163,10 +173,10 @@ std::string cSVGItem::XML() const {
     return CairoEngine::BytesToText(surface->ContentBytes());
 }
 
-void cSVGItem::XML(std::string_view text) { svgBytes_.assign(text.begin(), text.end()); }
+void cSVGItem::XML(std::string_view text) { SetBytes(Bytes(text.begin(), text.end())); }
 
 void cSVGItem::SvgBytes(const Bytes& value) {
-    svgBytes_ = value;
+    SetBytes(value);
     if (filter_ != FilterMode::Unchanged) ColorItem(*colorItem_);
 }
 
@@ -199,8 +209,8 @@ void cSVGItem::CalcOffSet(int32_t W, int32_t H, double& dx, double& dy, double& 
     if (!work) Raise(vberr::ObjectNotSet, "No work surface");
     const double w = W != 0 ? W : work->Width();
     const double h = H != 0 ? H : work->Height();
-    double L0 = 0, T0 = 0, R0 = 0, B0 = 0, unusedZoom = 1;
-    modPixelOps::GetInnerDimensions(*work, svgBytes_, L0, T0, R0, B0, unusedZoom, Angle(), false);
+    double L0 = 0, T0 = 0, R0 = 0, B0 = 0;
+    InnerDimensions(work.get(), work->Width(), work->Height(), Angle(), L0, T0, R0, B0);
     const double L = Z * L0, T = Z * T0, R = Z * R0, B = Z * B0;
     dx = Z * w;
     dy = Z * h;
@@ -264,6 +274,7 @@ void cSVGItem::Settings(std::string_view json) {
     // Only an object can be a bag; anything else leaves an empty one.
     if (!parsed || parsed->Kind() != JsonKind::Object) parsed = NewJsonObject();
     bag_ = std::move(parsed);
+    Touch();
 }
 
 // --- property bag ---
@@ -272,7 +283,10 @@ Variant cSVGItem::ReadProp(std::string_view key, const Variant& dflt) const {
     return bag_->Exists(key) ? bag_->Item(key) : dflt;
 }
 
-void cSVGItem::WriteProp(std::string_view key, Variant value) { bag_->Prop(key, std::move(value)); }
+void cSVGItem::WriteProp(std::string_view key, Variant value) {
+    bag_->Prop(key, std::move(value));
+    Touch();
+}
 
 namespace {
 
@@ -367,6 +381,8 @@ std::shared_ptr<TypedArrayList> cSVGItem::RCNewColor() const { return ReadColorL
 void cSVGItem::RCNewColor(const std::shared_ptr<TypedArrayList>& list) { WriteColorList("RCNewColor", list); }
 
 std::shared_ptr<KeyedCollection> cSVGItem::GradStops() {
+    // A writable list handed out counts as a change.
+    Touch();
     if (!bag_->Exists("GradStops")) bag_->Prop("GradStops", Variant(NewJsonArray()));
     return AsCollection(bag_->Item("GradStops"));
 }

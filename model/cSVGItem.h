@@ -98,6 +98,9 @@ struct TransformMatrix;
 
 class cSVGItem;
 
+// A layer ID that names a library image: a number, or a text that reads wholly as one.
+bool IsNumericId(const Variant& id);
+
 // What only the design canvas passes to cSVGItem::RenderTo.
 struct RenderOptions {
     // The layer of the layer list's selected row.
@@ -145,13 +148,25 @@ public:
     void ColorItem(const cColorItem& item);
 
     const Variant& ID() const { return id_; }
-    void ID(Variant value) { id_ = std::move(value); }
+    void ID(Variant value) {
+        id_ = std::move(value);
+        Touch();
+    }
     const std::string& FriendlyName() const { return friendlyName_; }
-    void FriendlyName(std::string value) { friendlyName_ = std::move(value); }
+    void FriendlyName(std::string value) {
+        friendlyName_ = std::move(value);
+        Touch();
+    }
     bool Visible() const { return visible_; }
-    void Visible(bool value) { visible_ = value; }
+    void Visible(bool value) {
+        visible_ = value;
+        Touch();
+    }
     int32_t FillOptions() const { return fillOptions_; }
-    void FillOptions(int32_t value) { fillOptions_ = value; }
+    void FillOptions(int32_t value) {
+        fillOptions_ = value;
+        Touch();
+    }
     int32_t Filter() const { return filter_; }
     void Filter(int32_t value);
 
@@ -190,9 +205,31 @@ public:
     void RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, const RenderOptions& options = {});
 
     int32_t ClipIOverlayID() const { return clipIOverlayID_; }
-    void ClipIOverlayID(int32_t value) { clipIOverlayID_ = value; }
+    void ClipIOverlayID(int32_t value) {
+        clipIOverlayID_ = value;
+        Touch();
+    }
     std::shared_ptr<const PathData> ClipIPath() const { return clipIPath_; }
-    void ClipIPath(std::shared_ptr<const PathData> value) { clipIPath_ = std::move(value); }
+    void ClipIPath(std::shared_ptr<const PathData> value) {
+        clipIPath_ = std::move(value);
+        Touch();
+    }
+
+    // Revision changes with every change made through the layer's members (bytes, filter, colour item,
+    // fields, the bag, a writable bag or stop list handed out); BytesRevision only when the SVG bytes
+    // change. Numbers are never reused; a clone keeps its original's BytesRevision while its bytes are the
+    // same. What is drawn from a layer is kept by these numbers and the inputs it reads.
+    uint64_t Revision() const { return revision_; }
+    uint64_t BytesRevision() const { return bytesRevision_; }
+    // The text hash (SHA-1) of the SVG bytes, computed once per bytes revision.
+    const std::string& BytesHash() const;
+    // The fully transparent margins of the picture rotated by angle on a W x H surface, as
+    // modPixelOps::GetInnerDimensions gives them; measured on `surface` (W x H; null: a new one) only when
+    // this layer or a clone has not measured the same bytes at that size and angle.
+    void InnerDimensions(DrawingSurface* surface, int32_t W, int32_t H, double angle, double& left, double& top,
+                         double& right, double& bottom) const;
+    // The outlines of the picture as the graphics library's SVG surface records it, once per bytes revision.
+    std::vector<std::shared_ptr<PathData>> RecordedOutlines() const;
 
     // --- property bag: one typed property per row of PV_SVGITEM_BAG ---
 #define PV_BAG_DECLARE(kind, name, key, dflt) \
@@ -216,10 +253,24 @@ public:
     void GradStopsRemove(int32_t ZeroBasedIndex);
     void GradCloneIntoMeFrom(cSVGItem& other);
 
-    // The bag itself, for readers that walk its keys.
-    const std::shared_ptr<KeyedCollection>& Bag() const { return bag_; }
+    // The bag itself, for readers that walk its keys; the writable one counts as a change.
+    std::shared_ptr<const KeyedCollection> Bag() const { return bag_; }
+    const std::shared_ptr<KeyedCollection>& Bag() {
+        Touch();
+        return bag_;
+    }
 
 private:
+    // What is drawn from the layer and kept between calls: margins, the bytes' hash and outlines, blurred
+    // copies. Shared with the layer's clones; each record names the bytes revision it was made from.
+    struct DrawMemo;
+
+    void Touch();
+    void SetBytes(Bytes value);
+    DrawMemo& Memo() const;
+    // The blurred copy of the layer's raster that Blur draws at side x side, with its margin.
+    std::shared_ptr<DrawingSurface> BlurredCopy(DrawingSurface& raster, int32_t side, int32_t blur,
+                                                int32_t& margin) const;
     void RenderLine(DrawingContext& cc, const PathData* linePath, double width, int32_t colour, double cnvW,
                     double cnvH);
     void PaintMirrorFade(DrawingSurface& mirror, const TransformMatrix& saved, DrawingContext& cc, double top,
@@ -245,6 +296,9 @@ private:
     std::shared_ptr<const PathData> clipIPath_;
     bool suppressColorStep_ = false;
     std::shared_ptr<KeyedCollection> bag_;
+    uint64_t revision_ = 0;
+    uint64_t bytesRevision_ = 0;
+    mutable std::shared_ptr<DrawMemo> memo_;
 };
 
 } // namespace pv

@@ -58,7 +58,7 @@ void cSVGItem::SettingsRefresh() {
         double a, b, c, d;
         S.CalcOffSet(0, 0, a, b, c, d);
         id_ = S.ID();
-        svgBytes_ = S.SvgBytesRef();
+        SetBytes(S.SvgBytesRef());
         Style(S.Style());
         Theme(S.Theme());
         Angle(S.Angle());
@@ -80,7 +80,7 @@ void cSVGItem::SettingsRefresh() {
             cc->DrawTextInBox(x, x, w, w, TextContent(), false, 2, 3, true, 0, 1.0, true);
             cc->Fill();
         }
-        svgBytes_ = surface->ContentBytes();
+        SetBytes(surface->ContentBytes());
         colourStep();
     }
 
@@ -90,8 +90,8 @@ void cSVGItem::SettingsRefresh() {
             auto O = source->Clone();
             if (!SameId(clipIOverlayID_, O->ID())) {
                 O->ClipIOffset(ClipIOffset());
-                clipIPath_ = modPixelOps::GetPathFromIcon(*O);
-                clipIOverlayID_ = CLng(O->ID());
+                ClipIPath(modPixelOps::GetPathFromIcon(*O));
+                ClipIOverlayID(CLng(O->ID()));
             }
         }
     }
@@ -126,7 +126,7 @@ void cSVGItem::SettingsRefresh() {
                 if (EffIsDash()) C->SetDash(0, {EffDashValue1(), EffDashValue2()});
                 C->Stroke();
             }
-            svgBytes_ = surface->ContentBytes();
+            SetBytes(surface->ContentBytes());
             colourStep();
         }
     }
@@ -143,7 +143,7 @@ void cSVGItem::SettingsRefresh() {
             cc->AppendPath(*path);
             cc->Fill();
         }
-        svgBytes_ = surface->ContentBytes();
+        SetBytes(surface->ContentBytes());
         colourStep();
         return;
     }
@@ -164,7 +164,7 @@ void cSVGItem::SettingsRefresh() {
         if (!S) return;
         ZoomPercent(S->ZoomPercent());
         id_ = S->ID();
-        svgBytes_ = S->SvgBytesRef();
+        SetBytes(S->SvgBytesRef());
         Style(S->Style());
         Theme(S->Theme());
         auto work = Host().WorkSurface();
@@ -172,8 +172,8 @@ void cSVGItem::SettingsRefresh() {
         const double s = work->Height();
         double a, b, c, d;
         S->CalcOffSet(int32_t(s), int32_t(s), a, b, c, d);
-        double left = 0, top = 0, right = 0, bottom = 0, zoom = 1;
-        modPixelOps::GetInnerDimensions(*work, S->SvgBytesRef(), left, top, right, bottom, zoom, 0, false);
+        double left = 0, top = 0, right = 0, bottom = 0;
+        S->InnerDimensions(work.get(), work->Width(), work->Height(), 0, left, top, right, bottom);
         const double f = 1 - (top / s + bottom / s);
         OffSetx(S->OffSetx());
         const double h = EffHeightPerc() / 100;
@@ -187,7 +187,7 @@ void cSVGItem::SettingsRefresh() {
             renderer.ParseSvg(svgBytes_);
             renderer.RenderSvg(*cc, 0, 0, 256, 256, 0);
         }
-        svgBytes_ = surface->ContentBytes();
+        SetBytes(surface->ContentBytes());
         Filter(S->Filter());
         if (filter_ == FilterMode::Gradient) {
             GradCloneIntoMeFrom(*S);

@@ -53,15 +53,15 @@ void GradientDirection(double deg, double& sx, double& sy) {
     }
 }
 
-// Draws the blurred copy of a raster so that the raster's own pixels cover the box (0, 0, dx, dy): the
-// blur spreads past the picture's edges and keeps its centre and size.
-void DrawBlurred(DrawingContext& cc, DrawingSurface& raster, double dx, double dy, int32_t width,
-                 int32_t height, double blur) {
-    int32_t m = 0;
-    auto B2 = modFunctions::CreateScaledSurface(raster, width, height, m, int32_t(std::nearbyint(blur)));
+// Draws the blurred copy B2 (margin m) of a raster so that the raster's own pixels cover the box (0, 0,
+// dx, dy): the blur spreads past the picture's edges and keeps its centre and size.
+void DrawBlurred(DrawingContext& cc, const DrawingSurface& raster, DrawingSurface& B2, int32_t m, double dx,
+                 double dy) {
     const double fx = dx / raster.Width(), fy = dy / raster.Height();
-    cc.DrawSurface(*B2, -m * fx, -m * fy, B2->Width() * fx, B2->Height() * fy, 1, 1.0);
+    cc.DrawSurface(B2, -m * fx, -m * fy, B2.Width() * fx, B2.Height() * fy, 1, 1.0);
 }
+
+int32_t BlurRadius(double blur) { return int32_t(std::nearbyint(blur)); }
 
 } // namespace
 
@@ -84,11 +84,7 @@ void cSVGItem::RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, const Re
 
     // 2. Margins of the picture at the drawing size.
     double L = 0, T = 0, R = 0, B = 0;
-    {
-        auto measure = CairoEngine::Instance().NewSurface(side, side, 0);
-        double zoom = 1;
-        modPixelOps::GetInnerDimensions(*measure, svgBytes_, L, T, R, B, zoom, Angle(), false);
-    }
+    InnerDimensions(nullptr, side, side, Angle(), L, T, R, B);
     L *= z, T *= z, R *= z, B *= z;
     const double DX = S * z, DY = S * z;
 
@@ -239,7 +235,11 @@ void cSVGItem::RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, const Re
         mc->SetMatrix(placed);
         return mc;
     };
-    auto blur = [&](DrawingSurface& r) { DrawBlurred(CC, r, DX, DY, side, side, EffBlur()); };
+    auto blur = [&](DrawingSurface& r) {
+        int32_t m = 0;
+        auto B2 = BlurredCopy(r, side, BlurRadius(EffBlur()), m);
+        DrawBlurred(CC, r, *B2, m, DX, DY);
+    };
 
     if (CC.Surface()->SurfaceType() == DrawingSurface::TypeSvg) {
         // Vector drawing; the fill option does not apply here.
@@ -364,7 +364,9 @@ void cSVGItem::RenderLine(DrawingContext& cc, const PathData* linePath, double w
             lc->Stroke();
         }
         shift();
-        DrawBlurred(cc, *line, cnvW, cnvH, w, h, EffBlur());
+        int32_t m = 0;
+        auto B2 = modFunctions::CreateScaledSurface(*line, w, h, m, BlurRadius(EffBlur()));
+        DrawBlurred(cc, *line, *B2, m, cnvW, cnvH);
         return;
     }
     if (wall) shift();

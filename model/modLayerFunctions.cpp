@@ -5,7 +5,6 @@
 #include "model/ModelHost.h"
 #include "model/cDesign.h"
 #include "model/cSVGItem.h"
-#include "model/modParser.h"
 #include "platform/core/VbError.h"
 #include "platform/gfx/CairoEngine.h"
 #include "platform/gfx/DrawingContext.h"
@@ -87,7 +86,7 @@ bool ClipToLayerPath(DrawingContext& cc, std::string_view layerKey, double width
     auto clone = layer->Clone();
     double dx, dy, d1, d2;
     clone->CalcOffSet(int32_t(std::nearbyint(width)), int32_t(std::nearbyint(height)), dx, dy, d1, d2);
-    auto outlines = modParser::GetCairoPathsFromSVG(clone->XML());
+    auto outlines = clone->RecordedOutlines();
     if (outlines.empty()) return false;
     cc.Save();
     cc.SetFillRule(0);

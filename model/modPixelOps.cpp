@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_set>
 
 #include "model/LayerCodes.h"
@@ -10,7 +11,6 @@
 #include "model/cSVGItem.h"
 #include "platform/core/Trap.h"
 #include "platform/core/VbError.h"
-#include "platform/crypt/CryptService.h"
 #include "platform/gfx/CairoEngine.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/DrawingSurface.h"
@@ -29,6 +29,18 @@ void ClearSurface(DrawingContext& cc) {
     cc.SetOperator(2);
 }
 
+// Clears the surface by writing its pixels: Cairo then does not know it clear, and a picture drawn next
+// composites with "over" rather than with "source", which costs a quarter more and gives the same pixels.
+void EraseSurface(DrawingSurface& surface) {
+    PixelView2D<uint32_t> px;
+    if (!surface.BindPixels2D(px)) {
+        ClearSurface(*surface.NewContext());
+        return;
+    }
+    for (int y = 0; y < px.height; ++y) std::memset(px.Row(y), 0, size_t(px.width) * sizeof(uint32_t));
+    surface.ReleasePixels2D(px);
+}
+
 // The 256 x 256 measuring surface: the caller's, the host's, or a private one.
 DrawingSurface& Work256(DrawingSurface* work, std::shared_ptr<DrawingSurface>& keep) {
     if (work) return *work;
@@ -37,25 +49,41 @@ DrawingSurface& Work256(DrawingSurface* work, std::shared_ptr<DrawingSurface>& k
     return *keep;
 }
 
-Bytes ResizeSVGUntrapped(const Bytes& svg, int32_t width, int32_t height, bool fit, bool designElement,
-                         DrawingSurface* work) {
+struct Margins {
+    double left = 0, top = 0, right = 0, bottom = 0, zoom = 0;
+};
+
+Margins Measure256(const Bytes& svg, DrawingSurface* work) {
+    std::shared_ptr<DrawingSurface> keep;
+    Margins m;
+    GetInnerDimensions(Work256(work, keep), svg, m.left, m.top, m.right, m.bottom, m.zoom, 0, false);
+    return m;
+}
+
+// The drawing re-recorded into a new width x height SVG document; with margins, its visible box centred
+// and scaled to fill the document.
+Bytes Rerecord(const Bytes& svg, int32_t width, int32_t height, const Margins* fit) {
     auto surface = CairoEngine::Instance().NewSurface(width, height, 1);
     SvgRenderer renderer;
     renderer.ParseSvg(svg);
     {
         auto cc = surface->NewContext();
-        if (fit || designElement) {
-            std::shared_ptr<DrawingSurface> keep;
-            DrawingSurface& ws = Work256(work, keep);
-            double left = 0, top = 0, right = 0, bottom = 0, zoom = 0;
-            GetInnerDimensions(ws, svg, left, top, right, bottom, zoom, 0, false);
+        if (fit) {
             cc->Translate(width / 2.0, height / 2.0);
-            cc->Scale(zoom, zoom);
-            cc->Translate(-width / 2.0 - left + (left + right) / 2, -height / 2.0 - top + (top + bottom) / 2);
+            cc->Scale(fit->zoom, fit->zoom);
+            cc->Translate(-width / 2.0 - fit->left + (fit->left + fit->right) / 2,
+                          -height / 2.0 - fit->top + (fit->top + fit->bottom) / 2);
         }
         renderer.RenderSvg(*cc, 0, 0, width, height, 0);
     }
     return surface->ContentBytes();
+}
+
+Bytes ResizeSVGUntrapped(const Bytes& svg, int32_t width, int32_t height, bool fit, bool designElement,
+                         DrawingSurface* work) {
+    if (!fit && !designElement) return Rerecord(svg, width, height, nullptr);
+    const Margins m = Measure256(svg, work);
+    return Rerecord(svg, width, height, &m);
 }
 
 } // namespace
@@ -67,19 +95,25 @@ void GetInnerDimensions(DrawingSurface& surface, const Bytes& svg, double& left,
     if (zoom == 0) zoom = 1;
     const int W = surface.Width(), H = surface.Height();
     if (!measureOnly) {
-        auto cc = surface.NewContext();
-        ClearSurface(*cc);
+        EraseSurface(surface);
         SvgRenderer renderer;
         renderer.ParseSvg(svg);
-        renderer.RenderSvg(*cc, 0, 0, W, H, angle);
+        renderer.RenderSvg(*surface.NewContext(), 0, 0, W, H, angle);
     }
     PixelView2D<uint32_t> px;
     if (!surface.BindPixels2D(px)) Raise(vberr::InvalidCall, "The surface has no pixels");
-    // Each pass narrows its column range to the best column found so far.
+    // Each pass narrows its column range to the best column found so far. A range is first tested as a
+    // whole: the alpha bytes of all its pixels or-ed together are 0 only when none is drawn.
+    auto anyDrawn = [](const uint32_t* p, int n) {
+        uint32_t all = 0;
+        for (int i = 0; i < n; ++i) all |= p[i];
+        return (all >> 24) != 0;
+    };
     int minX = W, minY = -1, maxX = -1, maxY = -1;
     for (int y = 0; y < H; ++y) {
         const uint32_t* row = px.Row(y);
         const int end = minY < 0 ? W : minX;
+        if (!anyDrawn(row, end)) continue;
         for (int x = 0; x < end; ++x)
             if (row[x] >> 24) {
                 if (minY < 0) minY = y;
@@ -91,6 +125,7 @@ void GetInnerDimensions(DrawingSurface& surface, const Bytes& svg, double& left,
         for (int y = H - 1; y >= 0; --y) {
             const uint32_t* row = px.Row(y);
             const int stop = maxY < 0 ? 0 : maxX + 1;
+            if (stop >= W || !anyDrawn(row + stop, W - stop)) continue;
             for (int x = W - 1; x >= stop; --x)
                 if (row[x] >> 24) {
                     if (maxY < 0) maxY = y;
@@ -99,6 +134,10 @@ void GetInnerDimensions(DrawingSurface& surface, const Bytes& svg, double& left,
                 }
         }
     }
+    // Only the drawn box needs clearing: every pixel outside it has alpha 0, and premultiplied, is 0.
+    if (!measureOnly)
+        for (int y = std::max(minY, 0); y <= maxY; ++y)
+            std::memset(px.Row(y) + minX, 0, size_t(maxX - minX + 1) * sizeof(uint32_t));
     surface.ReleasePixels2D(px);
     if (minY < 0) {
         // Nothing drawn: no margins, and the zoom stays as it came.
@@ -114,10 +153,6 @@ void GetInnerDimensions(DrawingSurface& surface, const Bytes& svg, double& left,
             if (top + bottom < H) zoom = H / (H - top - bottom);
         }
     }
-    if (!measureOnly) {
-        auto cc = surface.NewContext();
-        ClearSurface(*cc);
-    }
 }
 
 Bytes ResizeSVG(const Bytes& svg, int32_t width, int32_t height, bool fit, bool designElement, DrawingSurface* work) {
@@ -128,16 +163,18 @@ Bytes ResizeSVG(const Bytes& svg, int32_t width, int32_t height, bool fit, bool 
 }
 
 ImportedSvg NormaliseImportedSvg(const Bytes& fileBytes, bool fit, bool designElement, DrawingSurface* work) {
-    std::shared_ptr<DrawingSurface> keep;
-    DrawingSurface& ws = Work256(work, keep);
-    double left = 0, top = 0, right = 0, bottom = 0, zoom = 0;
-    GetInnerDimensions(ws, fileBytes, left, top, right, bottom, zoom, 0, false);
     ImportedSvg out;
-    out.svg = ResizeSVGUntrapped(fileBytes, 256, 256, fit, designElement, &ws);
-    if (!fit && designElement) {
-        out.zoom = 100 / zoom;
-        out.offsetX = (left - right) / 2 * 100 / 256;
-        out.offsetY = (top - bottom) / 2 * 100 / 256;
+    if (!fit && !designElement) {
+        out.svg = Rerecord(fileBytes, 256, 256, nullptr);
+        return out;
+    }
+    // One measurement serves the fitting and the row's zoom and offsets.
+    const Margins m = Measure256(fileBytes, work);
+    out.svg = Rerecord(fileBytes, 256, 256, &m);
+    if (!fit) {
+        out.zoom = 100 / m.zoom;
+        out.offsetX = (m.left - m.right) / 2 * 100 / 256;
+        out.offsetY = (m.top - m.bottom) / 2 * 100 / 256;
     }
     return out;
 }
@@ -410,19 +447,31 @@ const std::string& SurfaceCache::KeyAt(int32_t index) const {
 }
 
 std::string CacheKey(const cSVGItem& layer, int32_t size, bool greyed) {
-    const Bytes& b = layer.SvgBytesRef();
-    std::string key = CryptService::HashBytesToText(std::span<const uint8_t>(b.data(), b.size()), HashAlgorithm::Sha1) +
-                      layer.FriendlyName() + "_" + std::to_string(size);
+    std::string key = layer.BytesHash() + layer.FriendlyName() + "_" + std::to_string(size);
     if (greyed) key += "#g";
     return key;
+}
+
+namespace {
+
+bool Greyed(const cSVGItem& layer, bool grey) {
+    if (!grey) return false;
+    const std::string style = layer.Style();
+    return (style == "Slimline" || style == "Strokes" || style == "Shapes") && !(HasModelHost() && Host().ShowIconBG());
+}
+
+} // namespace
+
+std::shared_ptr<DrawingSurface> CachedSurface(const cSVGItem& layer, const SurfaceCache& cache, int32_t size,
+                                              bool grey) {
+    if (layer.Angle() != 0) return nullptr;
+    return cache.Item(CacheKey(layer, size, Greyed(layer, grey)));
 }
 
 std::shared_ptr<DrawingSurface> GetCachedSurface(cSVGItem& layer, SurfaceCache& cache, int32_t size,
                                                  int32_t maxEntries, std::string_view backgroundKey, int32_t margin,
                                                  bool grey) {
-    const std::string style = layer.Style();
-    const bool greyed = grey && (style == "Slimline" || style == "Strokes" || style == "Shapes") &&
-                        !(HasModelHost() && Host().ShowIconBG());
+    const bool greyed = Greyed(layer, grey);
     const std::string key = CacheKey(layer, size, greyed);
     if (cache.Count() > maxEntries) cache.RemoveAt(0);
     const bool rotated = layer.Angle() != 0;

@@ -113,5 +113,10 @@ std::string CacheKey(const cSVGItem& layer, int32_t size, bool greyed);
 std::shared_ptr<DrawingSurface> GetCachedSurface(cSVGItem& layer, SurfaceCache& cache, int32_t size,
                                                  int32_t maxEntries, std::string_view backgroundKey = {},
                                                  int32_t margin = 0, bool grey = false);
+// The raster GetCachedSurface keeps for the layer at that size (and grey flag), without drawing or
+// changing anything: nullptr when the cache has none or the layer is rotated. A caller that would
+// hand GetCachedSurface a copy (the grey picture recolours the layer) needs the copy only on a miss.
+std::shared_ptr<DrawingSurface> CachedSurface(const cSVGItem& layer, const SurfaceCache& cache, int32_t size,
+                                              bool grey);
 
 } // namespace pv::modPixelOps

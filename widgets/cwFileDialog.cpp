@@ -54,7 +54,13 @@ void cwFileDialog::W_AddedToHierarchy() {
     conns_.emplace_back(txtFile_->Change.Connect([this] { txtFile_Change(); }));
     conns_.emplace_back(txtFile_->BeforePaste.Connect([this](std::string& t, bool& c) { txtFile_BeforePaste(t, c); }));
     std::string start = WidgetTemplatePath();
-    dirList_->Path(FileSystem::FolderExists(start) ? start : FileSystem::ProgramFolder());
+    ShowFolder(FileSystem::FolderExists(start) ? start : FileSystem::ProgramFolder());
+}
+
+void cwFileDialog::ShowFolder(const std::string& folder) {
+    // The file list shows the files of the folder the tree shows.
+    dirList_->Path(folder);
+    fileList_->Path(dirList_->Path());
 }
 
 void cwFileDialog::FileDialogType(int32_t v) {
@@ -67,7 +73,7 @@ std::string cwFileDialog::FileName() const { return FileList().FileName(); }
 
 void cwFileDialog::Filepath(const std::string& folder) {
     Need();
-    if (FileSystem::FolderExists(folder)) dirList_->Path(folder);
+    if (FileSystem::FolderExists(folder)) ShowFolder(folder);
 }
 
 std::string cwFileDialog::SelectedPath() const { return DirList().Path(); }
@@ -102,7 +108,7 @@ void cwFileDialog::txtFile_Change() {
         std::string text = txtFile_->Text();
         std::string s = type_ == 0 ? FileSystem::FolderOfPath(text) : text;
         if (s.size() > 1 && s.back() == '/') s.pop_back(); // the root keeps its only "/"
-        if (FileSystem::FolderExists(s) && s != dirList_->Path()) dirList_->Path(s);
+        if (FileSystem::FolderExists(s) && s != dirList_->Path()) ShowFolder(s);
         if (type_ == 0) ValueChanged.Raise(text);
         else Path.Raise(text);
     });

@@ -48,6 +48,7 @@ public:
 
 private:
     void Need() const;
+    void ShowFolder(const std::string& folder);
     void DirList_Click();
     void FileList_Click();
     void txtFile_Change();

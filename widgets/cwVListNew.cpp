@@ -43,7 +43,56 @@ cTheme& ThemeOf() {
     return t ? *t : fallback;
 }
 
+// The runtime properties that other objects reach by name.
+const DispatchTable& ListMembers() {
+    static const DispatchTable t = [] {
+        DispatchTable t;
+        using K = CallKind;
+        auto self = [](DispatchObject& o) -> cwVListNew& { return static_cast<cwVListNew&>(o); };
+        auto value = [](std::span<Variant> a) {
+            if (a.empty()) Raise(vberr::InvalidCall, "A property let needs a value");
+            return int(a.back().ToLong());
+        };
+        auto get = [&](const char* name, auto read) {
+            t.Add(name, K::PropertyGet, [=](DispatchObject& o, std::span<Variant>) { return Variant(read(self(o))); });
+        };
+        auto getLet = [&](const char* name, auto read, auto write) {
+            get(name, read);
+            t.Add(name, K::PropertyLet, [=](DispatchObject& o, std::span<Variant> a) {
+                write(self(o), value(a));
+                return Variant();
+            });
+        };
+        get("VisibleRows", [](cwVListNew& l) { return int32_t(l.VisibleRows()); });
+        get("HoverIndex", [](cwVListNew& l) { return int32_t(l.HoverIndex()); });
+        get("DrawWidth", [](cwVListNew& l) { return l.DrawWidth(); });
+        get("DrawHeight", [](cwVListNew& l) { return l.DrawHeight(); });
+        getLet("ListCount", [](cwVListNew& l) { return int32_t(l.ListCount()); },
+               [](cwVListNew& l, int v) { l.ListCount(v); });
+        getLet("ScrollIndex", [](cwVListNew& l) { return int32_t(l.ScrollIndex()); },
+               [](cwVListNew& l, int v) { l.ScrollIndex(v); });
+        getLet("ListIndex", [](cwVListNew& l) { return int32_t(l.ListIndex()); },
+               [](cwVListNew& l, int v) { l.ListIndex(v); });
+        getLet("ColumnIndex", [](cwVListNew& l) { return int32_t(l.ColumnIndex()); },
+               [](cwVListNew& l, int v) { l.ColumnIndex(v); });
+        getLet("ColumnCount", [](cwVListNew& l) { return int32_t(l.ColumnCount()); },
+               [](cwVListNew& l, int v) { l.ColumnCount(v); });
+        return t;
+    }();
+    return t;
+}
+
 } // namespace
+
+Variant cwVListNew::Invoke(std::string_view name, CallKind kind, std::span<Variant> args) {
+    if (auto fn = ListMembers().Find(name, kind)) return (*fn)(*this, args);
+    return WidgetOwner::Invoke(name, kind, args);
+}
+
+int cwVListNew::MemberKinds(std::string_view name) const {
+    const int kinds = ListMembers().Kinds(name);
+    return kinds ? kinds : WidgetOwner::MemberKinds(name);
+}
 
 cwVListNew::cwVListNew() {
     W->BackColor(16777215);
@@ -682,5 +731,24 @@ void cwVListNew::W_MouseLeave(WidgetCore*) {
         W->Refresh();
     });
 }
+
+void cwVListNew::W_DragStartSrc(DragData& Data, int& AllowedEffects, double xMouse, double yMouse,
+                                std::string& DragImageKey, double& xOffs, double& yOffs) {
+    DragStartSrc.Raise(Data, AllowedEffects, xMouse, yMouse, DragImageKey, xOffs, yOffs);
+}
+
+void cwVListNew::W_DragGiveFeedbackSrc(int Effect, bool& DefaultCursors) { DragGiveFeedbackSrc.Raise(Effect, DefaultCursors); }
+
+void cwVListNew::W_DragOverDst(DragData& Data, int AllowedEffects, int& Effect, int Button, int Shift, double X,
+                               double Y) {
+    DragOverDst.Raise(Data, AllowedEffects, Effect, Button, Shift, X, Y);
+}
+
+void cwVListNew::W_DragDropDst(DragData& Data, int AllowedEffects, int& Effect, int Button, int Shift, double X,
+                               double Y) {
+    DragDropDst.Raise(Data, AllowedEffects, Effect, Button, Shift, X, Y);
+}
+
+void cwVListNew::W_DragCompleteSrc(int Effect) { DragCompleteSrc.Raise(Effect); }
 
 } // namespace pv

@@ -34,6 +34,10 @@ public:
     cwVListNew();
     ~cwVListNew() override;
     std::string TypeName() const override { return "cwVListNew"; }
+    // The runtime properties by name (the main window reads HoverIndex, ListCount and ListIndex of the
+    // lists whose events bubble up to it).
+    Variant Invoke(std::string_view name, CallKind kind, std::span<Variant> args) override;
+    int MemberKinds(std::string_view name) const override;
 
     // Left and Right move the current item.
     bool AllowLeftRightKeys = true;
@@ -117,6 +121,14 @@ public:
     Event<> MouseUpClick;
     Event<int, double, double> MouseMoveOnListItem; // HoverIndex, RelX, RelY
     Event<> SelectedAll;
+    // The list's in-process drag and drop, handed to the owner with the platform's arguments:
+    // Data, AllowedEffects, x, y, DragImageKey, xOffs, yOffs; Effect, DefaultCursors;
+    // Data, AllowedEffects, Effect, Button, Shift, X, Y (over and drop); Effect.
+    Event<DragData&, int&, double, double, std::string&, double&, double&> DragStartSrc;
+    Event<int, bool&> DragGiveFeedbackSrc;
+    Event<DragData&, int, int&, int, int, double, double> DragOverDst;
+    Event<DragData&, int, int&, int, int, double, double> DragDropDst;
+    Event<int> DragCompleteSrc;
 
     void W_Paint(DrawingContext& CC, double xAbs, double yAbs, double dx_Aligned, double dy_Aligned,
                  DispatchObject* UserObj) override;
@@ -131,6 +143,14 @@ public:
     void W_KeyUp(int& KeyCode, int& Shift) override;
     void W_MouseEnter(WidgetCore* MouseLeaveWidget) override;
     void W_MouseLeave(WidgetCore* MouseEnterWidget) override;
+    void W_DragStartSrc(DragData& Data, int& AllowedEffects, double xMouse, double yMouse, std::string& DragImageKey,
+                        double& xOffs, double& yOffs) override;
+    void W_DragGiveFeedbackSrc(int Effect, bool& DefaultCursors) override;
+    void W_DragOverDst(DragData& Data, int AllowedEffects, int& Effect, int Button, int Shift, double X,
+                       double Y) override;
+    void W_DragDropDst(DragData& Data, int AllowedEffects, int& Effect, int Button, int Shift, double X,
+                       double Y) override;
+    void W_DragCompleteSrc(int Effect) override;
 
 private:
     void ResizeSequence();

@@ -1,5 +1,6 @@
 #include "components/wirecall/WirePaths.h"
 
+#include <cctype>
 #include <filesystem>
 
 #include "platform/core/VbError.h"
@@ -23,6 +24,21 @@ std::string NormalFolder(const std::string& folder) {
     std::string s = p.string();
     if (s.empty() || s.back() != '/') s += '/';
     return s;
+}
+
+std::string WithoutFolder(std::string text, const std::string& folder) {
+    std::string bare = folder;
+    while (!bare.empty() && bare.back() == '/') bare.pop_back();
+    if (bare.empty()) return text;
+    // "<folder>/x" becomes "x"; the folder named alone becomes "."; "<folder>2" is another name.
+    for (size_t at = 0; (at = text.find(bare, at)) != std::string::npos;) {
+        size_t end = at + bare.size();
+        if (end < text.size() && text[end] == '/') text.erase(at, bare.size() + 1);
+        else if (end == text.size() || !(std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_' || text[end] == '-' || text[end] == '.'))
+            text.replace(at, bare.size(), ".");
+        else at = end;
+    }
+    return text;
 }
 
 std::string ConfinedPath(const std::string& root, std::string_view relative) {

@@ -13,4 +13,8 @@ std::string ConfinedPath(const std::string& root, std::string_view relative);
 // The folder with a trailing "/", made absolute and free of "." and ".." parts.
 std::string NormalFolder(const std::string& folder);
 
+// The text with every mention of the folder (given with its trailing "/") cut out, so that a file in it
+// is named relative to it: what a caller may read of the server's errors.
+std::string WithoutFolder(std::string text, const std::string& folder);
+
 } // namespace wirecall

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <thread>
 
 namespace wirecall {
 
@@ -65,20 +66,34 @@ Bytes SerializeUtf8(DispatchObject& json) {
     return v.IsBytes() ? std::move(v.AsBytes()) : v.ToBytes();
 }
 
+Bytes CompressForWire(std::span<const uint8_t> bytes) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return CryptService::CompressBytesInPieces(bytes, WireCompressionLevel, std::min(cores, WireCompressionThreads));
+}
+
 Bytes WriteRequest(DispatchObject& request, const Bytes* extraIn) {
     if (extraIn) SetKey(request, KeyExtraBytes, static_cast<int32_t>(extraIn->size()));
     Bytes body = SerializeUtf8(request);
     if (extraIn) body.insert(body.end(), extraIn->begin(), extraIn->end());
-    return CryptService::CompressBytes(body);
+    return CompressForWire(body);
 }
 
 ReadRequestResult ReadRequest(std::span<const uint8_t> body, const Limits& limits) {
     if (body.size() > limits.maxBodyBytes)
         Raise(vberr::InvalidCall, "Request body larger than " + std::to_string(limits.maxBodyBytes) + " bytes");
     ReadRequestResult r;
+    bool refused = false; // the reserve said no: its error stands as it is
+    CryptService::AllocationCheck reserve;
+    if (limits.reserve)
+        reserve = [&](size_t n) {
+            refused = true;
+            limits.reserve(n);
+            refused = false;
+        };
     try {
-        r.buffer = CryptService::DecompressBytes(body, limits.maxDecompressedBytes);
+        r.buffer = CryptService::DecompressBytes(body, limits.maxDecompressedBytes, reserve);
     } catch (const VbError& e) {
+        if (refused) throw;
         if (e.Number() == vberr::OutOfMemory)
             Raise(vberr::InvalidCall,
                   "Request larger than " + std::to_string(limits.maxDecompressedBytes) + " bytes when decompressed");
@@ -92,7 +107,10 @@ ReadRequestResult ReadRequest(std::span<const uint8_t> body, const Limits& limit
     }
     // A value no 32-bit integer can hold is out of range as well.
     auto n = IntKey(*r.json, KeyExtraBytes);
-    if (n && TrailingLengthValid(*n, r.buffer.size())) r.extra.assign(r.buffer.end() - *n, r.buffer.end());
+    if (n && TrailingLengthValid(*n, r.buffer.size())) {
+        if (limits.reserve) limits.reserve(static_cast<size_t>(*n));
+        r.extra.assign(r.buffer.end() - *n, r.buffer.end());
+    }
     return r;
 }
 

@@ -2,6 +2,7 @@
 // The Wirecall wire format: request and answer bodies, their length keys and the error texts.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -37,6 +38,9 @@ inline constexpr std::string_view HandleRequestInfo = "in cRPC.HandleRequest";
 struct Limits {
     size_t maxBodyBytes = size_t(64) << 20;
     size_t maxDecompressedBytes = size_t(256) << 20;
+    // Told the size of every buffer reading a request is about to make (decompressed body, extra
+    // input); may raise to refuse the request.
+    std::function<void(size_t bytes)> reserve;
 };
 
 std::string StatusErrorText(std::string_view statusText);              // "http-status: Not Found"
@@ -60,6 +64,12 @@ Bytes SerializeUtf8(DispatchObject& json);
 // The JSON object at the start of a buffer (bytes behind its closing brace ignored); nullptr when the
 // buffer does not begin with a JSON object.
 std::shared_ptr<pv::KeyedCollection> ParseJsonObjectPrefix(std::span<const uint8_t> bytes);
+
+// Both directions compress at the fastest level, a large body in pieces on up to four threads: the
+// stream reads back as any other, and most of a large call's time went into compressing.
+inline constexpr int WireCompressionLevel = 1;
+inline constexpr unsigned WireCompressionThreads = 4;
+Bytes CompressForWire(std::span<const uint8_t> bytes);
 
 // Request body: compress(JSON text + extra input). With extra input, ExtraBytes is set on the object
 // before it is written.

@@ -23,7 +23,10 @@ pv::DispatchTable& Table() {
             return Variant();
         });
         d.Add("BinaryWrite", CallKind::Method, [self](pv::DispatchObject& o, std::span<Variant> a) {
-            self(o).BinaryWrite(pv::Arg(a, 0).ToBytes());
+            // Bytes are read in place; anything else is converted first.
+            const pv::Variant& v = pv::Arg(a, 0);
+            if (v.IsBytes()) self(o).BinaryWrite(v.AsBytes());
+            else self(o).BinaryWrite(v.ToBytes());
             return Variant();
         });
         d.Add("GetStreamBytes", CallKind::Method,

@@ -10,6 +10,7 @@
 #include "platform/core/VbError.h"
 #include "platform/core/VbText.h"
 #include "platform/crypt/CryptService.h"
+#include "platform/db/cRecordset.h"
 #include "platform/net/HttpClient.h"
 
 namespace wirecall {
@@ -123,7 +124,9 @@ std::shared_ptr<KeyedCollection> cClient::DoRPC(std::string url, const std::shar
     if (extraOut && r.hasPayload) {
         // No ADO on this platform: an object named "Recordset" takes the byte-array way as well.
         auto obj = extraOut->IsObject() ? extraOut->ToObject() : nullptr;
-        if (obj && obj->TypeName() == "cRecordset") {
+        if (auto rs = std::dynamic_pointer_cast<cRecordset>(obj)) {
+            rs->Content(r.payload); // read in place, without a copy through a Variant
+        } else if (obj && obj->TypeName() == "cRecordset") {
             Variant content(std::move(r.payload));
             obj->Invoke("Content", CallKind::PropertyLet, std::span<Variant>(&content, 1));
         } else {

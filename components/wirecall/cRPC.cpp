@@ -12,6 +12,7 @@
 #include "platform/core/Stopwatch.h"
 #include "platform/core/VbError.h"
 #include "platform/crypt/CryptService.h"
+#include "platform/db/cRecordset.h"
 #include "platform/io/FileSystem.h"
 #include "platform/script/ScriptHost.h"
 
@@ -33,6 +34,13 @@ std::optional<Variant> Optional(const std::shared_ptr<DispatchObject>& o, std::s
 
 std::string ComponentAppFolder() {
     return NormalFolder(ModuleFolder(reinterpret_cast<const void*>(&ComponentAppFolder)) + "..");
+}
+
+// Error texts name files relative to the server's folders, never by where the server keeps them.
+std::string WithoutServerFolders(std::string text, const std::shared_ptr<DispatchObject>& server) {
+    for (const char* folder : {"DataFolder", "AppFolder"})
+        if (auto v = Optional(server, folder); v && v->IsString()) text = WithoutFolder(std::move(text), v->AsString());
+    return WithoutFolder(std::move(text), ComponentAppFolder());
 }
 
 std::shared_ptr<DispatchObject> Obj(std::span<Variant> a, size_t i) { return Arg(a, i).IsObject() ? Arg(a, i).ToObject() : nullptr; }
@@ -134,6 +142,8 @@ void cRPC::EnsureCrypt() {
 
 void cRPC::HandleRequest(const std::shared_ptr<DispatchObject>& server, const std::shared_ptr<DispatchObject>& session,
                          const std::shared_ptr<DispatchObject>& request, const std::shared_ptr<DispatchObject>& response) {
+    // Without a Response there is nowhere to write an answer: the page gets the error of its call.
+    if (!response) Raise(vberr::ObjectRequired, "HandleRequest needs a Response object");
     struct Busy {
         cRPC& r;
         Busy(cRPC& rpc) : r(rpc) { r.handling_ = true; }
@@ -151,19 +161,21 @@ void cRPC::HandleRequest(const std::shared_ptr<DispatchObject>& server, const st
     procedure_.clear();
 
     // The session cache; a failure here only skips its step.
-    try {
-        Variant key("ObjCache");
-        Variant v = session->Invoke("Item", CallKind::PropertyGet, std::span<Variant>(&key, 1));
-        if (v.IsObject() && v.ToObject() && v.ToObject()->TypeName() == "Dictionary") objCache_ = v.ToObject();
-    } catch (const VbError&) {
-    }
-    try {
-        if (!objCache_) {
-            objCache_ = std::make_shared<WireDictionary>();
-            Variant args[2] = {Variant("ObjCache"), Variant(objCache_)};
-            session->Invoke("Item", CallKind::PropertySet, args);
+    if (session) {
+        try {
+            Variant key("ObjCache");
+            Variant v = session->Invoke("Item", CallKind::PropertyGet, std::span<Variant>(&key, 1));
+            if (v.IsObject() && v.ToObject() && v.ToObject()->TypeName() == "Dictionary") objCache_ = v.ToObject();
+        } catch (const VbError&) {
         }
-    } catch (const VbError&) {
+        try {
+            if (!objCache_) {
+                objCache_ = std::make_shared<WireDictionary>();
+                Variant args[2] = {Variant("ObjCache"), Variant(objCache_)};
+                session->Invoke("Item", CallKind::PropertySet, args);
+            }
+        } catch (const VbError&) {
+        }
     }
     try {
         if (objCache_) {
@@ -185,20 +197,27 @@ void cRPC::HandleRequest(const std::shared_ptr<DispatchObject>& server, const st
 
     std::string error;
     try {
-        if (!request || !response || !server || !session) Raise(vberr::ObjectRequired, "HandleRequest needs Server, Session, Request and Response");
+        answer_ = NewJsonObject();
+        src_.clear();
+        dst_.clear();
+        if (!request || !server || !session) Raise(vberr::ObjectRequired, "HandleRequest needs Server, Session, Request and Response");
         if (!newC_) newC_ = std::make_shared<cConstructor>();
         if (!sh_) sh_ = newC_->NewScriptHost("VBScript", false, false);
         response->Let("Buffer", true);
         response->Let("ContentType", std::string(ContentType));
-        answer_ = NewJsonObject();
-        src_.clear();
-        dst_.clear();
 
         Limits limits;
         if (auto v = Optional(server, "MaxRequestBytes"); v && v->IsNumeric()) limits.maxBodyBytes = static_cast<size_t>(v->ToLong());
         if (auto v = Optional(server, "MaxDecompressedBytes"); v && v->IsNumeric())
             limits.maxDecompressedBytes = static_cast<size_t>(v->ToLong());
         maxDecompressed_ = limits.maxDecompressedBytes;
+        memory_.clear();
+        if (server->MemberKinds("ReserveMemory"))
+            limits.reserve = [&](size_t n) {
+                Variant bytes(static_cast<long long>(n));
+                Variant lease = server->Invoke("ReserveMemory", CallKind::Method, std::span<Variant>(&bytes, 1));
+                if (lease.IsObject()) memory_.push_back(lease.ToObject());
+            };
         int64_t total = request->Get("TotalBytes").ToLong();
         if (total < 0 || static_cast<uint64_t>(total) > limits.maxBodyBytes)
             Raise(vberr::InvalidCall, "Request body larger than " + std::to_string(limits.maxBodyBytes) + " bytes");
@@ -251,19 +270,18 @@ void cRPC::HandleRequest(const std::shared_ptr<DispatchObject>& server, const st
     } catch (const std::exception& e) {
         error = e.what();
     }
-    if (!error.empty()) CheckError(Variant(error), std::string(HandleRequestInfo));
+    if (!error.empty()) CheckError(Variant(WithoutServerFolders(std::move(error), server)), std::string(HandleRequestInfo));
 
     // The answer: JSON text, then the extra output when ComprBytes announces exactly its length.
     auto answer = jsOut();
     auto m = IntKey(*answer, KeyComprBytes);
     bool withTail = m && !dst_.empty() && static_cast<size_t>(*m) == dst_.size();
     if (!withTail && answer->Exists(KeyComprBytes)) answer->Remove(KeyComprBytes);
-    Variant json(answer->SerializeToJsonUtf8());
-    response->Invoke("BinaryWrite", CallKind::Method, std::span<Variant>(&json, 1));
-    if (withTail) {
-        Variant tail(dst_);
-        response->Invoke("BinaryWrite", CallKind::Method, std::span<Variant>(&tail, 1));
-    }
+    // One write of one buffer: the tail is copied once.
+    Bytes body = answer->SerializeToJsonUtf8();
+    if (withTail) body.insert(body.end(), dst_.begin(), dst_.end());
+    Variant whole(std::move(body));
+    response->Invoke("BinaryWrite", CallKind::Method, std::span<Variant>(&whole, 1));
 }
 
 bool cRPC::CheckError(const Variant& err, const std::string& extraInfo) {
@@ -308,8 +326,10 @@ bool cRPC::CheckError(const Variant& err, const std::string& extraInfo) {
 
 void cRPC::StartCompression() {
     EnsureCrypt();
-    src_.clear();
-    dst_.clear();
+    // The request's buffers go now, and with them their share of the server's memory.
+    Bytes().swap(src_);
+    Bytes().swap(dst_);
+    memory_.clear();
     // A length left from an earlier operation must not describe bytes it did not make.
     if (answer_ && answer_->Exists(KeyComprBytes)) answer_->Remove(KeyComprBytes);
 }
@@ -324,8 +344,10 @@ bool cRPC::CompressRsSQLite(const std::shared_ptr<DispatchObject>& rs) {
     try {
         StartCompression();
         if (!rs) return false;
-        src_ = rs->Get("Content").ToBytes();
-        dst_ = CryptService::CompressBytes(src_);
+        // Our own recordset gives its content without a copy through a Variant.
+        if (auto own = std::dynamic_pointer_cast<cRecordset>(rs)) src_ = own->Content();
+        else src_ = rs->Get("Content").ToBytes();
+        dst_ = CompressForWire(src_);
         return FinishCompression();
     } catch (const std::exception&) {
         return false;
@@ -344,7 +366,7 @@ bool cRPC::CompressBytes(const Bytes& bytes) {
     try {
         StartCompression();
         src_ = bytes;
-        dst_ = CryptService::CompressBytes(src_);
+        dst_ = CompressForWire(src_);
         return FinishCompression();
     } catch (const std::exception&) {
         return false;
@@ -374,6 +396,7 @@ void cRPC::Cleanup() {
         return;
     }
     cleanupPending_ = false;
+    memory_.clear();
     request_.reset();
     answer_.reset();
     objCache_.reset();

@@ -3,6 +3,7 @@
 // server script and writes the answer. Server scripts also use it to compress their extra output.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "components/wirecall/WireProtocol.h"
 #include "platform/core/DispatchObject.h"
@@ -71,6 +72,7 @@ private:
     std::shared_ptr<pv::KeyedCollection> request_;
     std::shared_ptr<pv::KeyedCollection> answer_;
     pv::Bytes src_, dst_;
+    std::vector<std::shared_ptr<pv::DispatchObject>> memory_; // the server's memory the request's buffers hold
     std::string procedure_;
     size_t maxDecompressed_ = Limits{}.maxDecompressedBytes;
     bool handling_ = false;

@@ -1,14 +1,20 @@
 #include "platform/crypt/CryptService.h"
 
+#include <cstring>
+
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
+#include <exception>
 #include <limits>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "platform/core/VbError.h"
 #include "platform/io/TextEncoding.h"
@@ -255,50 +261,137 @@ Bytes CryptService::CompressBytes(std::span<const uint8_t> data, int level) {
     return out;
 }
 
-Bytes CryptService::DecompressBytes(std::span<const uint8_t> data, size_t maxSize) {
-    if (data.empty()) Raise(vberr::InvalidCall, "The compressed data is empty");
-    maxSize = std::min(maxSize, std::numeric_limits<size_t>::max() / 2); // keeps maxSize + 1 exact
+namespace {
+
+// One piece of a stream made in pieces: raw deflate data ending on a byte boundary, the last piece with
+// the final block.
+Bytes DeflatePiece(std::span<const uint8_t> data, size_t begin, size_t end, int level) {
+    constexpr size_t Window = 32 * 1024;
+    z_stream zs{};
+    if (deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        Raise(vberr::OutOfMemory, "The compressor could not be initialised");
+    struct End {
+        z_stream* z;
+        ~End() { deflateEnd(z); }
+    } done{&zs};
+    const size_t primed = std::min(begin, Window);
+    if (primed > 0 && deflateSetDictionary(&zs, data.data() + begin - primed, static_cast<uInt>(primed)) != Z_OK)
+        Raise(vberr::InvalidCall, "Compression failed");
+    const bool last = end == data.size();
+    Bytes out(deflateBound(&zs, static_cast<uLong>(end - begin)) + 16);
+    zs.next_in = const_cast<Bytef*>(data.data() + begin);
+    zs.avail_in = static_cast<uInt>(end - begin);
+    for (;;) {
+        zs.next_out = out.data() + zs.total_out;
+        zs.avail_out = static_cast<uInt>(out.size() - zs.total_out);
+        const int rc = deflate(&zs, last ? Z_FINISH : Z_SYNC_FLUSH);
+        if (rc == Z_STREAM_ERROR) Raise(vberr::InvalidCall, "Compression failed");
+        if (last ? rc == Z_STREAM_END : zs.avail_in == 0 && zs.avail_out > 0) break;
+        out.resize(out.size() * 2);
+    }
+    out.resize(zs.total_out);
+    return out;
+}
+
+} // namespace
+
+Bytes CryptService::CompressBytesInPieces(std::span<const uint8_t> data, int level, unsigned threads) {
+    if (level < -1 || level > 9) Raise(vberr::InvalidCall, "Compression level must be -1 to 9");
+    const size_t count = (data.size() + PieceBytes - 1) / PieceBytes;
+    if (count < 2 || data.size() > UINT_MAX) return CompressBytes(data, level);
+    std::vector<Bytes> pieces(count);
+    std::atomic<size_t> next{0};
+    std::exception_ptr failure;
+    std::atomic<bool> failed{false};
+    auto work = [&] {
+        for (size_t i; !failed && (i = next++) < count;) {
+            try {
+                pieces[i] = DeflatePiece(data, i * PieceBytes, std::min(data.size(), (i + 1) * PieceBytes), level);
+            } catch (...) {
+                if (!failed.exchange(true)) failure = std::current_exception();
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (size_t t = 1; t < std::min<size_t>(std::max(threads, 1u), count); ++t) helpers.emplace_back(work);
+        work();
+    }
+    if (failure) std::rethrow_exception(failure);
+    // zlib header (32 K window, no dictionary; the level field is advisory), the pieces, Adler-32.
+    size_t total = 6;
+    for (const auto& p : pieces) total += p.size();
+    Bytes out;
+    out.reserve(total);
+    out.push_back(0x78);
+    out.push_back(0x01);
+    for (const auto& p : pieces) out.insert(out.end(), p.begin(), p.end());
+    const uLong check = adler32(adler32(0L, Z_NULL, 0), data.data(), static_cast<uInt>(data.size()));
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(check >> shift));
+    return out;
+}
+
+namespace {
+
+// One pass of zlib over the whole input. Output goes to `sink` in pieces; the pass stops with an error
+// as soon as more than maxSize bytes came out, so memory never grows with what the input claims.
+template <class Sink>
+size_t InflateAll(std::span<const uint8_t> data, size_t maxSize, Sink&& sink) {
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK) Raise(vberr::OutOfMemory, "The decompressor could not be initialised");
     struct End {
         z_stream* z;
         ~End() { inflateEnd(z); }
     } end{&zs};
-    Bytes out;
-    size_t produced = 0;
-    size_t inDone = 0;
-    constexpr size_t kChunk = 64 * 1024;
+    uint8_t window[16 * 1024];
+    size_t produced = 0, inDone = 0;
     for (;;) {
-        if (out.size() - produced == 0) {
-            if (produced >= maxSize + 1) break; // one byte past the limit proves it is exceeded
-            out.resize(std::min(produced + std::max(kChunk, produced), maxSize + 1));
-        }
         size_t inLeft = data.size() - inDone;
         zs.next_in = const_cast<Bytef*>(data.data() + inDone);
         zs.avail_in = static_cast<uInt>(std::min<size_t>(inLeft, UINT_MAX));
-        zs.next_out = out.data() + produced;
-        zs.avail_out = static_cast<uInt>(std::min<size_t>(out.size() - produced, UINT_MAX));
-        uInt inBefore = zs.avail_in, outBefore = zs.avail_out;
+        zs.next_out = window;
+        zs.avail_out = sizeof window;
+        uInt inBefore = zs.avail_in;
         int rc = inflate(&zs, Z_NO_FLUSH);
         inDone += inBefore - zs.avail_in;
-        produced += outBefore - zs.avail_out;
+        size_t got = sizeof window - zs.avail_out;
+        if (got > maxSize - produced)
+            Raise(vberr::OutOfMemory, "The decompressed data exceeds the limit of " + std::to_string(maxSize) + " bytes");
+        if (got) sink(produced, window, got);
+        produced += got;
         if (rc == Z_STREAM_END) {
-            if (produced > maxSize) break;
             if (inDone != data.size())
                 Raise(vberr::InvalidCall, "The compressed data has " + std::to_string(data.size() - inDone) +
                                               " unexpected bytes after its end");
-            out.resize(produced);
-            return out;
+            return produced;
         }
         if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT || rc == Z_STREAM_ERROR)
             Raise(vberr::InvalidCall, std::string("The compressed data is corrupt") + (zs.msg ? std::string(": ") + zs.msg : ""));
         if (rc == Z_MEM_ERROR) Raise(vberr::OutOfMemory, "Out of memory while decompressing");
-        if (produced > maxSize) break;
-        bool noProgress = inBefore == zs.avail_in && outBefore == zs.avail_out;
-        if (inDone == data.size() && (rc == Z_BUF_ERROR || noProgress) && zs.avail_out > 0)
-            Raise(vberr::InvalidCall, "The compressed data is truncated");
+        if (inDone == data.size() && got == 0) Raise(vberr::InvalidCall, "The compressed data is truncated");
     }
-    Raise(vberr::OutOfMemory, "The decompressed data exceeds the limit of " + std::to_string(maxSize) + " bytes");
+}
+
+} // namespace
+
+Bytes CryptService::DecompressBytes(std::span<const uint8_t> data, size_t maxSize, const AllocationCheck& beforeAllocating) {
+    if (data.empty()) Raise(vberr::InvalidCall, "The compressed data is empty");
+    // Small results are collected in one pass. Larger ones are measured first and then written into a
+    // buffer of exactly their size: a block that inflates past the limit costs no memory, and no
+    // buffer ever grows to twice what it holds.
+    constexpr size_t kOnePass = 64 * 1024;
+    Bytes small;
+    bool large = false;
+    size_t total = InflateAll(data, maxSize, [&](size_t at, const uint8_t* p, size_t n) {
+        if (at + n <= kOnePass && !large) small.insert(small.end(), p, p + n);
+        else large = true;
+    });
+    if (beforeAllocating) beforeAllocating(total);
+    if (!large) return small;
+    Bytes().swap(small);
+    Bytes out(total);
+    InflateAll(data, maxSize, [&](size_t at, const uint8_t* p, size_t n) { std::memcpy(out.data() + at, p, n); });
+    return out;
 }
 
 Bytes CryptService::TextToUtf16(std::string_view text) { return Utf8ToUtf16LE(text); }

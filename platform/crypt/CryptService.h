@@ -3,6 +3,7 @@
 // Scripts reach the same members by name through Invoke.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -46,9 +47,17 @@ public:
     static HashAlgorithm HashAlgorithmFromName(std::string_view name);
 
     // zlib format; the decompressor finds the end of the block from the input alone. A corrupt,
-    // truncated or trailing-garbage input raises 5; an output above maxSize raises 7.
+    // truncated or trailing-garbage input raises 5; an output above maxSize raises 7 before anything
+    // that large is allocated. beforeAllocating (optional) learns the exact size of the result before
+    // its buffer is made and may raise to refuse it.
+    using AllocationCheck = std::function<void(size_t bytes)>;
     static Bytes CompressBytes(std::span<const uint8_t> data, int level = -1);
-    static Bytes DecompressBytes(std::span<const uint8_t> data, size_t maxSize = DefaultDecompressLimit);
+    static Bytes DecompressBytes(std::span<const uint8_t> data, size_t maxSize = DefaultDecompressLimit,
+                                 const AllocationCheck& beforeAllocating = nullptr);
+    // The same format, made in pieces of PieceBytes on up to `threads` threads and joined into one
+    // stream; each piece is primed with the 32 KB before it. The bytes do not depend on `threads`.
+    static constexpr size_t PieceBytes = size_t(256) << 10;
+    static Bytes CompressBytesInPieces(std::span<const uint8_t> data, int level, unsigned threads);
     static Bytes Compress(std::span<const uint8_t> data, int level = -1) { return CompressBytes(data, level); }
     static Bytes Decompress(std::span<const uint8_t> data, size_t maxSize = DefaultDecompressLimit) {
         return DecompressBytes(data, maxSize);

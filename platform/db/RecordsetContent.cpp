@@ -116,8 +116,35 @@ struct Reader {
     }
 };
 
+// The exact length Write gives, so that its buffer is made once.
+size_t WrittenSize(const RecordsetData& d, bool changesOnly) {
+    auto value = [](const Variant& v) -> size_t {
+        switch (v.Type()) {
+        case VarType::String: return 5 + v.AsString().size();
+        case VarType::Bytes: return 5 + v.AsBytes().size();
+        case VarType::Boolean:
+        case VarType::Integer:
+        case VarType::Long:
+        case VarType::Double: return 9;
+        default: return 1;
+        }
+    };
+    auto row = [&](const Row& r) {
+        size_t n = 11 + (r.changed.size() == d.columns.size() ? r.changed.size() : 0);
+        for (auto& v : r.values) n += value(v);
+        return n;
+    };
+    size_t n = sizeof kMagic + 2 + 4 + d.baseTable.size() + 8 + 4 + 4;
+    for (auto& c : d.columns) n += 12 + c.name.size() + c.declType.size() + c.origin.size();
+    for (auto& r : d.rows)
+        if (!changesOnly || r.state != RowState::Unchanged) n += row(r);
+    for (auto& r : d.deleted) n += row(r);
+    return n;
+}
+
 Bytes Write(const RecordsetData& d, bool changesOnly) {
     Writer w;
+    w.out.reserve(WrittenSize(d, changesOnly));
     w.out.insert(w.out.end(), std::begin(kMagic), std::end(kMagic));
     w.U8(kVersion);
     w.U8(changesOnly ? 1 : 0);

@@ -380,6 +380,31 @@ void SqliteConnection::BackupTo(const std::string& path) {
     }
 }
 
+namespace {
+int ConfinedAuthorizer(void*, int action, const char* arg1, const char* arg2, const char*, const char*) {
+    switch (action) {
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH: return SQLITE_DENY;
+    case SQLITE_FUNCTION: return arg2 && EqualsNoCase(arg2, "load_extension") ? SQLITE_DENY : SQLITE_OK;
+    case SQLITE_PRAGMA: {
+        if (!arg2) return SQLITE_OK; // reads the value
+        for (const char* schemaQuestion : {"table_info", "table_xinfo", "index_list", "index_info", "index_xinfo",
+                                           "foreign_key_list", "foreign_key_check", "integrity_check", "quick_check"})
+            if (arg1 && EqualsNoCase(arg1, schemaQuestion)) return SQLITE_OK;
+        return SQLITE_DENY;
+    }
+    default: return SQLITE_OK;
+    }
+}
+} // namespace
+
+void SqliteConnection::Confine() {
+    sqlite3* db = p_->Need();
+    sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_set_authorizer(db, ConfinedAuthorizer, nullptr);
+}
+
 std::string SqliteConnection::TableDefinition(std::string_view table) {
     Variant name{std::string(table)};
     auto rs = Query("SELECT sql FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE",

@@ -86,6 +86,11 @@ public:
     // the target and renamed when complete. Raises on failure.
     void BackupTo(const std::string& path);
 
+    // For SQL from outside callers: no ATTACH or DETACH (so no other database file is reached), no
+    // extension loading, and pragmas only to read a value or to ask about the schema (table_info and
+    // the like). Holds until the connection is closed.
+    void Confine();
+
     // The CREATE statement of a table (for copying its structure into another database); "" if none.
     std::string TableDefinition(std::string_view table);
 

@@ -5,12 +5,14 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <unistd.h>
 
 #include "platform/gfx/DrawingContext.h"
@@ -605,6 +607,12 @@ const Bytes& DrawingSurface::ContentBytes() {
         content_ = std::move(sink_->bytes);
         sink_->bytes.clear();
         gfx::CheckStatus(cairo_surface_status(native_), "SVG document");
+        static constexpr std::string_view Mask = "<mask id=";
+        if (std::search(content_.begin(), content_.end(), Mask.begin(), Mask.end()) != content_.end()) {
+            std::string doc(content_.begin(), content_.end());
+            gfx::ConstantAlphaMasksAsOpacity(doc);
+            content_.assign(doc.begin(), doc.end());
+        }
         StableTopGroupId(content_);
     }
     return content_;

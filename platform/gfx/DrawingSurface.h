@@ -111,6 +111,7 @@ public:
 
     // The SVG document of an SVG surface. The first call finishes the surface (no drawing after it)
     // and keeps the bytes; later calls return the same bytes. Raises VbError 5 for other kinds.
+    // Groups painted at an opacity are written with an opacity attribute, not as a mask.
     const Bytes& ContentBytes();
     bool Finished() const { return finished_; }
 

@@ -7,8 +7,11 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <list>
 #include <mutex>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/core/VbError.h"
 #include "platform/gfx/DrawingContext.h"
@@ -23,13 +26,9 @@ const char CrispCss[] = "* { shape-rendering: crispEdges; }";
 
 std::atomic<uint64_t> g_parses{0};
 
-uint64_t Fnv1a(const Bytes& b) {
-    uint64_t h = 1469598103934665603ull;
-    for (uint8_t c : b) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
-    return h;
+// Eight bytes a step; equal hashes are confirmed by comparing the bytes.
+uint64_t ContentHash(const Bytes& b) {
+    return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
 }
 
 RsvgHandle* Load(const Bytes& data, bool crisp, std::string& error) {
@@ -84,8 +83,10 @@ struct SvgRenderer::Doc {
 namespace {
 
 struct Cache {
+    using List = std::list<std::shared_ptr<SvgRenderer::Doc>>;
     std::mutex mu;
-    std::list<std::shared_ptr<SvgRenderer::Doc>> items; // most recent first
+    List items; // most recent first
+    std::unordered_multimap<uint64_t, List::iterator> byHash;
     size_t bytes = 0;
 };
 
@@ -142,14 +143,14 @@ void SvgRenderer::ParseSvg(const Bytes& input) {
     if (input.size() > MaxBytes)
         Raise(vberr::InvalidCall, "SVG data too large");
     Bytes data = Gunzip(input);
-    uint64_t h = Fnv1a(data);
+    uint64_t h = ContentHash(data);
     Cache& c = TheCache();
     {
         std::lock_guard lock(c.mu);
-        for (auto it = c.items.begin(); it != c.items.end(); ++it) {
-            if ((*it)->hash == h && (*it)->bytes == data) {
-                doc_ = *it;
-                c.items.splice(c.items.begin(), c.items, it);
+        for (auto [at, end] = c.byHash.equal_range(h); at != end; ++at) {
+            if ((*at->second)->bytes == data) {
+                doc_ = *at->second;
+                c.items.splice(c.items.begin(), c.items, at->second); // the iterator stays valid
                 return;
             }
         }
@@ -163,9 +164,16 @@ void SvgRenderer::ParseSvg(const Bytes& input) {
         Raise(vberr::InvalidCall, "Invalid SVG: " + error);
     std::lock_guard lock(c.mu);
     c.items.push_front(doc);
+    c.byHash.emplace(h, c.items.begin());
     c.bytes += doc->bytes.size();
     while (c.items.size() > CacheEntries || (c.bytes > CacheBytes && c.items.size() > 1)) {
-        c.bytes -= c.items.back()->bytes.size();
+        const auto last = std::prev(c.items.end());
+        for (auto [at, end] = c.byHash.equal_range((*last)->hash); at != end; ++at)
+            if (at->second == last) {
+                c.byHash.erase(at);
+                break;
+            }
+        c.bytes -= (*last)->bytes.size();
         c.items.pop_back();
     }
     doc_ = std::move(doc);
@@ -230,6 +238,7 @@ void SvgRenderer::ClearCache() {
     Cache& c = TheCache();
     std::lock_guard lock(c.mu);
     c.items.clear();
+    c.byHash.clear();
     c.bytes = 0;
 }
 

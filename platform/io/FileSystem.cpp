@@ -206,6 +206,17 @@ std::string DirectoryListing::FullPath(size_t index) const { return JoinPath(pat
 
 // ---- tests and paths ----
 
+std::string FileNameText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || u < 0x20 || u == 0x7F) continue;
+        out.push_back(c);
+    }
+    return out;
+}
+
 bool FileSystem::FileExists(const std::string& path) {
     struct stat st;
     return StatPath(path, st) && S_ISREG(st.st_mode);

@@ -42,6 +42,10 @@ private:
     std::vector<DirEntry> entries_;
 };
 
+// The text without "/", "\" and control characters, so that a name taken from outside data (an icon
+// name, typed text) stays one file name inside its folder.
+std::string FileNameText(std::string_view text);
+
 enum class ListKind : uint8_t { Files = 1, Folders = 2, Both = 3 };
 
 class FileSystem {

@@ -192,7 +192,10 @@ HttpResponse HttpClient::Send(const HttpRequest& request) {
         std::string c = cookies_.HeaderFor(url);
         if (!c.empty()) list.Add("Cookie: " + c);
     }
-    list.Add("Expect:"); // no 100-continue round trip for large bodies
+    // A large body waits for "100 Continue", so that a server refusing the call (no token, too large)
+    // answers before the body travels; small bodies save the round trip.
+    constexpr size_t kExpectContinueFromBytes = 64 << 10;
+    list.Add(request.body.size() >= kExpectContinueFromBytes ? "Expect: 100-continue" : "Expect:");
 
     Exchange ex{&response, maxResponseBytes_};
     char errbuf[CURL_ERROR_SIZE] = {0};

@@ -5,7 +5,15 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "platform/core/VbError.h"
 #include "platform/core/VbText.h"
@@ -14,9 +22,31 @@ namespace pv {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// One connection as the watchdog sees it; phases change on the connection's thread.
+struct Connection {
+    enum Phase : int { Headers, Body, Busy };
+    int fd = -1;
+    std::atomic<int> phase{Headers};
+    std::atomic<int64_t> since{0};   // Clock ticks: start of the phase
+    std::atomic<size_t> received{0}; // body bytes so far
+    bool closing = false;            // the watchdog shut it down (under the connection list's lock)
+    void Enter(Phase p) {
+        received = 0;
+        since = Clock::now().time_since_epoch().count();
+        phase = p;
+    }
+};
+
 struct RequestState {
     HttpServerRequest request;
     bool rejected = false;
+    std::atomic<unsigned>* active = nullptr; // counts this request while set
+    MemoryBudget::Lease memory;
+    ~RequestState() {
+        if (active) --*active;
+    }
 };
 
 MHD_Result CollectHeader(void* cls, MHD_ValueKind, const char* key, const char* value) {
@@ -65,46 +95,98 @@ std::map<std::string, std::string> ParseCookieHeader(std::string_view value) {
 struct HttpServer::Impl {
     HttpServerSettings settings;
     Handler handler;
+    Admission admission;
     MHD_Daemon* daemon = nullptr;
     uint16_t port = 0;
+    std::atomic<unsigned> active{0}; // requests being read or handled
+
+    std::mutex connectionsMutex;
+    std::set<Connection*> connections;
+    std::thread watchdog;
+    std::mutex stopMutex;
+    std::condition_variable stopSignal;
+    bool stopping = false;
+
+    static Connection* ConnectionOf(MHD_Connection* c) {
+        const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+        return info ? static_cast<Connection*>(info->socket_context) : nullptr;
+    }
+
+    static void OnConnection(void* cls, MHD_Connection* c, void** socketContext, MHD_ConnectionNotificationCode code) {
+        auto* self = static_cast<Impl*>(cls);
+        std::lock_guard lock(self->connectionsMutex);
+        if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+            auto* conn = new Connection; // owned by the list until the connection closes
+            const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
+            conn->fd = info ? info->connect_fd : -1;
+            conn->Enter(Connection::Headers);
+            self->connections.insert(conn);
+            *socketContext = conn;
+        } else {
+            // The socket is still open here, so the watchdog never shuts down a reused descriptor.
+            auto* conn = static_cast<Connection*>(*socketContext);
+            self->connections.erase(conn);
+            delete conn;
+            *socketContext = nullptr;
+        }
+    }
+
+    // Closes connections whose headers or body arrive too slowly (they would hold a slot for ever).
+    void Watch() {
+        using namespace std::chrono;
+        std::unique_lock stop(stopMutex);
+        while (!stopSignal.wait_for(stop, milliseconds(100), [this] { return stopping; })) {
+            auto now = Clock::now();
+            auto headerLimit = seconds(settings.headerTimeoutSec);
+            std::lock_guard lock(connectionsMutex);
+            for (Connection* c : connections) {
+                if (c->closing || c->fd < 0) continue;
+                auto elapsed = now - Clock::time_point(Clock::duration(c->since.load()));
+                int phase = c->phase.load();
+                bool slow = false;
+                if (phase == Connection::Headers) {
+                    slow = elapsed > headerLimit;
+                } else if (phase == Connection::Body && settings.minBodyBytesPerSec > 0) {
+                    auto allowed = headerLimit + duration<double>(double(c->received.load()) / double(settings.minBodyBytesPerSec));
+                    slow = elapsed > allowed;
+                }
+                if (slow) {
+                    c->closing = true;
+                    ::shutdown(c->fd, SHUT_RDWR); // the connection's thread sees the end and closes it
+                }
+            }
+        }
+    }
 
     static MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, const char* method,
                                 const char*, const char* uploadData, size_t* uploadSize, void** conCls) {
         auto* self = static_cast<Impl*>(cls);
         auto* state = static_cast<RequestState*>(*conCls);
+        Connection* conn = ConnectionOf(connection);
         if (!state) {
             state = new RequestState; // owned by MHD until OnCompleted
             *conCls = state;
             state->request.method = method ? method : "";
             state->request.path = url ? url : "";
             MHD_get_connection_values(connection, MHD_HEADER_KIND, CollectHeader, &state->request.headers);
-            std::string length = state->request.Header("Content-Length");
-            if (!length.empty()) {
-                char* end = nullptr;
-                unsigned long long n = std::strtoull(length.c_str(), &end, 10);
-                if (n > self->settings.maxRequestBytes) {
-                    state->rejected = true;
-                    return QueueStatus(connection, 413);
-                }
-                state->request.body.reserve(static_cast<size_t>(n));
-            }
-            return MHD_YES;
+            return self->Admit(connection, *state, conn);
         }
         if (*uploadSize > 0) {
-            if (!state->rejected) {
-                if (state->request.body.size() + *uploadSize > self->settings.maxRequestBytes) {
-                    state->rejected = true;
-                    state->request.body.clear();
-                    state->request.body.shrink_to_fit();
-                    *uploadSize = 0;
-                    return QueueStatus(connection, 413);
-                }
-                state->request.body.insert(state->request.body.end(), uploadData, uploadData + *uploadSize);
-            }
+            size_t n = *uploadSize;
             *uploadSize = 0;
+            if (state->rejected) return MHD_YES;
+            auto& body = state->request.body;
+            // A body without a length is checked as it grows; past a limit the connection ends.
+            if (body.size() + n > self->settings.maxRequestBytes) return MHD_NO;
+            if (self->settings.memory && body.size() + n > state->memory.Bytes() &&
+                !state->memory.Grow(body.size() + n - state->memory.Bytes()))
+                return MHD_NO;
+            body.insert(body.end(), uploadData, uploadData + n);
+            if (conn) conn->received += n;
             return MHD_YES;
         }
         if (state->rejected) return MHD_YES;
+        if (conn) conn->Enter(Connection::Busy);
         state->request.cookies = ParseCookieHeader(state->request.Header("Cookie"));
         HttpServerResponse response;
         try {
@@ -115,15 +197,61 @@ struct HttpServer::Impl {
         return Queue(connection, response);
     }
 
-    static void OnCompleted(void*, MHD_Connection*, void** conCls, MHD_RequestTerminationCode) {
+    // The headers are in: the request is counted, checked and given its memory before any body is read.
+    MHD_Result Admit(MHD_Connection* connection, RequestState& state, Connection* conn) {
+        if (conn) conn->Enter(Connection::Busy);
+        auto refuse = [&](int status) {
+            state.rejected = true;
+            return QueueStatus(connection, status);
+        };
+        if (active.fetch_add(1) >= settings.maxConnections) {
+            --active;
+            return refuse(503);
+        }
+        state.active = &active;
+        if (admission) {
+            HttpServerResponse r;
+            bool ok = false;
+            try {
+                ok = admission(state.request, r);
+            } catch (...) {
+                return refuse(500);
+            }
+            if (!ok) {
+                state.rejected = true;
+                r.AddHeader("Connection", "close");
+                return Queue(connection, r);
+            }
+        }
+        std::string length = state.request.Header("Content-Length");
+        unsigned long long n = 0;
+        if (!length.empty()) {
+            char* end = nullptr;
+            errno = 0;
+            n = std::strtoull(length.c_str(), &end, 10);
+            if (errno || end == length.c_str() || n > settings.maxRequestBytes) return refuse(413);
+        }
+        if (settings.memory) {
+            state.memory = settings.memory->NewLease();
+            if (n && !state.memory.Grow(static_cast<size_t>(n))) return refuse(503);
+        }
+        state.request.body.reserve(static_cast<size_t>(n));
+        if (conn) conn->Enter(Connection::Body);
+        return MHD_YES;
+    }
+
+    static void OnCompleted(void* cls, MHD_Connection* connection, void** conCls, MHD_RequestTerminationCode) {
         delete static_cast<RequestState*>(*conCls);
         *conCls = nullptr;
+        if (Connection* conn = ConnectionOf(connection)) conn->Enter(Connection::Headers); // the next request's headers
     }
 };
 
-HttpServer::HttpServer(HttpServerSettings settings, Handler handler) : impl_(std::make_unique<Impl>()) {
+HttpServer::HttpServer(HttpServerSettings settings, Handler handler, Admission admission)
+    : impl_(std::make_unique<Impl>()) {
     impl_->settings = std::move(settings);
     impl_->handler = std::move(handler);
+    impl_->admission = std::move(admission);
 }
 
 HttpServer::~HttpServer() { Stop(); }
@@ -149,22 +277,31 @@ void HttpServer::Start() {
     }
     impl_->daemon = MHD_start_daemon(
         flags, s.port, nullptr, nullptr, &Impl::OnRequest, impl_.get(), MHD_OPTION_SOCK_ADDR,
-        reinterpret_cast<sockaddr*>(&addr), MHD_OPTION_NOTIFY_COMPLETED, &Impl::OnCompleted, nullptr,
-        MHD_OPTION_CONNECTION_LIMIT, s.maxConnections, MHD_OPTION_CONNECTION_TIMEOUT, s.idleTimeoutSec,
+        reinterpret_cast<sockaddr*>(&addr), MHD_OPTION_NOTIFY_COMPLETED, &Impl::OnCompleted, impl_.get(),
+        MHD_OPTION_NOTIFY_CONNECTION, &Impl::OnConnection, impl_.get(), MHD_OPTION_CONNECTION_LIMIT,
+        std::max(s.maxOpenConnections, s.maxConnections), MHD_OPTION_CONNECTION_TIMEOUT, s.idleTimeoutSec,
         MHD_OPTION_END);
     if (!impl_->daemon)
         Raise(vberr::PermissionDenied,
               "HTTP server could not listen on " + s.bindAddress + ":" + std::to_string(s.port));
     const MHD_DaemonInfo* info = MHD_get_daemon_info(impl_->daemon, MHD_DAEMON_INFO_BIND_PORT);
     impl_->port = info ? info->port : s.port;
+    impl_->stopping = false;
+    impl_->watchdog = std::thread([impl = impl_.get()] { impl->Watch(); });
 }
 
 void HttpServer::Stop() {
-    if (impl_ && impl_->daemon) {
-        MHD_stop_daemon(impl_->daemon);
-        impl_->daemon = nullptr;
+    if (!impl_ || !impl_->daemon) return;
+    {
+        std::lock_guard lock(impl_->stopMutex);
+        impl_->stopping = true;
     }
+    impl_->stopSignal.notify_all();
+    if (impl_->watchdog.joinable()) impl_->watchdog.join();
+    MHD_stop_daemon(impl_->daemon);
+    impl_->daemon = nullptr;
 }
+
 
 bool HttpServer::Running() const { return impl_->daemon != nullptr; }
 

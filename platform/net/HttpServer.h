@@ -1,5 +1,8 @@
 #pragma once
 // HTTP page host: serves requests on a listening socket and hands each complete request to a handler.
+// Outside callers are bounded: slow headers and bodies time out, requests above the limit get 503, a
+// request can be refused at its headers before its body is read, and bodies take their size from a
+// memory budget.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -8,6 +11,7 @@
 #include <string_view>
 
 #include "platform/net/HttpClient.h"
+#include "platform/net/MemoryBudget.h"
 
 namespace pv {
 
@@ -35,8 +39,14 @@ struct HttpServerSettings {
     std::string bindAddress = "127.0.0.1";        // loopback unless configured otherwise
     uint16_t port = 0;                            // 0: any free port (read it back with Port())
     size_t maxRequestBytes = size_t(64) << 20;    // larger bodies are answered with 413
-    unsigned maxConnections = 64;
+    unsigned maxConnections = 64;                 // requests being read or handled at once; more get 503
+    unsigned maxOpenConnections = 256;            // connections at all (waiting ones included); more are closed
     unsigned idleTimeoutSec = 30;                 // a connection silent this long is closed
+    unsigned headerTimeoutSec = 10;               // the headers of a request must be complete this long after
+                                                  // the connection opened or its last answer went out
+    size_t minBodyBytesPerSec = 16 << 10;         // after headerTimeoutSec of grace, a body must arrive at this
+                                                  // average rate; a slower connection is closed
+    std::shared_ptr<MemoryBudget> memory;         // bodies being read take their size from it (full: 503)
 };
 
 // Parses a Cookie header value: "a=1; b=2". Tokens without "=" (cookie attributes) are ignored.
@@ -45,10 +55,14 @@ std::map<std::string, std::string> ParseCookieHeader(std::string_view value);
 class HttpServer {
 public:
     // The handler runs on a connection thread; several handlers may run at the same time. An exception
-    // escaping it gives status 500.
-    using Handler = std::function<void(const HttpServerRequest&, HttpServerResponse&)>;
+    // escaping it gives status 500. It may take the request's body.
+    using Handler = std::function<void(HttpServerRequest&, HttpServerResponse&)>;
+    // Runs when the headers of a request are in, before any of its body is read (and before "100
+    // Continue"): false refuses the request with the response it filled, and the body is never read.
+    // The request has no body and no cookies yet.
+    using Admission = std::function<bool(const HttpServerRequest&, HttpServerResponse&)>;
 
-    HttpServer(HttpServerSettings settings, Handler handler);
+    HttpServer(HttpServerSettings settings, Handler handler, Admission admission = nullptr);
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;

@@ -310,11 +310,12 @@ TEST_F(MainFixture, ListEventsTypeAheadAndTheLayerListRightClick) {
     EXPECT_EQ(icons->index, -1);
     keyUp(*layers, 'P');
     EXPECT_EQ(layers->index, -1);
-    // The row is the list's row, not the key's place in sorted order.
+    // The lists show their entries in the order of the keys (any letter case): the row is the key's
+    // place in that order, whatever order the entries were added in.
     icons->Widget().Tag(Variant(false));
     G().IconList->RemoveAll();
-    for (const char* k : {"Zebra12", "Apple7", "apricot3"}) G().IconList->Add(Variant(std::string(k)), k);
-    const std::vector<std::pair<char, int>> rows = {{'A', 1}, {'Z', 0}, {'B', 0}};
+    for (const char* k : {"Zebra12", "apricot3", "Apple7"}) G().IconList->Add(Variant(std::string(k)), k);
+    const std::vector<std::pair<char, int>> rows = {{'A', 0}, {'Z', 2}, {'B', 2}};
     for (auto [letter, row] : rows) {
         keyUp(*icons, letter);
         EXPECT_EQ(icons->index, row) << letter;

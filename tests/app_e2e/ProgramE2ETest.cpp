@@ -16,10 +16,12 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "components/sealbox/SealValues.h"
 #include "platform/db/SqliteConnection.h"
+#include "platform/db/cRecordset.h"
 #include "platform/gfx/DrawingSurface.h"
 
 extern char** environ;
@@ -193,7 +195,27 @@ struct CopiedFolder {
         fs::remove_all(dir, ec);
     }
     std::string Exe() const { return dir + "/Pellavine"; }
+    // Copies of the shipped databases and pictures, which the program may change.
+    void CopyShippedData() const {
+        for (const char* db : {"Pellavine.db", "Resources.db"})
+            fs::copy_file(kApp + "/Database/" + db, dir + "/Database/" + db);
+        fs::copy(kApp + "/DocAndImages", dir + "/DocAndImages", fs::copy_options::recursive);
+    }
 };
+
+// Waits until the program's window is shown and painted with its design tab underlined; the underline
+// (y 0 when the program ended or the time ran out) and the screen in `shot`.
+Underline WaitForDesignTab(Program& program, const std::string& shotName, std::shared_ptr<DrawingSurface>& shot) {
+    Underline design;
+    WaitFor(
+        [&] {
+            shot = Screenshot(shotName);
+            design = shot ? FindUnderline(*shot, 60, 130) : Underline{};
+            return design.y > 0 || program.WaitExit(0) != -1;
+        },
+        120);
+    return design;
+}
 
 std::string Secret(const std::string& key) {
     std::ifstream in(std::string(PV_BUILD_DIR) + "/tools/shipdata/private/secrets.txt");
@@ -203,9 +225,317 @@ std::string Secret(const std::string& key) {
     return "";
 }
 
+// ---- the design tab: a text layer added from the command bar, anchored, dragged and undone ----
+
+// Where the design tab's widgets lie on a screen of W x H pixels at zoom z (units as its layout gives
+// them: the main panel 450 units from the left and 48 down, the side panel the last 225 units).
+struct DesignPlaces {
+    double z;
+    double canvasX, canvasY, side; // the icon area: 40 units into the canvas, side units wide
+    double barX, barY;             // the command bar's top-left corner
+    double cellX, cellY;           // the position picker's middle cell
+    DesignPlaces(int W, int H, double zoom) : z(zoom) {
+        const double mainW = W / z - 675, mainH = H / z - 64;
+        const double S = std::min({mainW - 52, mainH - 235, 600.0});
+        barX = 450 + (mainW - S) / 2 + 25;
+        barY = 48 + 40;
+        canvasX = barX + 40, canvasY = 48 + 140 + 40, side = S - 80;
+        cellX = W / z - 225 + 75 + 34, cellY = 48 + 15 + 34;
+    }
+    // The command bar's items are 27 units apart from 5 units in; "Effects" is 15 wider for its arrow.
+    int ItemX(int index) const { return int((barX + 19 + 27 * index + (index > 2 ? 15 : 0)) * z); }
+    int ItemY() const { return int((barY + 16) * z); }
+    int Px(double units) const { return int(units * z); }
+};
+
+// Pixels of the icon area that differ from a screenshot of the same area without the text layer: their
+// number and their centre.
+struct Ink {
+    int count = 0;
+    double x = 0, y = 0;
+};
+
+Ink InkAgainst(DrawingSurface& now, DrawingSurface& before, const DesignPlaces& d) {
+    Ink ink;
+    for (int y = d.Px(d.canvasY); y < d.Px(d.canvasY + d.side); y += 2)
+        for (int x = d.Px(d.canvasX); x < d.Px(d.canvasX + d.side); x += 2) {
+            const Rgb a = PixelAt(now, x, y), b = PixelAt(before, x, y);
+            if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) < 90) continue;
+            ++ink.count;
+            ink.x += x, ink.y += y;
+        }
+    if (ink.count) ink.x /= ink.count, ink.y /= ink.count;
+    return ink;
+}
+
+// The visible window of an editor's body of w x h pixels, with or without the tool dialog's caption
+// bar above it; "" while there is none.
+std::string EditorWindow(int w, int h) {
+    std::istringstream ids(Output("xdotool search --onlyvisible --name '.*' 2>/dev/null"));
+    for (std::string id; std::getline(ids, id);) {
+        const Geometry g = WindowGeometry(id);
+        if (std::abs(g.w - w) <= 1 && g.h >= h - 1 && g.h < h + w / 4) return id;
+    }
+    return "";
+}
+
+// With the base icon of the selection anchored at the centre: "Text" adds a text layer on top and opens
+// its editor, which closes with Ok; the picker's middle cell anchors the text there; a drag on the
+// canvas moves it and frees it from the anchor; Undo four times brings back the anchored text, the
+// free text, the anchored base icon alone, and the design as the history began: empty, as emptyDesign
+// shows the icon area; Redo leaves the anchored base icon as the design's one layer.
+void AddTextLayerDragItAndUndo(int W, int H, double z, DrawingSurface& emptyDesign) {
+    SCOPED_TRACE("the design tab's text layer");
+    const DesignPlaces d(W, H, z);
+    auto click = [](int x, int y) {
+        Output("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    };
+    auto undo = [&] { click(d.ItemX(8), d.ItemY()); };
+    auto marked = [&](DrawingSurface& s) { return IsAccent(PixelAt(s, d.Px(d.cellX), d.Px(d.cellY))); };
+    // Light pixels of a row of the layer list (rows of 70 units under its 36-unit header, 80 units down).
+    auto rowInk = [&](DrawingSurface& s, int row) {
+        int n = 0;
+        for (int y = d.Px(80 + 7 + 36 + 70 * row + 4); y < d.Px(80 + 7 + 36 + 70 * (row + 1) - 4); ++y)
+            for (int x = d.Px(210 + 3 + 4); x < d.Px(210 + 240 - 10); ++x) {
+                const Rgb c = PixelAt(s, x, y);
+                n += c.r + c.g + c.b > 3 * 150;
+            }
+        return n;
+    };
+
+    std::shared_ptr<DrawingSurface> before = Screenshot("e2e_design_text_before.png");
+    ASSERT_TRUE(before);
+    // The base icon's row alone, as before the text (the drawing may differ: leaving the tab for the
+    // export view can leave another base icon in the layer than the history holds).
+    const int emptySecondRow = rowInk(*before, 1);
+    auto oneRow = [&](DrawingSurface& s) { return rowInk(s, 0) > 50 && rowInk(s, 1) <= emptySecondRow + 20; };
+
+    // The text editor opens beside the layer list, 280 x 205 units.
+    click(d.ItemX(0), d.ItemY());
+    std::string dialog;
+    ASSERT_TRUE(WaitFor([&] { return !(dialog = EditorWindow(d.Px(280), d.Px(205))).empty(); }, 60))
+        << "no text editor";
+    Screenshot("e2e_design_text_editor.png");
+    // Ok: 60 x 30 units at 90, 160 of the editor's body, which ends at the window's bottom.
+    const Geometry g = WindowGeometry(dialog);
+    click(g.x + d.Px(90 + 30), g.y + g.h - d.Px(205) + d.Px(160 + 15));
+    ASSERT_TRUE(WaitFor([&] { return EditorWindow(d.Px(280), d.Px(205)).empty(); }, 60)) << "the editor stays open";
+
+    // The text lies on the canvas; the picker's middle cell anchors it at the centre.
+    std::shared_ptr<DrawingSurface> shot;
+    Ink text;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            shot = Screenshot("e2e_design_text_added.png");
+            return shot && (text = InkAgainst(*shot, *before, d)).count > 100 && !marked(*shot);
+        },
+        60))
+        << "no text on the canvas, or the picker does not show the new layer's free place";
+    click(d.Px(d.cellX), d.Px(d.cellY));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            shot = Screenshot("e2e_design_text_anchored.png");
+            return shot && marked(*shot);
+        },
+        60))
+        << "the picked cell";
+    const Ink anchored = InkAgainst(*shot, *before, d);
+    ASSERT_GT(anchored.count, 100);
+
+    // A press on a pixel of the text, and a drag of 80 units right and 40 down.
+    int pressX = -1, pressY = -1, best = 1 << 30;
+    for (int y = d.Px(d.canvasY); y < d.Px(d.canvasY + d.side); ++y)
+        for (int x = d.Px(d.canvasX); x < d.Px(d.canvasX + d.side); ++x) {
+            const Rgb a = PixelAt(*shot, x, y), b = PixelAt(*before, x, y);
+            if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) < 200) continue;
+            const int far = int(std::hypot(x - anchored.x, y - anchored.y));
+            if (far < best) best = far, pressX = x, pressY = y;
+        }
+    ASSERT_GE(pressX, 0) << "no solid pixel of the text";
+    const int dx = d.Px(80), dy = d.Px(40);
+    auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y); };
+    Output("xdotool mousemove " + at(pressX, pressY) + " mousedown 1");
+    for (int step = 1; step <= 8; ++step)
+        Output("xdotool mousemove " + at(pressX + dx * step / 8, pressY + dy * step / 8));
+    Output("xdotool mouseup 1");
+    Ink moved;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            shot = Screenshot("e2e_design_text_dragged.png");
+            if (!shot) return false;
+            moved = InkAgainst(*shot, *before, d);
+            return moved.count > 100 && std::abs(moved.x - anchored.x - dx) < d.Px(6) &&
+                   std::abs(moved.y - anchored.y - dy) < d.Px(6) && !marked(*shot);
+        },
+        60))
+        << "the text moved by " << moved.x - anchored.x << "," << moved.y - anchored.y << " pixels, not " << dx
+        << "," << dy;
+
+    // Undo: the anchored text back in its place, the picker showing its cell again.
+    undo();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            shot = Screenshot("e2e_design_text_undone.png");
+            if (!shot) return false;
+            const Ink back = InkAgainst(*shot, *before, d);
+            return back.count > 100 && std::abs(back.x - anchored.x) < 2 && std::abs(back.y - anchored.y) < 2 &&
+                   marked(*shot);
+        },
+        60))
+        << "undo did not bring the text back";
+    // Undo: the text as it was added; undo: the anchored base icon alone, as before the text; undo: the
+    // empty design the history began with.
+    undo();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            shot = Screenshot("e2e_design_text_undone_twice.png");
+            return shot && !marked(*shot) && InkAgainst(*shot, *before, d).count > 100;
+        },
+        60));
+    undo();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            shot = Screenshot("e2e_design_text_undone_thrice.png");
+            return shot && marked(*shot) && oneRow(*shot);
+        },
+        60))
+        << "the text layer is still in the list";
+    undo();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            shot = Screenshot("e2e_design_text_undone_all.png");
+            return shot && InkAgainst(*shot, emptyDesign, d).count == 0;
+        },
+        60))
+        << "the icon area differs from the empty design's";
+    // Redo: the anchored base icon again, the design's one layer.
+    click(d.ItemX(9), d.ItemY());
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            shot = Screenshot("e2e_design_text_redone.png");
+            return shot && marked(*shot) && oneRow(*shot) && InkAgainst(*shot, emptyDesign, d).count > 100;
+        },
+        60))
+        << "redo did not bring the base icon back";
+}
+
+// The design tab of the program shown at zoom z on a screen W pixels wide, with the base icon as its one
+// layer: the first theme of the design elements is chosen in the element tree and its first element
+// added by a double click; the close button (70 units into the 100-unit group at the right edge) asks
+// whether to save the changed design, Yes opens the save dialog, a name is typed and Save stores the
+// template with its picture, and the program ends. The template is taken out of the database again.
+void AddAnElementAndSaveTheDesignOnClose(Program& program, int W, double z) {
+    auto px = [&](double units) { return int(units * z); };
+    auto at = [&](double x, double y) { return std::to_string(px(x)) + " " + std::to_string(px(y)); };
+    // Light pixels of the layer list's second row (the first holds the base icon).
+    auto secondLayerRow = [&](DrawingSurface& s) {
+        int n = 0;
+        for (int y = px(80 + 7 + 36 + 70 + 4); y < px(80 + 7 + 36 + 140 - 4); ++y)
+            for (int x = px(210 + 3 + 4); x < px(210 + 240 - 10); ++x) {
+                Rgb c = PixelAt(s, x, y);
+                n += c.r + c.g + c.b > 3 * 150;
+            }
+        return n;
+    };
+    auto before = Screenshot("e2e_elements_before.png");
+    ASSERT_TRUE(before);
+    const int emptyRow = secondLayerRow(*before);
+    // The tree in the left panel (80 units down, 13 in): "Design Elements" open on top, its first theme
+    // in the second row of 18 units; the element list below the tree, its first row 460 units down.
+    Output("xdotool mousemove " + at(13 + 60, 87 + 18 + 9) + " click 1");
+    // The first row of the element list changes from the empty list's face.
+    auto elementRowChanged = [&](DrawingSurface& s) {
+        int n = 0;
+        for (int y = px(460 - 25); y < px(460 + 25); ++y)
+            for (int x = px(13 + 2); x < px(13 + 180); ++x) {
+                const Rgb a = PixelAt(s, x, y), b = PixelAt(*before, x, y);
+                n += a.r != b.r || a.g != b.g || a.b != b.b;
+            }
+        return n;
+    };
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            auto s = Screenshot("e2e_elements_theme.png");
+            return s && elementRowChanged(*s) > 200;
+        },
+        60))
+        << "the theme listed no element";
+    Output("xdotool mousemove " + at(13 + 100, 460) + " click --repeat 2 --delay 80 1");
+    std::shared_ptr<DrawingSurface> added;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            added = Screenshot("e2e_elements_added.png");
+            return added && secondLayerRow(*added) > emptyRow + 50;
+        },
+        60))
+        << "the double click added no layer";
+    ASSERT_EQ(program.WaitExit(0), -1) << program.Errors();
+
+    // The close button asks (a message box of 300 x 140 units); Yes lies 25 units left of its middle,
+    // 65 down.
+    Output("xdotool mousemove " + std::to_string(int((W / z - 100 + 80) * z)) + " " + std::to_string(px(20)) +
+           " click 1");
+    // The window of the program with a body of that size, found by its geometry.
+    auto windowOfSize = [&](double width, double height, Geometry& g) {
+        std::string id;
+        for (std::stringstream ids(Output("xdotool search --onlyvisible --pid " + std::to_string(program.pid)));
+             std::getline(ids, id);) {
+            g = WindowGeometry(id);
+            if (std::abs(g.w - width * z) <= 1 && std::abs(g.h - height * z) <= 1) return true;
+        }
+        return false;
+    };
+    Geometry question, dialog;
+    ASSERT_TRUE(WaitFor([&] { return windowOfSize(300, 140, question); }, 60)) << "no question: " << program.Errors();
+    Screenshot("e2e_elements_question.png");
+    Output("xdotool mousemove " + std::to_string(question.x + px(150 - 25)) + " " +
+           std::to_string(question.y + px(65)) + " click 1");
+    // The save dialog (320 x 200 units): the name box at (100, 50), 210 wide; Save at (90, 130), 70 wide.
+    ASSERT_TRUE(WaitFor([&] { return windowOfSize(320, 200, dialog); }, 60)) << "no save dialog: " << program.Errors();
+    const std::string name = "E2E Sunset " + std::to_string(::getpid());
+    Output("xdotool mousemove " + std::to_string(dialog.x + px(205)) + " " + std::to_string(dialog.y + px(62)) +
+           " click 1 type --delay 40 '" + name + "'");
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            auto s = Screenshot("e2e_elements_save.png");
+            // The name is in its box.
+            int text = 0;
+            for (int y = dialog.y + px(52); s && y < dialog.y + px(72); ++y)
+                for (int x = dialog.x + px(104); x < dialog.x + px(300); ++x) {
+                    Rgb c = PixelAt(*s, x, y);
+                    text += c.r + c.g + c.b > 3 * 150;
+                }
+            return text > 20;
+        },
+        30))
+        << "the name was not typed";
+    Output("xdotool mousemove " + std::to_string(dialog.x + px(125)) + " " + std::to_string(dialog.y + px(145)) +
+           " click 1");
+    EXPECT_EQ(program.WaitExit(30), 0) << program.Errors();
+
+    // Stored with the design's layers and a 64 x 64 picture in its grey frame; then taken out again.
+    const std::string dbPassword = Secret("DatabasePassword");
+    if (dbPassword.empty()) return; // the build's key material is not there
+    SqliteConnection cnn;
+    ASSERT_TRUE(cnn.OpenDB(kApp + "/Database/Pellavine.db", dbPassword));
+    auto rs = cnn.Query("Select ID, Thumbnail From Layer Where Name = ?", {Variant(name)});
+    ASSERT_EQ(rs->RecordCount(), 1);
+    const Variant id = rs->ValueMatrix(0, 0);
+    auto thumb = DrawingSurface::DecodePng(rs->ValueMatrix(0, 1).ToBytes());
+    ASSERT_TRUE(thumb);
+    EXPECT_EQ(thumb->Width(), 64);
+    EXPECT_EQ(thumb->Height(), 64);
+    const Rgb frame = PixelAt(*thumb, 0, 32);
+    EXPECT_TRUE(frame.r == 192 && frame.g == 192 && frame.b == 192);
+    EXPECT_EQ(cnn.Query("Select ID From LayerEntries Where Layer_ID = ?", {id})->RecordCount(), 2);
+    cnn.ExecuteSql("Delete From LayerEntries Where Layer_ID = ?", {id});
+    cnn.ExecuteSql("Delete From Layer Where ID = ?", {id});
+    cnn.CloseDB();
+}
+
 } // namespace
 
-TEST(ProgramOnX11, StartsMaximisedOnTheDesignViewAndSwitchesViewsByItsTabs) {
+TEST(ProgramOnX11, StartsMaximisedSelectsIconsAndSwitchesViewsByItsTabs) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
     if (!Have("xdotool") || !Have("import")) GTEST_SKIP() << "xdotool or ImageMagick's import missing";
     ASSERT_TRUE(fs::exists(kApp + "/Database/Pellavine.db")) << "the shipped data is not built";
@@ -233,11 +563,16 @@ TEST(ProgramOnX11, StartsMaximisedOnTheDesignViewAndSwitchesViewsByItsTabs) {
         [&] {
             // SDL may give the window a new X window at its first paint: look it up each time.
             window = Trimmed(Output("xdotool search --onlyvisible --name 'Pellavine Design Studio' 2>/dev/null | tail -1"));
-            shot = Screenshot("e2e_app_start.png");
-            if (!shot || window.empty()) return false;
-            W = shot->Width(), H = shot->Height();
+            if (window.empty()) return false;
             const Geometry g = WindowGeometry(window);
-            return g.x == 0 && g.y == 0 && g.w == W && g.h == H && logoPixels() > 200;
+            // The screen after the window was found maximised, so that it shows the maximised window;
+            // its far corner painted (not the black of the bare screen).
+            shot = Screenshot("e2e_app_start.png");
+            if (!shot) return false;
+            W = shot->Width(), H = shot->Height();
+            const Rgb corner = PixelAt(*shot, 5, H - 5);
+            return g.x == 0 && g.y == 0 && g.w == W && g.h == H && logoPixels() > 200 &&
+                   corner.r + corner.g + corner.b > 0;
         },
         120);
     ASSERT_TRUE(shot);
@@ -272,25 +607,24 @@ TEST(ProgramOnX11, StartsMaximisedOnTheDesignViewAndSwitchesViewsByItsTabs) {
             << "the design view's canvas and mini preview";
     }
     // Dark theme around the design view: the corners and the margin under the canvas are dark grey, not black.
-    for (auto [x, y] : {std::pair{W / 2, 20}, {W - 200, H - 30}, {W / 2, H - 6}, {5, H - 5}}) {
+    // The window may reach its full size before it has painted at that size: wait for the paint.
+    const std::pair<int, int> probes[] = {{W / 2, 20}, {W - 200, H - 30}, {W / 2, H - 6}, {5, H - 5}};
+    WaitFor(
+        [&] {
+            shot = Screenshot("e2e_app_start.png");
+            for (auto [x, y] : probes) {
+                Rgb c = PixelAt(*shot, x, y);
+                if (c.r + c.g + c.b >= 3 * 90 || c.r + c.g + c.b <= 3 * 15) return false;
+            }
+            return true;
+        },
+        60);
+    for (auto [x, y] : probes) {
         Rgb c = PixelAt(*shot, x, y);
         EXPECT_LT(c.r + c.g + c.b, 3 * 90) << x << "," << y;
         EXPECT_GT(c.r + c.g + c.b, 3 * 15) << x << "," << y;
     }
-    {
-        // The position picker centred at the side panel's top: a click on its middle cell marks it.
-        const double cellX = W / z - 225 + 75 + 34, cellY = 48 + 15 + 34;
-        EXPECT_FALSE(IsAccent(PixelAt(*shot, int(cellX * z), int(cellY * z))));
-        Output("xdotool mousemove " + std::to_string(int(cellX * z)) + " " + std::to_string(int(cellY * z)) +
-               " click 1 mousemove " + std::to_string(W / 2) + " " + std::to_string(H - 6));
-        EXPECT_TRUE(WaitFor(
-            [&] {
-                auto s = Screenshot("e2e_app_design_picker.png");
-                return s && IsAccent(PixelAt(*s, int(cellX * z), int(cellY * z)));
-            },
-            30))
-            << "the picked cell";
-    }
+    const std::shared_ptr<DrawingSurface> emptyDesign = shot;
 
     // The design tab is underlined; clicking the tabs moves the underline along.
     Underline design = FindUnderline(*shot, 60, 130);
@@ -314,6 +648,120 @@ TEST(ProgramOnX11, StartsMaximisedOnTheDesignViewAndSwitchesViewsByItsTabs) {
     };
     Underline icons = clickAndFind(design.x0 / 2 + 4, "e2e_app_icons.png");
     EXPECT_LT(icons.x1, design.x0 + 2) << "Icons tab";
+
+    // The icon selection view on the shipped library: "heart" searched in all styles, three icons put
+    // into the selection (one by double click, two marked and dragged over), then the design tab. The
+    // view's places in units of its main panel, which starts 80 units down less a pixel; the shipped
+    // settings keep the default zoom, 1.25 on a screen of 900 pixels or more.
+    const double zoom = H >= 900 ? 1.25 : 1.0;
+    auto px = [&](double units) { return int(units * zoom); };
+    const int mainTop = px(32 + 48) - 1;
+    auto at = [&](int x, int y) { return std::to_string(x) + " " + std::to_string(y); };
+    auto cellX = [&](int k) { return px(10 + 2 + k * 120 + 60); };
+    const int cellY = mainTop + px(50 + 1 + 55);
+    // Light pixels in a box of the screen.
+    auto light = [&](DrawingSurface& s, int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                Rgb c = PixelAt(s, x, y);
+                n += c.r + c.g + c.b > 3 * 150;
+            }
+        return n;
+    };
+    // The first row of cells as a fingerprint of what the grid shows.
+    auto gridRow = [&](DrawingSurface& s) {
+        std::vector<int> row;
+        for (int k = 0; k < 6; ++k) row.push_back(light(s, cellX(k) - px(32), cellY - px(53), cellX(k) + px(32), cellY + px(53)));
+        return row;
+    };
+    auto themeShot = Screenshot("e2e_select_theme.png");
+    ASSERT_TRUE(themeShot);
+    const std::vector<int> themeRow = gridRow(*themeShot);
+    Output("xdotool mousemove " + at(px(470 + 80), mainTop + px(11 + 12)) + " click 1");
+    Output("xdotool type heart");
+    Output("xdotool key Return");
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            auto s = Screenshot("e2e_select_heart.png");
+            return s && gridRow(*s) != themeRow;
+        },
+        60))
+        << "the grid shows no search result";
+    // Three rows of the selection list show their three lines of text; the fourth row is empty.
+    auto rowText = [&](DrawingSurface& s, int row) {
+        const int top = mainTop + px(50 + 1 + 36 + row * 54);
+        return light(s, px(W / zoom - 270 + 64), top, px(W / zoom - 30), top + px(54));
+    };
+    // The program is idle when two screenshots in a row agree; a double click then counts as one.
+    std::vector<int> lastLook;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            auto s = Screenshot("e2e_select_heart.png");
+            if (!s) return false;
+            std::vector<int> look = gridRow(*s);
+            look.push_back(rowText(*s, 0));
+            return std::exchange(lastLook, look) == look;
+        },
+        60));
+    auto rowShown = [&](int row, const std::string& what) {
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                auto s = Screenshot("e2e_select_rows.png");
+                return s && rowText(*s, row) > 50;
+            },
+            60))
+            << what << " added nothing";
+    };
+    Output("xdotool mousemove " + at(cellX(0), cellY) + " click --repeat 2 --delay 80 1");
+    rowShown(0, "the double click");
+    // A cell marked by a click (a marked cell has the blue selection face), then dragged from a point
+    // of the cell away from the click, so that the press is no double click.
+    Output("xdotool mousemove " + at(cellX(1), cellY) + " click 1");
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            auto s = Screenshot("e2e_select_marked.png");
+            if (!s) return false;
+            const Rgb c = PixelAt(*s, cellX(1) - px(52), cellY - px(25));
+            return c.b > c.r + 40;
+        },
+        60))
+        << "the click marked nothing";
+    Output("xdotool mousemove " + at(cellX(1) + px(45), cellY) + " mousedown 1");
+    const int listX = px(W / zoom - 270 + 125);
+    for (int x = cellX(1) + px(55); x < listX; x += 150) Output("xdotool mousemove " + at(x, cellY + 40));
+    Output("xdotool mousemove " + at(listX, mainTop + px(300)) + " mouseup 1");
+    rowShown(1, "the drag");
+    Output("xdotool mousemove " + at(cellX(2), cellY) + " click --repeat 2 --delay 80 1");
+    std::shared_ptr<DrawingSurface> selected;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            selected = Screenshot("e2e_select_three.png");
+            return selected && rowText(*selected, 2) > 50;
+        },
+        60))
+        << "three icons are not in the selection";
+    ASSERT_TRUE(selected);
+    for (int row = 0; row < 3; ++row) EXPECT_GT(rowText(*selected, row), 50) << "selection row " << row;
+    EXPECT_EQ(rowText(*selected, 3), 0) << "a fourth selection row";
+    // Leaving the tab hands the three to the design as its base icons.
+    Underline designAgain = clickAndFind((design.x0 + design.x1) / 2, "e2e_select_design.png");
+    EXPECT_NEAR(designAgain.x0, design.x0, 2) << "Design tab after the selection";
+    {
+        // The position picker centred at the side panel's top, enabled now that the base icon is selected:
+        // a click on its middle cell marks it.
+        const double cellX = W / z - 225 + 75 + 34, cellY = 48 + 15 + 34;
+        Output("xdotool mousemove " + std::to_string(int(cellX * z)) + " " + std::to_string(int(cellY * z)) +
+               " click 1 mousemove " + std::to_string(W / 2) + " " + std::to_string(H - 6));
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                auto s = Screenshot("e2e_app_design_picker.png");
+                return s && IsAccent(PixelAt(*s, int(cellX * z), int(cellY * z)));
+            },
+            30))
+            << "the picked cell";
+    }
+    ASSERT_EQ(program.WaitExit(0), -1) << program.Errors();
     Underline exportTab = clickAndFind(design.x1 + 12, "e2e_app_export.png");
     EXPECT_GT(exportTab.x0, design.x1 - 3) << "Export tab";
     Underline settings = clickAndFind(exportTab.x1 + 12, "e2e_app_settings.png");
@@ -321,12 +769,11 @@ TEST(ProgramOnX11, StartsMaximisedOnTheDesignViewAndSwitchesViewsByItsTabs) {
     Underline back = clickAndFind((design.x0 + design.x1) / 2, "e2e_app_design.png");
     EXPECT_NEAR(back.x0, design.x0, 2) << "Design tab again";
     ASSERT_EQ(program.WaitExit(0), -1) << program.Errors();
+    AddTextLayerDragItAndUndo(W, H, z, *emptyDesign);
+    ASSERT_EQ(program.WaitExit(0), -1) << program.Errors();
 
-    // The close button (70 units into the 100-unit group at the right edge; the shipped settings keep
-    // the default zoom, 1.25 on a screen of 900 pixels or more) ends the program without a question.
-    const int closeX = int((W / z - 100 + 80) * z), closeY = int(20 * z);
-    Output("xdotool mousemove " + std::to_string(closeX) + " " + std::to_string(closeY) + " click 1");
-    EXPECT_EQ(program.WaitExit(30), 0) << program.Errors();
+    // A design element added; the close button then offers to save the design as a template.
+    AddAnElementAndSaveTheDesignOnClose(program, W, z);
 }
 
 TEST(ProgramStart, FailuresEndWithOneOpenDBErrorAndNoWindow) {
@@ -440,4 +887,247 @@ TEST(ProgramStart, SystemMessagesShowOnABareXServer) {
     EXPECT_EQ(program.WaitExit(120), 1) << program.Errors();
     const std::string err = program.Errors();
     EXPECT_LT(err.find("VBScript Fehler: "), err.find("OpenDB-Error")) << err;
+}
+
+// The settings tab of the program in a folder of its own, driven by real clicks, keys and the wheel: the
+// chess-board switch, the history size, a database backup with its message, and a new scale factor that
+// lays the window out anew. Every change is in the database while the program still runs.
+TEST(ProgramOnX11, SettingsTabStoresItsChangesAndBacksUpTheDatabase) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    if (!Have("xdotool") || !Have("import")) GTEST_SKIP() << "xdotool or ImageMagick's import missing";
+    const std::string dbPassword = Secret("DatabasePassword");
+    if (dbPassword.empty()) GTEST_SKIP() << "the build's key material is not there";
+    CopiedFolder folder;
+    folder.CopyShippedData();
+    fs::create_directories(folder.dir + "/Backup");
+    Program program(folder.Exe());
+
+    // Shown, maximised and painted.
+    std::shared_ptr<DrawingSurface> shot;
+    const Underline design = WaitForDesignTab(program, "e2e_settings_start.png", shot);
+    ASSERT_GT(design.y, 0) << program.Errors();
+    const int W = shot->Width(), H = shot->Height();
+    double z = H >= 900 ? 1.25 : 1.0;
+    // A point of the settings panel in widget units, on the screen.
+    auto at = [&](double u, double v) {
+        return std::to_string(int(u * z)) + " " + std::to_string(int((48 + 32) * z - 1 + v * z));
+    };
+    auto xdo = [&](const std::string& args) { Output("xdotool " + args); };
+
+    // The settings tab: the fourth, right of the export tab.
+    const int tabY = design.y - 12;
+    Underline exportTab, settings;
+    xdo("mousemove " + std::to_string(design.x1 + 12) + " " + std::to_string(tabY) + " click 1");
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            auto s = Screenshot("e2e_settings_export.png");
+            exportTab = s ? FindUnderline(*s, 60, 130) : Underline{};
+            return exportTab.x0 > design.x1 - 3;
+        },
+        60));
+    xdo("mousemove " + std::to_string(exportTab.x1 + 12) + " " + std::to_string(tabY) + " click 1");
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            shot = Screenshot("e2e_settings.png");
+            settings = shot ? FindUnderline(*shot, 60, 130) : Underline{};
+            return settings.x0 > exportTab.x1 - 3;
+        },
+        60));
+
+    SqliteConnection cnn;
+    ASSERT_TRUE(cnn.OpenDB(folder.dir + "/Database/Pellavine.db", dbPassword));
+    auto stored = [&] { return cnn.Query("Select Settings From Config")->ValueMatrix(0, 0).ToString(); };
+    auto storedHas = [&](const std::string& part) {
+        return WaitFor([&] { return stored().find(part) != std::string::npos; }, 30);
+    };
+
+    // The chess board behind icons, switched on; the history box emptied and typed, then left.
+    xdo("mousemove " + at(160, 255) + " click 1");
+    EXPECT_TRUE(storedHas("\"ShowIconBG\":true")) << stored();
+    xdo("mousemove " + at(170, 332) + " click 1 key ctrl+a type --delay 80 30");
+    xdo("mousemove " + at(245, 172) + " click 1");
+    EXPECT_TRUE(storedHas("\"HistoryMax\":30")) << stored();
+
+    // The backup: a new file through the start-up script, and the message about it (closed by its Ok).
+    xdo("mousemove " + at(100, 512) + " click 1");
+    std::string backup;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            // The finished copy, not its temporary file.
+            for (auto& e : fs::directory_iterator(folder.dir + "/Backup"))
+                if (e.path().extension() == ".db") backup = e.path().filename();
+            return !backup.empty();
+        },
+        60));
+    ASSERT_EQ(backup.size(), std::string("Pellavine_202401020304.db").size()) << backup;
+    EXPECT_EQ(backup.substr(0, 10), "Pellavine_");
+    EXPECT_EQ(backup.substr(10, 12).find_first_not_of("0123456789"), std::string::npos) << backup;
+    // The message: a window of the program with a body of 300 x 130 units, painted with the dark face.
+    std::string box;
+    Geometry g;
+    auto isMessage = [&](const Geometry& m) {
+        return std::abs(m.w - 300 * z) <= 1 && std::abs(m.h - 130 * z) <= 1;
+    };
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            for (std::stringstream ids(Output("xdotool search --onlyvisible --pid " + std::to_string(program.pid)));
+                 std::getline(ids, box);)
+                if (isMessage(g = WindowGeometry(box))) {
+                    auto s = Screenshot("e2e_settings_backup.png");
+                    return s && PixelAt(*s, g.x + 5, g.y + 5).r == 50;
+                }
+            return false;
+        },
+        60))
+        << "no message window";
+    // Ok: in the middle, 50 to 80 units down.
+    xdo("mousemove " + std::to_string(g.x + g.w / 2) + " " + std::to_string(int(g.y + 65 * z)) + " click 1");
+    EXPECT_TRUE(WaitFor([&] { return !isMessage(WindowGeometry(box)); }, 30)) << "the message stays";
+
+    // The wheel over the scale factor steps to another factor and lays the window out.
+    xdo("mousemove " + at(190, 92) + " click 5");
+    EXPECT_TRUE(WaitFor([&] { return stored().find("\"UserZoom\":") != std::string::npos; }, 30)) << stored();
+    const std::string s = stored();
+    const double zoom = std::stod(s.substr(s.find("\"UserZoom\":") + 11));
+    EXPECT_TRUE(zoom != 1.25 && zoom >= 1 && zoom <= 3) << s;
+    z = zoom;
+    // The questions' button now lies at the new scale: its face differs from the panel below it.
+    std::shared_ptr<DrawingSurface> scaled;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            scaled = Screenshot("e2e_settings_scaled.png");
+            if (!scaled) return false;
+            std::stringstream p(at(160, 162)), q(at(160, 190));
+            int x1, y1, x2, y2;
+            p >> x1 >> y1;
+            q >> x2 >> y2;
+            const Rgb inside = PixelAt(*scaled, x1, y1), below = PixelAt(*scaled, x2, y2);
+            return inside.r != below.r || inside.g != below.g || inside.b != below.b;
+        },
+        30));
+    cnn.CloseDB();
+    ASSERT_EQ(program.WaitExit(0), -1) << program.Errors();
+    // The close button at the right of the title bar, at the new zoom.
+    xdo("mousemove " + std::to_string(int((W / z - 100 + 80) * z)) + " " + std::to_string(int(20 * z)) + " click 1");
+    EXPECT_EQ(program.WaitExit(30), 0) << program.Errors();
+}
+
+// The SVG import in a program folder of its own, driven by real clicks and keys: a new style and a new
+// theme typed and saved in the import dialog, a folder of three drawings typed and imported, and, once
+// the dialog is closed, the selection view showing the new style, theme and icons.
+TEST(ProgramOnX11, ImportsAFolderOfDrawingsIntoANewStyleAndTheme) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    if (!Have("xdotool") || !Have("import")) GTEST_SKIP() << "xdotool or ImageMagick's import missing";
+    const std::string dbPassword = Secret("DatabasePassword");
+    if (dbPassword.empty()) GTEST_SKIP() << "the build's key material is not there";
+    CopiedFolder folder;
+    folder.CopyShippedData();
+    // Three drawings: a disc, a square and a ring, each in its own colour.
+    const std::string drawings = folder.dir + "/drawings";
+    fs::create_directories(drawings);
+    auto svg = [](const std::string& body) {
+        return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 100 100\">" + body + "</svg>";
+    };
+    std::ofstream(drawings + "/disc.svg") << svg("<circle cx=\"50\" cy=\"50\" r=\"40\" fill=\"#f0c020\"/>");
+    std::ofstream(drawings + "/square.svg") << svg("<rect x=\"15\" y=\"15\" width=\"70\" height=\"70\" fill=\"#e04040\"/>");
+    std::ofstream(drawings + "/ring.filled.svg")
+        << svg("<circle cx=\"50\" cy=\"50\" r=\"35\" fill=\"none\" stroke=\"#40c0f0\" stroke-width=\"12\"/>");
+    Program program(folder.Exe());
+
+    std::shared_ptr<DrawingSurface> shot;
+    const Underline design = WaitForDesignTab(program, "e2e_import_start.png", shot);
+    ASSERT_GT(design.y, 0) << program.Errors();
+    const int H = shot->Height();
+    const double z = H >= 900 ? 1.25 : 1.0;
+    auto px = [&](double units) { return int(units * z); };
+    auto xdo = [&](const std::string& args) { Output("xdotool " + args); };
+    auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y); };
+    // The selection view's main panel starts 80 units down, less a pixel.
+    const int mainTop = px(32 + 48) - 1;
+
+    // The icons tab, then its import button.
+    xdo("mousemove " + at(design.x0 / 2 + 4, design.y - 12) + " click 1");
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            auto s = Screenshot("e2e_import_icons.png");
+            const Underline u = s ? FindUnderline(*s, 60, 130) : Underline{};
+            return u.y > 0 && u.x1 < design.x0 + 2;
+        },
+        60));
+    xdo("mousemove " + at(px(895 + 12), mainTop + px(10 + 12)) + " click 1");
+
+    // The dialog: a window of the program 500 units wide, centred on the main window.
+    Geometry dialog;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            std::stringstream ids(Output("xdotool search --onlyvisible --pid " + std::to_string(program.pid)));
+            for (std::string id; std::getline(ids, id);) {
+                const Geometry g = WindowGeometry(id);
+                if (std::abs(g.w - 500 * z) <= 1) return (dialog = g), true;
+            }
+            return false;
+        },
+        60))
+        << "no import dialog";
+    // A point of the dialog's body in its units, on the screen.
+    auto in = [&](double u, double v) { return at(dialog.x + px(u), dialog.y + px(v)); };
+
+    SqliteConnection cnn;
+    ASSERT_TRUE(cnn.OpenDB(folder.dir + "/Database/Pellavine.db", dbPassword));
+    auto count = [&](const std::string& sql) { return cnn.Query(sql)->ValueMatrix(0, 0).ToInt(); };
+    auto stored = [&](const std::string& sql) { return WaitFor([&] { return count(sql) > 0; }, 30); };
+
+    // A new style and a new theme, typed and saved with their save buttons.
+    xdo("mousemove " + in(145, 36) + " click 1 type --delay 40 'Garden Style'");
+    xdo("mousemove " + in(234, 36) + " click 1");
+    EXPECT_TRUE(stored("Select count(*) From Styles Where Name = 'Garden Style'"));
+    xdo("mousemove " + in(385, 36) + " click 1 type --delay 40 'Garden Theme'");
+    xdo("mousemove " + in(474, 36) + " click 1");
+    EXPECT_TRUE(stored("Select count(*) From Themes Where Name = 'Garden Theme'"));
+    // The folder typed into the folder box; the list and the count follow, and Import stores the three.
+    xdo("mousemove " + in(275, 152) + " click 1 key ctrl+a");
+    xdo("type --delay 20 '" + drawings + "'");
+    // The dialog on the screen from a unit row down (below the folder box and its caret: the folder
+    // list, the buttons and the status line).
+    auto dialogShot = [&](const std::string& name, double fromRow = 0) {
+        Output("import -window root -crop " + std::to_string(dialog.w) + "x" + std::to_string(dialog.h - px(fromRow)) +
+               "+" + std::to_string(dialog.x) + "+" + std::to_string(dialog.y + px(fromRow)) + " '" +
+               std::string(PV_BUILD_DIR) + "/" + name + "'");
+    };
+    const std::string imported = "Select count(*) From Images Join Styles On Styles.ID = Images.Styles_ID Join Themes On "
+                                 "Themes.ID = Images.Themes_ID Where Styles.Name = 'Garden Style' And Themes.Name = "
+                                 "'Garden Theme' And Custom = -1";
+    // The program has taken every key when two pictures of the dialog in a row agree.
+    std::string last;
+    auto dialogBytes = [&] {
+        dialogShot("e2e_import_idle.png", 170);
+        std::ifstream in(std::string(PV_BUILD_DIR) + "/e2e_import_idle.png", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_TRUE(WaitFor([&] { return std::exchange(last, dialogBytes()) == last; }, 60));
+    xdo("mousemove " + in(250, 480) + " click 1");
+    EXPECT_TRUE(WaitFor([&] { return count(imported) > 0; }, 60)) << "nothing imported";
+    EXPECT_EQ(count(imported), 3);
+    dialogShot("e2e_import_dialog.png");
+    EXPECT_EQ(count(imported + " And Images.Name In ('disc', 'square', 'ring') And Zoom = 100"), 3);
+
+    // Close: the selection view lists the new style and theme and shows the three icons.
+    xdo("mousemove " + in(350, 480) + " click 1");
+    const int cellY = mainTop + px(50 + 1 + 2 + 32);
+    auto cellColour = [&](DrawingSurface& s, int k) { return PixelAt(s, px(10 + 2 + k * 120 + 60), cellY); };
+    std::shared_ptr<DrawingSurface> view;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            view = Screenshot("e2e_import_view.png");
+            if (!view) return false;
+            // The grid by name: disc (yellow), ring (blue, a ring: its centre is empty), square (red).
+            const Rgb disc = cellColour(*view, 0), square = cellColour(*view, 2);
+            return disc.r > 200 && disc.g > 150 && disc.b < 80 && square.r > 180 && square.g < 100 && square.b < 100;
+        },
+        60))
+        << "the view does not show the imported icons";
+    cnn.CloseDB();
+    ASSERT_EQ(program.WaitExit(0), -1) << program.Errors();
+    xdo("mousemove " + at(int((shot->Width() / z - 100 + 80) * z), int(20 * z)) + " click 1");
+    EXPECT_EQ(program.WaitExit(30), 0) << program.Errors();
 }

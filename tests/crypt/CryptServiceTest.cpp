@@ -209,6 +209,26 @@ TEST(Compression, RoundTrips) {
     EXPECT_LT(CryptService::CompressBytes(repetitive).size(), repetitive.size() / 10);
 }
 
+TEST(Compression, InPiecesReadsBackAsOneStreamWhateverTheThreads) {
+    const size_t P = CryptService::PieceBytes;
+    Bytes text;
+    for (size_t i = 0; text.size() < 5 * P; ++i) {
+        const std::string row = "<path d='M" + std::to_string(i % 977) + " " + std::to_string(i % 313) + "'/>";
+        text.insert(text.end(), row.begin(), row.end());
+    }
+    for (size_t size : {size_t(0), P - 1, P, P + 1, 2 * P + 123, 5 * P}) {
+        SCOPED_TRACE(size);
+        Bytes data(text.begin(), text.begin() + std::ptrdiff_t(size));
+        if (size == 2 * P + 123) data = RandomData(size, 3); // incompressible pieces as well
+        const Bytes one = CryptService::CompressBytesInPieces(data, 1, 1);
+        EXPECT_EQ(CryptService::DecompressBytes(one), data);
+        for (unsigned threads : {3u, 8u}) EXPECT_EQ(CryptService::CompressBytesInPieces(data, 1, threads), one);
+        // Each piece primed with what came before: hardly larger than one stream.
+        if (size == 5 * P) EXPECT_LT(one.size(), CryptService::CompressBytes(data, 1).size() * 21 / 20);
+    }
+    EXPECT_EQ(ErrorNumberOf([] { CryptService::CompressBytesInPieces(B("x"), 10, 2); }), vberr::InvalidCall);
+}
+
 TEST(Compression, CorruptTruncatedOrPaddedInputRaises) {
     Bytes data = RandomData(1500, 11);
     data.insert(data.end(), 3000, 'a');
@@ -254,6 +274,25 @@ TEST(Compression, LimitBoundsTheOutput) {
               vberr::OutOfMemory);
     EXPECT_TRUE(CryptService::DecompressBytes(CryptService::CompressBytes({}), 0).empty());
     EXPECT_EQ(ErrorNumberOf([&] { CryptService::DecompressBytes(z, zeros.size() - 1); }), vberr::OutOfMemory);
+}
+
+TEST(Compression, NothingIsAllocatedBeyondTheExactResult) {
+    Bytes zeros(4 << 20, 0);
+    Bytes z = CryptService::CompressBytes(zeros);
+    std::vector<size_t> asked;
+    auto check = [&](size_t n) { asked.push_back(n); };
+    // A block that inflates past the limit is refused before any buffer for it is made.
+    EXPECT_EQ(ErrorNumberOf([&] { CryptService::DecompressBytes(z, 1 << 20, check); }), vberr::OutOfMemory);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(CryptService::DecompressBytes(z, SIZE_MAX, check), zeros);
+    Bytes small = RandomData(1000, 3);
+    EXPECT_EQ(CryptService::DecompressBytes(CryptService::CompressBytes(small), SIZE_MAX, check), small);
+    EXPECT_EQ(asked, (std::vector<size_t>{zeros.size(), small.size()}));
+    // The caller may refuse the size; its error stands.
+    std::string msg;
+    EXPECT_EQ(ErrorNumberOf([&] { CryptService::DecompressBytes(z, SIZE_MAX, [](size_t) { Raise(vberr::PermissionDenied, "busy"); }); }, &msg),
+              vberr::PermissionDenied);
+    EXPECT_EQ(msg, "busy");
 }
 
 TEST(TextBytes, Utf16LittleEndianForm) {

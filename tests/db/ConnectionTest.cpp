@@ -231,4 +231,27 @@ TEST_F(Connection, TransactionsAndTableDefinitions) {
     EXPECT_EQ(c->TableDefinition("Nowhere"), "");
 }
 
+TEST_F(Connection, ConfinedConnectionsReachNoOtherFile) {
+    MakeDb("other.db");
+    auto c = MakeDb();
+    c->Confine();
+    const std::string other = (dir / "other.db").string();
+    for (std::string sql : {"ATTACH DATABASE '" + other + "' AS o", std::string("SELECT load_extension('libc.so.6')"),
+                            std::string("PRAGMA writable_schema = 1"), std::string("PRAGMA journal_mode = OFF")}) {
+        EXPECT_FALSE(c->ExecuteSql(sql)) << sql;
+        EXPECT_NE(c->LastError().find("not authorized"), std::string::npos) << c->LastError();
+    }
+    // VACUUM INTO would write a copy wherever it is told to.
+    const std::string copy = (dir / "copy.db").string();
+    EXPECT_FALSE(c->ExecuteSql("VACUUM INTO '" + copy + "'"));
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    // Reading, writing, questions about the schema and write-backs of recordsets go on as before.
+    EXPECT_EQ(c->Query("PRAGMA table_info(Images)")->Fields("name").Value().ToString(), "ID");
+    EXPECT_EQ(c->Query("PRAGMA user_version")->RecordCount(), 1);
+    auto rs = c->Query("Select * From Images Where ID = 1");
+    rs->Fields("Name").Value("renamed");
+    rs->SaveChanges();
+    EXPECT_EQ(c->Query("Select Name From Images Where ID = 1")->ValueMatrix(0, 0).ToString(), "renamed");
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/StraightPixel.h"
 #include "AppTestEnv.h"
 #include "model/cDesign.h"
 #include "model/cSVGItem.h"
@@ -37,19 +38,8 @@ inline std::shared_ptr<pv::cSVGItem> Layer(const std::string& svg, const std::st
     return layer;
 }
 
-// Straight channels of one pixel.
-struct Rgba {
-    int r, g, b, a;
-};
-inline Rgba At(pv::DrawingSurface& s, int x, int y) {
-    pv::PixelView2D<uint32_t> v;
-    if (!s.BindPixels2D(v)) return {};
-    const uint32_t p = v(x, y);
-    s.ReleasePixels2D(v);
-    const int a = int(p >> 24);
-    auto straight = [&](int c) { return a == 0 ? 0 : (c * 255 + a / 2) / a; };
-    return {straight(int((p >> 16) & 255)), straight(int((p >> 8) & 255)), straight(int(p & 255)), a};
-}
+using pvtest::At;
+using pvtest::Rgba;
 inline ::testing::AssertionResult Near(const Rgba& c, int r, int g, int b, int tolerance = 3) {
     if (std::abs(c.r - r) <= tolerance && std::abs(c.g - g) <= tolerance && std::abs(c.b - b) <= tolerance)
         return ::testing::AssertionSuccess();

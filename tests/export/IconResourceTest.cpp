@@ -276,4 +276,18 @@ TEST(IconResourceFile, ADamagedResourceTreeIsRefused) {
     EXPECT_EQ(ErrorOf([&] { PeResourceUpdate::Begin(dir / "loop.exe"); }), vberr::InvalidCall);
 }
 
+TEST(IconResourceFile, AFileAlignmentBeyondTheFormatsIsRefused) {
+    ScratchFolder dir("resalign");
+    const size_t fileAlignment = Le32(ReadFile(kFixtures + "fixture32.exe"), 0x3C) + 24 + 36;
+    for (uint32_t alignment : {64u << 10, 128u << 10, 1u << 28}) {
+        Bytes exe = ReadFile(kFixtures + "fixture32.exe");
+        PutLe32(exe, fileAlignment, alignment);
+        const std::string path = dir / ("align" + std::to_string(alignment) + ".exe");
+        WriteFile(path, exe);
+        // The rebuilt file would be padded to the alignment: 256 MiB for a file of a few KiB.
+        int error = ErrorOf([&] { PeResourceUpdate::Begin(path)->End(false); });
+        EXPECT_EQ(error, alignment <= (64u << 10) ? 0 : vberr::InvalidCall) << alignment;
+    }
+}
+
 } // namespace

@@ -1,8 +1,31 @@
-# The export tests; gdk-pixbuf reads the written icons as a second, independent reader.
+# The export tests; gdk-pixbuf reads the written icons and pictures as a second, independent reader.
+# The view's tests run the program's context on the headless backend (the shell's test environment).
 if(TARGET pvexport)
-  pv_add_test_folder(export pvexport)
+  set(_export_libs pvexport)
+  if(TARGET pvexportview AND TARGET pvapp)
+    list(APPEND _export_libs pvexportview pvapp)
+  endif()
+  pv_add_test_folder(export ${_export_libs})
   if(TARGET pv_test_export)
     pkg_check_modules(gdkpixbuf REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
     target_link_libraries(pv_test_export PRIVATE PkgConfig::gdkpixbuf)
+    if(TARGET pvexportview AND TARGET pvapp)
+      target_include_directories(pv_test_export PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/app)
+      target_sources(pv_test_export PRIVATE ${PROJECT_SOURCE_DIR}/components/sealbox/SealValues.cpp)
+    endif()
+  endif()
+endif()
+# The export tab of the main window in a real window under X, driven through the X server; it looks at
+# the screen, so nothing runs beside it.
+file(GLOB _export_x11_src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/export/x11/*.cpp)
+if(_export_x11_src AND TARGET pvexportview AND TARGET pvapp)
+  add_executable(pv_test_export_x11 ${_export_x11_src} ${PROJECT_SOURCE_DIR}/components/sealbox/SealValues.cpp)
+  target_include_directories(pv_test_export_x11 PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/app)
+  target_link_libraries(pv_test_export_x11 PRIVATE pvexportview pvapp pvplatform GTest::gtest GTest::gtest_main)
+  target_compile_definitions(pv_test_export_x11 PRIVATE PV_BUILD_DIR="${CMAKE_BINARY_DIR}" PV_APP_DIR="${PV_APP_DIR}"
+                             PV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(pv_test_export_x11 DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+  if(TARGET pv_resources_db)
+    add_dependencies(pv_test_export_x11 pv_resources_db)
   endif()
 endif()

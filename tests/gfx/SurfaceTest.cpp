@@ -14,6 +14,7 @@
 #include "platform/gfx/CairoEngine.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/DrawingSurface.h"
+#include "platform/gfx/SvgRenderer.h"
 
 using namespace pv;
 using namespace pv::test;
@@ -44,6 +45,70 @@ TEST(SvgSurface, RecorderWritesStyleColoursAndStrokeTransform) {
     std::string tag = svg.substr(at, svg.find("/>", at) + 2 - at);
     EXPECT_NE(tag.find(";stroke:rgb(0%,0%,0%);"), std::string::npos) << tag;
     EXPECT_NE(tag.find("\" d=\"M 20 20 L 200 120 \" transform=\"matrix(1,0,0,1,1.5,1.5)\"/>"), std::string::npos) << tag;
+}
+
+namespace {
+
+// Draws the SVG over the whole surface, enlarged `zoom` times about the centre as the import fits a
+// drawing to the square.
+void DrawZoomed(DrawingSurface& s, const std::string& svg, double zoom) {
+    auto cc = s.NewContext();
+    cc->Translate(128, 128);
+    cc->Scale(zoom, zoom);
+    cc->Translate(-128, -128);
+    SvgRenderer r;
+    r.ParseSvg(svg);
+    r.RenderSvg(*cc, 0, 0, 256, 256);
+}
+
+} // namespace
+
+// A part drawn at an opacity (a duotone icon's light part) is recorded as an opacity, not as a mask
+// over the whole square: that form draws many times slower and, on an enlarged drawing, cut off what
+// lay right of and below the centre.
+TEST(SvgSurface, GroupsAtAnOpacityAreRecordedAsOpacityAndDrawWhole) {
+    const std::string source = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 256 256">)"
+                               R"(<rect x="80" y="80" width="110" height="110" fill="#0000ff" opacity="0.4"/>)"
+                               R"(<rect x="70" y="70" width="10" height="10" fill="#ff0000"/></svg>)";
+    auto recording = DrawingSurface::NewSvg(256, 256);
+    DrawZoomed(*recording, source, 2);
+    const std::string doc = Text(recording->ContentBytes());
+    EXPECT_EQ(doc.find("<mask"), std::string::npos) << doc;
+    EXPECT_EQ(doc.find("url(#alpha)"), std::string::npos) << doc;
+    EXPECT_EQ(doc.find("<filter"), std::string::npos) << doc;
+    EXPECT_NE(doc.find(" opacity=\"0.4\""), std::string::npos) << doc;
+    // the colour walk sees the drawn colours only
+    EXPECT_EQ(doc.find("rgb(0%,0%,0%)"), std::string::npos) << doc;
+    auto recorded = DrawingSurface::NewImage(256, 256), direct = DrawingSurface::NewImage(256, 256);
+    DrawZoomed(*recorded, doc, 1);
+    DrawZoomed(*direct, source, 2);
+    // the light square spans 32..252 after the enlargement, the red one 12..32
+    for (auto [x, y] : {std::pair{40, 40}, {128, 128}, {200, 200}, {250, 250}, {250, 40}, {20, 20}, {254, 254}}) {
+        const uint32_t a = Pixel(*recorded, x, y), b = Pixel(*direct, x, y);
+        for (int shift : {0, 8, 16, 24})
+            EXPECT_NEAR(int((a >> shift) & 0xFF), int((b >> shift) & 0xFF), 2) << x << "," << y;
+    }
+    EXPECT_NEAR(int(Pixel(*recorded, 250, 250) >> 24), 102, 2);
+    EXPECT_EQ(Pixel(*recorded, 254, 254), 0u);
+}
+
+// Masks of other kinds (a picture's alpha) stay masks.
+TEST(SvgSurface, SurfaceMasksStayMasks) {
+    auto pic = DrawingSurface::NewImage(16, 16);
+    {
+        auto c = pic->NewContext();
+        c->Rectangle(0, 0, 8, 16);
+        c->Fill();
+    }
+    auto s = DrawingSurface::NewSvg(32, 32);
+    {
+        auto cc = s->NewContext();
+        cc->SetSourceColour(Rgb(0, 255, 0));
+        cc->MaskSurface(*pic, 4, 4);
+    }
+    const std::string doc = Text(s->ContentBytes());
+    EXPECT_NE(doc.find("<mask"), std::string::npos) << doc;
+    EXPECT_EQ(doc.find(" opacity="), std::string::npos) << doc;
 }
 
 TEST(SvgSurface, ContentBytesFinishOnceAndKeepTheDocument) {

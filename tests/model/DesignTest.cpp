@@ -58,7 +58,6 @@ TEST_F(Design, LayerChangesTellTheListenersTheCount) {
     EXPECT_EQ(D().KeyOf(Named("b").get()), ""); // an equal layer is not that layer
     EXPECT_FALSE(D().Layer("missing"));
     EXPECT_FALSE(D().HasLayer(""));
-    EXPECT_EQ(pvtest::ErrorOf([&] { D().AddLayer(Named("x"), "a"); }), 457);
     EXPECT_EQ(pvtest::ErrorOf([&] { D().AddLayer(nullptr, "x"); }), 91);
     EXPECT_EQ(pvtest::ErrorOf([&] { D().LayerAt(9); }), 9);
     D().RemoveLayer("a");
@@ -279,12 +278,21 @@ TEST_F(Design, RekeyOverlayLayerMovesItsPartnersAlong) {
     D().RekeyOverlayLayer(1);
     EXPECT_EQ(D().KeyAt(1), "31");
     EXPECT_EQ(D().Layer("shadow")->EffSymbolKey(), "31");
-    // A key in use: the layer stays under its old key.
+    // Another layer holds "_Overlay": it hands the key over and goes back under its image ID, with
+    // the layers that name it.
+    auto other = Named("other", R"({"Style":"Flat","IsOverlay":true,"UseAsOverlay":true})", Variant(30));
+    host->Add("_Overlay", other);
+    host->Add("otherGlow", Named("otherGlow", R"({"EffType":5,"EffSymbolKey":"_Overlay"})"));
+    host->Add("wall", Named("wall", R"({"EffType":2,"EffSymbolKey":"top","EffBGKey":"_Overlay"})"));
     layer->UseAsOverlay(true);
-    host->Add("_Overlay", Named("other"));
-    EXPECT_EQ(pvtest::ErrorOf([&] { D().RekeyOverlayLayer(1); }), 457);
-    EXPECT_EQ(D().KeyAt(1), "31");
-    EXPECT_EQ(D().Layer("31"), layer);
+    D().RekeyOverlayLayer(1);
+    EXPECT_EQ(D().LayerKeys(),
+              (std::vector<std::string>{"top", "_Overlay", "shadow", "clipped", "30", "otherGlow", "wall"}));
+    EXPECT_EQ(D().Layer("_Overlay"), layer);
+    EXPECT_FALSE(other->UseAsOverlay());
+    EXPECT_EQ(D().Layer("otherGlow")->EffSymbolKey(), "30");
+    EXPECT_EQ(D().Layer("wall")->EffBGKey(), "30");
+    EXPECT_EQ(D().Layer("shadow")->EffSymbolKey(), "_Overlay");
     // No style, or not an overlay image: nothing.
     auto plain = Named("plain", R"({"UseAsOverlay":true})", Variant(40));
     host->Add("40", plain);
@@ -292,4 +300,39 @@ TEST_F(Design, RekeyOverlayLayerMovesItsPartnersAlong) {
     D().RekeyOverlayLayer(D().IndexOf("40"));
     EXPECT_EQ(D().KeyAt(D().IndexOf("40")), "40");
     EXPECT_EQ(D().History().HistoryCount(), count);
+}
+
+TEST_F(Design, RepeatedKeysKeepEveryLayerAndLookupsFindTheTopMost) {
+    D().History().Max(10);
+    // A design element added twice keeps its image-ID key both times.
+    auto first = Named("star"), second = Named("star");
+    host->Add("31", first);
+    host->Add("31", second);
+    host->Add("glow", Named("glow", R"({"EffType":5,"EffSymbolKey":"31"})"));
+    EXPECT_EQ(D().LayerCount(), 3);
+    EXPECT_EQ(D().Layer("31"), first);
+    // Snapshots keep both, and a restore gives both back in their places.
+    D().SaveState();
+    D().RemoveLayerAt(0);
+    D().SaveState();
+    D().SetHistory(1);
+    EXPECT_EQ(D().LayerKeys(), (std::vector<std::string>{"31", "31", "glow"}));
+    // Re-keying the lower one leaves the links of the top-most one alone.
+    auto lower = D().LayerAt(1);
+    lower->Settings(R"({"Style":"Flat","IsOverlay":true,"UseAsOverlay":true})");
+    D().RekeyOverlayLayer(1);
+    EXPECT_EQ(D().LayerKeys(), (std::vector<std::string>{"31", "_Overlay", "glow"}));
+    EXPECT_EQ(D().Layer("glow")->EffSymbolKey(), "31");
+}
+
+TEST_F(Design, RekeyOverlayLayerKeepsTheLayerThatClipsItLinked) {
+    D().History().Max(10);
+    host->overlaysByStyle["Flat"] = {Named("o", "{}", Variant(31))};
+    auto layer = Named("overlay", R"({"Style":"Flat","IsOverlay":true,"ClipIOverlayKey":"frame"})", Variant(31));
+    host->Add("31", layer);
+    host->Add("frame", Named("frame", R"({"ClipIBaseKey":"31"})"));
+    layer->UseAsOverlay(true);
+    D().RekeyOverlayLayer(0);
+    EXPECT_EQ(D().Layer("frame")->ClipIBaseKey(), "_Overlay");
+    EXPECT_EQ(D().Layer("_Overlay")->ClipIOverlayKey(), "frame");
 }

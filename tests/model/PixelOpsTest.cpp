@@ -8,6 +8,7 @@
 #include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/DrawingSurface.h"
 #include "platform/gfx/PathData.h"
+#include "platform/gfx/SvgRenderer.h"
 
 using namespace pv;
 using namespace pv::testing;
@@ -97,6 +98,23 @@ TEST(InnerDimensions, RotationAndMeasureOnly) {
     EXPECT_THROW(Measure(ToBytes("not svg")), VbError);
 }
 
+TEST(InnerDimensions, ClearsTheSurfaceBeforeAndAfter) {
+    auto s = Blobs(256, {{{0, 0, 20, 20}}, {{200, 200, 50, 50}}}); // left over from earlier work
+    double l, t, r, b, zoom = 0;
+    px::GetInnerDimensions(*s, Rect(100.5, 60.25, 30, 40), l, t, r, b, zoom, 0, false);
+    EXPECT_EQ(l, 100); // the half-covered column counts
+    EXPECT_EQ(t, 60);
+    EXPECT_EQ(r, 256 - 130 - 1);
+    EXPECT_EQ(b, 256 - 100 - 1);
+    PixelView2D<uint32_t> v;
+    ASSERT_TRUE(s->BindPixels2D(v));
+    int drawn = 0;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) drawn += v(x, y) != 0;
+    s->ReleasePixels2D(v);
+    EXPECT_EQ(drawn, 0);
+}
+
 TEST(ResizeSvg, FitCentresAndFillsUnscaledKeepsPlace) {
     const Bytes src = Rect(30, 60, 216, 108); // margins l30 r10 t60 b88
     auto plain = px::ResizeSVG(src, 256, 256, false, false);
@@ -135,6 +153,31 @@ TEST(ResizeSvg, ImportNormalisation) {
     EXPECT_EQ(plain.offsetX, 0);
     EXPECT_NEAR(Measure(plain.svg).l, 30, 1);
     EXPECT_THROW(px::NormaliseImportedSvg(ToBytes("garbage"), true, false), VbError);
+}
+
+// A two-tone drawing: its light part is drawn at an opacity. Enlarged to fill the square, that part still
+// reaches the lower right corner, and it is stored as an opacity over its own colour, which the colour
+// filters find in the style text like every other colour.
+TEST(ResizeSvg, ImportKeepsAPartDrawnAtAnOpacityWhole) {
+    const Bytes src = ToBytes(SvgDoc("<rect x='64' y='64' width='128' height='128' rx='16' fill='#A78BFA' "
+                                     "opacity='0.2'/><circle cx='128' cy='128' r='24' fill='#A78BFA'/>"));
+    const auto imported = px::NormaliseImportedSvg(src, true, false);
+    const std::string doc = ToText(imported.svg);
+    EXPECT_EQ(doc.find("<mask"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("opacity=\"0.2\""), std::string::npos) << doc;
+    EXPECT_NE(doc.find("fill:rgb(65.490198%,54.509807%,98.039216%)"), std::string::npos) << doc;
+    EXPECT_EQ(doc.find("rgb(0%,0%,0%)"), std::string::npos) << doc; // no colour but the drawing's own
+    // The square fills the document: margins 0, and light pixels at the far corners of the square.
+    auto stored = DrawingSurface::NewImage(256, 256);
+    SvgRenderer r;
+    r.ParseSvg(imported.svg);
+    r.RenderSvg(*stored->NewContext(), 0, 0, 256, 256);
+    PixelView2D<uint32_t> v;
+    ASSERT_TRUE(stored->BindPixels2D(v));
+    for (auto [x, y] : {std::pair{128, 8}, {8, 128}, {248, 128}, {128, 248}, {240, 240}, {20, 20}})
+        EXPECT_NEAR(int(v(x, y) >> 24), 51, 2) << x << "," << y; // 0.2 of 255
+    EXPECT_EQ(v(128, 128) >> 24, 255u);
+    stored->ReleasePixels2D(v);
 }
 
 TEST(ContourTracer, RegionsAndTheirOuterContours) {

@@ -95,6 +95,26 @@ TEST_F(Buttons, SwitchAndLatchToggleOnClickButNotFromCode) {
     EXPECT_EQ(sw->Value(), 1) << "a disabled button ignores clicks";
 }
 
+TEST_F(Buttons, ASquareSwitchShowsItsState) {
+    // Too narrow for a track and knob: the state must still be told apart.
+    auto sw = form->Widgets().Add(New_w<cwButton>("cwButton"), "btnSquare", 10, 10, 20, 20);
+    sw->ButtonStyle(2);
+    auto pixels = [&] {
+        std::vector<int32_t> p;
+        for (int y = 13; y < 27; ++y)
+            for (int x = 13; x < 27; ++x) p.push_back(Pixel(x, y));
+        return p;
+    };
+    const auto off = pixels();
+    headless::Click(sw->Widget());
+    ASSERT_EQ(sw->Value(), 1);
+    headless::MouseMove(*form, 300, 300); // no hover look
+    EXPECT_NE(pixels(), off);
+    headless::Click(sw->Widget());
+    headless::MouseMove(*form, 300, 300);
+    EXPECT_EQ(pixels(), off);
+}
+
 TEST_F(Buttons, ReturnAndEscapeClickTheDefaultAndCancelButtons) {
     auto ok = form->Widgets().Add(New_w<cwButton>("cwButton"), "btnOk", 10, 10, 80, 24);
     auto cancel = form->Widgets().Add(New_w<cwButton>("cwButton"), "btnCancel", 100, 10, 80, 24);

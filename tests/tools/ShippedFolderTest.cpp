@@ -238,6 +238,16 @@ TEST_F(ShippedFolder, WindowPicturesAndLogo) {
     EXPECT_EQ(shipdata::ReadFile(App + "/DocAndImages/Pellavine.svg"), shipdata::ReadFile(Src + "/resources/logo/Pellavine.svg"));
 }
 
+// Files holding key material or the page host's caller token are for their owner only.
+TEST_F(ShippedFolder, PrivateFilesAreReadableByTheirOwnerOnly) {
+    std::vector<fs::path> files{App + "/Bin/WirecallHost.ini"};
+    for (const auto& e : fs::directory_iterator(std::string(PV_BUILD_DIR) + "/tools/shipdata/private"))
+        if (e.is_regular_file()) files.push_back(e.path());
+    EXPECT_GE(files.size(), 5u);
+    for (const auto& f : files)
+        EXPECT_EQ(fs::status(f).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none) << f;
+}
+
 // The build's key material and the database password appear in no source file.
 TEST_F(ShippedFolder, NoKeyOrPasswordInTheSources) {
     shipdata::StartupSecrets s = shipdata::ReadSecrets(std::string(PV_BUILD_DIR) + "/tools/shipdata/private/secrets.txt");

@@ -100,6 +100,22 @@ TEST_F(VListTest, ListIndexRaisesClickAtOnceOnlyWhenItChanges) {
     EXPECT_EQ(clicks, 3);
 }
 
+// The main window reads and sets the lists whose events bubble up to it by member name.
+TEST_F(VListTest, RuntimePropertiesAnswerByName) {
+    list->Let("listcount", Variant(int32_t(20)));
+    EXPECT_EQ(list->ListCount(), 20);
+    list->Let("ListIndex", Variant(int32_t(4)));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(list->Get("ListIndex").ToLong(), 4);
+    hl::MouseMove(*form, 20, FormY(2));
+    EXPECT_EQ(list->Get("HoverIndex").ToLong(), 2);
+    EXPECT_EQ(list->Get("VisibleRows").ToLong(), list->VisibleRows());
+    EXPECT_DOUBLE_EQ(list->Get("DrawWidth").ToDouble(), list->DrawWidth());
+    EXPECT_EQ(list->MemberKinds("ListIndex"), int(CallKind::PropertyGet) | int(CallKind::PropertyLet));
+    EXPECT_EQ(list->MemberKinds("HoverIndex"), int(CallKind::PropertyGet));
+    EXPECT_THROW(list->Let("HoverIndex", Variant(int32_t(1))), VbError);
+}
+
 TEST_F(VListTest, ScrollBarFollowsTheCount) {
     list->ListCount(10);
     EXPECT_EQ(list->VisibleRows(), 10);

@@ -214,5 +214,22 @@ TEST(WirePaths, OutsideInputStaysInItsFolder) {
     fs::remove_all(root);
 }
 
+TEST(WirePaths, ErrorTextsNameFilesRelativeToTheirFolder) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"Cannot open /srv/data/shop.db: gone", "Cannot open shop.db: gone"},
+        {"File not found: /srv/data/sub/x.db and /srv/data/y.db", "File not found: sub/x.db and y.db"},
+        {"in /srv/data, nothing", "in ., nothing"},
+        {"/srv/data2/x.db and /srv/database", "/srv/data2/x.db and /srv/database"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WithoutFolder(c.text, "/srv/data/"), c.expected) << c.text;
+        EXPECT_EQ(WithoutFolder(c.text, "/srv/data"), c.expected) << c.text;
+    }
+    EXPECT_EQ(WithoutFolder("anything", ""), "anything");
+}
+
 } // namespace
 } // namespace wirecall

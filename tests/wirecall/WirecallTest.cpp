@@ -198,6 +198,14 @@ TEST_F(Wirecall, RecordsetOfAThousandRowsComesBackWithExtraInputSent) {
     auto b = client->DoRPC(Url(), sized, 15, Variant::Missing(), &bytesOut);
     ASSERT_TRUE(bytesOut.IsBytes()) << ErrorOf(b);
     EXPECT_EQ(bytesOut.AsBytes().size(), 8000u);
+
+    // An answer large enough to be compressed in pieces comes back whole.
+    sized->Prop("Size", 700000);
+    b = client->DoRPC(Url(), sized, 15, Variant::Missing(), &bytesOut);
+    ASSERT_TRUE(bytesOut.IsBytes()) << ErrorOf(b);
+    std::string expected;
+    for (int i = 0; i < 175000; ++i) expected += "abcd";
+    EXPECT_TRUE(bytesOut.AsBytes() == Bytes(expected.begin(), expected.end()));
 }
 
 TEST_F(Wirecall, ExtraOutputThatWouldNotShrinkIsNotSent) {
@@ -532,6 +540,128 @@ TEST_F(Wirecall, SealboxDatabaseOperations) {
     EXPECT_FALSE(fs::exists(app->root / "escape.db"));
 }
 
+std::shared_ptr<KeyedCollection> AnswerOf(const Variant& v) { return std::dynamic_pointer_cast<KeyedCollection>(v.ToObject()); }
+
+// Waits until the host has let go of the calls that are answered already.
+bool EventuallyNoMemoryHeld(const PageHost& h) {
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5); std::chrono::steady_clock::now() < end;
+         std::this_thread::sleep_for(std::chrono::milliseconds(5)))
+        if (h.Memory()->InUse() == 0) return true;
+    return h.Memory()->InUse() == 0;
+}
+
+TEST_F(Wirecall, PagesWithoutSessionOrResponseAreAnsweredAndTheHostGoesOn) {
+    WriteFile(app->root / "Pellavine" / "nosession.asp",
+              "<% local RPC = CreateObject(\"Wirecall.cRPC\")\nRPC:HandleRequest(Server, nil, Request, Response) %>");
+    WriteFile(app->root / "Pellavine" / "noresponse.asp",
+              "<% local RPC = CreateObject(\"Wirecall.cRPC\")\nRPC:HandleRequest(Server, Session, Request, nil) %>");
+    struct Case {
+        const char* page;
+        std::string error;
+    } cases[] = {
+        {"/Pellavine/nosession.asp", "(in cRPC.HandleRequest): HandleRequest needs Server, Session, Request and Response"},
+        {"/Pellavine/noresponse.asp", "http-status: Internal Server Error"},
+    };
+    for (auto& c : cases) {
+        PageHostSettings s = host->Settings();
+        s.pagePath = c.page;
+        PageHost broken(s);
+        broken.Start();
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(ErrorOf(Client()->DoRPC(broken.PageUrl(), Req("rpcEcho"))), c.error) << c.page;
+    }
+    EXPECT_FALSE(Client()->DoRPC(Url(), Req("rpcEcho"))->Exists("Error"));
+}
+
+TEST_F(Wirecall, CallersWithoutTheTokenAreRefusedBeforeTheirBodyIsRead) {
+    pv::HttpClient raw;
+    raw.AllowPlainHttp(true);
+    pv::HttpRequest q;
+    q.url = Url();
+    q.body = Bytes(8 << 20, 'x');
+    for (const char* token : {"", "Bearer wrong"}) {
+        q.headers.clear();
+        if (*token) q.headers.emplace_back("Authorization", token);
+        EXPECT_EQ(raw.Send(q).status, 401);
+    }
+    EXPECT_LT(host->Memory()->Peak(), size_t(8) << 20); // no body was ever held
+}
+
+TEST_F(Wirecall, ServerSqlReachesNoOtherDatabaseFile) {
+    // A database outside the data folder, and one inside it that the call did not open.
+    for (fs::path file : {app->root / "outside.db", app->root / "Data" / "other.db"}) {
+        auto cnn = pv::SqliteConnection::Create();
+        ASSERT_TRUE(cnn->CreateNewDB(file.string()));
+        ASSERT_TRUE(cnn->ExecuteSql("CREATE TABLE T(x); INSERT INTO T VALUES(1)"));
+    }
+    sealbox::RemoteDb db;
+    db.client = Client();
+    db.serverBaseAddress = host->BaseUrl() + "/Pellavine/";
+    Variant rs;
+    ASSERT_FALSE(AnswerOf(sealbox::CreatePellavineOnDB(db, "own.db", "CREATE TABLE Own(ID INTEGER PRIMARY KEY, Name)", rs))->Exists("Error"));
+    const std::string outside = (app->root / "outside.db").string();
+    for (std::string sql : {"ATTACH DATABASE '" + outside + "' AS o; UPDATE o.T SET x = 2",
+                            std::string("ATTACH DATABASE 'other.db' AS o; UPDATE o.T SET x = 2"),
+                            std::string("SELECT load_extension('libc.so.6')"), std::string("PRAGMA writable_schema = 1"),
+                            std::string("PRAGMA key = 'x'"), std::string("PRAGMA temp_store_directory = '/tmp'")}) {
+        auto a = AnswerOf(sealbox::PellavineExecute(db, sql));
+        EXPECT_TRUE(a->Exists("Error")) << sql;
+        EXPECT_EQ(ErrorOf(a).find(app->root.string()), std::string::npos) << ErrorOf(a);
+    }
+    for (fs::path file : {app->root / "outside.db", app->root / "Data" / "other.db"}) {
+        auto cnn = pv::SqliteConnection::Create();
+        ASSERT_TRUE(cnn->OpenDB(file.string()));
+        EXPECT_EQ(cnn->Query("SELECT x FROM T")->ValueMatrix(0, 0).ToInt(), 1) << file;
+    }
+    // Questions about the schema and the own database's rows still work.
+    auto info = AnswerOf(sealbox::PellavineGetRs(db, "PRAGMA table_info(Own)", rs));
+    ASSERT_FALSE(info->Exists("Error")) << ErrorOf(info);
+    EXPECT_EQ(std::dynamic_pointer_cast<pv::cRecordset>(rs.ToObject())->RecordCount(), 2);
+    EXPECT_EQ(AnswerOf(sealbox::PellavineExecute(db, "INSERT INTO Own(Name) VALUES('a')"))->Prop("AffectedRows").ToInt(), 1);
+}
+
+TEST_F(Wirecall, ErrorsNameDataFilesRelativeToTheDataFolder) {
+    auto client = Client();
+    for (const char* name : {"missing.db", "sub/missing.db"}) {
+        auto req = Req("rpcPellavineGetRs", "PellavineSrv.vbs");
+        req->Prop("DBName", name);
+        req->Prop("SQL", "SELECT 1");
+        std::string error = ErrorOf(client->DoRPC(Url(), req));
+        EXPECT_NE(error.find(std::string("Cannot open database ") + name), std::string::npos) << error;
+        EXPECT_EQ(error.find(app->root.string()), std::string::npos) << error;
+        EXPECT_EQ(error.find("/Data"), std::string::npos) << error;
+    }
+}
+
+TEST_F(Wirecall, TParseAndTTotalCountFromTheRequestsArrival) {
+    auto a = Client()->DoRPC(Url(), Req("rpcEcho"));
+    std::string parse = a->Prop("TParse").ToString(), total = a->Prop("TTotal").ToString();
+    ASSERT_EQ(parse.substr(parse.size() - 4), "msec");
+    EXPECT_NE(parse, "0.00msec");
+    EXPECT_GT(std::stod(parse), 0.0);
+    EXPECT_GE(std::stod(total), std::stod(parse));
+}
+
+TEST_F(Wirecall, CallsTogetherHoldNoMoreMemoryThanTheHostAllows) {
+    PageHostSettings s = host->Settings();
+    s.maxDecompressedBytes = 1 << 20;
+    s.maxTotalRequestBytes = 300 << 10;
+    PageHost small(s);
+    small.Start();
+    auto client = Client();
+    auto big = Req("rpcEcho");
+    big->Prop("Pad", std::string(400 << 10, 'a')); // within the per-call limit, beyond what the host may hold
+    std::string error = ErrorOf(client->DoRPC(small.PageUrl(), big));
+    EXPECT_EQ(error.rfind("(in cRPC.HandleRequest): The server is busy", 0), 0u) << error;
+    auto fits = Req("rpcEcho");
+    fits->Prop("Pad", std::string(100 << 10, 'a'));
+    Variant extra(Bytes(50 << 10, 3));
+    auto a = client->DoRPC(small.PageUrl(), fits, 15, extra);
+    EXPECT_FALSE(a->Exists("Error")) << ErrorOf(a);
+    EXPECT_EQ(a->Prop("LenDst").ToInt(), 50 << 10);
+    EXPECT_TRUE(EventuallyNoMemoryHeld(small));
+    EXPECT_GE(small.Memory()->Peak(), size_t(150) << 10);
+}
+
 TEST(InProcessServer, PagesRunAgainstThePageObjects) {
     fs::path root = fs::temp_directory_path() / ("wirecall_pages_" + std::to_string(::getpid()));
     fs::remove_all(root);
@@ -623,6 +753,24 @@ TEST(PageHostSettingsFile, ReadsTheWirecallSection) {
     WriteFile(dir / "bad.ini", "[Wirecall]\nPort=99999\n");
     EXPECT_THROW(ReadPageHostSettings((dir / "bad.ini").string()), VbError);
     EXPECT_THROW(ReadPageHostSettings((dir / "missing.ini").string()), VbError);
+
+    PageHostSettings limits = ParsePageHostSettings(
+        "[Wirecall]\nMaxTotalRequestBytes=1000\nMaxConnections=3\nMaxOpenConnections=9\nHeaderTimeoutSec=2\n"
+        "MinBodyBytesPerSec=500\n", "/base/");
+    EXPECT_EQ(limits.maxTotalRequestBytes, 1000u);
+    EXPECT_EQ(limits.maxConnections, 3u);
+    EXPECT_EQ(limits.maxOpenConnections, 9u);
+    EXPECT_EQ(limits.headerTimeoutSec, 2u);
+    EXPECT_EQ(limits.minBodyBytesPerSec, 500u);
+    EXPECT_THROW(ParsePageHostSettings("[Wirecall]\nHeaderTimeoutSec=-1\n", "/"), VbError);
+
+    // The file holds the token: the host warns while others may read it.
+    fs::permissions(dir / "host.ini", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    std::string warning = SettingsFileWarning((dir / "host.ini").string());
+    EXPECT_NE(warning.find("mode 0644"), std::string::npos) << warning;
+    EXPECT_NE(warning.find("chmod 600"), std::string::npos) << warning;
+    fs::permissions(dir / "host.ini", fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(SettingsFileWarning((dir / "host.ini").string()), "");
     // Without a caller token the host does not start.
     PageHostSettings noToken;
     noToken.appFolder = dir.string();

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "components/sealbox/SealValues.h"
@@ -25,7 +26,8 @@ constexpr const char* kUsage =
     "  --in FILE         the text is the whole UTF-8 file (default: standard input)\n"
     "  --in-line FILE    the text is the first line of FILE (without its line end)\n"
     "  --out FILE        write the Base64 text there (replaced whole), else to standard output\n"
-    "  --max-length N    fail when the Base64 text would be longer than N characters\n";
+    "  --max-length N    fail when the Base64 text would be longer than N characters\n"
+    "  --private         the file written by --out is readable by its owner only\n";
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -44,10 +46,11 @@ std::string StripBom(std::string text) {
     return text;
 }
 
-void WriteWhole(const std::string& path, const std::string& text) {
+void WriteWhole(const std::string& path, const std::string& text, bool privateFile) {
     std::string tmp = path + ".tmp" + std::to_string(::getpid());
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (privateFile) ::chmod(tmp.c_str(), 0600); // before the first byte is written
         out << text;
         out.flush();
         if (!out) {
@@ -63,6 +66,7 @@ void WriteWhole(const std::string& path, const std::string& text) {
 int main(int argc, char** argv) {
     std::string keyFile, keyEnv, in, inLine, out;
     long maxLength = -1;
+    bool privateFile = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -78,6 +82,7 @@ int main(int argc, char** argv) {
         else if (a == "--in-line") inLine = value();
         else if (a == "--out") out = value();
         else if (a == "--max-length") maxLength = std::atol(value().c_str());
+        else if (a == "--private") privateFile = true;
         else {
             std::cerr << kUsage;
             return 2;
@@ -103,7 +108,7 @@ int main(int argc, char** argv) {
             throw std::runtime_error("the result has " + std::to_string(sealed.size()) + " characters, more than " +
                                      std::to_string(maxLength));
         if (out.empty()) std::cout << sealed;
-        else WriteWhole(out, sealed);
+        else WriteWhole(out, sealed, privateFile);
         return 0;
     } catch (const pv::VbError& e) {
         std::cerr << "pv_encrypt: " << e.Description() << "\n";

@@ -87,6 +87,7 @@ struct LibraryStats {
     int styles = 0;
     int themes = 0;
     double seconds = 0;
+    double importSeconds = 0; // of that, storing the images (read, normalised, inserted, committed)
 };
 
 struct ResourcesInput {
@@ -108,6 +109,17 @@ struct MainDbInput {
     size_t maxIconsPerWeight = 0; // 0: all
 };
 LibraryStats BuildMainDb(const MainDbInput& in, const std::string& outPath);
+
+// One drawing of the main database's library in the order it is stored (our shapes, our design
+// elements, then the package by weight): its source file and how the import files it.
+struct LibraryDrawing {
+    std::string path, name, synonyms, style, theme;
+    bool fit = false, designElement = false;
+    const char* colour = nullptr; // replaces currentColor when set
+};
+std::vector<LibraryDrawing> LibraryDrawings(const MainDbInput& in, const IconCatalog& catalog);
+// The drawing's SVG text as the import reads it (its colour put in).
+std::string LibraryDrawingSource(const LibraryDrawing& d);
 
 // The start-up script's key material, the database password and the icon-database password.
 struct StartupSecrets {

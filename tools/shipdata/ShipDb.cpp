@@ -100,8 +100,12 @@ public:
         fs::remove(tmp_);
         db_ = std::make_unique<Db>(tmp_, password);
         db_->Exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
+        // The empty schema is written first, which derives the file's key; the rows follow in one
+        // transaction. The temporary file becomes the target only when complete.
         db_->Exec("BEGIN");
         db_->Exec(ReadFile(schemaFile));
+        db_->Exec("COMMIT");
+        db_->Exec("BEGIN");
     }
     ~NewDb() {
         db_.reset();
@@ -214,26 +218,63 @@ void BuildResourcesDb(const ResourcesInput& in, const std::string& outPath) {
     db.Commit();
 }
 
+std::vector<LibraryDrawing> LibraryDrawings(const MainDbInput& in, const IconCatalog& catalog) {
+    TsvTable elementThemes = ReadTsv(in.resourcesDir + "/elements/themes.tsv");
+    std::vector<LibraryDrawing> drawings;
+    for (const auto& f : SvgFiles(fs::path(in.resourcesDir) / "shapes"))
+        drawings.push_back({f.string(), f.stem().string(), "", "Pellavine", "Shapes", false, false});
+    {
+        std::map<std::string, std::string> themeOf;
+        size_t el = elementThemes.Column("Element"), th = elementThemes.Column("Theme");
+        for (const auto& r : elementThemes.rows) themeOf[r[el]] = r[th];
+        for (const auto& f : SvgFiles(fs::path(in.resourcesDir) / "elements")) {
+            auto t = themeOf.find(f.stem().string());
+            if (t == themeOf.end()) throw BuildError("elements/themes.tsv has no theme for " + f.filename().string());
+            // as the SVG import files a design element: centred and enlarged, shown at its drawn size
+            drawings.push_back({f.string(), f.stem().string(), "", "Design Elements", t->second, false, true});
+        }
+    }
+    for (const auto& w : LibraryStyles()) {
+        if (!in.onlyWeights.empty() &&
+            std::find(in.onlyWeights.begin(), in.onlyWeights.end(), std::string(w.weight)) == in.onlyWeights.end())
+            continue;
+        const std::string dir = in.packageDir + "/assets/" + w.weight + "/";
+        const std::string suffix = std::string(w.weight) == "regular" ? "" : std::string("-") + w.weight;
+        size_t n = 0;
+        for (const auto& icon : catalog.icons) {
+            if (in.maxIconsPerWeight && n++ >= in.maxIconsPerWeight) break;
+            // as the SVG import files an icon into a library style: fitted to the square
+            drawings.push_back({dir + icon.name + suffix + ".svg", icon.name, SynonymsOfTags(icon.tags), w.style,
+                                ThemeNameOfCategory(icon.category), true, false, w.colour});
+        }
+    }
+    return drawings;
+}
+
+std::string LibraryDrawingSource(const LibraryDrawing& d) {
+    std::string source = ReadFile(d.path);
+    if (d.colour) source = ReplaceAll(std::move(source), "currentColor", d.colour);
+    return source;
+}
+
 LibraryStats BuildMainDb(const MainDbInput& in, const std::string& outPath) {
     auto t0 = std::chrono::steady_clock::now();
     IconCatalog catalog = LoadIconCatalog(in.packageDir);
-    TsvTable elementThemes = ReadTsv(in.resourcesDir + "/elements/themes.tsv");
+    const std::vector<LibraryDrawing> drawings = LibraryDrawings(in, catalog);
 
     NewDb db(outPath, in.password, in.schemaFile);
     LibraryStats stats;
 
     // Styles: the library weights first (style 1 is the first choice of the selection view), then the
     // built-in styles.
-    std::vector<WeightStyle> weights;
-    for (const auto& w : LibraryStyles())
-        if (in.onlyWeights.empty() ||
-            std::find(in.onlyWeights.begin(), in.onlyWeights.end(), std::string(w.weight)) != in.onlyWeights.end())
-            weights.push_back(w);
     std::map<std::string, int> styleIds;
     {
         Stmt ins(*db, "INSERT INTO Styles (ID, Name) VALUES (?, ?)");
         int id = 0;
-        for (const auto& w : weights) styleIds[w.style] = ++id;
+        for (const auto& w : LibraryStyles())
+            if (in.onlyWeights.empty() ||
+                std::find(in.onlyWeights.begin(), in.onlyWeights.end(), std::string(w.weight)) != in.onlyWeights.end())
+                styleIds[w.style] = ++id;
         for (const char* s : {"Pellavine", "Design Elements"}) styleIds[s] = ++id;
         for (const auto& [n, i] : styleIds) ins.Int(1, i).Text(2, n).Run();
         stats.styles = static_cast<int>(styleIds.size());
@@ -257,53 +298,20 @@ LibraryStats BuildMainDb(const MainDbInput& in, const std::string& outPath) {
     }
 
     // Every image in the order it is stored: our shapes, our design elements, the library by weight.
-    struct Job {
-        std::string path, name, synonyms;
-        int style = 0, theme = 0;
-        bool fit = false, designElement = false;
-        const char* colour = nullptr;
-    };
-    std::vector<Job> jobs;
-    for (const auto& f : SvgFiles(fs::path(in.resourcesDir) / "shapes"))
-        jobs.push_back({f.string(), f.stem().string(), "", styleIds["Pellavine"], themeIds["Shapes"], false, false});
-    {
-        std::map<std::string, std::string> themeOf;
-        size_t el = elementThemes.Column("Element"), th = elementThemes.Column("Theme");
-        for (const auto& r : elementThemes.rows) themeOf[r[el]] = r[th];
-        for (const auto& f : SvgFiles(fs::path(in.resourcesDir) / "elements")) {
-            auto t = themeOf.find(f.stem().string());
-            if (t == themeOf.end()) throw BuildError("elements/themes.tsv has no theme for " + f.filename().string());
-            auto id = themeIds.find(t->second);
-            if (id == themeIds.end()) throw BuildError("elements/themes.tsv: unknown theme " + t->second);
-            // as the SVG import files a design element: centred and enlarged, shown at its drawn size
-            jobs.push_back({f.string(), f.stem().string(), "", styleIds["Design Elements"], id->second, false, true});
-        }
-    }
-    for (const auto& w : weights) {
-        const std::string dir = in.packageDir + "/assets/" + w.weight + "/";
-        const std::string suffix = std::string(w.weight) == "regular" ? "" : std::string("-") + w.weight;
-        size_t n = 0;
-        for (const auto& icon : catalog.icons) {
-            if (in.maxIconsPerWeight && n++ >= in.maxIconsPerWeight) break;
-            // as the SVG import files an icon into a library style: fitted to the square
-            jobs.push_back({dir + icon.name + suffix + ".svg", icon.name, SynonymsOfTags(icon.tags), styleIds[w.style],
-                            themeIds[ThemeNameOfCategory(icon.category)], true, false, w.colour});
-        }
-    }
-
+    const auto importStart = std::chrono::steady_clock::now();
     Stmt image(*db, "INSERT INTO Images (Name, SVG, Styles_ID, Themes_ID, Overlay, Zoom, OffsetX, OffsetY, Custom, Synonyms) "
                     "VALUES (?, ?, ?, ?, 0, ?, ?, ?, 0, ?)");
-    for (const auto& j : jobs) {
-        std::string source = ReadFile(j.path);
-        if (j.colour) source = ReplaceAll(std::move(source), "currentColor", j.colour);
+    for (const auto& d : drawings) {
+        auto theme = themeIds.find(d.theme);
+        if (theme == themeIds.end()) throw BuildError("elements/themes.tsv: unknown theme " + d.theme);
         NormalisedIcon icon;
         try {
-            icon = NormaliseLibraryIcon(source, j.fit, j.designElement);
+            icon = NormaliseLibraryIcon(LibraryDrawingSource(d), d.fit, d.designElement);
         } catch (const std::exception& e) {
-            throw BuildError(j.path + ": " + e.what());
+            throw BuildError(d.path + ": " + e.what());
         }
-        image.Text(1, j.name).Blob(2, icon.svg).Int(3, j.style).Int(4, j.theme);
-        image.Real(5, icon.zoom).Real(6, icon.offsetX).Real(7, icon.offsetY).TextOrNull(8, j.synonyms).Run();
+        image.Text(1, d.name).Blob(2, icon.svg).Int(3, styleIds.at(d.style)).Int(4, theme->second);
+        image.Real(5, icon.zoom).Real(6, icon.offsetX).Real(7, icon.offsetY).TextOrNull(8, d.synonyms).Run();
         ++stats.images;
     }
 
@@ -323,7 +331,9 @@ LibraryStats BuildMainDb(const MainDbInput& in, const std::string& outPath) {
     if (sqlite3_changes((*db).Handle()) != 1) throw BuildError("the schema script must create exactly one Config row");
 
     db.Commit();
-    stats.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const auto end = std::chrono::steady_clock::now();
+    stats.seconds = std::chrono::duration<double>(end - t0).count();
+    stats.importSeconds = std::chrono::duration<double>(end - importStart).count();
     return stats;
 }
 

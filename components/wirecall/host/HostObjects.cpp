@@ -31,7 +31,10 @@ const DispatchTable& ResponseTable() {
         DispatchTable d;
         auto self = [](DispatchObject& o) -> HostResponse& { return static_cast<HostResponse&>(o); };
         d.Add("BinaryWrite", CallKind::Method, [self](DispatchObject& o, std::span<Variant> a) {
-            self(o).BinaryWrite(Arg(a, 0).ToBytes());
+            // Bytes are read in place; anything else is converted first.
+            const Variant& v = Arg(a, 0);
+            if (v.IsBytes()) self(o).BinaryWrite(v.AsBytes());
+            else self(o).BinaryWrite(v.ToBytes());
             return Variant();
         });
         return d;
@@ -41,10 +44,15 @@ const DispatchTable& ResponseTable() {
 } // namespace
 
 Bytes HostRequest::BinaryRead(int64_t count) {
-    size_t remaining = body_.size() - pos_;
+    size_t remaining = total_ - pos_;
     size_t n = count < 0 ? remaining : std::min(remaining, static_cast<size_t>(count));
+    if (pos_ == 0 && n == total_) {
+        pos_ = total_;
+        return std::move(body_); // the usual single read of everything: no copy
+    }
     Bytes r(body_.begin() + static_cast<ptrdiff_t>(pos_), body_.begin() + static_cast<ptrdiff_t>(pos_ + n));
     pos_ += n;
+    if (pos_ == total_) Bytes().swap(body_);
     return r;
 }
 

@@ -11,17 +11,18 @@ namespace wirecall {
 // The request body, read front to back.
 class HostRequest : public pv::DispatchObject {
 public:
-    explicit HostRequest(pv::Bytes body) : body_(std::move(body)) {}
+    explicit HostRequest(pv::Bytes body) : body_(std::move(body)), total_(body_.size()) {}
     std::string TypeName() const override { return "Request"; }
     pv::Variant Invoke(std::string_view name, pv::CallKind kind, std::span<pv::Variant> args) override;
     int MemberKinds(std::string_view name) const override;
 
-    int32_t TotalBytes() const { return static_cast<int32_t>(body_.size()); }
-    // The next min(count, remaining) bytes; count < 0 reads the rest.
+    int32_t TotalBytes() const { return static_cast<int32_t>(total_); }
+    // The next min(count, remaining) bytes; count < 0 reads the rest. Bytes read are let go.
     pv::Bytes BinaryRead(int64_t count);
 
 private:
     pv::Bytes body_;
+    size_t total_ = 0;
     size_t pos_ = 0;
 };
 
@@ -34,6 +35,7 @@ public:
 
     void BinaryWrite(const pv::Bytes& b) { body_.insert(body_.end(), b.begin(), b.end()); }
     const pv::Bytes& Body() const { return body_; }
+    pv::Bytes TakeBody() { return std::move(body_); }
     std::string ContentType() const { return contentType_; }
 
 private:

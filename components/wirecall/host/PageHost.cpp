@@ -1,11 +1,13 @@
 #include "components/wirecall/host/PageHost.h"
 
+#include <malloc.h>
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
+#include <type_traits>
 
 #include "components/wirecall/WireDictionary.h"
 #include "components/wirecall/WirePaths.h"
@@ -16,7 +18,9 @@
 #include "platform/core/VbError.h"
 #include "platform/core/VbText.h"
 #include "platform/crypt/CryptService.h"
+#include "platform/core/Stopwatch.h"
 #include "platform/io/FileSystem.h"
+#include "platform/io/IniFile.h"
 #include "platform/net/HttpServer.h"
 #include "platform/script/ScriptHost.h"
 
@@ -25,11 +29,6 @@ namespace wirecall {
 using namespace pv;
 
 namespace {
-
-std::string Lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 uint64_t Number(const std::string& key, const std::string& value, uint64_t max) {
     try {
@@ -50,37 +49,46 @@ struct Session {
 
 } // namespace
 
-PageHostSettings ReadPageHostSettings(const std::string& iniPath) {
-    std::ifstream in(iniPath);
-    if (!in) Raise(vberr::FileNotFound, "Settings file not found: " + iniPath);
-    std::string base = FileSystem::FolderOfPath(iniPath);
-    auto folder = [&](const std::string& v) { return !v.empty() && v.front() != '/' ? base + v : v; };
+PageHostSettings ParsePageHostSettings(std::string_view iniText, const std::string& baseFolder) {
+    IniFile ini = IniFile::Parse(iniText);
+    auto text = [&](const char* key) { return ini.Value("Wirecall", key); };
+    auto folder = [&](const std::string& v) { return !v.empty() && v.front() != '/' ? baseFolder + v : v; };
+    auto number = [&](const char* key, uint64_t max, auto& target) {
+        if (auto v = text(key)) target = static_cast<std::remove_reference_t<decltype(target)>>(Number(key, *v, max));
+    };
     PageHostSettings s;
-    std::string line, section;
-    while (std::getline(in, line)) {
-        std::string t(TrimChars(line, kWhiteSpace));
-        if (t.empty() || t[0] == ';' || t[0] == '#') continue;
-        if (t.front() == '[') {
-            section = Lower(std::string(TrimChars(t.substr(1, t.find(']') - 1), kWhiteSpace)));
-            continue;
-        }
-        auto eq = t.find('=');
-        if (section != "wirecall" || eq == std::string::npos) continue;
-        std::string key = Lower(std::string(TrimChars(t.substr(0, eq), kWhiteSpace)));
-        std::string value(TrimChars(t.substr(eq + 1), kWhiteSpace));
-        if (key == "bind") s.bindAddress = value;
-        else if (key == "port") s.port = static_cast<uint16_t>(Number(key, value, 65535));
-        else if (key == "appfolder") s.appFolder = folder(value);
-        else if (key == "datafolder") s.dataFolder = folder(value);
-        else if (key == "pagepath") s.pagePath = value;
-        else if (key == "callertoken") s.callerToken = value;
-        else if (key == "wirecall") s.wirecallLibrary = folder(value);
-        else if (key == "maxrequestbytes") s.maxRequestBytes = Number(key, value, uint64_t(1) << 34);
-        else if (key == "maxdecompressedbytes") s.maxDecompressedBytes = Number(key, value, uint64_t(1) << 34);
-        else if (key == "sessionidleminutes") s.sessionIdleMinutes = static_cast<unsigned>(Number(key, value, 100000));
-        else if (key == "maxsessions") s.maxSessions = Number(key, value, 1000000);
-    }
+    if (auto v = text("Bind")) s.bindAddress = *v;
+    number("Port", 65535, s.port);
+    if (auto v = text("AppFolder")) s.appFolder = folder(*v);
+    if (auto v = text("DataFolder")) s.dataFolder = folder(*v);
+    if (auto v = text("PagePath")) s.pagePath = *v;
+    if (auto v = text("CallerToken")) s.callerToken = *v;
+    if (auto v = text("Wirecall")) s.wirecallLibrary = folder(*v);
+    number("MaxRequestBytes", uint64_t(1) << 34, s.maxRequestBytes);
+    number("MaxDecompressedBytes", uint64_t(1) << 34, s.maxDecompressedBytes);
+    number("MaxTotalRequestBytes", uint64_t(1) << 36, s.maxTotalRequestBytes);
+    number("MaxConnections", 100000, s.maxConnections);
+    number("MaxOpenConnections", 100000, s.maxOpenConnections);
+    number("HeaderTimeoutSec", 3600, s.headerTimeoutSec);
+    number("MinBodyBytesPerSec", uint64_t(1) << 34, s.minBodyBytesPerSec);
+    number("SessionIdleMinutes", 100000, s.sessionIdleMinutes);
+    number("MaxSessions", 1000000, s.maxSessions);
     return s;
+}
+
+PageHostSettings ReadPageHostSettings(const std::string& iniPath) {
+    if (!FileSystem::FileExists(iniPath)) Raise(vberr::FileNotFound, "Settings file not found: " + iniPath);
+    Bytes text = FileSystem::ReadAllBytes(iniPath);
+    return ParsePageHostSettings(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()),
+                                 FileSystem::FolderOfPath(iniPath));
+}
+
+std::string SettingsFileWarning(const std::string& iniPath) {
+    struct stat st {};
+    if (::stat(iniPath.c_str(), &st) != 0 || !(st.st_mode & (S_IRWXG | S_IRWXO))) return {};
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return iniPath + " holds the caller token but others may read it (mode " + mode + "); make it private: chmod 600 " + iniPath;
 }
 
 struct PageHost::Impl {
@@ -130,23 +138,34 @@ struct PageHost::Impl {
                           settings.callerToken);
     }
 
-    void Handle(const HttpServerRequest& req, HttpServerResponse& resp) {
-        auto plain = [&](int status) {
-            resp.status = status;
-            std::string text = HttpServer::ReasonPhrase(status);
-            resp.body.assign(text.begin(), text.end());
-            resp.AddHeader("Content-Type", "text/plain; charset=utf-8");
-        };
-        if (req.path != settings.pagePath) return plain(404);
-        // The caller is checked before anything of the page runs.
+    static void Plain(HttpServerResponse& resp, int status) {
+        resp.status = status;
+        std::string text = HttpServer::ReasonPhrase(status);
+        resp.body.assign(text.begin(), text.end());
+        resp.AddHeader("Content-Type", "text/plain; charset=utf-8");
+    }
+
+    // Runs on the headers alone: a caller without the token never gets its body read.
+    bool Admit(const HttpServerRequest& req, HttpServerResponse& resp) const {
+        if (req.path != settings.pagePath) {
+            Plain(resp, 404);
+            return false;
+        }
         if (!Authorized(req)) {
             resp.AddHeader("WWW-Authenticate", "Bearer");
-            return plain(401);
+            Plain(resp, 401);
+            return false;
         }
+        return true;
+    }
+
+    void Handle(HttpServerRequest& req, HttpServerResponse& resp) {
+        StopwatchText(true); // TParse and TTotal count from here: the stopwatch is per thread
+        auto plain = [&](int status) { Plain(resp, status); };
         auto session = SessionFor(req, resp);
         std::lock_guard busy(session->busy);
 
-        auto request = std::make_shared<HostRequest>(req.body);
+        auto request = std::make_shared<HostRequest>(std::move(req.body));
         auto response = std::make_shared<HostResponse>();
         auto server = std::make_shared<HostServer>(folders);
         ScriptHost page("VBScript");
@@ -170,9 +189,14 @@ struct PageHost::Impl {
         }
         resp.status = 200;
         resp.AddHeader("Content-Type", response->ContentType());
-        resp.body = response->Body();
+        resp.body = response->TakeBody();
     }
 };
+
+void KeepFreedMemoryForTheNextCall() {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20); // the largest glibc takes
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+}
 
 PageHost::PageHost(PageHostSettings settings) : impl_(std::make_unique<Impl>()) { impl_->settings = std::move(settings); }
 
@@ -191,13 +215,21 @@ void PageHost::Start() {
     impl_->folders.dataFolder = NormalFolder(s.dataFolder.empty() ? impl_->folders.appFolder + "Data" : s.dataFolder);
     impl_->folders.maxRequestBytes = s.maxRequestBytes;
     impl_->folders.maxDecompressedBytes = s.maxDecompressedBytes;
+    impl_->folders.memory = std::make_shared<MemoryBudget>(s.maxTotalRequestBytes);
 
     HttpServerSettings hs;
     hs.bindAddress = s.bindAddress;
     hs.port = s.port;
     hs.maxRequestBytes = s.maxRequestBytes;
+    hs.maxConnections = s.maxConnections;
+    hs.maxOpenConnections = s.maxOpenConnections;
+    hs.headerTimeoutSec = s.headerTimeoutSec;
+    hs.minBodyBytesPerSec = s.minBodyBytesPerSec;
+    hs.memory = impl_->folders.memory;
     Impl* impl = impl_.get();
-    impl_->http = std::make_unique<HttpServer>(hs, [impl](const HttpServerRequest& q, HttpServerResponse& r) { impl->Handle(q, r); });
+    impl_->http = std::make_unique<HttpServer>(
+        hs, [impl](HttpServerRequest& q, HttpServerResponse& r) { impl->Handle(q, r); },
+        [impl](const HttpServerRequest& q, HttpServerResponse& r) { return impl->Admit(q, r); });
     impl_->http->Start();
 }
 
@@ -212,6 +244,8 @@ uint16_t PageHost::Port() const { return impl_->http ? impl_->http->Port() : 0; 
 std::string PageHost::BaseUrl() const { return impl_->http ? impl_->http->BaseUrl() : std::string(); }
 std::string PageHost::PageUrl() const { return BaseUrl() + impl_->settings.pagePath; }
 const PageHostSettings& PageHost::Settings() const { return impl_->settings; }
+
+const MemoryBudget* PageHost::Memory() const { return impl_->folders.memory.get(); }
 
 size_t PageHost::SessionCount() const {
     std::lock_guard lock(impl_->sessionsMutex);

@@ -4,6 +4,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+
+namespace pv {
+class MemoryBudget;
+}
 
 namespace wirecall {
 
@@ -17,14 +22,30 @@ struct PageHostSettings {
     std::string wirecallLibrary;                // Wirecall.so; default: beside the host executable
     size_t maxRequestBytes = size_t(64) << 20;
     size_t maxDecompressedBytes = size_t(256) << 20;
+    size_t maxTotalRequestBytes = size_t(512) << 20; // bodies and decompressed requests of all calls at once
+    unsigned maxConnections = 64;                // calls being read or run at once; more get 503
+    unsigned maxOpenConnections = 256;           // connections at all, waiting ones included
+    unsigned headerTimeoutSec = 10;              // slower headers close the connection
+    size_t minBodyBytesPerSec = 16 << 10;        // slower bodies close the connection
     unsigned sessionIdleMinutes = 20;
     size_t maxSessions = 1000;
 };
 
-// Reads section [Wirecall] of an INI file: Bind, Port, AppFolder, DataFolder, PagePath, CallerToken,
-// Wirecall, MaxRequestBytes, MaxDecompressedBytes, SessionIdleMinutes, MaxSessions. Relative folders are
-// taken from the file's folder. A missing or unreadable file, or a bad number, raises.
+// Section [Wirecall] of the host's INI file: Bind, Port, AppFolder, DataFolder, PagePath, CallerToken,
+// Wirecall, MaxRequestBytes, MaxDecompressedBytes, MaxTotalRequestBytes, MaxConnections,
+// MaxOpenConnections, HeaderTimeoutSec, MinBodyBytesPerSec, SessionIdleMinutes, MaxSessions. Relative
+// folders are taken from baseFolder. A bad number raises.
+PageHostSettings ParsePageHostSettings(std::string_view iniText, const std::string& baseFolder);
+// The same from a file (relative folders from the file's folder); a missing or unreadable file raises.
 PageHostSettings ReadPageHostSettings(const std::string& iniPath);
+// The file holds the caller token: a warning text when others than its owner may read or change it,
+// "" when it is private (or cannot be examined).
+std::string SettingsFileWarning(const std::string& iniPath);
+
+// For the host's process: every call makes and frees the same large buffers and rows, and glibc would
+// hand the freed pages back to the system and fault them in again on the next call. The heap keeps up
+// to 128 MB free, and blocks below 32 MB come from it.
+void KeepFreedMemoryForTheNextCall();
 
 class PageHost {
 public:
@@ -40,6 +61,7 @@ public:
     std::string BaseUrl() const;  // "http://127.0.0.1:<port>"
     std::string PageUrl() const;  // BaseUrl() + page path
     size_t SessionCount() const;
+    const pv::MemoryBudget* Memory() const; // what the calls in progress hold (null before Start)
     const PageHostSettings& Settings() const;
 
     static constexpr const char* SessionCookie = "PVSESSIONID";

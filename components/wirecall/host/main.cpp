@@ -13,8 +13,11 @@ int main(int argc, char** argv) {
     sigaddset(&stop, SIGINT);
     sigaddset(&stop, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop, nullptr); // server threads inherit the mask; main waits below
+    wirecall::KeepFreedMemoryForTheNextCall();
     try {
         std::string ini = argc > 1 ? argv[1] : pv::ModuleFolder(reinterpret_cast<const void*>(&main)) + "WirecallHost.ini";
+        std::string warning = wirecall::SettingsFileWarning(ini);
+        if (!warning.empty()) std::fprintf(stderr, "WirecallHost: warning: %s\n", warning.c_str());
         wirecall::PageHost host(wirecall::ReadPageHostSettings(ini));
         host.Start();
         std::printf("WirecallHost: serving %s\n", host.PageUrl().c_str());

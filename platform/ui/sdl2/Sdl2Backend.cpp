@@ -16,6 +16,7 @@
 namespace pv::ui_detail {
 
 int32_t X11ScreenPixel(int x, int y); // X11Pixels.cpp
+bool X11HasDirectRendering();         // X11Pixels.cpp
 bool X11PointerPosition(int& x, int& y);
 bool ShowSystemMessageWindow(const std::string& title, const std::string& message); // SystemMessageWindow.cpp
 // Copies the picture into the window's client area.
@@ -92,24 +93,27 @@ int Buttons(Uint32 state) {
     return r;
 }
 
-SDL_Surface* SurfaceOf(DrawingSurface& s) {
+SDL_Surface* SurfaceOf(DrawingSurface& s, Uint32 format = SDL_PIXELFORMAT_ARGB8888) {
     s.Flush();
     if (!s.DataPointer()) return nullptr;
-    return SDL_CreateRGBSurfaceWithFormatFrom(s.DataPointer(), s.Width(), s.Height(), 32, s.Stride(),
-                                              SDL_PIXELFORMAT_ARGB8888);
+    return SDL_CreateRGBSurfaceWithFormatFrom(s.DataPointer(), s.Width(), s.Height(), 32, s.Stride(), format);
 }
 
 } // namespace
 
 void PresentSurface(SDL_Window* window, DrawingSurface& picture) {
     SDL_Surface* dst = SDL_GetWindowSurface(window);
-    SDL_Surface* src = SurfaceOf(picture);
-    if (dst && src) {
-        SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
-        SDL_BlitSurface(src, nullptr, dst, nullptr);
-        SDL_UpdateWindowSurface(window);
-    }
-    if (src) SDL_FreeSurface(src);
+    if (!dst) return;
+    // A 32-bit window surface takes the picture's bytes as they are (the window shows no alpha):
+    // SDL then copies rows instead of converting every pixel.
+    const Uint32 format = dst->format->format;
+    const bool same = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+    SDL_Surface* src = SurfaceOf(picture, same ? format : Uint32(SDL_PIXELFORMAT_ARGB8888));
+    if (!src) return;
+    SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
+    SDL_BlitSurface(src, nullptr, dst, nullptr);
+    SDL_UpdateWindowSurface(window);
+    SDL_FreeSurface(src);
 }
 
 namespace {
@@ -257,6 +261,11 @@ public:
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // The windows present through a plain software framebuffer unless the X server has a real
+        // accelerated one: SDL would otherwise build an OpenGL context per window even where OpenGL is
+        // a software rasteriser (about 110 MB, and every window set up twice). A value in the
+        // environment still wins.
+        if (!X11HasDirectRendering()) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
         SDL_StartTextInput();
         start_ = std::chrono::steady_clock::now();

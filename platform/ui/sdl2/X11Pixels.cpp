@@ -1,8 +1,10 @@
-// Reading a pixel of the X server's root window (the whole screen, other programs included).
+// Reading a pixel of the X server's root window (the whole screen, other programs included), and
+// whether the X server draws OpenGL on a graphics device.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <cstdint>
+#include <filesystem>
 
 namespace pv::ui_detail {
 
@@ -24,6 +26,25 @@ int32_t X11ScreenPixel(int x, int y) {
     int r = channel(img->red_mask), g = channel(img->green_mask), b = channel(img->blue_mask);
     XDestroyImage(img);
     return r | (g << 8) | (b << 16);
+}
+
+bool X11HasDirectRendering() {
+    // A graphics device node, and an X server that lets clients render on it (DRI2 or DRI3). Xvfb and
+    // servers without a device have neither; their OpenGL is a software rasteriser.
+    std::error_code ec;
+    bool device = false;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) device = true;
+    }
+    if (!device) return false;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    int opcode = 0, event = 0, error = 0;
+    const bool dri = XQueryExtension(display, "DRI3", &opcode, &event, &error) ||
+                     XQueryExtension(display, "DRI2", &opcode, &event, &error);
+    XCloseDisplay(display);
+    return dri;
 }
 
 } // namespace pv::ui_detail

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "tests/support/PlainWidget.h"
+#include "tests/support/ShellOnX11.h"
+#include "tests/support/X11Steps.h"
 #include "tests/support/X11Tools.h"
 
 #include "app/AppContext.h"
@@ -59,61 +61,6 @@ namespace {
 int32_t Rgb(int r, int g, int b) { return r + 256 * g + 65536 * b; }
 uint32_t Screen(int32_t c) { return uint32_t(((c & 255) << 16) | (c & 0xFF00) | ((c >> 16) & 255)); }
 
-
-// Steps of a test inside the UI loop: each runs its action once and then waits for its condition.
-struct Step {
-    std::string what;
-    std::function<void()> act;
-    std::function<bool()> done;
-};
-
-// Runs the steps on a 50 ms timer: each step's action once, then its condition is waited for; at
-// the end, or when a condition has not come true within 20 s (its step is named in `failed`),
-// `finish` runs once. Keep the returned timer while the steps run.
-std::shared_ptr<PlatformTimer> StartSteps(std::vector<Step> steps, std::function<void()> finish, std::string& failed) {
-    using clock = std::chrono::steady_clock;
-    struct State {
-        std::vector<Step> steps;
-        size_t i = 0;
-        bool started = false, finished = false;
-        clock::time_point since;
-    };
-    auto st = std::make_shared<State>();
-    st->steps = std::move(steps);
-    auto timer = PlatformTimer::Create(50, true);
-    timer->Timer.Connect([st, finish, &failed] {
-        if (st->finished) return;
-        auto end = [&] {
-            st->finished = true;
-            finish();
-        };
-        if (st->i >= st->steps.size()) return end();
-        Step& step = st->steps[st->i];
-        if (!st->started) {
-            st->started = true;
-            st->since = clock::now();
-            if (step.act) step.act();
-        }
-        if (!step.done || step.done()) {
-            ++st->i;
-            st->started = false;
-        } else if (clock::now() - st->since > std::chrono::seconds(20)) {
-            failed = step.what;
-            end();
-        }
-    });
-    return timer;
-}
-
-// Runs the steps while the loop runs and unloads the form at the end. Returns the step that did not
-// come true, or "".
-std::string RunSteps(FormWindow& form, std::vector<Step> steps) {
-    std::string failed;
-    auto timer = StartSteps(std::move(steps), [&] { if (form.Loaded()) form.Unload(); }, failed);
-    RunMessageLoop();
-    return failed;
-}
-
 // The centre of a widget (plus an offset) on the screen.
 std::vector<std::string> At(WidgetCore& w, double dx = -1, double dy = -1) {
     double x = 0, y = 0;
@@ -137,33 +84,12 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
     return a;
 }
 
-class ColourOnX11 : public ::testing::Test {
+class ColourOnX11 : public ShellOnX11 {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-        for (const char* tool : {"xdotool", "import", "display"})
-            if (!Have(tool)) GTEST_SKIP() << tool << " missing";
-        const std::string resources = std::string(PV_APP_DIR) + "/Database/Resources.db";
-        if (!std::filesystem::exists(resources)) GTEST_SKIP() << "no shipped resources";
-        WidgetEngine::UseHeadless(false);
-        ASSERT_FALSE(WidgetEngine::IsHeadless()) << "SDL2 could not open the display";
-        previous_ = SetErrorReport([this](std::string_view s, int32_t n, std::string_view d) {
-            errors.push_back(std::string(s) + "#" + std::to_string(n) + " " + std::string(d));
-        });
-
-        FileSystem::SetProgramFolderOverride(PV_APP_DIR);
-        app_ = std::make_unique<AppContext>();
-        ResourcesCnn() = std::make_shared<SqliteConnection>();
-        ASSERT_TRUE(ResourcesCnn()->OpenDB(resources, "", true));
-        rsTexts() = ResourcesCnn()->Query("Select * From Texts where Language_ID = 2");
-        InstallWidgetServices();
-        WidgetEngine::Instance().Theme(std::make_shared<cThemePellavine>());
-        AddResourceSVGs();
-
-        dbPath_ = (std::filesystem::temp_directory_path() / ("pv colour x11 " + std::to_string(::getpid()) + ".db")).string();
-        std::filesystem::remove(dbPath_);
-        Cnn() = std::make_shared<SqliteConnection>();
-        schema::CreateMainDatabase(*Cnn(), dbPath_);
+        ShellOnX11::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (!Have("display")) GTEST_SKIP() << "display missing";
         AddThemes();
         host = ShellColourHost();
     }
@@ -174,13 +100,8 @@ protected:
             kill(foreign_, SIGTERM);
             Wait(foreign_);
         }
-        if (!host) return;
         host.reset();
-        app_.reset();
-        FileSystem::SetProgramFolderOverride("");
-        SetErrorReport(previous_);
-        std::filesystem::remove(dbPath_);
-        EXPECT_TRUE(errors.empty()) << errors.front();
+        ShellOnX11::TearDown();
     }
     void Insert(int id, const std::string& name, char type, int32_t colour, const std::string& colourName = "") {
         if (type == 0) {
@@ -230,12 +151,8 @@ protected:
     }
 
     std::shared_ptr<ColourHost> host;
-    std::vector<std::string> errors;
 
 private:
-    ErrorReport previous_;
-    std::unique_ptr<AppContext> app_;
-    std::string dbPath_;
     pid_t foreign_ = -1;
 };
 

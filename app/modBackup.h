@@ -1,0 +1,17 @@
+#pragma once
+// The main database's backup through the start-up script's "Backup" procedure, shared by the settings
+// view and the SVG import dialog.
+#include <ctime>
+#include <string>
+
+namespace pv {
+
+// "yyyymmddhhnn" of the local time.
+std::string BackupStamp(std::time_t when);
+// The name under which the script stores the copy: "Pellavine_" + stamp + ".db".
+std::string BackupFileName(const std::string& stamp);
+// Runs "Backup" with the stamp in a script host of its own. A script error is shown ("VBScript Fehler: "
+// and the script's text, a script that does not load by the host); true when the copy was written.
+bool RunBackup(const std::string& stamp);
+
+} // namespace pv

@@ -1,0 +1,5 @@
+# The grid benchmark starts the shell with the selection view on a copy of this build's program folder.
+target_compile_definitions(bench_select_grid PRIVATE PV_APP_DIR="${PV_APP_DIR}")
+if(TARGET pvselect)
+  target_link_libraries(bench_select_grid PRIVATE pvselect)
+endif()

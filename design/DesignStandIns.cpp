@@ -1,7 +1,0 @@
-#include "design/DesignStandIns.h"
-
-namespace pv {
-
-cwColorSettings::cwColorSettings() = default;
-
-} // namespace pv

@@ -1,0 +1,15 @@
+// PNG bytes (resource images, shipped pictures, pasted images) decoded into a surface.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/core/VbError.h"
+#include "platform/gfx/DrawingSurface.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    try {
+        auto s = pv::DrawingSurface::DecodePng(pv::Bytes(data, data + size));
+        if (!s || s->Width() <= 0 || s->Height() <= 0) __builtin_trap();
+    } catch (const pv::VbError&) {
+    }
+    return 0;
+}

@@ -1,0 +1,193 @@
+// The selection view's commands on the library itself: search, rename and delete.
+#include "select/cvIconSelectViewSearch.h"
+
+#include "app/AppContext.h"
+#include "app/cfMain.h"
+#include "app/cfToolDialog.h"
+#include "app/modFunctions.h"
+#include "app/modGlobals.h"
+#include "app/modShowMsgBox.h"
+#include "model/cDesign.h"
+#include "model/cSVGItem.h"
+#include "platform/core/KeyedCollection.h"
+#include "platform/core/Trap.h"
+#include "platform/db/SqliteConnection.h"
+#include "platform/ui/FormWindow.h"
+#include "platform/widgets/cwButton.h"
+#include "select/cvIconSelectView.h"
+#include "select/cvIconSelectViewSelection.h"
+#include "widgets/cwRename.h"
+#include "widgets/cwTextBox.h"
+#include "widgets/cwVListNew.h"
+
+namespace pv {
+
+namespace {
+
+constexpr int kEnter = 13;
+constexpr int kYesNo = 4, kNo = 7;
+// The rename dialog's size in widget units.
+constexpr double kRenameWidth = 300, kRenameHeight = 90;
+
+// Name or synonyms like the bound pattern; in parentheses, because the scope conditions are joined
+// with And, and qualified, because the joined tables have names too.
+constexpr const char* kNameOrSynonyms = "([Images].Name like ?1 Or [Images].Synonyms like ?1)";
+
+std::shared_ptr<cSVGItem> IconIn(KeyedCollection& list, const std::string& key) { return IconOf(list.Item(key)); }
+
+SqliteConnection& MainDatabase(AppContext& app) {
+    if (!app.Cnn) Raise(vberr::ObjectNotSet, "The main database is not open");
+    return *app.Cnn;
+}
+
+} // namespace
+
+IconSearchQuery SearchQuery(SearchScope scope, const std::string& text, int32_t styleID, int32_t themeID) {
+    IconSearchQuery q;
+    if (scope == SearchScope::Style || scope == SearchScope::Theme) q.StyleID = styleID;
+    if (scope == SearchScope::Theme) q.ThemeID = themeID;
+    q.Condition = {kNameOrSynonyms, {Variant("%" + text + "%")}};
+    return q;
+}
+
+// ---------------------------------------------------------------- search box
+
+void cvIconSelectView::txtSearch_Click() {
+    Trap("cvIconSelectView:txtSearch_Click", [&] {
+        if (txtSearch->Text() == SearchCueText) txtSearch->Text("");
+    });
+}
+
+void cvIconSelectView::txtSearch_KeyPress(int& KeyAscii) {
+    if (KeyAscii != kEnter) return;
+    const std::string text = txtSearch->Text();
+    if (!text.empty() && text != SearchCueText) btnSearch_Click();
+}
+
+void cvIconSelectView::txtSearch_Validate(bool&) {
+    if (!txtSearch->Text().empty()) return;
+    txtSearch->Text(SearchCueText);
+    DropThemes_Click();
+}
+
+SearchScope cvIconSelectView::CurrentScope() const {
+    auto on = [](const std::shared_ptr<cwButton>& o) { return o && o->Value() != 0; };
+    if (on(optSearchAll)) return SearchScope::All;
+    if (on(optSearchStyle)) return SearchScope::Style;
+    if (on(optSearchThemes)) return SearchScope::Theme;
+    return SearchScope::None;
+}
+
+void cvIconSelectView::btnSearch_Click() { Trap("cvIconSelectView:btnSearch_Click", [&] { Search(); }); }
+
+void cvIconSelectView::Search() {
+    const std::string text = txtSearch->Text();
+    if (text == SearchCueText) return;
+    const SearchScope scope = CurrentScope();
+    // Only the scopes that are limited to a style or theme need one chosen.
+    int32_t styleID = 0, themeID = 0;
+    if (scope == SearchScope::Style || scope == SearchScope::Theme) styleID = ChosenStyleID();
+    if (scope == SearchScope::Theme) themeID = ChosenThemeID();
+    ClearIconSelection();
+    if (scope != SearchScope::None) {
+        const IconSearchQuery q = SearchQuery(scope, text, styleID, themeID);
+        modDB::AddBaseSVGs(IconList(), q.StyleID, q.ThemeID, "", q.Condition, false);
+    }
+    vlstIcons->ListCount(IconList().Count());
+    UpdateStatusbar();
+}
+
+// ---------------------------------------------------------------- rename
+
+void cvIconSelectView::btnRename_Click() { Trap("cvIconSelectView:btnRename_Click", [&] { RenameSelectedIcon(); }); }
+
+void cvIconSelectView::RenameSelectedIcon() {
+    const std::vector<int32_t> selected = vlstIcons->GetSelections();
+    if (selected.size() != 1) return;
+    RenameKey = IconList().KeyAtSortedIndex(selected.front());
+    // The dialog's state lasts as long as the dialog, also when it ends by an error.
+    struct Reset {
+        cvIconSelectView& v;
+        ~Reset() {
+            v.Rename.reset();
+            v.RenameKey.clear();
+        }
+    } reset{*this};
+    auto icon = IconIn(IconList(), RenameKey);
+    // Centred on the main window; the dialog's units are pixels times the zoom.
+    const FormWindow& form = *app_.fMain->Form;
+    const double z = UserZoom();
+    const double x = form.Left() + form.Width() / 2 - kRenameWidth * z / 2;
+    const double y = form.Top() + form.Height() / 2 - kRenameHeight * z / 2;
+    Rename = std::make_shared<cwRename>();
+    Rename->Name(icon->FriendlyName());
+    ScopedConnection named = Rename->NameChanged.Connect([this](const std::string& name) { Rename_NameChanged(name); });
+    ToolDialog().ShowWidget(Rename, LanguageText("Rename").Text, x, y, kRenameWidth, kRenameHeight);
+}
+
+void cvIconSelectView::Rename_NameChanged(const std::string& Name) {
+    if (RenameKey.empty()) return;
+    auto icon = IconIn(IconList(), RenameKey);
+    const Variant id = icon->ID();
+    // A name that cannot be stored changes nothing, without a message.
+    if (!MainDatabase(app_).ExecuteSql("Update Images Set Name = ? Where ID = ?", {Variant(Name), id})) return;
+    icon->FriendlyName(Name);
+    // The keys stay as they are: only the names shown change.
+    if (SelectedIcons().Exists(RenameKey)) {
+        IconIn(SelectedIcons(), RenameKey)->FriendlyName(Name);
+        vlstSelectedIcons->Widget().Refresh();
+    }
+    if (app_.OverlayList->Exists(RenameKey)) {
+        IconIn(*app_.OverlayList, RenameKey)->FriendlyName(Name);
+        app_.OverlayListChanged.Raise();
+    }
+    const std::string layerKey = id.ToString();
+    if (auto layer = design_.Layer(layerKey)) {
+        layer->FriendlyName(Name);
+        design_.NotifyLayerChanged(layerKey);
+    }
+    vlstIcons->Widget().Refresh();
+}
+
+// ---------------------------------------------------------------- delete
+
+void cvIconSelectView::btnDeleteIcons_Click() {
+    Trap("cvIconSelectView:btnDeleteIcons_Click", [&] { DeleteSelectedIcons(); });
+}
+
+void cvIconSelectView::DeleteSelectedIcons() {
+    const std::vector<int32_t> selected = vlstIcons->GetSelections();
+    if (selected.empty()) return;
+    const cLanguage question = LanguageText("DeleteIcon");
+    if (ShowMsgBox(question.Text, question.ToolTip, kYesNo, "MsgDelIcons", false) == kNo) return;
+
+    VariantArray ids;
+    bool elementsChanged = false;
+    for (int32_t row : selected) {
+        const std::string key = IconList().KeyAtSortedIndex(row);
+        const Variant id = IconIn(IconList(), key)->ID();
+        ids.push_back(id);
+        if (SelectedIcons().Exists(key)) SelectedIcons().Remove(key);
+        if (app_.OverlayList->Exists(key)) {
+            app_.OverlayList->Remove(key);
+            elementsChanged = true;
+        }
+        const std::string layerKey = id.ToString();
+        if (auto layer = design_.Layer(layerKey)) {
+            // Its effect layers and a shadow's link to it go with it: they would name a layer that is gone.
+            design_.DeleteEffectItems(layerKey, true);
+            design_.RemoveLayer(layerKey);
+            if (design_.CurrentLayer() == layer) design_.CurrentLayer(nullptr);
+        }
+    }
+    if (elementsChanged) app_.OverlayListChanged.Raise();
+    SqliteConnection& cnn = MainDatabase(app_);
+    const bool deleted = cnn.ExecuteSql("Delete From Images Where ID In (?)", {Variant(ids)});
+    const std::string failure = deleted ? "" : cnn.LastError();
+    // The grid shows what the library holds now, whether the rows went or not.
+    DropThemes_Click();
+    design_.NotifySelectedIconsChanged();
+    if (!deleted) Raise(dberr::Failed, failure);
+}
+
+} // namespace pv

@@ -1,0 +1,226 @@
+// The template-file dialogs: export and import give the same template back; the name box proposes the
+// name before the first "."; foreign, cut or incomplete files are refused with nothing stored; names
+// and files that exist are replaced only after a question.
+#include "DialogTestUtil.h"
+
+#include "data/TemplateFile.h"
+#include "data/cwExportTemplate.h"
+#include "data/cwImportTemplate.h"
+#include "platform/core/KeyedCollection.h"
+#include "platform/io/FileSystem.h"
+#include "platform/widgets/cwButton.h"
+#include "widgets/cwFileDialog.h"
+#include "widgets/cwTextBox.h"
+
+using namespace pv;
+using pvtest::DialogTest;
+using pvtest::Thumbnail;
+
+namespace {
+
+class TemplateFilesTest : public DialogTest {
+  protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        out = (dir / "out").string() + "/";
+        std::filesystem::create_directories(out);
+    }
+    std::shared_ptr<cwExportTemplate> NewExport(int32_t id) {
+        auto d = std::make_shared<cwExportTemplate>(*ctx, host);
+        d->Layer_ID(id);
+        return d;
+    }
+    std::shared_ptr<cwImportTemplate> NewImport() {
+        auto d = std::make_shared<cwImportTemplate>(*ctx, host);
+        conns.emplace_back(d->Import.Connect([this](int32_t id) { imported.push_back(id); }));
+        return d;
+    }
+    // Exports the template to the folder under the proposed name (or `name`).
+    void Export(int32_t id, const std::string& folder, const std::string& name = "") {
+        auto d = NewExport(id);
+        Show(d, 600, 600, [&](FormWindow& f) {
+            d->Filedialog_Path(folder);
+            if (!name.empty()) d->txtFile().Text(name);
+            headless::Click(f, "ToolWindows/btnExport");
+        });
+    }
+    // What a template holds, in one text.
+    std::string Stored(const std::string& name) {
+        auto rs = ctx->Cnn->Query(
+            "Select ID, Description, Opacity, UseOpacity, hex(Thumbnail) From Layer Where Name = ?",
+            {Variant(name)});
+        if (rs->RecordCount() != 1) return "<none>";
+        std::string s = rs->ValueMatrix(0, 1).ToString() + "|" + rs->ValueMatrix(0, 2).ToString() + "|" +
+                        rs->ValueMatrix(0, 3).ToString() + "|" + rs->ValueMatrix(0, 4).ToString();
+        auto e = ctx->Cnn->Query("Select Content From LayerEntries Where Layer_ID = " +
+                                 rs->ValueMatrix(0, 0).ToString() + " Order By OrdIndex");
+        for (e->MoveFirst(); !e->Eof(); e->MoveNext())
+            s += "|" + e->Value("Content").ToString();
+        return s;
+    }
+    std::string out;
+    std::vector<int32_t> imported;
+    std::vector<ScopedConnection> conns;
+};
+
+TEST_F(TemplateFilesTest, ExportThenImportGivesTheSameTemplate) {
+    const int32_t id =
+        AddTemplate("Sunset.2", "Evening \"sky\"",
+                    {Entry("_BaseIco", "1,2", true), Entry("4", "4"), Entry("3", "3")}, 40, true);
+    auto d = NewExport(id);
+    Show(
+        d, 600, 600,
+        [&](FormWindow& f) {
+            EXPECT_EQ(d->txtFile().Text(), "Sunset") << "the name before its first dot";
+            EXPECT_EQ(d->ChosenFolder(), ctx->AppPath + "/") << "the template folder the dialog starts in";
+            d->Filedialog_Path(out.substr(0, out.size() - 1));
+            EXPECT_EQ(d->ChosenFolder(), out);
+            headless::Click(f, "ToolWindows/btnExport");
+        },
+        "template_export.png");
+    ASSERT_TRUE(FileSystem::FileExists(out + "Sunset.tpl"));
+    EXPECT_EQ(ctx->GConfig->TemplatePath(), out);
+
+    auto i = NewImport();
+    Show(
+        i, 600, 600,
+        [&](FormWindow& f) {
+            EXPECT_FALSE(i->txtFile().Widget().Enabled());
+            i->Filedialog().TextBox().Text(out + "Sunset.tpl");
+            EXPECT_TRUE(i->txtFile().Widget().Enabled());
+            EXPECT_EQ(i->txtFile().Text(), "Sunset");
+            i->txtFile().Text("Copy");
+            headless::Click(f, "ToolWindows/btnImport");
+        },
+        "template_import.png");
+    ASSERT_EQ(imported.size(), 1u);
+    EXPECT_EQ(Stored("Copy"), Stored("Sunset.2"));
+    EXPECT_NE(Stored("Copy").find("|40|-1|"), std::string::npos);
+    EXPECT_TRUE(host->boxes.empty());
+}
+
+TEST_F(TemplateFilesTest, TheNameBoxProposesTheNameBeforeTheFirstDot) {
+    EXPECT_EQ(cwTemplateFileDialog::ProposedName("Sunset.old.tpl"), "Sunset");
+    EXPECT_EQ(cwTemplateFileDialog::ProposedName("Sunset"), "Sunset");
+    TemplateFile t{Thumbnail(1), "d", 100, false, {Entry("4", "4")}};
+    FileSystem::WriteAllBytes(out + "Sunset.old.tpl", t.ToBytes());
+    auto i = NewImport();
+    Show(i, 600, 600, [&](FormWindow&) {
+        i->Filedialog().TextBox().Text(out + "Sunset.old.tpl");
+        EXPECT_EQ(i->txtFile().Text(), "Sunset");
+        // A path that names no file leaves the box empty and closed.
+        i->Filedialog().TextBox().Text(out + "nothing.tpl");
+        EXPECT_EQ(i->txtFile().Text(), "");
+        EXPECT_FALSE(i->txtFile().Widget().Enabled());
+        EXPECT_FALSE(i->btnAction().Widget().Enabled());
+    });
+    // An exported file name keeps no separators.
+    const int32_t id = AddTemplate("a/b\\c", "", {Entry("4", "4")});
+    Export(id, out);
+    EXPECT_TRUE(FileSystem::FileExists(out + "abc.tpl"));
+}
+
+TEST_F(TemplateFilesTest, FilesThatAreNoTemplatesAreRefusedWithNothingStored) {
+    const Bytes good = TemplateFile{Thumbnail(1), "d", 100, false, {Entry("4", "4")}}.ToBytes();
+    KeyedCollection noDescription(false);
+    noDescription.Add(Variant(Thumbnail(1)), "Image");
+    noDescription.Add(Variant(Entry("4", "4")), "Content");
+    const std::vector<std::pair<std::string, Bytes>> files = {
+        {"NoDescription.tpl", noDescription.ContentBytes()},
+        {"Cut.tpl", Bytes(good.begin(), good.begin() + long(good.size() / 2))},
+        {"Foreign.tpl", Thumbnail(1)},
+    };
+    for (auto& [file, bytes] : files) {
+        SCOPED_TRACE(file);
+        FileSystem::WriteAllBytes(out + file, bytes);
+        host->boxes.clear();
+        auto i = NewImport();
+        Show(i, 600, 600, [&](FormWindow& f) {
+            i->Filedialog().TextBox().Text(out + file);
+            headless::Click(f, "ToolWindows/btnImport");
+        });
+        EXPECT_EQ(host->boxes, std::vector<std::string>{"InvalidFile|InvalidFile?|0|"});
+        EXPECT_EQ(Rows("Select * From Layer"), 0);
+        EXPECT_EQ(Rows("Select * From LayerEntries"), 0);
+        EXPECT_EQ(ctx->GConfig->TemplatePath(), out);
+    }
+    EXPECT_TRUE(imported.empty());
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST_F(TemplateFilesTest, ImportingOverAnExistingNameAsksFirst) {
+    AddTemplate("sunset", "old", {Entry("4", "4")});
+    TemplateFile t{Thumbnail(1), "new", 100, false, {Entry("3", "3"), Entry("4", "4")}};
+    FileSystem::WriteAllBytes(out + "Sunset.tpl", t.ToBytes());
+    auto i = NewImport();
+    Show(i, 600, 600, [&](FormWindow& f) {
+        i->Filedialog().TextBox().Text(out + "Sunset.tpl");
+        host->answers = {7, 6, 6};
+        headless::Click(f, "ToolWindows/btnImport");
+        EXPECT_EQ(host->boxes, std::vector<std::string>{"NameExists|NameExists?|4|"});
+        EXPECT_TRUE(i->txtFile().Widget().HasFocus());
+        EXPECT_EQ(Stored("sunset").substr(0, 4), "old|");
+        // Yes replaces it under the name as typed; the dialog stays for more, and asks again.
+        headless::Click(f, "ToolWindows/btnImport");
+        EXPECT_EQ(Rows("Select * From Layer"), 1);
+        EXPECT_EQ(Stored("Sunset").substr(0, 4), "new|");
+        EXPECT_EQ(Rows("Select * From LayerEntries"), 2);
+        EXPECT_TRUE(f.Visible());
+        headless::Click(f, "ToolWindows/btnImport");
+        EXPECT_EQ(host->boxes.size(), 3u);
+    });
+    EXPECT_EQ(imported.size(), 2u);
+}
+
+TEST_F(TemplateFilesTest, ExportAsksBeforeReplacingAFileAndNeedsEntries) {
+    const int32_t id = AddTemplate("Sunset", "new", {Entry("4", "4")});
+    FileSystem::WriteAllBytes(out + "Sunset.tpl", Bytes{'o', 'l', 'd'});
+    auto d = NewExport(id);
+    host->answers = {7};
+    EXPECT_FALSE(Show(d, 600, 600, [&](FormWindow& f) {
+        d->Filedialog_Path(out);
+        headless::Click(f, "ToolWindows/btnExport");
+        EXPECT_TRUE(d->txtFile().Widget().HasFocus());
+    }));
+    EXPECT_EQ(FileSystem::ReadAllBytes(out + "Sunset.tpl"), (Bytes{'o', 'l', 'd'}));
+    host->answers = {6};
+    Export(id, out);
+    ASSERT_TRUE(TemplateFile::Read(out + "Sunset.tpl"));
+    EXPECT_EQ(TemplateFile::Read(out + "Sunset.tpl")->Description, "new");
+    EXPECT_EQ(host->boxes.size(), 2u);
+
+    // Export needs a folder and a name; a template without entries writes nothing and says nothing.
+    Exec("Delete From LayerEntries");
+    auto e = NewExport(id);
+    EXPECT_FALSE(Show(e, 600, 600, [&](FormWindow& f) {
+        e->Filedialog_Path(out + "missing");
+        EXPECT_FALSE(e->btnAction().Widget().Enabled());
+        e->Filedialog_Path(out);
+        EXPECT_TRUE(e->btnAction().Widget().Enabled());
+        e->txtFile().Text("");
+        EXPECT_FALSE(e->btnAction().Widget().Enabled());
+        e->txtFile().Text("Empty");
+        headless::Click(f, "ToolWindows/btnExport");
+    }));
+    EXPECT_FALSE(FileSystem::FileExists(out + "Empty.tpl"));
+    EXPECT_EQ(host->boxes.size(), 2u);
+}
+
+TEST_F(TemplateFilesTest, ExplorerOpensTheChosenFolder) {
+    std::vector<std::vector<std::string>> opened;
+    FileSystem::SetShellLauncher([&](const std::vector<std::string>& argv) {
+        opened.push_back(argv);
+        return true;
+    });
+    auto i = NewImport();
+    Show(i, 600, 600, [&](FormWindow& f) {
+        i->Filedialog().Filepath(out);
+        headless::Click(f, "ToolWindows/btnExplorer");
+        headless::PressKey(f, 27);
+    });
+    FileSystem::SetShellLauncher({});
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].back(), out.substr(0, out.size() - 1));
+}
+
+} // namespace

@@ -1,0 +1,230 @@
+// Templates from the design view: the thumbnail, the save dialog opened below the "Save" item and
+// pre-filled with the template last saved or loaded, a save that leaves the history alone, and a
+// loaded template taken over as the design.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ShownViewFixture.h"
+#include "app/AppContext.h"
+#include "app/modTemplateHost.h"
+#include "data/cwLoadTemplate.h"
+#include "data/cwSaveTemplate.h"
+#include "data/modDB.h"
+#include "design/cwCanvas.h"
+#include "model/cSVGItem.h"
+#include "platform/db/SqliteConnection.h"
+#include "platform/db/cRecordset.h"
+#include "platform/gfx/DrawingContext.h"
+#include "platform/gfx/DrawingSurface.h"
+#include "widgets/cwTextBox.h"
+
+using namespace pv;
+using namespace designtest;
+
+namespace {
+
+std::shared_ptr<DrawingSurface> Solid(int side, int32_t colour) {
+    auto s = DrawingSurface::NewImage(side, side);
+    auto cc = s->NewContext();
+    cc->SetSourceColour(colour);
+    cc->Paint();
+    return s;
+}
+
+TEST(TemplateThumbnail, IsTheDesignScaledIntoAGreyFrame) {
+    struct Case {
+        const char* what;
+        int designSide; // 0: no design drawn yet
+        double opacity;
+        int centreAlpha;
+    };
+    const std::vector<Case> cases = {
+        {"opaque, from a large canvas", 515, 1.0, 255},
+        {"at 40 %", 300, 0.4, 102},
+        {"from a small canvas", 40, 1.0, 255},
+        {"nothing drawn yet", 0, 1.0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto design = c.designSide ? Solid(c.designSide, 0x0000FF) : nullptr; // red
+        const auto png = cvIconDesignView::TemplateThumbnail(design.get(), c.opacity);
+        auto t = DrawingSurface::DecodePng(png);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->Width(), 64);
+        EXPECT_EQ(t->Height(), 64);
+        // The frame: a line of 2 on the edge, grey (192, 192, 192) at full opacity.
+        for (auto [x, y] : {std::pair{0, 32}, {63, 32}, {32, 0}, {32, 63}, {0, 0}}) {
+            const Rgba p = At(*t, x, y);
+            EXPECT_TRUE(Near(p, 192, 192, 192, 0)) << x << "," << y;
+            EXPECT_EQ(p.a, 255) << x << "," << y;
+        }
+        // Between the frame and the design, nothing; the design fills 2 to 62.
+        EXPECT_EQ(At(*t, 1, 32).a, 0);
+        const Rgba centre = At(*t, 32, 32);
+        EXPECT_NEAR(centre.a, c.centreAlpha, 2);
+        if (c.centreAlpha) EXPECT_TRUE(Near(centre, 255, 0, 0));
+        if (c.designSide >= 60) {
+            EXPECT_NEAR(At(*t, 2, 32).a, c.centreAlpha, 2);
+            EXPECT_NEAR(At(*t, 61, 61).a, c.centreAlpha, 2);
+        }
+        // An enlarged design keeps to its box too.
+        EXPECT_EQ(At(*t, 62, 32).a, 0);
+    }
+}
+
+class Templates : public ShownViewFixture {
+  protected:
+    void SetUp() override {
+        ShownViewFixture::SetUp();
+        ResourcesCnn()->ExecuteSql("Insert Into Texts (Language_ID, Name, Text, Tooltip) Values (2, "
+                                   "'SavePreset', 'Save template', '')");
+        env.LoadTexts();
+        // The style and theme of the library images the layers are made from.
+        Cnn()->ExecuteSql("Insert Into Styles (ID, Name) Values (1, 'Flat')");
+        Cnn()->ExecuteSql("Insert Into Themes (ID, Name) Values (1, 'Arrows')");
+        headless::Resize(*main->Form, 1400, 900);
+        view->HandleResize(1400, 900);
+        headless::Pump();
+    }
+    // The next save dialog: notes where and how it opened and what it offered, then types the name and
+    // description (each replacing what its box held) and presses Save; an empty name closes it instead.
+    void SaveAs(const std::string& name, const std::string& description) {
+        headless::OnModal([this, name, description](FormWindow& f) {
+            ++dialogs;
+            caption = f.Caption();
+            dialogLeft = f.Left();
+            dialogTop = f.Top();
+            offeredName = view->SaveTemplate->txtName().Text();
+            offeredDescription = view->SaveTemplate->txtDescription().Text();
+            if (name.empty()) return f.Hide();
+            view->SaveTemplate->txtName().Text(name);
+            view->SaveTemplate->txtDescription().Text(description);
+            headless::Click(f, "ToolWindows/btnSave");
+        });
+    }
+    std::shared_ptr<cRecordset> Stored(const std::string& name) {
+        return Cnn()->Query("Select * From Layer Where Name = ?", {Variant(name)});
+    }
+    // The load dialog as the layer tool bar's "Open" shows it, its events handled by the view; the
+    // template of that name loaded, or Close pressed when the name is empty.
+    void Load(const std::string& name) {
+        view->LoadTemplate = std::make_shared<cwLoadTemplate>(*env.app, ShellTemplateHost());
+        ScopedConnection changed =
+            view->LoadTemplate->TemplateChanged.Connect([this] { view->LoadTemplate_TemplateChanged(); });
+        ScopedConnection closed = view->LoadTemplate->Closed.Connect([this] { view->LoadTemplate_Closed(); });
+        view->LoadTemplate->Init();
+        if (name.empty()) {
+            view->LoadTemplate->btnClose_Click();
+        } else {
+            auto rs = Cnn()->Query("Select Name From Layer Order By Name");
+            int row = 0;
+            while (rs->ValueMatrix(row, 0).ToString() != name)
+                ++row;
+            view->LoadTemplate->vlstTemplates().ListIndex(row);
+            EXPECT_TRUE(view->LoadTemplate->LoadSelected());
+        }
+        view->LoadTemplate.reset();
+    }
+    std::string caption, offeredName, offeredDescription;
+    double dialogLeft = 0, dialogTop = 0;
+};
+
+TEST_F(Templates, SaveOpensBelowTheSaveItemAndNotesTheTemplate) {
+    auto layer = AddImageLayer("101", "square");
+    Select(0);
+    view->SaveHistoryState();
+    ASSERT_TRUE(Design().DesignChanged());
+    Design().UseGlobalOpacity(true);
+    Design().GlobalOpacity(40);
+    headless::Capture(*main->Form); // the canvas draws the design
+    const int states = Snapshots();
+
+    SaveAs("  Sunset ", "Warm colours");
+    view->ShowSaveTemplate();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(caption, "Save template");
+    EXPECT_EQ(offeredName, "") << "the first save offers nothing";
+    EXPECT_EQ(offeredDescription, "");
+    // 10 units below the item, its left edge at the item's.
+    double x = 0, y = 0;
+    const WidgetCore& save = view->ToolItem(*view->tbarLayers, "Save")->Widget();
+    save.CalculateScreenOffsets(x, y);
+    EXPECT_NEAR(dialogLeft, x, 1);
+    EXPECT_NEAR(dialogTop, y + save.Height() + 10, 1);
+
+    EXPECT_FALSE(view->SaveTemplate) << "the view holds the dialog only while it is shown";
+    EXPECT_EQ(view->TemplateName, "  Sunset ") << "as typed";
+    EXPECT_EQ(view->TemplateDescription, "Warm colours");
+    EXPECT_FALSE(Design().DesignChanged());
+    EXPECT_EQ(Snapshots(), states) << "the history stays";
+    EXPECT_TRUE(Design().History().UndoEnabled());
+    // The stored picture: the design at the whole-design opacity inside the grey frame.
+    auto rs = Stored("Sunset");
+    ASSERT_EQ(rs->RecordCount(), 1);
+    auto thumb = DrawingSurface::DecodePng(rs->Value("Thumbnail").ToBytes());
+    ASSERT_TRUE(thumb);
+    EXPECT_EQ(thumb->Width(), 64);
+    EXPECT_TRUE(Near(At(*thumb, 0, 20), 192, 192, 192, 0));
+    const Rgba centre = At(*thumb, 32, 32);
+    EXPECT_NEAR(centre.a, 102, 3);
+    EXPECT_TRUE(Near(centre, 0x20, 0x60, 0xC0, 4));
+
+    // The next change marks the design again; the dialog offers the template saved last.
+    view->SaveHistoryState();
+    EXPECT_TRUE(Design().DesignChanged());
+    SaveAs("", "");
+    view->ShowSaveTemplate();
+    EXPECT_EQ(offeredName, "  Sunset ");
+    EXPECT_EQ(offeredDescription, "Warm colours");
+    EXPECT_TRUE(Design().DesignChanged()) << "closed without saving";
+    (void)layer;
+}
+
+TEST_F(Templates, LoadingSelectsTheTopLayerAndStartsTheHistoryAnew) {
+    AddImageLayer("101", "top");
+    AddImageLayer("102", "bottom");
+    ASSERT_TRUE(modDB::WriteCurrentLayerList("Sky", "Blue sky", {}, 100, false));
+    Design().ClearLayers();
+    ASSERT_TRUE(modDB::WriteCurrentLayerList("Empty", "nothing", {}, 100, false));
+    AddImageLayer("103", "other");
+    Select(0);
+    view->SaveHistoryState();
+    view->SaveHistoryState();
+    ASSERT_TRUE(Design().History().UndoEnabled());
+
+    Load("Sky");
+    EXPECT_EQ(Keys(), (std::vector<std::string>{"101", "102"}));
+    EXPECT_EQ(view->vlstLayers->ListCount(), 2);
+    EXPECT_EQ(view->vlstLayers->ListIndex(), 0);
+    EXPECT_EQ(Design().CurrentLayer(), Design().LayerAt(0));
+    EXPECT_FALSE(Design().History().UndoEnabled());
+    EXPECT_FALSE(Design().History().RedoEnabled());
+    EXPECT_FALSE(view->ToolItem(*view->tbarCanvas2, "Undo")->Widget().Enabled());
+    EXPECT_FALSE(Design().DesignChanged());
+    EXPECT_EQ(Snapshots(), 1);
+    EXPECT_EQ(view->TemplateName, "Sky");
+    EXPECT_EQ(view->TemplateDescription, "Blue sky");
+    // The save dialog offers the loaded template.
+    SaveAs("", "");
+    view->ShowSaveTemplate();
+    EXPECT_EQ(offeredName, "Sky");
+
+    // A template without layers: the remembered name goes, the history still starts anew.
+    view->SaveHistoryState();
+    Load("Empty");
+    EXPECT_EQ(Design().LayerCount(), 0);
+    EXPECT_EQ(view->TemplateName, "");
+    EXPECT_EQ(view->TemplateDescription, "");
+    EXPECT_FALSE(Design().History().UndoEnabled());
+    EXPECT_FALSE(Design().DesignChanged());
+
+    // Closing without loading changes nothing.
+    AddImageLayer("104", "kept");
+    Load("");
+    EXPECT_EQ(Keys(), std::vector<std::string>{"104"});
+    EXPECT_TRUE(errors.empty());
+}
+
+} // namespace

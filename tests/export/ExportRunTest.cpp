@@ -1,0 +1,346 @@
+// The batch export through the view: files, names and folders of every format, the picture's
+// finishing, the overwrite question, Stop, a failing folder, and the previews during a run.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <filesystem>
+
+#include "ExportViewSupport.h"
+#include "platform/core/VbText.h"
+#include "platform/io/FileSystem.h"
+
+using namespace pv;
+using namespace exporttest;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ExportRun : public ExportViewFixture {
+protected:
+    std::string ReadText(const std::string& path) {
+        Bytes b = pvtest::ReadFile(path);
+        return std::string(b.begin(), b.end());
+    }
+};
+
+TEST_F(ExportRun, TwoByTwoWritesFourFilesPerFormatWithTheNamesAndFolders) {
+    TwoByTwo();
+    Show();
+    ASSERT_EQ(view->PreviewItems.size(), 4u);
+    EXPECT_EQ(view->lblCount->Caption(), "4");
+    view->btnFolderFormat->Value(1);
+    view->btnFolderSize->Value(1);
+    view->txtPrefix->Text("app");
+    struct Case {
+        const char* format;
+        const char* folder;
+        const char* extension;
+    } cases[] = {{"PNG", "PNG/32x32", "png"}, {"JPG", "JPG/32x32", "jpg"}, {"BMP", "BMP/32x32", "bmp"},
+                 {"SVG", "SVG/32x32", "svg"}, {"ICO", "ICO", "ico"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        Options(c.format, 32, 32);
+        view->btnExport_Click();
+        const std::string ext = c.extension;
+        // Base icons change fastest; the size part is left out for icons.
+        const std::string size = ext == "ico" ? "" : "_32";
+        EXPECT_EQ(FilesIn(out / c.folder),
+                  (std::vector<std::string>{"app_home_minus" + size + "." + ext, "app_home_plus" + size + "." + ext,
+                                            "app_star_minus" + size + "." + ext, "app_star_plus" + size + "." + ext}));
+        EXPECT_EQ(view->Progressbar->Caption(), "100%");
+        EXPECT_EQ(view->lblName->Caption(), "app_star_minus" + size + "." + ext);
+    }
+    // The run stored its options; the design keeps the last item's icons.
+    EXPECT_EQ(GConfig()->ImgFormat(), "ICO");
+    EXPECT_EQ(GConfig()->Prefix(), "app");
+    EXPECT_TRUE(GConfig()->CreateFolderSize());
+    EXPECT_EQ(Design().Layer("_BaseIco")->FriendlyName(), "star");
+    EXPECT_EQ(Design().Layer("_Overlay")->FriendlyName(), "minus");
+
+    // The pictures: red top and blue bottom for home + plus; the icon holds the default eight sizes.
+    auto png = DrawingSurface::LoadPngFile(out / "PNG/32x32/app_home_plus_32.png");
+    ASSERT_EQ(png->Width(), 32);
+    EXPECT_EQ(At(*png, 16, 4).r, 255);
+    EXPECT_EQ(At(*png, 16, 28).b, 255);
+    const Bytes ico = pvtest::ReadFile(out / "ICO/app_star_minus.ico");
+    EXPECT_EQ(pvtest::Le16(ico, 4), 8u);
+    const Bytes bmp = pvtest::ReadFile(out / "BMP/32x32/app_home_plus_32.bmp");
+    EXPECT_EQ(bmp.at(0), 'B');
+    EXPECT_EQ(pvtest::Le32(bmp, 18), 32u);
+}
+
+TEST_F(ExportRun, UnequalSidesTakeTheMiddleRowsOfTheSquareCanvas) {
+    TwoByTwo();
+    Show();
+    Options("PNG", 100, 50);
+    view->btnSizeExt->Value(0);
+    view->btnExport_Click();
+    // Canvas 100 x 100: red rows 0..49, overlay rows 50..99; the file holds rows 25..74.
+    auto png = DrawingSurface::LoadPngFile(out / "home_plus.png");
+    ASSERT_EQ(png->Width(), 100);
+    ASSERT_EQ(png->Height(), 50);
+    EXPECT_EQ(At(*png, 50, 0).r, 255);
+    EXPECT_EQ(At(*png, 50, 24).r, 255);
+    EXPECT_EQ(At(*png, 50, 25).b, 255);
+    EXPECT_EQ(At(*png, 50, 49).b, 255);
+}
+
+TEST_F(ExportRun, AdjustSizeTrimsToTheDrawnBoxAndABlankCanvasKeepsItsSize) {
+    Design().AddLayer(Icon(5, "dot", RectSvg(64, 96, 64, 32, "#ff0000")), "5");
+    Show();
+    Options("PNG", 64, 64, true);
+    view->btnExport_Click();
+    auto png = DrawingSurface::LoadPngFile(out / "dot_64.png");
+    EXPECT_EQ(png->Width(), 16);
+    EXPECT_EQ(png->Height(), 8);
+    EXPECT_EQ(At(*png, 0, 0).a, 255);
+    // The same options as an icon: the 256 source is not trimmed.
+    Options("ICO", 64, 64, true);
+    view->btnExport_Click();
+    const Bytes ico = pvtest::ReadFile(out / "dot.ico");
+    auto last = DrawingSurface::DecodePng(Bytes(ico.begin() + pvtest::Le32(ico, 6 + 16 * 7 + 12), ico.end()));
+    EXPECT_EQ(last->Width(), 256);
+
+    // Nothing drawn: the whole canvas is written, no crash.
+    Design().LayerAt(0)->Visible(false);
+    Options("PNG", 40, 30, true);
+    view->btnExport_Click();
+    auto blank = DrawingSurface::LoadPngFile(out / "dot_40x30.png");
+    EXPECT_EQ(blank->Width(), 40);
+    EXPECT_EQ(blank->Height(), 40);
+    EXPECT_EQ(At(*blank, 20, 20).a, 0);
+}
+
+TEST_F(ExportRun, GlobalOpacityFadesThePictureAndTheSvgSurface) {
+    Design().AddLayer(Icon(5, "full", RectSvg(0, 0, 256, 256, "#ff0000")), "5");
+    Design().UseGlobalOpacity(true);
+    Design().GlobalOpacity(40);
+    Show();
+    Options("PNG", 20, 20);
+    view->btnExport_Click();
+    auto png = DrawingSurface::LoadPngFile(out / "full_20.png");
+    EXPECT_NEAR(At(*png, 10, 10).a, 102, 2);
+    EXPECT_EQ(At(*png, 10, 10).r, 255);
+
+    Options("SVG", 20, 20);
+    view->btnExport_Click();
+    const std::string svg = ReadText(out / "full_20.svg");
+    EXPECT_NE(svg.find("<g id=\"surface"), std::string::npos);
+    const size_t group = svg.find("<g id=\"surface");
+    EXPECT_NE(svg.substr(group, svg.find('>', group) - group).find(" opacity=\"0.4\""), std::string::npos) << svg;
+    // Colours as 0-255 values unless the percent switch is on.
+    EXPECT_NE(svg.find("rgb(255,0,0)"), std::string::npos);
+    view->btnColorsInPerc->Value(1);
+    Answer({"btnYes"});
+    view->btnExport_Click();
+    EXPECT_NE(ReadText(out / "full_20.svg").find("rgb(100%,0%,0%)"), std::string::npos);
+}
+
+TEST_F(ExportRun, SvgViewBoxOfUnequalSidesInAnyLocale) {
+    Design().AddLayer(Icon(5, "bar", RectSvg(0, 0, 256, 256, "#336699")), "5");
+    Show();
+    Options("SVG", 100, 51);
+    view->btnSizeExt->Value(0);
+    const char* old = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = old ? old : "C";
+    const bool german = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    view->btnExport_Click();
+    std::setlocale(LC_ALL, saved.c_str());
+    const std::string svg = ReadText(out / "bar.svg");
+    EXPECT_NE(svg.find("viewBox=\"0 24.5 100 51\""), std::string::npos) << svg.substr(0, 300);
+    EXPECT_NE(svg.find("width=\"100\""), std::string::npos);
+    EXPECT_NE(svg.find("height=\"51\""), std::string::npos);
+    EXPECT_EQ(svg.find("pt\""), std::string::npos);
+    if (!german) GTEST_LOG_(INFO) << "no German locale here: checked in the C locale";
+}
+
+TEST_F(ExportRun, OverwriteQuestionYesYesForAllNoNoForAllCancelAndClose) {
+    TwoByTwo();
+    Show();
+    Options("PNG", 16, 16);
+    view->btnExport_Click();
+    ASSERT_EQ(FilesIn(out.path).size(), 4u);
+    auto stamp = [&](const std::string& name) { pvtest::WriteFile(out / name, {'o', 'l', 'd'}); };
+    auto old = [&](const std::string& name) { return pvtest::ReadFile(out / name).size() == 3; };
+    const std::vector<std::string> names = {"home_plus_16.png", "star_plus_16.png", "home_minus_16.png",
+                                            "star_minus_16.png"};
+    auto stampAll = [&] {
+        for (auto& n : names) stamp(n);
+    };
+
+    // Yes, then No, then Yes with the box ticked: the last two without a question.
+    stampAll();
+    Answer({"btnYes"});
+    Answer({"btnNo"});
+    Answer({"btnNoMessage", "btnYes"});
+    view->btnExport_Click();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0].caption, "Name exists");
+    EXPECT_EQ(boxes[0].text, "home_plus_16.png already exists. Overwrite?");
+    EXPECT_FALSE(old(names[0]));
+    EXPECT_TRUE(old(names[1]));
+    EXPECT_FALSE(old(names[2]));
+    EXPECT_FALSE(old(names[3]));
+    EXPECT_EQ(view->Progressbar->Caption(), "100%");
+
+    // No for all: this and every later existing file is kept, and the run goes on to its end.
+    stampAll();
+    boxes.clear();
+    fs::remove(out / names[3]);
+    Answer({"btnNoMessage", "btnNo"});
+    view->btnExport_Click();
+    EXPECT_EQ(boxes.size(), 1u);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(old(names[size_t(i)])) << names[size_t(i)];
+    EXPECT_TRUE(fs::exists(out / names[3]) && !old(names[3]));
+    EXPECT_EQ(view->Progressbar->Caption(), "100%");
+
+    // Cancel ends the run at the first item, which counts no progress; closing the box is Cancel too.
+    for (std::string answer : {"btnCancel", ""}) {
+        stampAll();
+        boxes.clear();
+        Answer({answer});
+        view->btnExport_Click();
+        EXPECT_EQ(boxes.size(), 1u);
+        for (auto& n : names) EXPECT_TRUE(old(n)) << n;
+        EXPECT_EQ(view->Progressbar->Value(), 0);
+        EXPECT_FALSE(view->Names.ExportRunning);
+        EXPECT_TRUE(view->fraTop->Widget().Enabled());
+    }
+
+    // With duplicate renaming nothing is asked and nothing overwritten.
+    boxes.clear();
+    view->btnRenameDuplicates->Value(1);
+    view->btnExport_Click();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(fs::exists(out / "home_plus_16-Duplicate1.png"));
+}
+
+TEST_F(ExportRun, StopDuringTheThirdItemLeavesThreeFilesAndAnUnlockedView) {
+    TwoByTwo();
+    Show();
+    Options("PNG", 16, 16);
+    int passes = 0;
+    bool lockedMeanwhile = false;
+    view->LetPendingEventsRun = [&] {
+        // The click arrives while item 3 is drawn; the loop sees it before item 4.
+        if (++passes == 4) {
+            lockedMeanwhile = !view->fraTop->Widget().Enabled() && view->btnStop->Widget().Visible() &&
+                              !main->View->View("IconExportView")->Panels("pnlTabBar")->Widget().Enabled();
+            headless::Click(view->btnStop->Widget());
+        }
+        DoEvents();
+    };
+    view->btnExport_Click();
+    EXPECT_TRUE(lockedMeanwhile);
+    EXPECT_EQ(FilesIn(out.path).size(), 3u);
+    EXPECT_EQ(view->Progressbar->Caption(), "75%");
+    EXPECT_FALSE(view->Names.ExportRunning);
+    EXPECT_TRUE(view->fraTop->Widget().Enabled());
+    EXPECT_FALSE(view->btnStop->Widget().Visible());
+    EXPECT_TRUE(main->View->View("IconExportView")->Panels("pnlTabBar")->Widget().Enabled());
+    EXPECT_TRUE(main->Form->Enabled());
+    // The run made an empty current item at the start of the stopped one.
+    EXPECT_TRUE(view->Names.CurrentPreview->BasicoName.empty());
+}
+
+TEST_F(ExportRun, AFolderThatCannotBeWrittenGivesOneSaveError) {
+    TwoByTwo();
+    Show();
+    Options("PNG", 16, 16);
+    view->txtFolder->Text("/proc");
+    Answer({"btnOk"});
+    view->btnExport_Click();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Saving failed");
+    EXPECT_EQ(boxes[0].text, "Saving failed");
+    EXPECT_EQ(view->Progressbar->Value(), 0);
+    EXPECT_TRUE(view->fraTop->Widget().Enabled());
+
+    // A format folder blocked by a file: "not created", then the writing fails once.
+    boxes.clear();
+    view->txtFolder->Text(out.path);
+    pvtest::WriteFile(out / "PNG", {'x'});
+    view->btnFolderFormat->Value(1);
+    Answer({"btnOk"});
+    Answer({"btnOk"});
+    view->btnExport_Click();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].caption, "Not created");
+    EXPECT_EQ(boxes[1].caption, "Saving failed");
+
+    // A missing folder: the message, nothing saved.
+    boxes.clear();
+    GConfig()->Prefix("kept");
+    view->txtPrefix->Text("changed");
+    view->txtFolder->Text(out / "missing");
+    Answer({"btnOk"});
+    view->btnExport_Click();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "No such folder");
+    EXPECT_EQ(GConfig()->Prefix(), "kept");
+}
+
+TEST_F(ExportRun, PreviewsRenderWhenPaintedAndNeverDuringAnExportItem) {
+    TwoByTwo();
+    Show();
+    auto renderedTiles = [&] {
+        int n = 0;
+        for (auto& item : view->PreviewItems) n += !item->IsEmpty;
+        return n;
+    };
+    // Shown anew, not painted yet: nothing rendered; painting renders the visible tiles.
+    view->SwitchToView();
+    ASSERT_EQ(view->PreviewItems.size(), 4u);
+    EXPECT_EQ(renderedTiles(), 0);
+    headless::Capture(*main->Form);
+    EXPECT_GT(renderedTiles(), 0);
+    EXPECT_EQ(view->PreviewItems[1]->BasicoName, "star");
+    EXPECT_EQ(view->PreviewItems[2]->OverlayName, "minus");
+    // The tile of item 1 (star + plus): green top, blue bottom.
+    auto tile = view->PreviewItems[1]->Srf;
+    EXPECT_EQ(At(*tile, 45, 10).g, 255);
+    EXPECT_EQ(At(*tile, 45, 80).b, 255);
+
+    // A run renders no tile, even when the list paints meanwhile; afterwards the list renders them.
+    view->SwitchToView();
+    Options("PNG", 16, 16);
+    int tilesDuringRun = 0;
+    view->LetPendingEventsRun = [&] {
+        view->vlstPreview->Widget().Refresh();
+        headless::Capture(*main->Form);
+        tilesDuringRun += renderedTiles();
+    };
+    view->btnExport_Click();
+    EXPECT_EQ(tilesDuringRun, 0);
+    EXPECT_EQ(FilesIn(out.path).size(), 4u);
+    view->LetPendingEventsRun = [] { DoEvents(); };
+    headless::Capture(*main->Form);
+    EXPECT_GT(renderedTiles(), 0);
+}
+
+TEST_F(ExportRun, ProgressCaptionsAndNoItemsWithAnEmptySelection) {
+    Design().AddLayer(Icon(11, "home", RectSvg(0, 0, 256, 256, "#ff0000")), "_BaseIco");
+    for (int i = 0; i < 8; ++i)
+        Design().BaseIcons().Add(Variant(Icon(30 + i, "i" + std::to_string(i), RectSvg(0, 0, 256, 256, "#00ff00"))),
+                                 std::to_string(30 + i));
+    Show();
+    Options("PNG", 8, 8);
+    std::vector<std::string> captions;
+    view->LetPendingEventsRun = [&] { captions.push_back(view->Progressbar->Caption()); };
+    view->btnExport_Click();
+    EXPECT_EQ(captions, (std::vector<std::string>{"0 %", "12%", "25%", "38%", "50%", "62%", "75%", "88%"}));
+    EXPECT_EQ(view->Progressbar->Caption(), "100%");
+
+    // A visible base layer with no base icons: settings stored, nothing written.
+    Design().BaseIcons().RemoveAll();
+    SwitchAgain();
+    fs::remove_all(out.path);
+    fs::create_directories(out.path);
+    view->btnFolderFormat->Value(1);
+    view->btnExport_Click();
+    EXPECT_EQ(FilesIn(out.path), (std::vector<std::string>{"PNG/"}));
+    EXPECT_EQ(view->Progressbar->Caption(), "0 %");
+    EXPECT_EQ(view->Progressbar->Max(), 0);
+}
+
+} // namespace

@@ -1,0 +1,239 @@
+// The page host's server under callers that do not play fair: refusals at the headers, slow headers
+// and bodies, more callers than slots, and bodies larger than the memory the server may spend.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/net/HttpClient.h"
+#include "platform/net/HttpServer.h"
+
+namespace pv {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// A plain TCP connection to the server, for callers that curl would not imitate.
+class RawConnection {
+public:
+    explicit RawConnection(uint16_t port) {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    ~RawConnection() { close(fd_); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+    bool Connected() const { return connected_; }
+    bool Send(const std::string& text) { return send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == ssize_t(text.size()); }
+    // Text received within the time (stops early at the end of the stream or after `enough` bytes).
+    std::string Receive(std::chrono::milliseconds within, size_t enough = 64) {
+        std::string got;
+        auto end = Clock::now() + within;
+        while (got.size() < enough) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+            pollfd p{fd_, POLLIN, 0};
+            if (left <= 0 || poll(&p, 1, int(left)) <= 0) break;
+            char buf[4096];
+            ssize_t n = recv(fd_, buf, sizeof buf, 0);
+            if (n <= 0) {
+                closedByPeer_ = true;
+                break;
+            }
+            got.append(buf, size_t(n));
+        }
+        return got;
+    }
+    // True when the server closed the connection within the time.
+    bool ClosedWithin(std::chrono::milliseconds within) {
+        Receive(within, size_t(-1));
+        return closedByPeer_;
+    }
+
+private:
+    int fd_ = -1;
+    bool connected_ = false;
+    bool closedByPeer_ = false;
+};
+
+// A handler that holds every request until released, and tells how many it holds.
+struct Gate {
+    std::mutex m;
+    std::condition_variable cv;
+    int inside = 0;
+    bool open = false;
+    HttpServer::Handler Handler() {
+        return [this](HttpServerRequest& q, HttpServerResponse& r) {
+            std::unique_lock lock(m);
+            ++inside;
+            cv.notify_all();
+            cv.wait(lock, [this] { return open; });
+            r.body = q.body;
+        };
+    }
+    bool WaitInside(int n, std::chrono::milliseconds within = 10s) {
+        std::unique_lock lock(m);
+        return cv.wait_for(lock, within, [&] { return inside >= n; });
+    }
+    void Open() {
+        std::lock_guard lock(m);
+        open = true;
+        cv.notify_all();
+    }
+};
+
+// The server lets go of a request just after its answer went out.
+bool Eventually(const std::function<bool()>& condition) {
+    for (auto end = Clock::now() + 5s; Clock::now() < end; std::this_thread::sleep_for(5ms))
+        if (condition()) return true;
+    return condition();
+}
+
+HttpResponse Post(const std::string& url, size_t bodyBytes, HttpHeaders headers = {}) {
+    HttpClient c;
+    c.AllowPlainHttp(true);
+    HttpRequest r;
+    r.method = "POST";
+    r.url = url;
+    r.body = Bytes(bodyBytes, 'x');
+    r.headers = std::move(headers);
+    r.timeoutMs = 20000;
+    return c.Send(r);
+}
+
+TEST(HttpServerLimits, RefusedCallersNeverSendTheirBody) {
+    auto memory = std::make_shared<MemoryBudget>(size_t(1) << 30);
+    std::atomic<int> handled{0};
+    HttpServerSettings s;
+    s.memory = memory;
+    HttpServer server(s, [&](HttpServerRequest&, HttpServerResponse&) { ++handled; },
+                      [](const HttpServerRequest& q, HttpServerResponse& r) {
+                          if (q.Header("X-Key") == "k") return true;
+                          r.status = 401;
+                          return false;
+                      });
+    server.Start();
+    const std::string head = "POST /p HTTP/1.1\r\nHost: x\r\nContent-Length: 62914560\r\n";
+
+    // A caller that waits for "100 Continue" gets the refusal instead, before it sent a byte of its body.
+    RawConnection polite(server.Port());
+    ASSERT_TRUE(polite.Send(head + "Expect: 100-continue\r\n\r\n"));
+    EXPECT_EQ(polite.Receive(5s, 12).substr(0, 12), "HTTP/1.1 401");
+    // One that sends its body at once is cut off, and the server keeps none of it.
+    RawConnection pushy(server.Port());
+    ASSERT_TRUE(pushy.Send(head + "\r\n"));
+    pushy.Send(std::string(1 << 20, 'x')); // fails part way when the server has closed already
+    EXPECT_TRUE(pushy.ClosedWithin(5s));
+    // Sixteen at once through a real client.
+    std::vector<std::future<HttpResponse>> calls;
+    for (int i = 0; i < 16; ++i) calls.push_back(std::async(std::launch::async, [&] { return Post(server.BaseUrl() + "/p", 8 << 20); }));
+    for (auto& c : calls) EXPECT_EQ(c.get().status, 401);
+    EXPECT_EQ(memory->Peak(), 0u);
+    EXPECT_EQ(handled, 0);
+
+    EXPECT_EQ(Post(server.BaseUrl() + "/p", 1000, {{"X-Key", "k"}}).status, 200);
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(memory->Peak(), 1000u);
+    EXPECT_TRUE(Eventually([&] { return memory->InUse() == 0; }));
+}
+
+TEST(HttpServerLimits, CallersBeyondTheSlotsOrTheMemoryGet503) {
+    Gate gate;
+    auto memory = std::make_shared<MemoryBudget>(3000);
+    HttpServerSettings s;
+    s.maxConnections = 2;
+    s.memory = memory;
+    HttpServer server(s, gate.Handler());
+    server.Start();
+    std::string url = server.BaseUrl() + "/p";
+
+    // A failed assertion must not leave the callers waiting at the gate (their futures wait for them).
+    std::shared_ptr<void> opens(nullptr, [&](void*) { gate.Open(); });
+    auto first = std::async(std::launch::async, [&] { return Post(url, 1000); });
+    ASSERT_TRUE(gate.WaitInside(1));
+    // The memory left (2000 bytes) is too little for this body; a smaller one fits.
+    EXPECT_EQ(Post(url, 2500).status, 503);
+    // The refused call holds its slot until just after its answer went out: a caller in that moment
+    // is refused too, and calls again.
+    std::future<HttpResponse> second;
+    bool admitted = false;
+    for (auto end = Clock::now() + 10s; !admitted && Clock::now() < end;) {
+        second = std::async(std::launch::async, [&] { return Post(url, 1500); });
+        while (!(admitted = gate.WaitInside(2, 20ms)))
+            if (second.wait_for(0s) == std::future_status::ready) {
+                EXPECT_EQ(second.get().status, 503);
+                break;
+            }
+    }
+    ASSERT_TRUE(admitted);
+    EXPECT_EQ(memory->InUse(), 2500u);
+    // Both slots are taken: an answer, not a closed connection.
+    HttpResponse third = Post(url, 10);
+    EXPECT_EQ(third.status, 503);
+    EXPECT_EQ(third.statusText, "Service Unavailable");
+    gate.Open();
+    EXPECT_EQ(first.get().status, 200);
+    EXPECT_EQ(second.get().status, 200);
+    EXPECT_TRUE(Eventually([&] { return memory->InUse() == 0; }));
+    EXPECT_EQ(Post(url, 2900).status, 200);
+    EXPECT_TRUE(Eventually([&] { return memory->InUse() == 0; }));
+}
+
+TEST(HttpServerLimits, SlowHeadersAndBodiesAreCutOffWhileOthersAreServed) {
+    HttpServerSettings s;
+    s.maxConnections = 2;
+    s.headerTimeoutSec = 1;
+    s.minBodyBytesPerSec = 1000;
+    HttpServer server(s, [](HttpServerRequest& q, HttpServerResponse& r) { r.body = q.body; });
+    server.Start();
+
+    // Four callers that trickle header lines, one that trickles its body, one that says nothing.
+    std::vector<std::unique_ptr<RawConnection>> slow;
+    for (int i = 0; i < 4; ++i) {
+        slow.push_back(std::make_unique<RawConnection>(server.Port()));
+        ASSERT_TRUE(slow.back()->Send("GET /x HTTP/1.1\r\nHost: x\r\n"));
+    }
+    RawConnection body(server.Port());
+    ASSERT_TRUE(body.Send("POST /x HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n"));
+    RawConnection silent(server.Port());
+    auto start = Clock::now();
+
+    // They hold no slots: a good caller is answered at once.
+    EXPECT_EQ(Post(server.BaseUrl() + "/x", 100).status, 200);
+
+    std::atomic<bool> stop{false};
+    std::thread trickle([&] {
+        for (int n = 0; !stop; ++n) {
+            for (auto& c : slow) c->Send("X-Line-" + std::to_string(n) + ": 1\r\n");
+            body.Send("0123456789");
+            std::this_thread::sleep_for(100ms); // the pace of the slow caller, not a wait for a result
+        }
+    });
+    for (auto& c : slow) EXPECT_TRUE(c->ClosedWithin(5s));
+    EXPECT_TRUE(body.ClosedWithin(5s));
+    EXPECT_TRUE(silent.ClosedWithin(5s));
+    stop = true;
+    trickle.join();
+    EXPECT_GE(Clock::now() - start, 900ms);
+    EXPECT_EQ(Post(server.BaseUrl() + "/x", 100).status, 200);
+}
+
+} // namespace
+} // namespace pv

@@ -1,0 +1,135 @@
+// The selection view's frame: the Click chain that fills the drop-downs and the grid when the first
+// tab is shown, the stored style and theme, the grid's cells and the status line.
+#include "SelectTestEnv.h"
+
+#include "data/cConfig.h"
+#include "platform/gfx/DrawingSurface.h"
+#include "platform/ui/VirtualKeys.h"
+#include "platform/widgets/cwButton.h"
+#include "platform/widgets/cwStatusBar.h"
+#include "widgets/cwDropDownList.h"
+
+using namespace pv;
+using selecttest::SelectViewTest;
+
+namespace {
+
+// The stored settings as a new settings object reads them from the database.
+cConfig Stored() { return cConfig(Cnn(), cConfig::Environment{"", [] { return 1080; }}); }
+
+uint32_t Pixel(DrawingSurface& s, double x, double y) {
+    PixelView2D<uint32_t> v;
+    s.BindPixels2D(v);
+    const uint32_t p = v(int(x), int(y));
+    s.ReleasePixels2D(v);
+    return p & 0xFFFFFF;
+}
+
+} // namespace
+
+TEST_F(SelectViewTest, TheFirstTabRunsTheClickChainOnTheStoredStyleAndTheme) {
+    Open(2, 20);
+    EXPECT_FALSE(view) << "the view is made when its tab is first used";
+    ClickTab(1);
+    ASSERT_EQ(Current(), "IconSelectView");
+    // The built-in style and the design elements are not listed; each style once, by name.
+    EXPECT_EQ(view->StyleItems->Keys(), (std::vector<std::string>{"Bold", "Duotone"}));
+    EXPECT_EQ(view->DropStyles->ListIndex(), 1);
+    EXPECT_EQ(view->DropStyles->Text(), "Duotone");
+    EXPECT_EQ(view->ThemeItems->Keys(), (std::vector<std::string>{"Arrows", "People"}));
+    EXPECT_EQ(view->DropThemes->Text(), "Arrows");
+    // The grid: the theme's icons in the order of their keys, the first cell current, none selected.
+    EXPECT_EQ(Keys(IconList()), (std::vector<std::string>{"100% Sure5", "a_b6", "Arrow10"}));
+    EXPECT_EQ(view->vlstIcons->ListCount(), 3);
+    EXPECT_EQ(view->vlstIcons->ListIndex(), 0);
+    EXPECT_TRUE(view->vlstIcons->GetSelections().empty());
+    EXPECT_FALSE(view->btnRename->Widget().Enabled());
+    EXPECT_FALSE(view->btnDeleteIcons->Widget().Enabled());
+    EXPECT_EQ(view->Statusbar->Caption(), "3 Icons  Selection: 0 Icons");
+    EXPECT_EQ(Stored().LastStyleID(), 2);
+    EXPECT_EQ(Stored().LastThemeID(), 20);
+
+    // The lists fill the main panel: the selection list 250 wide at the right, the grid the rest.
+    const WidgetCore& panel = view->vlstIcons->Widget().Parent()->Owner()->Widget();
+    const double W = std::nearbyint(panel.InnerWidth()), H = std::nearbyint(panel.InnerHeight());
+    const WidgetCore& grid = view->vlstIcons->Widget();
+    const WidgetCore& chosen = view->vlstSelectedIcons->Widget();
+    EXPECT_EQ(std::vector<double>({grid.Left(), grid.Top(), grid.Width(), grid.Height()}),
+              std::vector<double>({10, 50, W - 290, H - 60}));
+    EXPECT_EQ(std::vector<double>({chosen.Left(), chosen.Top(), chosen.Width(), chosen.Height()}),
+              std::vector<double>({W - 270, 50, 250, H - 60}));
+
+    // The grid gets the focus once, 40 ms after the view was built; the select-all key marks every
+    // cell, which enables delete but leaves rename as it was.
+    EXPECT_TRUE(view->tmrActivate);
+    headless::AdvanceClock(50);
+    EXPECT_FALSE(view->tmrActivate);
+    EXPECT_TRUE(grid.HasFocus());
+    headless::PressKey(Form(), 'A', vk::CtrlMask);
+    EXPECT_EQ(view->vlstIcons->GetSelections(), (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_TRUE(view->btnDeleteIcons->Widget().Enabled());
+    EXPECT_FALSE(view->btnRename->Widget().Enabled());
+    // A resized window places the lists anew.
+    headless::Resize(Form(), 1500, 900);
+    const double W2 = std::nearbyint(panel.InnerWidth());
+    EXPECT_EQ(grid.Width(), W2 - 290);
+    EXPECT_EQ(chosen.Left(), W2 - 270);
+
+    // Another style: the stored theme is kept where the style has it.
+    view->DropStyles->ListIndex(0);
+    EXPECT_EQ(view->DropThemes->Text(), "Arrows");
+    EXPECT_EQ(Keys(IconList()), (std::vector<std::string>{"axb7", "Heart Break2"}));
+    EXPECT_EQ(Stored().LastStyleID(), 1);
+    // Another tab and back: the view is shown again, not built again.
+    ClickTab(2);
+    ClickTab(1);
+    EXPECT_EQ(view->StyleItems->Count(), 2);
+    EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
+TEST_F(SelectViewTest, StoredChoicesThatAreNotListedFallBackToTheFirstAndAreStored) {
+    Open(3, 22); // the built-in style is not listed; "Badges" belongs to no listed style
+    ClickTab(1);
+    EXPECT_EQ(view->DropStyles->Text(), "Bold");
+    EXPECT_EQ(view->DropThemes->Text(), "Arrows");
+    EXPECT_EQ(Stored().LastStyleID(), 1);
+    EXPECT_EQ(Stored().LastThemeID(), 20);
+}
+
+TEST_F(SelectViewTest, ALibraryOfDesignElementsOnlyLeavesTheListsEmpty) {
+    Open(1, 19, false);
+    Cnn()->ExecuteSql("Insert Into Styles (ID, Name) Values (4, 'Design Elements')");
+    Cnn()->ExecuteSql("Insert Into Themes (ID, Name) Values (22, 'Badges')");
+    Cnn()->ExecuteSql("Insert Into Images (ID, Name, Styles_ID, Themes_ID) Values (9, 'Badge', 4, 22)");
+    ClickTab(1);
+    EXPECT_EQ(view->StyleItems->Count(), 0);
+    EXPECT_EQ(view->DropThemes->ListCount(), 0);
+    EXPECT_EQ(view->vlstIcons->ListCount(), 0);
+    EXPECT_EQ(view->Statusbar->Caption(), "0 Icons  Selection: 0 Icons");
+    EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
+TEST_F(SelectViewTest, GridCellsShowTheThumbnailAboveTheName) {
+    Open(2, 20);
+    ClickTab(1);
+    auto shot = headless::Capture(Form());
+    double lx, ly, lw, lh;
+    view->vlstIcons->Widget().AbsolutePixelRect(lx, ly, lw, lh);
+    const double z = view->vlstIcons->Widget().ZoomFactor();
+    // Cell k's thumbnail: 64 x 64 units at ((120 - 64) / 2, 2) in the cell (the cell at 2, 1 in the list).
+    auto at = [&](int cell, double x, double y) { return Pixel(*shot, lx + (2 + cell * 120 + x) * z, ly + (1 + y) * z); };
+    EXPECT_EQ(at(0, 28 + 32, 2 + 32), 0x0000FFu) << "100% Sure: blue";
+    EXPECT_EQ(at(1, 28 + 32, 2 + 32), 0x00FF00u) << "a_b: green";
+    EXPECT_EQ(at(1, 28 + 2, 2 + 2), 0x00FF00u);
+    EXPECT_EQ(at(1, 28 + 62, 2 + 62), 0x00FF00u);
+    for (auto [x, y] : {std::pair{28 - 3.0, 2 + 32.0}, {28 + 67.0, 2 + 32.0}, {60.0, 2 + 67.0}}) {
+        EXPECT_NE(at(1, x, y), 0x00FF00u) << x << "," << y;
+        EXPECT_NE(at(1, x, y), 0x0000FFu) << x << "," << y;
+    }
+    // The name below: some pixels in the text colour in the box 0, 70, 120 x 40.
+    const uint32_t background = at(1, 4, 100);
+    int text = 0;
+    for (double y = 72; y < 108; y += 0.5)
+        for (double x = 5; x < 115; x += 0.5) text += at(1, x, y) != background;
+    EXPECT_GT(text, 20);
+}

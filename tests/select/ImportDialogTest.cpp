@@ -1,0 +1,397 @@
+// The import dialogs opened from the selection view's buttons in the shell's main window (headless):
+// the SVG import with its styles and themes, the icon database import, and the lists that follow.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "ImportFixtures.h"
+#include "SelectTestEnv.h"
+#include "app/cfToolDialog.h"
+#include "data/SchemaScripts.h"
+#include "data/cConfig.h"
+#include "platform/db/SqliteConnection.h"
+#include "platform/db/cRecordset.h"
+#include "platform/ui/VirtualKeys.h"
+#include "platform/widgets/cwButton.h"
+#include "platform/widgets/cwDirList.h"
+#include "platform/widgets/cwLabel.h"
+#include "platform/widgets/cwStatusBar.h"
+#include "select/cwImportIconsDB.h"
+#include "select/cwImportSVG.h"
+#include "widgets/cwDropDownList.h"
+#include "widgets/cwMsgBox.h"
+#include "widgets/cwTextBox.h"
+
+using namespace pv;
+using selecttest::SelectViewTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+using importtest::kPassword;
+using importtest::kStar;
+
+void AddImportTexts(SqliteConnection& res) {
+    selecttest::AddTextRows(res, {
+        {"New", "New", ""},
+        {"Folder", "Folder", ""},
+        {"AdjustSizePosition", "Fit size and position", ""},
+        {"SaveStyle", "", "Save the style"},
+        {"SaveTheme", "", "Save the theme"},
+        {"DeleteStyle", "Delete style", "Delete the style?"},
+        {"DeleteTheme", "Delete theme", "Delete the theme?"},
+        {"Import", "Import", "Import the folder"},
+        {"Backup", "Backup", "Back up the database"},
+        {"MissingStyleSelection", "Style missing", "Please choose a style."},
+        {"MissingThemeSelection", "Theme missing", "Please choose a theme."},
+        {"StateMessageImport", "Import completed.", ""},
+        {"TextMissing", "Name missing", "Please enter a name."},
+        {"TextExists2", "Name already in use", "A style with this name already exists."},
+        {"NameExists2", "This name is already taken.", "Built-in theme."},
+        {"InvalidFile", "Invalid file", "The file does not have the expected format."},
+        {"LoadError", "Load error", ""},
+        {"ImportIconsFromDB", "Import icons", "Import icons from an icon database"},
+        {"ImportTemplate", "Import", ""},
+        {"Explorer", "Explorer", ""},
+    });
+}
+
+struct Said {
+    std::string caption, text;
+};
+
+// The next modal loop is a message box: what it says is kept and the button clicked.
+void Answer(const std::string& button, Said* said = nullptr) {
+    headless::OnModal([button, said](FormWindow& form) {
+        if (said) {
+            said->caption = form.Caption();
+            auto body = std::dynamic_pointer_cast<cwMsgBox>(form.Widgets().Item("ToolWindows"));
+            if (body) said->text = std::dynamic_pointer_cast<cwLabel>(body->Widgets().Item("lblCaption"))->Caption();
+        }
+        headless::Click(form, "ToolWindows/" + button);
+    });
+}
+
+struct Folder {
+    std::string path;
+    explicit Folder(const std::string& name, const std::vector<std::string>& files = {}) {
+        path = (fs::temp_directory_path() / ("pv import dialog " + name + " " + std::to_string(::getpid()))).string();
+        fs::remove_all(path);
+        fs::create_directories(path);
+        for (const auto& f : files) std::ofstream(path + "/" + f) << kStar;
+    }
+    ~Folder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+class ImportDialogTest : public SelectViewTest {
+public:
+    int libraryChanges = 0;
+    ScopedConnection libraryChanged;
+
+    void OpenView() {
+        Open();
+        AddImportTexts(*ResourcesCnn());
+        env.LoadTexts();
+        libraryChanged = env.app->LibraryChanged.Connect([this](int32_t) { ++libraryChanges; });
+        ClickTab(1);
+    }
+    int Count(const std::string& sql) { return Cnn()->Query(sql)->ValueMatrix(0, 0).ToInt(); }
+    // Shows the SVG import dialog from the view's button and runs the steps while it is open.
+    void WithSvgImport(std::function<void(cwImportSVG&, FormWindow&)> steps) {
+        headless::OnModal([this, steps](FormWindow& f) {
+            ASSERT_TRUE(view->SVGImport);
+            steps(*view->SVGImport, f);
+        });
+        headless::Click(view->btnImport->Widget());
+        EXPECT_EQ(headless::PendingModalActions(), 0);
+        EXPECT_FALSE(view->SVGImport) << "released when closed";
+    }
+    static std::string Status(cwImportSVG& d) { return d.Statusbar->Caption(); }
+};
+
+} // namespace
+
+TEST_F(ImportDialogTest, AFolderImportedIntoANewStyleAndThemeShowsInTheView) {
+    Folder folder("three", {"star.svg", "moon.svg", "sun.filled.svg"});
+    OpenView();
+    GConfig()->ImportPath(folder.path);
+    const int images = Count("Select count(*) From Images");
+    std::string caption;
+    double width = 0, height = 0;
+    WithSvgImport([&](cwImportSVG& d, FormWindow& f) {
+        caption = f.Caption();
+        width = f.Width(), height = f.Height();
+        // Opened with nothing chosen, the image buttons off, the remembered folder and its count.
+        EXPECT_EQ(d.DropStyles->ListIndex(), -1);
+        EXPECT_EQ(d.DropThemes->ListIndex(), -1);
+        for (auto* b : {&d.btnSaveStyles, &d.btnSaveThemes, &d.btnDeleteStyles, &d.btnDeleteThemes})
+            EXPECT_FALSE((*b)->Widget().Enabled());
+        EXPECT_EQ(d.btnFit->Value(), 1);
+        EXPECT_EQ(d.DirList->Path(), folder.path);
+        EXPECT_EQ(d.txtFolder->Text(), folder.path);
+        EXPECT_EQ(Status(d), "Icons 3");
+        const WidgetCore& bar = d.Statusbar->Widget();
+        EXPECT_EQ(bar.Top() + bar.Height(), d.Widget().InnerHeight()) << "the status line at the bottom";
+        EXPECT_EQ(bar.Width(), d.Widget().InnerWidth());
+        EXPECT_TRUE(d.btnImport->Widget().Enabled());
+        EXPECT_FALSE(d.btnDelImages->Widget().Visible());
+        // The built-in style is not offered.
+        EXPECT_EQ(d.DropStyles->ListCount(), 3);
+
+        // Import without a style: the message, nothing stored.
+        Said said;
+        Answer("btnOk", &said);
+        headless::Click(d.btnImport->Widget());
+        EXPECT_EQ(said.caption, "Style missing");
+        EXPECT_EQ(said.text, "Please choose a style.");
+        EXPECT_EQ(Count("Select count(*) From Images"), images);
+
+        // An existing style in other letters is refused; the name stays in the box.
+        d.txtStyles->Text(" BOLD ");
+        EXPECT_TRUE(d.btnSaveStyles->Widget().Enabled());
+        Answer("btnOk", &said);
+        headless::Click(d.btnSaveStyles->Widget());
+        EXPECT_EQ(said.caption, "Name already in use");
+        EXPECT_EQ(said.text, "A style with this name already exists.");
+        EXPECT_EQ(d.txtStyles->Text(), " BOLD ");
+        // Blanks alone are no name.
+        d.txtStyles->Text("   ");
+        Answer("btnOk", &said);
+        headless::Click(d.btnSaveStyles->Widget());
+        EXPECT_EQ(said.caption, "Name missing");
+        // A new one is stored without its blanks and chosen.
+        d.txtStyles->Text("  Kid's Icons ");
+        headless::Click(d.btnSaveStyles->Widget());
+        EXPECT_EQ(d.SelectedStylesName(), "Kid's Icons");
+        EXPECT_EQ(d.txtStyles->Text(), "");
+        EXPECT_FALSE(d.btnSaveStyles->Widget().Enabled());
+        EXPECT_TRUE(d.StylesChanged());
+        // A theme that exists: its own message.
+        d.txtThemes->Text("people");
+        Answer("btnOk", &said);
+        headless::Click(d.btnSaveThemes->Widget());
+        EXPECT_EQ(said.caption, "Name already in use");
+        EXPECT_EQ(said.text, "This name is already taken.");
+        d.txtThemes->Text("Animals");
+        headless::Click(d.btnSaveThemes->Widget());
+        EXPECT_EQ(d.SelectedThemesName(), "Animals");
+        EXPECT_TRUE(d.ThemesChanged());
+
+        headless::Click(d.btnImport->Widget());
+        EXPECT_EQ(Status(d), "Import completed.");
+        EXPECT_TRUE(d.IconsChanged());
+        EXPECT_EQ(libraryChanges, 0) << "the view refreshes when the dialog closes";
+        headless::Click(d.btnClose->Widget());
+    });
+    const double z = UserZoom();
+    EXPECT_EQ(caption, "Import");
+    EXPECT_DOUBLE_EQ(width, 500 * z);
+    EXPECT_NEAR(height, (540 + 30) * z, 1);
+    EXPECT_EQ(Count("Select count(*) From Images Where Custom = -1 And Styles_ID = (Select ID From Styles Where Name = "
+                    "'Kid''s Icons') And Themes_ID = (Select ID From Themes Where Name = 'Animals')"),
+              3);
+    // The view lists the new style and theme, chooses them and shows their icons.
+    EXPECT_EQ(libraryChanges, 1);
+    EXPECT_EQ(view->DropStyles->Text(), "Kid's Icons");
+    EXPECT_EQ(view->DropThemes->Text(), "Animals");
+    EXPECT_EQ(Names(IconList()), (std::vector<std::string>{"moon", "star", "sun"}));
+    EXPECT_EQ(view->vlstIcons->ListCount(), 3);
+    EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
+TEST_F(ImportDialogTest, StylesAndThemesAreDeletedOnlyWhileNoIconUsesThem) {
+    OpenView();
+    // Closed without a change: the view keeps its lists.
+    view->DropStyles->ListIndex(1);
+    WithSvgImport([&](cwImportSVG& d, FormWindow&) { headless::Click(d.btnClose->Widget()); });
+    EXPECT_EQ(libraryChanges, 0);
+    EXPECT_EQ(view->DropStyles->Text(), "Duotone");
+    WithSvgImport([&](cwImportSVG& d, FormWindow& f) {
+        // Duotone has icons; "Design Elements" switches fitting off, another style on again.
+        d.DropStyles->ListIndex(2);
+        EXPECT_EQ(d.SelectedStylesName(), "Duotone");
+        EXPECT_FALSE(d.btnDeleteStyles->Widget().Enabled());
+        EXPECT_EQ(d.btnFit->Value(), 1);
+        d.DropStyles->ListIndex(1);
+        EXPECT_EQ(d.btnFit->Value(), 0);
+        // A new style is chosen without a click: the trash button and the switch keep their state until
+        // the style is chosen by hand.
+        d.txtStyles->Text("Empty");
+        headless::Click(d.btnSaveStyles->Widget());
+        EXPECT_EQ(d.SelectedStylesName(), "Empty");
+        EXPECT_FALSE(d.btnDeleteStyles->Widget().Enabled());
+        EXPECT_EQ(d.btnFit->Value(), 0);
+        d.DropStyles->ListIndex(0);
+        d.DropStyles->ListIndex(3);
+        EXPECT_EQ(d.SelectedStylesName(), "Empty");
+        EXPECT_TRUE(d.btnDeleteStyles->Widget().Enabled());
+        EXPECT_EQ(d.btnFit->Value(), 1);
+        // No: kept. Yes: gone, nothing chosen, the button off.
+        Answer("btnNo");
+        headless::Click(d.btnDeleteStyles->Widget());
+        EXPECT_EQ(Count("Select count(*) From Styles Where Name = 'Empty'"), 1);
+        Answer("btnYes");
+        headless::Click(d.btnDeleteStyles->Widget());
+        EXPECT_EQ(Count("Select count(*) From Styles Where Name = 'Empty'"), 0);
+        EXPECT_EQ(d.DropStyles->ListIndex(), -1);
+        EXPECT_FALSE(d.btnDeleteStyles->Widget().Enabled());
+
+        // A theme used by icons of any style cannot be deleted; an unused one goes at once when the
+        // question is silenced.
+        d.DropThemes->ListIndex(1);
+        EXPECT_EQ(d.SelectedThemesName(), "Badges");
+        EXPECT_FALSE(d.btnDeleteThemes->Widget().Enabled());
+        Cnn()->ExecuteSql("Insert Into Themes (ID, Name) Values (30, 'Unused')");
+        d.Init_DropThemes(30);
+        d.DropThemes->ListIndex(0);
+        d.DropThemes->ListIndex(4);
+        EXPECT_EQ(d.SelectedThemesName(), "Unused");
+        EXPECT_TRUE(d.btnDeleteThemes->Widget().Enabled());
+        GConfig()->MsgDelTheme(false);
+        headless::Click(d.btnDeleteThemes->Widget());
+        EXPECT_EQ(Count("Select count(*) From Themes Where ID = 30"), 0);
+        EXPECT_EQ(d.DropThemes->ListIndex(), -1);
+        // The list shown is not trusted: a theme that came into use meanwhile stays.
+        Cnn()->ExecuteSql("Insert Into Themes (ID, Name) Values (31, 'Late')");
+        d.Init_DropThemes(31);
+        d.DropThemes->ListIndex(0);
+        d.DropThemes->ListIndex(2);
+        ASSERT_EQ(d.SelectedThemesName(), "Late");
+        ASSERT_TRUE(d.btnDeleteThemes->Widget().Enabled());
+        Cnn()->ExecuteSql("Insert Into Images (Name, Styles_ID, Themes_ID) Values ('late', 1, 31)");
+        headless::Click(d.btnDeleteThemes->Widget());
+        EXPECT_EQ(Count("Select count(*) From Themes Where ID = 31"), 1);
+        EXPECT_FALSE(d.btnDeleteThemes->Widget().Enabled());
+        // A style was stored (and deleted again): the view will read the library anew.
+        EXPECT_TRUE(d.StylesChanged());
+        EXPECT_FALSE(d.ThemesChanged() || d.IconsChanged());
+        headless::PressKey(f, vk::Escape);
+    });
+    // The dialog chose no style at the end: the view chooses its first.
+    EXPECT_EQ(libraryChanges, 1);
+    EXPECT_EQ(view->DropStyles->Text(), "Bold");
+    EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
+TEST_F(ImportDialogTest, TheFolderBoxAndTheFolderListFollowEachOther) {
+    Folder packed("packed", {"a.svgz", "b.SVGZ", "notes.txt"}), empty("empty");
+    OpenView();
+    GConfig()->ImportPath(packed.path + "/gone");
+    WithSvgImport([&](cwImportSVG& d, FormWindow&) {
+        // A remembered folder that is gone: the program's folder.
+        EXPECT_EQ(d.DirList->Path(), FileSystem::ProgramFolder());
+        EXPECT_EQ(d.txtFolder->Text(), FileSystem::ProgramFolder());
+        // Typed folders move the list and count their files; a folder that does not exist changes nothing.
+        d.txtFolder->Text(packed.path);
+        EXPECT_EQ(d.DirList->Path(), packed.path);
+        EXPECT_EQ(Status(d), "Icons 2");
+        EXPECT_TRUE(d.btnImport->Widget().Enabled());
+        d.txtFolder->Text(empty.path + "/");
+        EXPECT_EQ(d.DirList->Path(), empty.path);
+        EXPECT_EQ(Status(d), "Icons 0");
+        EXPECT_FALSE(d.btnImport->Widget().Enabled());
+        d.txtFolder->Text(packed.path + "/none");
+        EXPECT_EQ(d.DirList->Path(), empty.path);
+        EXPECT_EQ(Status(d), "Icons 0");
+        // Only an existing folder can be pasted.
+        for (auto [text, refused] : {std::pair{packed.path + "/none", true}, {packed.path, false}}) {
+            bool cancel = false;
+            std::string pasted = text;
+            d.txtFolder_BeforePaste(pasted, cancel);
+            EXPECT_EQ(cancel, refused) << text;
+        }
+        // The folder chosen in the list goes into the box.
+        d.DirList->Path(packed.path);
+        d.DirList_Click();
+        EXPECT_EQ(d.txtFolder->Text(), packed.path);
+        EXPECT_EQ(Status(d), "Icons 2");
+        headless::Click(d.btnClose->Widget());
+    });
+    EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
+TEST_F(ImportDialogTest, AFailingRunStoresNothingReportsOnceAndGivesThePointerBack) {
+    Folder folder("bad", {"1.svg", "2.svg", "3.svg", "4.svg", "5.svg", "6.svg", "7.svg", "8.svg", "9.svg"});
+    std::ofstream(folder.path + "/5b.svg") << "<svg this is not";
+    OpenView();
+    GConfig()->ImportPath(folder.path);
+    const int images = Count("Select count(*) From Images");
+    WithSvgImport([&](cwImportSVG& d, FormWindow&) {
+        EXPECT_EQ(Status(d), "Icons 10");
+        d.DropStyles->ListIndex(0);
+        d.DropThemes->ListIndex(0);
+        headless::Click(d.btnImport->Widget());
+        EXPECT_EQ(Status(d), "Icons 10");
+        EXPECT_FALSE(d.IconsChanged());
+        // The backup cannot start here (no script in this folder): reported, button and pointer back.
+        headless::Click(d.btnCopyDB->Widget());
+        EXPECT_TRUE(d.btnCopyDB->Widget().Enabled());
+        headless::Click(d.btnClose->Widget());
+    });
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].rfind("cwImportSVG:btnImport_Click ", 0), 0u) << errors[0];
+    EXPECT_EQ(errors[1].rfind("cwImportSVG:btnCopyDB_Click ", 0), 0u) << errors[1];
+    EXPECT_EQ(Count("Select count(*) From Images"), images);
+    EXPECT_EQ(Form().MousePointer(), 32512);
+    EXPECT_EQ(libraryChanges, 0);
+}
+
+TEST_F(ImportDialogTest, AnIconDatabaseMergedFromItsDialogReloadsTheLists) {
+    Folder folder("icondb", {"notes.svg"});
+    OpenView();
+    GConfig()->IconDatabasePassword(kPassword);
+    importtest::WriteIconFile(*Cnn(), folder.path + "/icons.DB", kPassword);
+    importtest::WriteIconFile(*Cnn(), folder.path + "/other.db", "another password");
+    std::string caption;
+    double width = 0, height = 0;
+    headless::OnModal([&](FormWindow& f) {
+        caption = f.Caption();
+        width = f.Width(), height = f.Height();
+        ASSERT_TRUE(view->ImportIconsDB);
+        cwImportIconsDB& d = *view->ImportIconsDB;
+        EXPECT_FALSE(d.btnImport->Widget().Enabled());
+        // Offered: existing files whose names end in "db" in any letter case.
+        d.Filedialog_ValueChanged(folder.path + "/notes.svg");
+        EXPECT_FALSE(d.btnImport->Widget().Enabled());
+        d.Filedialog_ValueChanged(folder.path + "/missing.db");
+        EXPECT_FALSE(d.btnImport->Widget().Enabled());
+        d.Filedialog_ValueChanged(folder.path + "/other.db");
+        EXPECT_TRUE(d.btnImport->Widget().Enabled());
+        Said said;
+        Answer("btnOk", &said);
+        headless::Click(d.btnImport->Widget());
+        EXPECT_EQ(said.caption, "Invalid file");
+        EXPECT_EQ(said.text, "The file does not have the expected format.");
+        EXPECT_EQ(libraryChanges, 0);
+
+        d.Filedialog_ValueChanged(folder.path + "/icons.DB");
+        EXPECT_EQ(d.ImportFilePath, folder.path + "/icons.DB");
+        Answer("btnOk", &said);
+        headless::Click(d.btnImport->Widget());
+        EXPECT_EQ(said.caption, "Import icons");
+        EXPECT_EQ(said.text, "Import completed.");
+        // The view has read the library again while the dialog is open.
+        EXPECT_EQ(libraryChanges, 1);
+        EXPECT_TRUE(view->StyleItems->Exists("Kid's"));
+        // Again: no style or theme is new, but the images are: the lists follow all the same.
+        Answer("btnOk");
+        headless::Click(d.btnImport->Widget());
+        EXPECT_EQ(libraryChanges, 2);
+        headless::PressKey(f, vk::Escape);
+    });
+    headless::Click(view->btnImportIconsDB->Widget());
+    EXPECT_EQ(headless::PendingModalActions(), 0);
+    EXPECT_FALSE(view->ImportIconsDB);
+    const double z = UserZoom();
+    EXPECT_EQ(caption, "Import icons");
+    EXPECT_DOUBLE_EQ(width, 600 * z);
+    EXPECT_NEAR(height, (550 + 30) * z, 1);
+    EXPECT_EQ(Count("Select count(*) From Images Where Name = 'Cat'"), 2);
+    EXPECT_EQ(GConfig()->ImportIconsDBPath(), folder.path + "/");
+    EXPECT_EQ(view->DropStyles->Text(), "Bold") << "the stored style chosen again";
+    EXPECT_EQ(errors, std::vector<std::string>{});
+}

@@ -1,0 +1,399 @@
+// What the import dialogs do to the library, on a main database of its own: SVG files stored as icons,
+// styles and themes added and deleted, icon database files merged and written.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "ImportFixtures.h"
+#include "data/SchemaScripts.h"
+#include "platform/core/VbError.h"
+#include "platform/db/SqliteConnection.h"
+#include "platform/db/cRecordset.h"
+#include "platform/gfx/DrawingSurface.h"
+#include "platform/gfx/SvgRenderer.h"
+#include "platform/io/FileSystem.h"
+#include "select/modLibraryImport.h"
+
+using namespace pv;
+namespace fs = std::filesystem;
+namespace li = pv::modLibraryImport;
+
+namespace {
+
+using importtest::kPassword;
+using importtest::kStar;
+using importtest::Svg;
+// A drawing that fills exactly the top-left quarter of its canvas.
+const std::string kQuarter = Svg("<rect x=\"0\" y=\"0\" width=\"128\" height=\"128\" fill=\"#0000ff\"/>");
+
+std::string Gzip(const std::string& text) {
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, text.size()) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = uInt(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+struct TempDir {
+    std::string path;
+    explicit TempDir(const std::string& name) {
+        static int made = 0;
+        path = (fs::temp_directory_path() /
+                ("pv libimport " + name + " " + std::to_string(::getpid()) + "-" + std::to_string(++made)))
+                   .string();
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    void Write(const std::string& name, const std::string& content) const {
+        std::ofstream(path + "/" + name, std::ios::binary) << content;
+    }
+};
+
+// A main database with styles 1 "Bold", 2 "Pellavine", 3 "Design Elements" and themes 19 "People",
+// 20 "Arrows"; image 1 is a "Bold"/"People" icon.
+struct Library {
+    TempDir dir{"main"};
+    std::shared_ptr<SqliteConnection> shared = SqliteConnection::Create();
+    SqliteConnection& cnn = *shared;
+    Library() {
+        schema::CreateMainDatabase(cnn, dir.path + "/Pellavine.db");
+        cnn.ExecuteSql("Insert Into Styles (ID, Name) Values (1, 'Bold'), (2, 'Pellavine'), (3, 'Design Elements')");
+        cnn.ExecuteSql("Insert Into Themes (ID, Name) Values (19, 'People'), (20, 'Arrows')");
+        cnn.ExecuteSql("Insert Into Images (ID, Name, SVG, Styles_ID, Themes_ID) Values (1, 'Heart', ?, 1, 19)",
+                       {Variant(Bytes(kStar.begin(), kStar.end()))});
+    }
+    int Count(const std::string& sql, std::initializer_list<Variant> values = {}) {
+        return cnn.Query(sql, values)->ValueMatrix(0, 0).ToInt();
+    }
+    std::shared_ptr<cRecordset> Rows(const std::string& sql) { return cnn.Query(sql); }
+};
+
+// The pixels of a drawing rendered into a 256 x 256 square.
+std::shared_ptr<DrawingSurface> Render(const Bytes& svg) {
+    auto s = DrawingSurface::NewImage(256, 256);
+    SvgRenderer r;
+    r.ParseSvg(svg);
+    r.RenderSvg(*s->NewContext(), 0, 0, 256, 256);
+    return s;
+}
+
+Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+} // namespace
+
+TEST(SvgImport, IconNamesAreTheFileNamesUpToTheirFirstDot) {
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"star.svg", "star"}, {"star.filled.svg", "star"}, {"arrow.left.svgz", "arrow"}, {"README", "README"},
+        {"Ünïcode name.svg", "Ünïcode name"},
+    };
+    for (auto [file, name] : cases) EXPECT_EQ(li::IconNameOfFile(file), name) << file;
+}
+
+TEST(SvgImport, EveryFileOfTheFolderBecomesARowOfTheChosenStyleAndTheme) {
+    Library lib;
+    TempDir folder("star");
+    folder.Write("star.svg", kStar);
+    folder.Write("star.filled.svg", kStar);
+    folder.Write("star.svgz", Gzip(kStar));
+    folder.Write("notes.txt", "not a drawing");
+    const auto files = FileSystem::ListFiles(folder.path, li::SvgFilePatterns);
+    ASSERT_EQ(files.Count(), 3u);
+    EXPECT_EQ(li::ImportSvgFiles(lib.cnn, files, 1, 20, true, false), 3);
+    auto rows = lib.Rows("Select Name, Styles_ID, Themes_ID, Custom, Zoom, OffsetX, OffsetY, Overlay, SVG From Images "
+                         "Where ID > 1 Order By ID");
+    ASSERT_EQ(rows->RecordCount(), 3);
+    for (int r = 0; r < 3; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(rows->ValueMatrix(r, 0).ToString(), "star");
+        EXPECT_EQ(rows->ValueMatrix(r, 1).ToInt(), 1);
+        EXPECT_EQ(rows->ValueMatrix(r, 2).ToInt(), 20);
+        EXPECT_EQ(rows->ValueMatrix(r, 3).ToInt(), -1);
+        EXPECT_EQ(rows->ValueMatrix(r, 4).ToDouble(), 100);
+        EXPECT_EQ(rows->ValueMatrix(r, 5).ToDouble(), 0);
+        EXPECT_EQ(rows->ValueMatrix(r, 6).ToDouble(), 0);
+        EXPECT_EQ(rows->ValueMatrix(r, 7).ToInt(), 0) << "a column the run leaves to the table's default";
+    }
+    // The unpacked and the packed file give the same document.
+    EXPECT_EQ(rows->ValueMatrix(0, 8).ToBytes(), rows->ValueMatrix(2, 8).ToBytes());
+    // The same folder again: every icon twice.
+    EXPECT_EQ(li::ImportSvgFiles(lib.cnn, files, 1, 20, true, false), 3);
+    EXPECT_EQ(lib.Count("Select count(*) From Images Where Name = 'star'"), 6);
+}
+
+TEST(SvgImport, StoredDocumentsDrawLikeTheirSourceInTheFormTheColourFiltersRewrite) {
+    Library lib;
+    TempDir folder("render");
+    folder.Write("star.svg", kStar);
+    ASSERT_EQ(li::ImportSvgFiles(lib.cnn, FileSystem::ListFiles(folder.path, li::SvgFilePatterns), 1, 19, false, false), 1);
+    const Bytes stored = lib.Rows("Select SVG From Images Where Name = 'star'")->ValueMatrix(0, 0).ToBytes();
+    const std::string text(stored.begin(), stored.end());
+    // The colour as a percentage rgb inside a style attribute.
+    const size_t fill = text.find("fill:rgb(100%,50.19");
+    ASSERT_NE(fill, std::string::npos) << text;
+    EXPECT_LT(text.rfind("style=\"", fill), fill);
+    EXPECT_NE(text.find("viewBox=\"0 0 256 256\""), std::string::npos) << text;
+    // Pixel by pixel the stored drawing matches the source: alpha within a small tolerance (antialiased
+    // edges), and no more than a sliver of pixels differing at all.
+    auto source = Render(ToBytes(kStar)), again = Render(stored);
+    PixelView2D<uint32_t> a, b;
+    ASSERT_TRUE(source->BindPixels2D(a));
+    ASSERT_TRUE(again->BindPixels2D(b));
+    int differing = 0, worst = 0, drawn = 0;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const int d = std::abs(int(a(x, y) >> 24) - int(b(x, y) >> 24));
+            worst = std::max(worst, d);
+            differing += d > 8;
+            drawn += (a(x, y) >> 24) == 255;
+        }
+    source->ReleasePixels2D(a);
+    again->ReleasePixels2D(b);
+    EXPECT_GT(drawn, 15000);
+    EXPECT_LT(differing, 256 * 256 / 200) << "worst alpha difference " << worst;
+}
+
+TEST(SvgImport, DesignElementsAreStoredEnlargedWithTheZoomAndOffsetsOfTheirPlace) {
+    struct Case {
+        bool fit, designElement;
+        double zoom, offset;
+    };
+    const std::vector<Case> cases = {
+        {false, true, 50, -25},
+        {true, true, 100, 0},
+        {false, false, 100, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "fit " << c.fit << " design element " << c.designElement);
+        Library lib;
+        TempDir folder("quarter");
+        folder.Write("quarter.svg", kQuarter);
+        li::ImportSvgFiles(lib.cnn, FileSystem::ListFiles(folder.path, li::SvgFilePatterns), 3, 19, c.fit, c.designElement);
+        auto row = lib.Rows("Select Zoom, OffsetX, OffsetY, SVG From Images Where Name = 'quarter'");
+        ASSERT_EQ(row->RecordCount(), 1);
+        EXPECT_DOUBLE_EQ(row->ValueMatrix(0, 0).ToDouble(), c.zoom);
+        EXPECT_DOUBLE_EQ(row->ValueMatrix(0, 1).ToDouble(), c.offset);
+        EXPECT_DOUBLE_EQ(row->ValueMatrix(0, 2).ToDouble(), c.offset);
+        // Fitted, the quarter fills the whole square; unfitted, it stays in its quarter.
+        auto s = Render(row->ValueMatrix(0, 3).ToBytes());
+        PixelView2D<uint32_t> v;
+        ASSERT_TRUE(s->BindPixels2D(v));
+        const bool fitted = c.fit || c.designElement;
+        EXPECT_EQ(v(250, 250) >> 24, fitted ? 255u : 0u);
+        EXPECT_EQ(v(5, 5) >> 24, 255u);
+        s->ReleasePixels2D(v);
+    }
+}
+
+TEST(SvgImport, OneUnreadableFileStoresNothing) {
+    Library lib;
+    TempDir folder("bad");
+    for (int i = 0; i < 9; ++i) folder.Write("icon" + std::to_string(i) + ".svg", kStar);
+    folder.Write("icon5b.svg", "<svg this is not");
+    const auto files = FileSystem::ListFiles(folder.path, li::SvgFilePatterns);
+    ASSERT_EQ(files.Count(), 10u);
+    EXPECT_THROW(li::ImportSvgFiles(lib.cnn, files, 1, 19, true, false), VbError);
+    EXPECT_EQ(lib.Count("Select count(*) From Images"), 1);
+}
+
+TEST(StylesAndThemes, TheListsCountTheImagesOfEveryStyleAndTheme) {
+    EXPECT_EQ(li::StylesListSQL(false),
+              "SELECT  Styles.ID,  Styles.Name, COUNT(Images.ID) AS Count_total FROM Styles LEFT OUTER JOIN Images ON "
+              "( Styles.ID = Images.Styles_ID )where Styles.Name <> 'Pellavine' GROUP BY Styles.ID, Styles.Name order by "
+              "Styles.Name");
+    Library lib;
+    // An image without a name still uses its style and theme.
+    lib.cnn.ExecuteSql("Insert Into Images (Name, Styles_ID, Themes_ID) Values (NULL, 3, 20)");
+    auto styles = lib.cnn.Query(li::StylesListSQL(false));
+    std::map<std::string, int> counts;
+    for (int r = 0; r < styles->RecordCount(); ++r) counts[styles->ValueMatrix(r, 1).ToString()] = styles->ValueMatrix(r, 2).ToInt();
+    EXPECT_EQ(counts, (std::map<std::string, int>{{"Bold", 1}, {"Design Elements", 1}}));
+    EXPECT_EQ(lib.cnn.Query(li::StylesListSQL(true))->RecordCount(), 3) << "the built-in style in a development run";
+    auto themes = lib.cnn.Query(li::ThemesListSQL());
+    ASSERT_EQ(themes->RecordCount(), 2);
+    EXPECT_EQ(themes->ValueMatrix(0, 1).ToString(), "Arrows");
+    EXPECT_EQ(themes->ValueMatrix(0, 2).ToInt(), 1);
+    EXPECT_EQ(themes->ValueMatrix(1, 2).ToInt(), 1);
+}
+
+TEST(StylesAndThemes, NewNamesAreRefusedInAnyLetterCaseAndDeletedOnlyWhenUnused) {
+    Library lib;
+    std::shared_ptr<cRecordset> lookup;
+    EXPECT_EQ(li::AddClassification(lib.cnn, li::Classification::Style, "bold", lookup), 0);
+    EXPECT_EQ(lookup->RecordCount(), 1);
+    EXPECT_EQ(li::AddClassification(lib.cnn, li::Classification::Theme, "PEOPLE", lookup), 0);
+    const int32_t id = li::AddClassification(lib.cnn, li::Classification::Style, "Kid's \"Icons\"", lookup);
+    EXPECT_GT(id, 3);
+    EXPECT_EQ(lib.Count("Select count(*) From Styles Where ID = ? And Name = ?", {Variant(id), Variant("Kid's \"Icons\"")}), 1);
+    EXPECT_EQ(li::AddClassification(lib.cnn, li::Classification::Style, "KID'S \"ICONS\"", lookup), 0);
+
+    // In use (also by an image without a name): kept.
+    lib.cnn.ExecuteSql("Insert Into Images (Name, Styles_ID, Themes_ID) Values (NULL, ?, 20)", {Variant(id)});
+    EXPECT_FALSE(li::DeleteUnusedClassification(lib.cnn, li::Classification::Style, id));
+    EXPECT_FALSE(li::DeleteUnusedClassification(lib.cnn, li::Classification::Theme, 20));
+    EXPECT_FALSE(li::DeleteUnusedClassification(lib.cnn, li::Classification::Theme, 19));
+    EXPECT_EQ(lib.Count("Select count(*) From Styles"), 4);
+    EXPECT_EQ(lib.Count("Select count(*) From Themes"), 2);
+    // Unused: gone.
+    lib.cnn.ExecuteSql("Delete From Images Where Styles_ID = ?", {Variant(id)});
+    EXPECT_TRUE(li::DeleteUnusedClassification(lib.cnn, li::Classification::Style, id));
+    EXPECT_TRUE(li::DeleteUnusedClassification(lib.cnn, li::Classification::Theme, 20));
+    EXPECT_EQ(lib.Count("Select count(*) From Styles Where ID = ?", {Variant(id)}), 0);
+    EXPECT_EQ(lib.Count("Select count(*) From Themes Where ID = 20"), 0);
+}
+
+// ---------------------------------------------------------------- icon database files
+
+namespace {
+
+void WriteIconFile(const std::string& path, const std::string& password, bool withImages = true) {
+    Library structure;
+    importtest::WriteIconFile(structure.cnn, path, password, withImages);
+}
+
+Bytes FileBytes(const std::string& path) { return FileSystem::ReadAllBytes(path); }
+
+} // namespace
+
+TEST(IconDatabase, AMergeAddsMissingStylesAndThemesOnceAndAppendsImagesWithTranslatedIDs) {
+    Library lib;
+    TempDir dir("merge");
+    const std::string path = dir.path + "/icons.db";
+    WriteIconFile(path, kPassword);
+    const Bytes before = FileBytes(path);
+
+    auto result = li::MergeIconDatabase(lib.cnn, path, kPassword);
+    EXPECT_EQ(result.outcome, li::MergeResult::Outcome::Merged);
+    EXPECT_EQ(result.images, 2);
+    EXPECT_TRUE(result.classificationsAdded);
+    // "bold" joins "Bold"; "Kid's" and "Animals" are new; "People" exists.
+    EXPECT_EQ(lib.Count("Select count(*) From Styles"), 4);
+    EXPECT_EQ(lib.Count("Select count(*) From Themes"), 3);
+    const int kids = lib.Count("Select ID From Styles Where Name = 'Kid''s'");
+    const int animals = lib.Count("Select ID From Themes Where Name = 'Animals'");
+    auto cat = lib.Rows("Select Styles_ID, Themes_ID, Overlay, Zoom, OffsetX, OffsetY, Synonyms, Custom, ID From Images "
+                        "Where Name = 'Cat'");
+    ASSERT_EQ(cat->RecordCount(), 1);
+    EXPECT_EQ(cat->ValueMatrix(0, 0).ToInt(), kids);
+    EXPECT_EQ(cat->ValueMatrix(0, 1).ToInt(), animals);
+    EXPECT_EQ(cat->ValueMatrix(0, 2).ToInt(), -1);
+    EXPECT_EQ(cat->ValueMatrix(0, 3).ToDouble(), 80);
+    EXPECT_EQ(cat->ValueMatrix(0, 4).ToDouble(), 5);
+    EXPECT_EQ(cat->ValueMatrix(0, 5).ToDouble(), -5);
+    EXPECT_EQ(cat->ValueMatrix(0, 6).ToString(), "kitten,pet");
+    EXPECT_EQ(cat->ValueMatrix(0, 7).ToInt(), 0) << "the library's default";
+    EXPECT_NE(cat->ValueMatrix(0, 8).ToInt(), 40) << "a new ID of the library";
+    EXPECT_EQ(lib.Count("Select count(*) From Images Where Name = 'Dog' And Styles_ID = 1 And Themes_ID = 19"), 1);
+    EXPECT_EQ(lib.Count("Select count(*) From Images Where Name = 'Lost'"), 0);
+    EXPECT_EQ(FileBytes(path), before) << "the file is only read";
+
+    // Again: the images twice, no style or theme added.
+    result = li::MergeIconDatabase(lib.cnn, path, kPassword);
+    EXPECT_EQ(result.images, 2);
+    EXPECT_FALSE(result.classificationsAdded);
+    EXPECT_EQ(lib.Count("Select count(*) From Styles"), 4);
+    EXPECT_EQ(lib.Count("Select count(*) From Images Where Name In ('Cat', 'Dog')"), 4);
+}
+
+TEST(IconDatabase, FilesThatAreNoIconDatabaseOfThePasswordImportNothing) {
+    TempDir dir("invalid");
+    const std::string other = dir.path + "/other.db", plain = dir.path + "/plain.db", text = dir.path + "/x.db",
+                      empty = dir.path + "/empty.db", tables = dir.path + "/tables.db";
+    WriteIconFile(other, "another password 1");
+    WriteIconFile(plain, "");
+    dir.Write("x.db", "SQLite format 3 but not really");
+    WriteIconFile(empty, kPassword);
+    {
+        SqliteConnection c;
+        ASSERT_TRUE(c.OpenDB(empty, kPassword));
+        c.ExecuteSql("Delete From Styles");
+        SqliteConnection t;
+        ASSERT_TRUE(t.CreateNewDB(tables, kPassword));
+        t.ExecuteSql("Create Table Notes (ID INTEGER PRIMARY KEY)");
+    }
+    for (const std::string& path : {other, plain, text, empty, tables, dir.path + "/missing.db"}) {
+        SCOPED_TRACE(path);
+        Library lib;
+        const auto result = li::MergeIconDatabase(lib.cnn, path, kPassword);
+        EXPECT_EQ(result.outcome, li::MergeResult::Outcome::InvalidFile);
+        EXPECT_EQ(lib.Count("Select count(*) From Styles"), 3);
+        EXPECT_EQ(lib.Count("Select count(*) From Themes"), 2);
+        EXPECT_EQ(lib.Count("Select count(*) From Images"), 1);
+    }
+}
+
+TEST(IconDatabase, AFileWithoutUsableImagesKeepsTheAddedNamesAndAnUnmatchedThemeStoresNoImage) {
+    TempDir dir("partial");
+    // Styles and themes, no image.
+    const std::string names = dir.path + "/names.db";
+    WriteIconFile(names, kPassword, false);
+    Library lib;
+    auto result = li::MergeIconDatabase(lib.cnn, names, kPassword);
+    EXPECT_EQ(result.outcome, li::MergeResult::Outcome::InvalidFile);
+    EXPECT_EQ(lib.Count("Select count(*) From Styles Where Name = 'Kid''s'"), 1) << "added before, and kept";
+
+    // A theme row without a name cannot be matched: no image of the file is stored.
+    const std::string nameless = dir.path + "/nameless.db";
+    WriteIconFile(nameless, kPassword);
+    {
+        SqliteConnection c;
+        ASSERT_TRUE(c.OpenDB(nameless, kPassword));
+        c.ExecuteSql("Insert Into Themes (ID, Name) Values (99, NULL)");
+    }
+    result = li::MergeIconDatabase(lib.cnn, nameless, kPassword);
+    EXPECT_EQ(result.outcome, li::MergeResult::Outcome::MissingTheme);
+    EXPECT_EQ(lib.Count("Select count(*) From Images"), 1);
+    EXPECT_FALSE(lib.cnn.InTransaction());
+}
+
+TEST(IconDatabase, TheExportWritesAFileThatTheMergeReadsBack) {
+    Library lib;
+    TempDir dir("export");
+    lib.cnn.ExecuteSql("Update Images Set Synonyms = 'love', Custom = -1 Where ID = 1");
+    lib.cnn.ExecuteSql("Insert Into Images (Name, SVG, Styles_ID, Themes_ID) Values ('Other', x'00', 1, 20)");
+    const std::string path = dir.path + "/NewIcons.DB";
+    EXPECT_THROW(li::ExportToIconDatabase(lib.cnn, dir.path + "/missing/NewIcons.DB", kPassword, "Bold", "People", 1, 19),
+                 VbError);
+    auto result = li::ExportToIconDatabase(lib.cnn, path, kPassword, "Bold", "People", 1, 19);
+    EXPECT_EQ(result.outcome, li::ExportResult::Outcome::Exported);
+    EXPECT_EQ(result.images, 1);
+    EXPECT_FALSE(fs::exists(path + ".part"));
+    // No icons of the pair: nothing written.
+    EXPECT_EQ(li::ExportToIconDatabase(lib.cnn, path, kPassword, "Bold", "Badges", 1, 77).outcome,
+              li::ExportResult::Outcome::NoIcons);
+    // Twice: every image twice, under one style row and one theme row.
+    li::ExportToIconDatabase(lib.cnn, path, kPassword, "Bold", "People", 1, 19);
+    SqliteConnection file;
+    ASSERT_FALSE(file.OpenDB(path, "")) << "the file needs the password";
+    ASSERT_TRUE(file.OpenDB(path, kPassword));
+    EXPECT_EQ(file.Query("Select count(*) From Styles")->ValueMatrix(0, 0).ToInt(), 1);
+    EXPECT_EQ(file.Query("Select count(*) From Themes")->ValueMatrix(0, 0).ToInt(), 1);
+    auto rows = file.Query("Select Name, Synonyms, Custom, Styles_ID, Themes_ID From Images");
+    ASSERT_EQ(rows->RecordCount(), 2);
+    EXPECT_EQ(rows->ValueMatrix(0, 1).ToString(), "love");
+    EXPECT_EQ(rows->ValueMatrix(0, 2).ToInt(), -1);
+    EXPECT_EQ(rows->ValueMatrix(0, 3).ToInt(), file.Query("Select ID From Styles")->ValueMatrix(0, 0).ToInt());
+    file.CloseDB();
+
+    Library other;
+    other.cnn.ExecuteSql("Delete From Images");
+    const auto merged = li::MergeIconDatabase(other.cnn, path, kPassword);
+    EXPECT_EQ(merged.outcome, li::MergeResult::Outcome::Merged);
+    EXPECT_EQ(merged.images, 2);
+    EXPECT_EQ(other.Count("Select count(*) From Images Where Name = 'Heart' And Synonyms = 'love' And Styles_ID = 1 And "
+                          "Themes_ID = 19"),
+              2);
+}
