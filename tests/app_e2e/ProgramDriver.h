@@ -1,0 +1,280 @@
+// Starting the program from a folder of its own under an X server and reading what it shows: shared
+// by the end-to-end tests of the program.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+#include "components/sealbox/SealValues.h"
+#include "platform/db/SqliteConnection.h"
+#include "platform/db/cRecordset.h"
+#include "platform/gfx/DrawingSurface.h"
+
+extern char** environ;
+
+namespace pv::e2e {
+
+namespace fs = std::filesystem;
+
+inline const std::string kApp = PV_APP_DIR;
+
+inline bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+// Runs a command; its standard output, or "" on failure.
+inline std::string Output(const std::string& cmd) {
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[512];
+        while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+struct Program {
+    pid_t pid = -1;
+    std::string errFile;
+    // extraEnv adds NAME=value entries; a bare NAME removes that variable.
+    Program(const std::string& exe, std::vector<std::string> extraEnv = {}) {
+        errFile = fs::temp_directory_path() / ("pv_e2e_err_" + std::to_string(::getpid()) + ".txt");
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<std::string> env;
+        auto removed = [&](const std::string& entry) {
+            for (auto& e : extraEnv)
+                if (e.find('=') == std::string::npos && entry.rfind(e + "=", 0) == 0) return true;
+            return false;
+        };
+        for (char** e = environ; *e; ++e)
+            if (!removed(*e)) env.push_back(*e);
+        env.push_back("ASAN_OPTIONS=detect_leaks=0");
+        for (auto& e : extraEnv)
+            if (e.find('=') != std::string::npos) env.push_back(e);
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
+        posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&fa);
+    }
+    // Exit code, or -1 when it did not end within the time.
+    int WaitExit(int seconds) {
+        for (int i = 0; i < seconds * 10; ++i) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return -1;
+    }
+    std::string Errors() const {
+        std::ifstream in(errFile);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    ~Program() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            if (WaitExit(5) < 0) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
+        }
+        std::error_code ec;
+        fs::remove(errFile, ec);
+    }
+};
+
+// Polls the condition until it holds or the limit passes; true when it held.
+template <class Condition> inline bool WaitFor(Condition condition, int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+inline std::string Trimmed(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+// Position and size of an X window, from xdotool.
+struct Geometry {
+    int x = -1, y = -1, w = 0, h = 0;
+};
+
+inline Geometry WindowGeometry(const std::string& window) {
+    Geometry g;
+    const std::string out = Output("xdotool getwindowgeometry " + window + " 2>/dev/null");
+    const size_t p = out.find("Position: "), q = out.find("Geometry: ");
+    if (p == std::string::npos || q == std::string::npos) return g;
+    std::sscanf(out.c_str() + p, "Position: %d,%d", &g.x, &g.y);
+    std::sscanf(out.c_str() + q, "Geometry: %dx%d", &g.w, &g.h);
+    return g;
+}
+
+inline int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+inline Rgb PixelAt(DrawingSurface& s, int x, int y) {
+    PixelView2D<uint32_t> v;
+    s.BindPixels2D(v);
+    uint32_t p = v(x, y);
+    s.ReleasePixels2D(v);
+    return {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
+}
+
+inline std::shared_ptr<DrawingSurface> Screenshot(const std::string& name) {
+    std::string path = std::string(PV_BUILD_DIR) + "/" + name;
+    if (std::system(("import -window root '" + path + "'").c_str()) != 0) return nullptr;
+    return DrawingSurface::LoadPngFile(path);
+}
+
+inline bool IsAccent(const Rgb& c) { return c.b > 150 && c.r < 80 && c.g > 90; }
+
+// The selected tab's underline: the row with the most accent pixels in the tab bar band, and its extent.
+struct Underline {
+    int y = -1, x0 = -1, x1 = -1;
+};
+
+inline Underline FindUnderline(DrawingSurface& s, int yFrom, int yTo) {
+    Underline best;
+    int bestCount = 0;
+    for (int y = yFrom; y < yTo && y < s.Height(); ++y) {
+        int count = 0, x0 = -1, x1 = -1;
+        for (int x = 0; x < std::min(800, s.Width()); ++x) {
+            if (IsAccent(PixelAt(s, x, y))) {
+                ++count;
+                if (x0 < 0) x0 = x;
+                x1 = x;
+            }
+        }
+        if (count > bestCount && count < 300) bestCount = count, best = {y, x0, x1};
+    }
+    return best;
+}
+
+// A program folder of its own that uses the build's program, platform and script.
+struct CopiedFolder {
+    std::string dir;
+    CopiedFolder() {
+        dir = fs::temp_directory_path() / ("pv e2e folder " + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir + "/Database");
+        fs::copy(kApp + "/Dat", dir + "/Dat", fs::copy_options::recursive);
+        fs::create_directory_symlink(kApp + "/Bin", dir + "/Bin");
+        fs::copy_file(kApp + "/Pellavine", dir + "/Pellavine");
+    }
+    ~CopiedFolder() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    std::string Exe() const { return dir + "/Pellavine"; }
+    // Copies of the shipped databases and pictures, which the program may change.
+    void CopyShippedData() const {
+        for (const char* db : {"Pellavine.db", "Resources.db"})
+            fs::copy_file(kApp + "/Database/" + db, dir + "/Database/" + db);
+        fs::copy(kApp + "/DocAndImages", dir + "/DocAndImages", fs::copy_options::recursive);
+    }
+};
+
+// Waits until the program's window is shown and painted with its design tab underlined; the underline
+// (y 0 when the program ended or the time ran out) and the screen in `shot`.
+inline Underline WaitForDesignTab(Program& program, const std::string& shotName, std::shared_ptr<DrawingSurface>& shot) {
+    Underline design;
+    WaitFor(
+        [&] {
+            shot = Screenshot(shotName);
+            design = shot ? FindUnderline(*shot, 60, 130) : Underline{};
+            return design.y > 0 || program.WaitExit(0) != -1;
+        },
+        120);
+    return design;
+}
+
+inline std::string Secret(const std::string& key) {
+    std::ifstream in(std::string(PV_BUILD_DIR) + "/tools/shipdata/private/secrets.txt");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+    return "";
+}
+
+// ---- the design tab: a text layer added from the command bar, anchored, dragged and undone ----
+
+// Where the design tab's widgets lie on a screen of W x H pixels at zoom z (units as its layout gives
+// them: the main panel 450 units from the left and 48 down, the side panel the last 225 units).
+struct DesignPlaces {
+    double z;
+    double canvasX, canvasY, side; // the icon area: 40 units into the canvas, side units wide
+    double barX, barY;             // the command bar's top-left corner
+    double cellX, cellY;           // the position picker's middle cell
+    DesignPlaces(int W, int H, double zoom) : z(zoom) {
+        const double mainW = W / z - 675, mainH = H / z - 64;
+        const double S = std::min({mainW - 52, mainH - 235, 600.0});
+        barX = 450 + (mainW - S) / 2 + 25;
+        barY = 48 + 40;
+        canvasX = barX + 40, canvasY = 48 + 140 + 40, side = S - 80;
+        cellX = W / z - 225 + 75 + 34, cellY = 48 + 15 + 34;
+    }
+    // The command bar's items are 27 units apart from 5 units in; "Effects" is 15 wider for its arrow.
+    int ItemX(int index) const { return int((barX + 19 + 27 * index + (index > 2 ? 15 : 0)) * z); }
+    int ItemY() const { return int((barY + 16) * z); }
+    int Px(double units) const { return int(units * z); }
+};
+
+// Pixels of the icon area that differ from a screenshot of the same area without the text layer: their
+// number and their centre.
+struct Ink {
+    int count = 0;
+    double x = 0, y = 0;
+};
+
+inline Ink InkAgainst(DrawingSurface& now, DrawingSurface& before, const DesignPlaces& d) {
+    Ink ink;
+    for (int y = d.Px(d.canvasY); y < d.Px(d.canvasY + d.side); y += 2)
+        for (int x = d.Px(d.canvasX); x < d.Px(d.canvasX + d.side); x += 2) {
+            const Rgb a = PixelAt(now, x, y), b = PixelAt(before, x, y);
+            if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) < 90) continue;
+            ++ink.count;
+            ink.x += x, ink.y += y;
+        }
+    if (ink.count) ink.x /= ink.count, ink.y /= ink.count;
+    return ink;
+}
+
+// The visible window of an editor's body of w x h pixels, with or without the tool dialog's caption
+// bar above it; "" while there is none.
+inline std::string EditorWindow(int w, int h) {
+    std::istringstream ids(Output("xdotool search --onlyvisible --name '.*' 2>/dev/null"));
+    for (std::string id; std::getline(ids, id);) {
+        const Geometry g = WindowGeometry(id);
+        if (std::abs(g.w - w) <= 1 && g.h >= h - 1 && g.h < h + w / 4) return id;
+    }
+    return "";
+}
+
+} // namespace pv::e2e
