@@ -148,6 +148,14 @@ struct PeResourceUpdate::Image {
         headersEnd = sectionTable + kSectionHeaderSize * sectionCount;
         for (const auto& s : sections)
             if (s.rawSize && s.rawPtr < headersEnd) Bad("section data inside the headers");
+        // Two sections at one address would make the resources read from one and written over by the other.
+        std::vector<const Section*> byAddress;
+        for (const auto& s : sections) byAddress.push_back(&s);
+        std::sort(byAddress.begin(), byAddress.end(), [](auto* a, auto* b) { return a->va < b->va; });
+        for (size_t i = 1; i < byAddress.size(); ++i) {
+            const Section& a = *byAddress[i - 1];
+            if (uint64_t(a.va) + (a.virtualSize ? a.virtualSize : a.rawSize) > byAddress[i]->va) Bad("overlapping sections");
+        }
     }
 
     uint32_t DirRva(int index) const { return int(dirCount) > index ? Rd32(file, dirs + 8 * index) : 0; }

@@ -276,6 +276,27 @@ TEST(IconResourceFile, ADamagedResourceTreeIsRefused) {
     EXPECT_EQ(ErrorOf([&] { PeResourceUpdate::Begin(dir / "loop.exe"); }), vberr::InvalidCall);
 }
 
+TEST(IconResourceFile, SectionsAtOneAddressAreRefusedAndTheFileKept) {
+    ScratchFolder dir("resoverlap");
+    Bytes exe = ReadFile(kFixtures + "fixture64.exe");
+    const size_t pe = Le32(exe, 0x3C), sectionTable = pe + 24 + Le16(exe, pe + 20);
+    const size_t dirs = pe + 24 + 112;
+    const uint32_t rsrcVa = Le32(exe, dirs + 16);
+    // The first section that is not the resources' claims their address, as a damaged file may.
+    for (size_t s = 0; s < Le16(exe, pe + 6); ++s) {
+        const size_t h = sectionTable + 40 * s;
+        if (Le32(exe, h + 12) == rsrcVa) continue;
+        PutLe32(exe, h + 12, rsrcVa);
+        break;
+    }
+    WriteFile(dir / "overlap.exe", exe);
+    cIcoResWriter writer;
+    VbError e = CatchVb([&] { writer.WriteSurfaceAsResource(*Picture(), dir / "overlap.exe"); });
+    EXPECT_EQ(e.Number(), cIcoResWriter::ResourceWriteError);
+    EXPECT_EQ(ErrorOf([&] { PeResourceUpdate::Begin(dir / "overlap.exe"); }), vberr::InvalidCall);
+    EXPECT_EQ(ReadFile(dir / "overlap.exe"), exe);
+}
+
 TEST(IconResourceFile, AFileAlignmentBeyondTheFormatsIsRefused) {
     ScratchFolder dir("resalign");
     const size_t fileAlignment = Le32(ReadFile(kFixtures + "fixture32.exe"), 0x3C) + 24 + 36;
