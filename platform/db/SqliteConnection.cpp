@@ -376,6 +376,10 @@ void SqliteConnection::BackupTo(const std::string& path) {
         // An encrypted copy that failed midway keeps its journal: nothing of it may stay behind.
         for (const char* suffix : {"", "-journal", "-wal", "-shm"})
             std::filesystem::remove(tmpl + suffix, ec);
+        // An empty file at the target is no backup: a check that attached the name to see whether it
+        // exists has made it, and it would look like a copy that was made.
+        if (std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0)
+            std::filesystem::remove(path, ec);
         Raise(dberr::Failed, "Backup failed: " + err);
     }
 }

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <fstream>
 #include <functional>
 
 #include "DbTestUtil.h"
@@ -133,6 +134,8 @@ TEST_F(Connection, AFailedBackupLeavesNothingBehind) {
                               "From n Where i < 2000) Select 'x', randomblob(500) From n"));
     const auto folder = dir / "backup";
     std::filesystem::create_directories(folder);
+    // The empty file an existence check leaves when it attaches the name.
+    std::ofstream(folder / "Pellavine_202703031405.db").close();
     // A child process whose files may not grow past 64 KiB: the copy fails midway.
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
