@@ -1,6 +1,6 @@
 #pragma once
 // The program's shell in real windows under X: the SDL backend, the build's program folder with its
-// shipped texts and images, the theme, and a fresh main database in a temporary file. Errors reported
+// shipped texts and images, the theme, and a fresh main database in a temporary folder. Errors reported
 // meanwhile are collected; any left at the end fails the test. A test skips itself without a display,
 // without xdotool and ImageMagick's import, or without the shipped resources.
 //
@@ -57,10 +57,10 @@ protected:
         pv::InstallWidgetServices();
         pv::WidgetEngine::Instance().Theme(std::make_shared<pv::cThemePellavine>());
         pv::AddResourceSVGs();
-        databasePath = (std::filesystem::temp_directory_path() /
-                        ("pv shell x11 " + std::to_string(::getpid()) + ".db"))
-                           .string();
-        std::filesystem::remove(databasePath);
+        folder = (std::filesystem::temp_directory_path() / ("pv shell x11 " + std::to_string(::getpid()))).string();
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        databasePath = folder + "/Pellavine.db";
         pv::Cnn() = std::make_shared<pv::SqliteConnection>();
         pv::schema::CreateMainDatabase(*pv::Cnn(), databasePath);
     }
@@ -69,7 +69,8 @@ protected:
         app.reset();
         pv::FileSystem::SetProgramFolderOverride("");
         pv::SetErrorReport(previous_);
-        std::filesystem::remove(databasePath);
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
         EXPECT_TRUE(errors.empty()) << errors.front();
     }
     // The screen as a PNG in the build folder, read back.
@@ -81,6 +82,7 @@ protected:
 
     std::vector<std::string> errors;
     std::unique_ptr<pv::AppContext> app;
+    std::string folder; // a temporary folder of the test's own
     std::string databasePath;
 
 private:

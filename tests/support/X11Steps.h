@@ -20,7 +20,7 @@ struct Step {
 };
 
 // Runs the steps on a 50 ms timer: each step's action once, then its condition is waited for; at
-// the end, or when a condition has not come true within 20 s (its step is named in `failed`),
+// the end, or when a condition has not come true within 30 s (its step is named in `failed`),
 // `finish` runs once. Keep the returned timer while the steps run.
 inline std::shared_ptr<pv::PlatformTimer> StartSteps(std::vector<Step> steps, std::function<void()> finish,
                                                      std::string& failed) {
@@ -50,7 +50,7 @@ inline std::shared_ptr<pv::PlatformTimer> StartSteps(std::vector<Step> steps, st
         if (!step.done || step.done()) {
             ++st->i;
             st->started = false;
-        } else if (clock::now() - st->since > std::chrono::seconds(20)) {
+        } else if (clock::now() - st->since > std::chrono::seconds(30)) {
             failed = step.what;
             end();
         }

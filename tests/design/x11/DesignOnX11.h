@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ShellOnX11.h"
+#include "tests/support/X11Steps.h"
 #include "tests/support/X11Tools.h"
 
 #include "app/AppContext.h"
@@ -57,43 +59,6 @@ inline std::shared_ptr<cSVGItem> Layer(const std::string& body, const std::strin
     return layer;
 }
 
-// Steps inside the UI loop: each runs its action once and then waits for its condition.
-struct Step {
-    std::string what;
-    std::function<void()> act;
-    std::function<bool()> done;
-};
-
-inline std::string RunSteps(FormWindow& form, std::vector<Step> steps) {
-    using clock = std::chrono::steady_clock;
-    size_t i = 0;
-    bool started = false;
-    clock::time_point since;
-    std::string failed;
-    auto timer = PlatformTimer::Create(50, true);
-    timer->Timer.Connect([&] {
-        if (!form.Loaded()) return;
-        if (i >= steps.size()) {
-            form.Unload();
-            return;
-        }
-        if (!started) {
-            started = true;
-            since = clock::now();
-            if (steps[i].act) steps[i].act();
-        }
-        if (!steps[i].done || steps[i].done()) {
-            ++i;
-            started = false;
-        } else if (clock::now() - since > std::chrono::seconds(30)) {
-            failed = steps[i].what;
-            form.Unload();
-        }
-    });
-    RunMessageLoop();
-    return failed;
-}
-
 inline std::vector<pid_t> tools;
 // A point of a widget (its centre without offsets) on the screen.
 inline std::vector<std::string> ScreenPoint(WidgetCore& w, double dx = -1, double dy = -1) {
@@ -113,36 +78,15 @@ inline void ClickAt(WidgetCore& w, double dx, double dy) {
     Xdo({"mousemove", p[0], p[1], "click", "1"});
 }
 
-class DesignViewOnX11 : public ::testing::Test {
+class DesignViewOnX11 : public ShellOnX11 {
   protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-        for (const char* tool : {"xdotool", "import"})
-            if (!Have(tool)) GTEST_SKIP() << tool << " missing";
-        const std::string resources = std::string(PV_APP_DIR) + "/Database/Resources.db";
-        if (!std::filesystem::exists(resources)) GTEST_SKIP() << "no shipped resources";
-        WidgetEngine::UseHeadless(false);
-        ASSERT_FALSE(WidgetEngine::IsHeadless()) << "SDL2 could not open the display";
-        previous_ = SetErrorReport([this](std::string_view s, int32_t n, std::string_view d) {
-            errors.push_back(std::string(s) + "#" + std::to_string(n) + " " + std::string(d));
-        });
-        dir_ = (std::filesystem::temp_directory_path() / ("pv design x11 " + std::to_string(::getpid())))
-                   .string();
-        std::filesystem::create_directories(dir_);
-        FileSystem::SetProgramFolderOverride(PV_APP_DIR);
-        app_ = std::make_unique<AppContext>();
-        ResourcesCnn() = std::make_shared<SqliteConnection>();
-        ASSERT_TRUE(ResourcesCnn()->OpenDB(resources, "", true));
-        rsTexts() = ResourcesCnn()->Query("Select * From Texts where Language_ID = 2");
-        Cnn() = std::make_shared<SqliteConnection>();
-        schema::CreateMainDatabase(*Cnn(), dir_ + "/Pellavine.db");
-        GConfig() = std::make_shared<cConfig>(Cnn(), cConfig::Environment{dir_, [] { return 1080; }});
+        ShellOnX11::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        GConfig() = std::make_shared<cConfig>(Cnn(), cConfig::Environment{folder, [] { return 1080; }});
         GConfig()->UserZoom(1.0);
-        InstallWidgetServices();
-        WidgetEngine::Instance().Theme(std::make_shared<cThemePellavine>());
         AddBasePatterns();
-        AddResourceSVGs();
-        app_->Views().RegisterDesignView([this](cDesign& design, AppContext& app) {
+        app->Views().RegisterDesignView([this](cDesign& design, AppContext& app) {
             auto v = std::make_shared<cvIconDesignView>(design, app);
             view = v.get();
             return v;
@@ -152,18 +96,7 @@ class DesignViewOnX11 : public ::testing::Test {
         for (pid_t p : tools)
             Wait(p);
         tools.clear();
-        if (!app_) return;
-        app_.reset();
-        FileSystem::SetProgramFolderOverride("");
-        SetErrorReport(previous_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-        EXPECT_TRUE(errors.empty()) << errors.front();
-    }
-    std::shared_ptr<DrawingSurface> Screenshot(const std::string& name) {
-        const std::string path = std::string(PV_BUILD_DIR) + "/" + name;
-        if (Wait(Spawn({"import", "-window", "root", path})) != 0) return nullptr;
-        return DrawingSurface::LoadPngFile(path);
+        ShellOnX11::TearDown();
     }
     // Where a widget lay on the screen when the screenshot was taken, and a pixel of the screenshot at a
     // point of it (widget units).
@@ -177,12 +110,6 @@ class DesignViewOnX11 : public ::testing::Test {
     }
 
     cvIconDesignView* view = nullptr;
-    std::vector<std::string> errors;
-
-  private:
-    ErrorReport previous_;
-    std::unique_ptr<AppContext> app_;
-    std::string dir_;
 };
 
 inline bool Reddish(uint32_t p) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "FilterTestSupport.h"
+#include "tests/support/ShellOnX11.h"
 #include "tests/support/X11Steps.h"
 #include "tests/support/X11Tools.h"
 
@@ -98,7 +99,7 @@ void Key(const std::string& key) {
     tools.push_back(Spawn({"xdotool", "key", key}));
 }
 
-std::string Screenshot(const std::string& name) {
+std::string ScreenshotFile(const std::string& name) {
     const std::string path = std::string(PV_BUILD_DIR) + "/" + name;
     return Wait(Spawn({"import", "-window", "root", path})) == 0 ? path : "";
 }
@@ -117,38 +118,16 @@ template <class T> T* FindOwner(WidgetCore& w) {
     return nullptr;
 }
 
-class FiltersOnX11 : public ::testing::Test {
+class FiltersOnX11 : public ShellOnX11 {
   protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-        for (const char* tool : {"xdotool", "import"})
-            if (!Have(tool)) GTEST_SKIP() << tool << " missing";
-        const std::string resources = std::string(PV_APP_DIR) + "/Database/Resources.db";
-        if (!std::filesystem::exists(resources)) GTEST_SKIP() << "no shipped resources";
-        WidgetEngine::UseHeadless(false);
-        ASSERT_FALSE(WidgetEngine::IsHeadless()) << "SDL2 could not open the display";
-        previous_ = SetErrorReport([this](std::string_view s, int32_t n, std::string_view d) {
-            errors.push_back(std::string(s) + "#" + std::to_string(n) + " " + std::string(d));
-        });
-        FileSystem::SetProgramFolderOverride(PV_APP_DIR);
-        app_ = std::make_unique<AppContext>();
-        app_->WorkSurface = DrawingSurface::NewImage(512, 512);
-        app_->WorkSurface256 = DrawingSurface::NewImage(256, 256);
-        ResourcesCnn() = std::make_shared<SqliteConnection>();
-        ASSERT_TRUE(ResourcesCnn()->OpenDB(resources, "", true));
-        rsTexts() = ResourcesCnn()->Query("Select * From Texts where Language_ID = 2");
-        InstallWidgetServices();
-        WidgetEngine::Instance().Theme(std::make_shared<cThemePellavine>());
-        AddResourceSVGs();
-
-        dir_ = ::testing::TempDir() + "filters_x11_" + std::to_string(::getpid());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        ShellOnX11::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        app->WorkSurface = DrawingSurface::NewImage(512, 512);
+        app->WorkSurface256 = DrawingSurface::NewImage(256, 256);
         host = std::make_shared<X11Host>();
-        host->cnn = std::make_shared<SqliteConnection>();
-        schema::CreateMainDatabase(*host->cnn, dir_ + "/Pellavine.db");
-        Cnn() = host->cnn;
-        host->config = std::make_shared<cConfig>(host->cnn, cConfig::Environment{dir_, [] { return 1080; }});
+        host->cnn = Cnn();
+        host->config = std::make_shared<cConfig>(host->cnn, cConfig::Environment{folder, [] { return 1080; }});
         GConfig() = host->config;
         host->cnn->ExecuteSql("Insert Into ColorThemes (ID, Name) Values (1, 'Office Themes')");
         for (int32_t c :
@@ -163,37 +142,25 @@ class FiltersOnX11 : public ::testing::Test {
         std::shared_ptr<cColorItem> none;
         layer->Init(Variant(1), pv::testing::ToBytes(svg), "Two bars", none, true, -1, 2,
                     R"({"ZoomPercent":80.0})");
-        app_->Design().AddLayer(layer, "1");
-        app_->Design().CurrentLayer(layer);
+        app->Design().AddLayer(layer, "1");
+        app->Design().CurrentLayer(layer);
         host->listIndex = 0;
     }
     void TearDown() override {
         for (pid_t p : tools)
             Wait(p);
         tools.clear();
-        if (!host) return;
-        ReleaseToolDialog();
-        host->shown.clear();
-        host->config.reset();
-        layer.reset();
-        app_.reset();
-        host->cnn->CloseDB();
-        FileSystem::SetProgramFolderOverride("");
-        SetErrorReport(previous_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-        EXPECT_TRUE(errors.empty()) << errors.front();
+        if (host) {
+            ReleaseToolDialog();
+            host->shown.clear();
+            host->config.reset();
+            layer.reset();
+        }
+        ShellOnX11::TearDown();
     }
 
     std::shared_ptr<X11Host> host;
     std::shared_ptr<cSVGItem> layer;
-    std::vector<std::string> errors;
-
-    std::unique_ptr<AppContext> app_;
-
-  private:
-    ErrorReport previous_;
-    std::string dir_;
 };
 
 TEST_F(FiltersOnX11, ThePanelOpensTheGradientEditorAndTheReplacementInRealDialogs) {
@@ -201,7 +168,7 @@ TEST_F(FiltersOnX11, ThePanelOpensTheGradientEditorAndTheReplacementInRealDialog
     form->Root()->Widget().BackColor(0x303030);
     form->Move(80, 60, 580, 300);
     host->main = form;
-    auto panel = form->Widgets().Add(std::make_shared<cwColorSettings>(app_->Design(), host), "ColorSettings",
+    auto panel = form->Widgets().Add(std::make_shared<cwColorSettings>(app->Design(), host), "ColorSettings",
                                      20, 20, cwColorSettings::Layout::Width, cwColorSettings::Layout::Height);
     auto canvas = form->Widgets().Add(std::make_shared<Canvas>(), "Canvas", 300, 20, 256, 256);
     canvas->layer = layer;
@@ -234,7 +201,7 @@ TEST_F(FiltersOnX11, ThePanelOpensTheGradientEditorAndTheReplacementInRealDialog
              [&] { return layer->GradStops()->Count() == 3; }},
             {"the editor is photographed and kept with Enter",
              [&] {
-                 gradientShot = Screenshot("filters_gradient_x11.png");
+                 gradientShot = ScreenshotFile("filters_gradient_x11.png");
                  Key("Return");
              },
              [&] { return !Shown<cwGradient>(*host) && host->config->GradSettings() == layer->Settings(); }},
@@ -246,7 +213,7 @@ TEST_F(FiltersOnX11, ThePanelOpensTheGradientEditorAndTheReplacementInRealDialog
                  canvasBottom = {x + 77, y + 210};
              },
              [&] { return host->canvasRefreshes > 0; }},
-            {"photographed", [&] { panelShot = Screenshot("filters_panel_x11.png"); }, nullptr},
+            {"photographed", [&] { panelShot = ScreenshotFile("filters_panel_x11.png"); }, nullptr},
             {"the Replace option opens the replacement",
              [&] { ClickAt(panel->FilterOption(FilterMode::Replace).Widget(), 8, 10); },
              [&] {
@@ -267,7 +234,7 @@ TEST_F(FiltersOnX11, ThePanelOpensTheGradientEditorAndTheReplacementInRealDialog
              [&] { return layer->RCNewColorString() == std::to_string(Rgb(230, 120, 20)); }},
             {"the replacement is photographed and kept with Enter",
              [&] {
-                 replaceShot = Screenshot("filters_replace_x11.png");
+                 replaceShot = ScreenshotFile("filters_replace_x11.png");
                  Key("Return");
              },
              [&] { return !Shown<cwColorReplace3>(*host) && raised.back() == "0|true|-3"; }},
