@@ -111,6 +111,9 @@ TEST_F(ToolEvents, EachHandlerStoresASnapshotOnlyForACompletedChangeAndRedrawsWh
         {"sldZoom_ValueChanged", [](auto& v) { v.sldZoom->Value(40); }, 0, true, false},
         {"sldZoom_MouseUp", [](auto& v) { v.sldZoom_MouseUp(); }, 1, true, false},
         {"MenuPopUp_MenuDestroyed", [](auto& v) { v.MenuPopUp_MenuDestroyed(false); }, 0, false, false},
+        // The layer has no clip: as after the user deleted it in the editor.
+        {"ClipSelect_ValueChanged (clip removed)", [](auto& v) { v.ClipSelect_ValueChanged(); }, 0, false, true},
+        {"ColorSettings_ThemesChanged", [](auto& v) { v.ColorSettings_ThemesChanged(); }, 0, false, false},
     };
     AddRows(2);
     view->ColorThemes->ColorItem(Colour(0x10A010));
@@ -123,8 +126,8 @@ TEST_F(ToolEvents, EachHandlerStoresASnapshotOnlyForACompletedChangeAndRedrawsWh
         c.raise(*view);
         Paint();
         EXPECT_EQ(Snapshots(), states + c.snapshots);
-        if (c.canvas) EXPECT_GT(canvasPaints, 0);
-        if (c.list) EXPECT_GT(rowPaints, 0);
+        EXPECT_EQ(canvasPaints > 0, c.canvas) << canvasPaints;
+        EXPECT_EQ(rowPaints > 0, c.list) << rowPaints;
         EXPECT_FALSE(view->IsUpdating);
     }
     EXPECT_EQ(Design().LayerAt(0)->Angle(), 45);
