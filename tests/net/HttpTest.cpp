@@ -157,10 +157,18 @@ TEST_F(HttpLoopback, PlainHttpOnlyWhenAllowed) {
         EXPECT_EQ(e.Number(), HttpTransportError);
     }
     EXPECT_EQ(seen.count, 0);
-    // HTTPS to a server that speaks no TLS fails; nothing falls back to plain HTTP.
+    // HTTPS to a server that speaks no TLS fails (refused, or timed out while the server waits for a
+    // request on a loaded machine); nothing falls back to plain HTTP.
     std::string https = "https://127.0.0.1:" + std::to_string(server->Port()) + "/x";
-    EXPECT_THROW(Get(strict, https), VbError);
-    EXPECT_THROW(Get(client, https), VbError);
+    auto fails = [&](HttpClient& c) {
+        try {
+            return Get(c, https).timedOut;
+        } catch (const VbError&) {
+            return true;
+        }
+    };
+    EXPECT_TRUE(fails(strict));
+    EXPECT_TRUE(fails(client));
     EXPECT_EQ(seen.count, 0);
     EXPECT_THROW(Get(client, "ftp://127.0.0.1/x"), VbError);
     EXPECT_THROW(Get(client, "not an address"), VbError);
