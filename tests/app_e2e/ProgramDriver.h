@@ -59,9 +59,9 @@ struct Program {
                 if (e.find('=') == std::string::npos && entry.rfind(e + "=", 0) == 0) return true;
             return false;
         };
+        // The program inherits the test command's sanitizer options, leak detection included.
         for (char** e = environ; *e; ++e)
             if (!removed(*e)) env.push_back(*e);
-        env.push_back("ASAN_OPTIONS=detect_leaks=0");
         for (auto& e : extraEnv)
             if (e.find('=') != std::string::npos) env.push_back(e);
         std::vector<char*> envp;
