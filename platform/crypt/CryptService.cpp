@@ -4,6 +4,7 @@
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -372,25 +373,59 @@ size_t InflateAll(std::span<const uint8_t> data, size_t maxSize, Sink&& sink) {
     }
 }
 
+struct DecompressorFree {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+libdeflate_decompressor& ThreadDecompressor() {
+    thread_local std::unique_ptr<libdeflate_decompressor, DecompressorFree> d(libdeflate_alloc_decompressor());
+    if (!d) Raise(vberr::OutOfMemory, "The decompressor could not be initialised");
+    return *d;
+}
+
+enum class Whole { Done, TooSmall, Failed };
+
+// The whole stream into out[0..room) at once; `produced` learns how much came out. Failed covers corrupt,
+// truncated and padded input alike: the streaming pass then tells which.
+Whole InflateInto(std::span<const uint8_t> data, uint8_t* out, size_t room, size_t& produced) {
+    size_t inUsed = 0;
+    const auto rc = libdeflate_zlib_decompress_ex(&ThreadDecompressor(), data.data(), data.size(), out, room, &inUsed,
+                                                  &produced);
+    if (rc == LIBDEFLATE_INSUFFICIENT_SPACE) return Whole::TooSmall;
+    return rc == LIBDEFLATE_SUCCESS && inUsed == data.size() ? Whole::Done : Whole::Failed;
+}
+
 } // namespace
 
 Bytes CryptService::DecompressBytes(std::span<const uint8_t> data, size_t maxSize, const AllocationCheck& beforeAllocating) {
     if (data.empty()) Raise(vberr::InvalidCall, "The compressed data is empty");
-    // Small results are collected in one pass. Larger ones are measured first and then written into a
-    // buffer of exactly their size: a block that inflates past the limit costs no memory, and no
-    // buffer ever grows to twice what it holds.
-    constexpr size_t kOnePass = 64 * 1024;
-    Bytes small;
-    bool large = false;
-    size_t total = InflateAll(data, maxSize, [&](size_t at, const uint8_t* p, size_t n) {
-        if (at + n <= kOnePass && !large) small.insert(small.end(), p, p + n);
-        else large = true;
-    });
-    if (beforeAllocating) beforeAllocating(total);
-    if (!large) return small;
-    Bytes().swap(small);
-    Bytes out(total);
-    InflateAll(data, maxSize, [&](size_t at, const uint8_t* p, size_t n) { std::memcpy(out.data() + at, p, n); });
+    size_t produced = 0;
+    if (beforeAllocating) {
+        // The caller learns the exact size before any buffer for it is made: a streaming pass measures it
+        // (and stops at the limit), then the result is written into a buffer of exactly that size.
+        const size_t total = InflateAll(data, maxSize, [](size_t, const uint8_t*, size_t) {});
+        beforeAllocating(total);
+        Bytes out(total);
+        if (InflateInto(data, out.data(), total, produced) != Whole::Done || produced != total)
+            Raise(vberr::InvalidCall, "The compressed data is corrupt");
+        return out;
+    }
+    // One pass into scratch room that grows only when the data really inflates past it, so memory follows
+    // what comes out (the room is at most four times the input or twice the output, never above the
+    // limit), not what the input claims. The result is then copied into a buffer of its exact size.
+    size_t room = std::min(maxSize, data.size() < SIZE_MAX / 8 ? std::max<size_t>(size_t(64) << 10, data.size() * 4) : maxSize);
+    for (;;) {
+        std::unique_ptr<uint8_t[]> scratch(new uint8_t[std::max<size_t>(room, 1)]);
+        const Whole got = InflateInto(data, scratch.get(), room, produced);
+        if (got == Whole::Done) return Bytes(scratch.get(), scratch.get() + produced);
+        if (got == Whole::Failed) break;
+        if (room >= maxSize)
+            Raise(vberr::OutOfMemory, "The decompressed data exceeds the limit of " + std::to_string(maxSize) + " bytes");
+        room = room > maxSize / 2 ? maxSize : room * 2;
+    }
+    // Bad input: the streaming pass names the fault (it raises before it could return).
+    Bytes out;
+    InflateAll(data, maxSize, [&](size_t, const uint8_t* p, size_t n) { out.insert(out.end(), p, p + n); });
     return out;
 }
 

@@ -18,19 +18,30 @@ constexpr uint8_t kVersion = 1;
 enum Tag : uint8_t { TNull = 0, TLong = 1, TDouble = 2, TText = 3, TBytes = 4 };
 constexpr uint32_t kMaxColumns = 32767;
 
+// Writes into a buffer made once at the exact size WrittenSize gives; every write is checked against it.
 struct Writer {
     Bytes out;
-    void U8(uint8_t v) { out.push_back(v); }
-    void U32(uint32_t v) {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    uint8_t* p = nullptr;
+    uint8_t* end = nullptr;
+    explicit Writer(size_t size) : out(size), p(out.data()), end(out.data() + size) {}
+    uint8_t* Take(size_t n) {
+        if (n > size_t(end - p)) Raise(vberr::InvalidCall, "Recordset content larger than measured");
+        uint8_t* at = p;
+        p += n;
+        return at;
     }
-    void U64(uint64_t v) {
-        for (int i = 0; i < 8; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    template <int N>
+    void Le(uint64_t v) {
+        uint8_t* at = Take(N);
+        for (int i = 0; i < N; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
     }
+    void U8(uint8_t v) { *Take(1) = v; }
+    void U32(uint32_t v) { Le<4>(v); }
+    void U64(uint64_t v) { Le<8>(v); }
     void Str(std::string_view s) {
         if (s.size() > UINT32_MAX) Raise(vberr::Overflow);
         U32(static_cast<uint32_t>(s.size()));
-        out.insert(out.end(), s.begin(), s.end());
+        if (!s.empty()) std::memcpy(Take(s.size()), s.data(), s.size());
     }
     void Value(const Variant& v) {
         switch (v.Type()) {
@@ -143,9 +154,8 @@ size_t WrittenSize(const RecordsetData& d, bool changesOnly) {
 }
 
 Bytes Write(const RecordsetData& d, bool changesOnly) {
-    Writer w;
-    w.out.reserve(WrittenSize(d, changesOnly));
-    w.out.insert(w.out.end(), std::begin(kMagic), std::end(kMagic));
+    Writer w(WrittenSize(d, changesOnly));
+    std::memcpy(w.Take(sizeof kMagic), kMagic, sizeof kMagic);
     w.U8(kVersion);
     w.U8(changesOnly ? 1 : 0);
     w.Str(d.baseTable);
@@ -163,6 +173,7 @@ Bytes Write(const RecordsetData& d, bool changesOnly) {
         if (!changesOnly || r.state != RowState::Unchanged) w.RowOut(r, d.columns.size());
     for (auto& r : d.deleted) w.RowOut(r, d.columns.size());
     w.U32(changesOnly ? 1 : static_cast<uint32_t>(d.pos + 1));
+    if (w.p != w.end) Raise(vberr::InvalidCall, "Recordset content smaller than measured");
     return std::move(w.out);
 }
 

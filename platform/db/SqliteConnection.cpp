@@ -277,6 +277,12 @@ std::shared_ptr<cRecordset> SqliteConnection::Query(std::string_view sqlText, st
     }
     if (first) d.baseTable = table;
 
+    // Held across the rows, the connection's lock is taken once, not again in every column read.
+    struct HoldLock {
+        sqlite3_mutex* m;
+        ~HoldLock() { sqlite3_mutex_leave(m); }
+    } hold{sqlite3_db_mutex(db)};
+    sqlite3_mutex_enter(hold.m);
     for (;;) {
         int rc = sqlite3_step(st);
         if (rc == SQLITE_DONE) break;

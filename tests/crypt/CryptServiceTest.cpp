@@ -276,6 +276,32 @@ TEST(Compression, LimitBoundsTheOutput) {
     EXPECT_EQ(ErrorNumberOf([&] { CryptService::DecompressBytes(z, zeros.size() - 1); }), vberr::OutOfMemory);
 }
 
+// Zeros inflate far beyond four times their compressed size, random bytes hardly at all; sizes around
+// 64 KB and a limit just below or at the result find an off-by-one in the room the output is given.
+TEST(Compression, ResultsOfEverySizeStopExactlyAtTheLimit) {
+    const size_t K64 = size_t(64) << 10;
+    for (size_t size : {size_t(1), K64 - 1, K64, K64 + 1, 4 * K64 + 3, size_t(3) << 20}) {
+        for (bool random : {false, true}) {
+            SCOPED_TRACE(std::to_string(size) + (random ? " random" : " zeros"));
+            const Bytes data = random ? RandomData(size, 9) : Bytes(size, 0);
+            const Bytes z = CryptService::CompressBytes(data, 1);
+            EXPECT_EQ(CryptService::DecompressBytes(z, size), data);
+            EXPECT_EQ(CryptService::DecompressBytes(z), data);
+            EXPECT_EQ(ErrorNumberOf([&] { CryptService::DecompressBytes(z, size - 1); }), vberr::OutOfMemory);
+            size_t asked = 0;
+            EXPECT_EQ(CryptService::DecompressBytes(z, size, [&](size_t n) { asked = n; }), data);
+            EXPECT_EQ(asked, size);
+        }
+    }
+    // Corrupt input is named as such on the measured way as well, before anything is asked for.
+    Bytes z = CryptService::CompressBytes(RandomData(K64, 4));
+    z[z.size() / 2] ^= 0x5A;
+    bool asked = false;
+    EXPECT_EQ(ErrorNumberOf([&] { CryptService::DecompressBytes(z, SIZE_MAX, [&](size_t) { asked = true; }); }),
+              vberr::InvalidCall);
+    EXPECT_FALSE(asked);
+}
+
 TEST(Compression, NothingIsAllocatedBeyondTheExactResult) {
     Bytes zeros(4 << 20, 0);
     Bytes z = CryptService::CompressBytes(zeros);
