@@ -2,7 +2,8 @@
 // drags, keys and the wheel through the X server: the seven filter modes on a base icon with an overlay
 // beside it, for the current layer and for all layers; the colour replacement with its live preview,
 // Cancel and a colour theme saved from it; the gradient editor with its stop bar, direction, Cancel and
-// Ok; gradient presets saved with their thumbnail, loaded and deleted.
+// Ok; gradient presets saved with their thumbnail, loaded and deleted; a colour preset saved and
+// deleted.
 #include "ProgramDriver.h"
 
 #include <gtest/gtest.h>
@@ -595,6 +596,41 @@ void GradientPresets(Session& s) {
     ASSERT_TRUE(s.Closed(w, h)) << "the editor stays open";
 }
 
+// The panel's colour presets: the layer's gradient saved under a name from the panel's save button (the
+// dialog centred on the main window), the saved preset chosen in the drop-down, and deleted by the
+// trash button after the question.
+void ColourPresets(Session& s) {
+    SCOPED_TRACE("colour presets");
+    // Save: 16 units at 150, 120 of the panel.
+    s.ClickPanel(150 + 8, 120 + 8);
+    Geometry save;
+    ASSERT_TRUE(s.Dialog(320, 200, save)) << "no save dialog";
+    s.ExpectCentred(save, 200);
+    const std::string name = "E2E Glow " + std::to_string(::getpid());
+    Xdo("mousemove " + At(s.BodyX(save, 100 + 100), s.BodyY(save, 200, 50 + 12)) + " click 1 type --delay 40 '" + name + "'");
+    std::string last;
+    auto dialogBytes = [&] {
+        s.CropShot(save, "colour_preset_save");
+        std::ifstream in(std::string(PV_BUILD_DIR) + "/FiltersE2ETest_colour_preset_save.png", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_TRUE(WaitFor([&] { return std::exchange(last, dialogBytes()) == last; }, 60));
+    s.ClickBody(save, 200, 90 + 35, 130 + 15);
+    ASSERT_TRUE(s.Closed(320, 200)) << "the save dialog stays open";
+    const std::string stored = "Select count(*) From ColorFilter Where Name = ?";
+    ASSERT_TRUE(WaitFor([&] { return s.Count(stored, {Variant(name)}) == 1; }, 30)) << "no colour preset saved";
+    EXPECT_EQ(s.Count(stored + " And ColorFilter = -6 And Gradient Like '%GradStops%' And Layers = 0", {Variant(name)}), 1);
+    // The new preset is the drop-down's choice: Delete (16 units at 173, 120) asks first.
+    s.Settled("colour_preset_saved");
+    s.ClickPanel(173 + 8, 120 + 8);
+    Geometry question;
+    ASSERT_TRUE(s.Dialog(300, 140, question)) << "no question";
+    s.Shot("colour_preset_question");
+    EXPECT_EQ(s.Count(stored, {Variant(name)}), 1) << "deleted before the answer";
+    ClickAt(question.x + s.Px(150 - 25), question.y + question.h - s.Px(140) + s.Px(65));
+    EXPECT_TRUE(WaitFor([&] { return s.Count(stored, {Variant(name)}) == 0; }, 30)) << "the preset is still there";
+}
+
 } // namespace
 
 TEST(FiltersOnX11, PanelReplacementGradientAndPresetsInTheProgram) {
@@ -604,7 +640,9 @@ TEST(FiltersOnX11, PanelReplacementGradientAndPresetsInTheProgram) {
     if (dbPassword.empty()) GTEST_SKIP() << "the build's key material is not there";
     Session s;
     s.folder.CopyShippedData();
-    s.program = std::make_unique<Program>(s.folder.Exe());
+    // Without the test run's own sanitizer options, so that the driver's (no leak check) apply: the X
+    // library keeps a few bytes to the end, which must not fail the program's exit.
+    s.program = std::make_unique<Program>(s.folder.Exe(), std::vector<std::string>{"ASAN_OPTIONS"});
     std::shared_ptr<DrawingSurface> shot;
     s.design = WaitForDesignTab(*s.program, "FiltersE2ETest_start.png", shot);
     ASSERT_GT(s.design.y, 0) << s.program->Errors();
@@ -622,6 +660,8 @@ TEST(FiltersOnX11, PanelReplacementGradientAndPresetsInTheProgram) {
     GradientEditor(s);
     ASSERT_EQ(s.program->WaitExit(0), -1) << s.program->Errors();
     GradientPresets(s);
+    ASSERT_EQ(s.program->WaitExit(0), -1) << s.program->Errors();
+    ColourPresets(s);
     ASSERT_EQ(s.program->WaitExit(0), -1) << s.program->Errors();
     s.cnn.CloseDB();
     // The close button; the question whether to save the changed design answered No (40 units at 155, 50).
