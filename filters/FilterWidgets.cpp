@@ -1,6 +1,8 @@
 #include "filters/FilterWidgets.h"
 
 #include "colour/ColourHost.h"
+#include "data/cConfig.h"
+#include "filters/FilterHost.h"
 #include "model/cSVGItem.h"
 #include "platform/core/VbError.h"
 #include "platform/db/SqliteConnection.h"
@@ -34,11 +36,13 @@ SqliteConnection& MainConnection(ColourHost& host) {
     return *cnn;
 }
 
-void ShowCentred(ColourHost& host, const std::shared_ptr<WidgetOwner>& body, const std::string& caption,
+void ShowCentred(FilterHost& host, const std::shared_ptr<WidgetOwner>& body, const std::string& caption,
                  double width, double height) {
     double left = 0, top = 0, w = 0, h = 0;
     host.MainWindowRect(left, top, w, h);
-    host.ShowToolDialog(body, caption, left + w / 2 - width / 2, top + h / 2 - height / 2, width, height);
+    const double z = host.Config().UserZoom();
+    host.ShowToolDialog(body, caption, left + w / 2 - width * z / 2, top + h / 2 - height * z / 2, width,
+                        height);
 }
 
 std::shared_ptr<cRecordset> TemplateRows(SqliteConnection& cnn, int32_t templateType) {

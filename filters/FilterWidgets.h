@@ -14,6 +14,7 @@
 namespace pv {
 
 class ColourHost;
+class FilterHost;
 class DrawingContext;
 class SqliteConnection;
 class cRecordset;
@@ -61,8 +62,9 @@ void SetKeyToolTip(WidgetCore& w, std::string_view key);
 // The main database; raises 91 while none is open.
 SqliteConnection& MainConnection(ColourHost& host);
 
-// Shows the body modally in the tool dialog, width x height units, centred on the main window.
-void ShowCentred(ColourHost& host, const std::shared_ptr<WidgetOwner>& body, const std::string& caption,
+// Shows the body modally in the tool dialog, width x height units, centred on the main window (whose
+// rectangle is in pixels, the body scaled by the user zoom).
+void ShowCentred(FilterHost& host, const std::shared_ptr<WidgetOwner>& body, const std::string& caption,
                  double width, double height);
 
 // The presets of one kind (table Templates), by name.

@@ -448,8 +448,10 @@ void cwGradient::OpenPresets() {
     ScopedConnection deleted = dialog->TemplateDeleted.Connect([this] { InitvlstTemplates(-1); });
     double x = 0, y = 0;
     btnOpen_->Widget().CalculateScreenOffsets(x, y);
-    host_->ShowToolDialog(dialog.Get(), Text("Gradient"), x - Layout::LoadDialogGap, y,
-                          Layout::LoadDialogWidth, Layout::LoadDialogHeight);
+    // Left of the button at the zoom the dialog is drawn in, so that it does not cover the button.
+    const double gap = Layout::LoadDialogGap * host_->Config().UserZoom();
+    host_->ShowToolDialog(dialog.Get(), Text("Gradient"), x - gap, y, Layout::LoadDialogWidth,
+                          Layout::LoadDialogHeight);
 }
 
 void cwGradient::Ok() {

@@ -288,9 +288,9 @@ TEST_F(GradientTest, SavingAPresetStoresItsSettingsWithA32PixelThumbnail) {
         EXPECT_EQ(e.Templates().ListCount(), 1);
         headless::PressKey(f, vk::Escape);
     });
-    // Centred on the main window: 100 + 1000 / 2 - 160 and 50 + 700 / 2 - 100.
+    // Centred on the main window at the user zoom 1.25: 100 + 1000 / 2 - 160 x 1.25 and 50 + 700 / 2 - 100 x 1.25.
     ASSERT_EQ(host->dialogs.size(), 1u);
-    EXPECT_EQ(host->dialogs[0], "SaveGradient|440|300|320|200");
+    EXPECT_EQ(host->dialogs[0], "SaveGradient|400|275|320|200");
     auto rows = host->cnn->Query("Select * From Templates");
     ASSERT_EQ(rows->RecordCount(), 1);
     EXPECT_EQ(rows->Fields("TemplateTypes_ID").Value().ToInt(), 1);
@@ -329,6 +329,7 @@ TEST_F(GradientTest, APresetLoadedFromTheListOrTheDialogSelectsItsFirstStop) {
     host->cnn->ExecuteSql("Insert Into Templates (TemplateTypes_ID, Name, Description, Settings) Values "
                           "(1, 'Dusk', 'dark', ?), (1, 'Bad', '', '{}'), (2, 'Other kind', '', ?)",
                           {Variant(preset->Settings()), Variant(preset->Settings())});
+    double openX = 0, openY = 0;
     Open([&](FormWindow& f, cwGradient& e) {
         ASSERT_EQ(e.Templates().ListCount(), 2); // by name: Bad, Dusk
         e.Slider()->CurrentIndex(1);
@@ -350,13 +351,16 @@ TEST_F(GradientTest, APresetLoadedFromTheListOrTheDialogSelectsItsFirstStop) {
             list.Widget().AbsolutePixelRect(x, y, w, h);
             headless::DoubleClick(load, x + 34 + 17, y + 17); // the second cell: Dusk
         });
+        headless::Find(f, "ToolWindows/btnOpen").CalculateScreenOffsets(openX, openY);
         ClickIn(f, "btnOpen");
         EXPECT_EQ(e.PresetName(), "Dusk");
         EXPECT_EQ(e.PresetDescription(), "dark");
         headless::PressKey(f, vk::Escape);
     });
+    // Left of the open button by 330 units at the user zoom 1.25, so that it does not cover the button.
     ASSERT_EQ(host->dialogs.size(), 1u);
-    EXPECT_EQ(host->dialogs[0].substr(host->dialogs[0].size() - 8), "|320|260");
+    EXPECT_EQ(host->dialogs[0], "Gradient|" + std::to_string(int(openX - 330 * 1.25)) + "|" +
+                                    std::to_string(int(openY)) + "|320|260");
 }
 
 } // namespace
