@@ -38,6 +38,9 @@ public:
     virtual void HandleResize(double NewWidth, double NewHeight) = 0;
     // The view's tab was chosen: set the panel sizes, show the view, prepare it.
     virtual void SwitchToView() = 0;
+    // Another view's tab was chosen while this view was shown: the view lets go of held input and open
+    // popups, which would otherwise still count when it is shown again.
+    virtual void LeaveView() {}
 };
 
 // What the main window and its title bar call on the design view besides. Undo and redo, the current

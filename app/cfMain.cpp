@@ -177,6 +177,8 @@ void cfMain::TabClick(WidgetOwner& tab) {
     const std::string& key = tab.Widget().Key();
     const int n = key.empty() ? 0 : key.back() - '0';
     if (n >= 1 && n <= 4) {
+        const int shown = ViewNumberOf(CurrentViewName());
+        if (shown != n && ViewExists(shown)) pv::View(shown).LeaveView();
         pv::View(n).SwitchToView();
     } else if (n == 5) {
         MenuPopUp = New_w<cwMenu>("cwMenu");

@@ -167,6 +167,15 @@ void cvIconDesignView::SwitchToView() {
     if (HistoryPending()) SaveHistoryState();
 }
 
+void cvIconDesignView::LeaveView() {
+    // A press or key held when the tab was left never sees its release here: the selected layer would
+    // keep its dashed frame on the next showing.
+    sldZoom->MouseKeyDown = false;
+    Canvas->MouseKeyDown = false;
+    Canvas->KeyIsDown = false;
+    if (PopUp && PopUp->Form) PopUp->Hide();
+}
+
 void cvIconDesignView::Refresh() {
     SetLayersToolbarStates();
     SetOverlaysToolbarStates();

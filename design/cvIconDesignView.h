@@ -98,6 +98,7 @@ public:
     void WidgetInit(LayoutPanel& PanelDef) override;
     void HandleResize(double NewWidth, double NewHeight) override;
     void SwitchToView() override;
+    void LeaveView() override;
     void InsertLayer() override;
     void ShowToolWindow(const std::string& WidgetKey) override;
     void ShowSaveTemplate() override;

@@ -1,6 +1,6 @@
 // The preview tiles: what varies over the export items, one lazily rendered tile per item, the current
 // item, and the list's background colour. The icons of an item are put into the design's layers here
-// for the tiles and the run alike.
+// for the tiles and the run alike; both put the design back afterwards (DesignRestore).
 #include <cmath>
 
 #include "app/AppContext.h"
@@ -10,6 +10,7 @@
 #include "app/modGlobals.h"
 #include "colour/cwColorSelection1.h"
 #include "data/cConfig.h"
+#include "export/DesignRestore.h"
 #include "export/cPreviewItem.h"
 #include "export/cvIconExportView.h"
 #include "model/LayerCodes.h"
@@ -154,6 +155,7 @@ std::shared_ptr<DrawingSurface> cvIconExportView::GetPreviewItem(int Index) {
         PreviewRenderSurface = DrawingSurface::NewImage(side, side);
         MainCursor(WaitCursor);
         auto [baseIndex, overlayIndex] = ItemIndices(Index);
+        const DesignRestore keep(design_);
         if (Names.VaryBaseIcons && baseIndex >= design_.BaseIcons().Count())
             Raise(IndexError, "BaseIcons Index Error");
         if (Names.VaryOverlays && overlayIndex >= design_.OverlayIcons().Count())

@@ -5,6 +5,7 @@
 #include "app/modFunctions.h"
 #include "app/modShowMsgBox.h"
 #include "data/cConfig.h"
+#include "export/DesignRestore.h"
 #include "export/ExportPicture.h"
 #include "export/cIcoResWriter.h"
 #include "export/cPreviewItem.h"
@@ -137,6 +138,8 @@ void cvIconExportView::RunExport() {
         Progressbar->Caption(ProgressAtStart);
         LockView(true);
 
+        // The items' icons go into the design's layers; the design is as it was when the run ends.
+        const DesignRestore keep(design_);
         bool useForAll = false, noForAll = false, keepClipPaths = false;
         for (int i = 0; i < N; ++i) {
             LetPendingEventsRun();

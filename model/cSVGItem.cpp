@@ -84,6 +84,17 @@ std::shared_ptr<cSVGItem> cSVGItem::Clone(bool RefreshColorItem) const {
     return copy;
 }
 
+void cSVGItem::RestoreFrom(const cSVGItem& saved) {
+    auto item = saved.colorItem_->Clone();
+    Init(saved.id_, saved.svgBytes_, saved.friendlyName_, item, saved.visible_, saved.filter_, saved.fillOptions_,
+         saved.Settings(), false, saved.clipIPath_);
+    // The same bytes as before: what was drawn from them serves again.
+    if (saved.memo_) {
+        bytesRevision_ = saved.bytesRevision_;
+        memo_ = saved.memo_;
+    }
+}
+
 void cSVGItem::ResetSVGBYtes() {
     if (!TextContent().empty() || !EffSymbolKey().empty() || EffIsLine()) {
         // A nested reset (the mirroring's filter assignment inside a suppressed pass) must leave

@@ -139,6 +139,9 @@ public:
              RefreshColorItem, std::move(ClipIPath));
     }
     std::shared_ptr<cSVGItem> Clone(bool RefreshColorItem = false) const;
+    // Takes back everything a clone of this layer holds (bytes, names, colour item, filter, flags, the
+    // bag, the clip outline), so that whoever changed the layer for a while can put it back in place.
+    void RestoreFrom(const cSVGItem& saved);
     // Restores the bytes from their source: the stored image, or a regeneration for text, effect and
     // outline layers.
     void ResetSVGBYtes();

@@ -34,8 +34,7 @@ void AddTextLayerDragItAndUndo(int W, int H, double z, DrawingSurface& emptyDesi
 
     std::shared_ptr<DrawingSurface> before = Screenshot("e2e_design_text_before.png");
     ASSERT_TRUE(before);
-    // The base icon's row alone, as before the text (the drawing may differ: leaving the tab for the
-    // export view can leave another base icon in the layer than the history holds).
+    // The base icon's row alone, as before the text.
     const int emptySecondRow = rowInk(*before, 1);
     auto oneRow = [&](DrawingSurface& s) { return rowInk(s, 0) > 50 && rowInk(s, 1) <= emptySecondRow + 20; };
 

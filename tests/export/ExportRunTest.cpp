@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "ExportViewSupport.h"
+#include "app/AppView.h"
+#include "model/cUndoRedo.h"
 #include "platform/core/VbText.h"
 #include "platform/io/FileSystem.h"
 
@@ -50,12 +52,12 @@ TEST_F(ExportRun, TwoByTwoWritesFourFilesPerFormatWithTheNamesAndFolders) {
         EXPECT_EQ(view->Progressbar->Caption(), "100%");
         EXPECT_EQ(view->lblName->Caption(), "app_star_minus" + size + "." + ext);
     }
-    // The run stored its options; the design keeps the last item's icons.
+    // The run stored its options; the design has its own icons back.
     EXPECT_EQ(GConfig()->ImgFormat(), "ICO");
     EXPECT_EQ(GConfig()->Prefix(), "app");
     EXPECT_TRUE(GConfig()->CreateFolderSize());
-    EXPECT_EQ(Design().Layer("_BaseIco")->FriendlyName(), "star");
-    EXPECT_EQ(Design().Layer("_Overlay")->FriendlyName(), "minus");
+    EXPECT_EQ(Design().Layer("_BaseIco")->FriendlyName(), "home");
+    EXPECT_EQ(Design().Layer("_Overlay")->FriendlyName(), "plus");
 
     // The pictures: red top and blue bottom for home + plus; the icon holds the default eight sizes.
     auto png = DrawingSurface::LoadPngFile(out / "PNG/32x32/app_home_plus_32.png");
@@ -316,6 +318,71 @@ TEST_F(ExportRun, PreviewsRenderWhenPaintedAndNeverDuringAnExportItem) {
     view->LetPendingEventsRun = [] { DoEvents(); };
     headless::Capture(*main->Form);
     EXPECT_GT(renderedTiles(), 0);
+}
+
+TEST_F(ExportRun, PreviewsRunsAndLeavingTheViewLeaveTheDesignAsTheyFoundIt) {
+    TwoByTwo();
+    // The second overlay current, one undo step stored.
+    Design().Layer("_Overlay")->UseAsOverlay(true);
+    Design().SelectionIndex(*Design().Layer("_Overlay"), 1);
+    Design().SaveState();
+    Design().DesignChanged(true);
+    struct Look {
+        std::string name, settings;
+        Variant id;
+        Bytes svg;
+        bool operator==(const Look&) const = default;
+    };
+    auto look = [&] {
+        std::vector<Look> layers;
+        for (int i = 0; i < Design().LayerCount(); ++i) {
+            auto l = Design().LayerAt(i);
+            layers.push_back({l->FriendlyName(), l->Settings(), l->ID(), l->SvgBytes()});
+        }
+        return layers;
+    };
+    const auto before = look();
+    const int states = Design().History().HistoryCount();
+    auto same = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_TRUE(look() == before);
+        EXPECT_EQ(Design().BaseIconIndex(), 0);
+        EXPECT_EQ(Design().OverlayIndex(), 1);
+        EXPECT_FALSE(Design().Layer("_Overlay")->NavRightEnabled);
+        EXPECT_TRUE(Design().Layer("_Overlay")->NavLeftEnabled);
+        EXPECT_EQ(Design().History().HistoryCount(), states);
+        EXPECT_TRUE(Design().DesignChanged());
+    };
+
+    // Every tile rendered, one clicked; then a run of each kind of picture.
+    Show();
+    headless::Capture(*main->Form);
+    for (int i = 0; i < 4; ++i) view->GetPreviewItem(i);
+    ASSERT_FALSE(view->PreviewItems[3]->IsEmpty);
+    view->vlstPreview->ListIndex(3);
+    same("after the previews");
+    for (const char* format : {"PNG", "SVG"}) {
+        Options(format, 16, 16);
+        view->btnExport_Click();
+        same(format);
+    }
+    // Stopped in the middle of a run.
+    fs::remove_all(out.path);
+    fs::create_directories(out.path);
+    Options("PNG", 16, 16);
+    int passes = 0;
+    view->LetPendingEventsRun = [&] {
+        if (++passes == 2) headless::Click(view->btnStop->Widget());
+        DoEvents();
+    };
+    view->btnExport_Click();
+    EXPECT_LT(FilesIn(out.path).size(), 4u);
+    same("after a stopped run");
+    // The design tab shown again.
+    view->LetPendingEventsRun = [] { DoEvents(); };
+    View(DesignView).SwitchToView();
+    headless::Pump();
+    same("on the design tab");
 }
 
 TEST_F(ExportRun, ProgressCaptionsAndNoItemsWithAnEmptySelection) {

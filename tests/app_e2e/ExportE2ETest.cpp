@@ -1,0 +1,423 @@
+// The export tab of the program in a folder of its own, driven by real clicks, keys and the wheel: three
+// icons of the shipped library chosen, two design elements marked as favourites and one of them made the
+// design's overlay, then every base icon x overlay written as BMP, PNG, SVG and ICO into a folder typed
+// into the tab, the files read back by other programs, the overwrite question answered "No for all",
+// and the design tab showing the design as it was.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "ProgramDriver.h"
+
+using namespace pv;
+using namespace pv::e2e;
+
+namespace {
+
+struct Ctx {
+    Program* program = nullptr;
+    CopiedFolder* folder = nullptr;
+    SqliteConnection* cnn = nullptr;
+    int W = 0, H = 0;
+    double z = 1;
+    Underline design;
+    std::string out;                              // the folder the files go to
+    std::set<std::string> overlays;               // the names of the two overlays
+    std::shared_ptr<DrawingSurface> designBefore; // the design tab before the export tab was chosen
+
+    int Px(double units) const { return int(units * z); }
+    std::string At(int x, int y) const { return std::to_string(x) + " " + std::to_string(y); }
+    void Xdo(const std::string& args) const { Output("xdotool " + args); }
+    int TabY() const { return design.y - 12; }
+    // A point of the export tab's option frame (10 units in, 80 units down less a pixel), on the screen.
+    std::string Top(double u, double v) const { return At(Px(10 + u), Px(80) - 1 + Px(v)); }
+    std::string Shot(const std::string& name) const { return "ExportE2E_" + name + ".png"; }
+    int Count(const std::string& sql) const { return cnn->Query(sql)->ValueMatrix(0, 0).ToInt(); }
+};
+
+struct Argb {
+    int a, r, g, b;
+};
+
+Argb PixelWithAlpha(DrawingSurface& s, int x, int y) {
+    PixelView2D<uint32_t> v;
+    s.BindPixels2D(v);
+    const uint32_t p = v(x, y);
+    s.ReleasePixels2D(v);
+    return {int(p >> 24), int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
+}
+
+// Pixels in a box of the screen that differ from the colour at `probe`.
+int InkIn(DrawingSurface& s, int x0, int y0, int x1, int y1, Rgb probe) {
+    int n = 0;
+    for (int y = y0; y < y1 && y < s.Height(); y += 2)
+        for (int x = x0; x < x1 && x < s.Width(); x += 2) {
+            const Rgb c = PixelAt(s, x, y);
+            n += std::abs(c.r - probe.r) + std::abs(c.g - probe.g) + std::abs(c.b - probe.b) > 30;
+        }
+    return n;
+}
+
+// Waits until two screenshots in a row agree: the program has handled what it was sent.
+bool Idle(const Ctx& c, const std::string& name) {
+    std::string last;
+    return WaitFor(
+        [&] {
+            const std::string path = std::string(PV_BUILD_DIR) + "/" + c.Shot(name);
+            Output("import -window root '" + path + "'");
+            std::ifstream in(path, std::ios::binary);
+            std::string now((std::istreambuf_iterator<char>(in)), {});
+            return !now.empty() && std::exchange(last, now) == now;
+        },
+        60);
+}
+
+std::vector<std::string> Files(const std::string& dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The window of the program whose body is w x h units; "" while there is none.
+std::string ProgramWindow(const Ctx& c, double w, double h, Geometry& g) {
+    std::stringstream ids(Output("xdotool search --onlyvisible --pid " + std::to_string(c.program->pid)));
+    for (std::string id; std::getline(ids, id);) {
+        g = WindowGeometry(id);
+        if (std::abs(g.w - c.Px(w)) <= 1 && std::abs(g.h - c.Px(h)) <= 1) return id;
+    }
+    return "";
+}
+
+// The icons tab: the first three icons of its grid put into the selection by double clicks; the design
+// tab then takes them as its base icons.
+void ChooseThreeIcons(Ctx& c) {
+    SCOPED_TRACE("three icons of the library");
+    c.Xdo("mousemove " + c.At(c.design.x0 / 2 + 4, c.TabY()) + " click 1");
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            auto s = Screenshot(c.Shot("icons"));
+            const Underline u = s ? FindUnderline(*s, 60, 130) : Underline{};
+            return u.y > 0 && u.x1 < c.design.x0 + 2;
+        },
+        60));
+    const int mainTop = c.Px(32 + 48) - 1;
+    const int cellY = mainTop + c.Px(50 + 1 + 55);
+    auto cellX = [&](int k) { return c.Px(10 + 2 + k * 120 + 60); };
+    // A row of the selection list holds light text once an icon is in it.
+    auto rowText = [&](DrawingSurface& s, int row) {
+        const int top = mainTop + c.Px(50 + 1 + 36 + row * 54);
+        int n = 0;
+        for (int y = top; y < top + c.Px(54); ++y)
+            for (int x = c.Px(c.W / c.z - 270 + 64); x < c.Px(c.W / c.z - 30); ++x) {
+                const Rgb p = PixelAt(s, x, y);
+                n += p.r + p.g + p.b > 3 * 150;
+            }
+        return n;
+    };
+    ASSERT_TRUE(Idle(c, "icons_idle"));
+    for (int k = 0; k < 3; ++k) {
+        c.Xdo("mousemove " + c.At(cellX(k), cellY) + " click --repeat 2 --delay 80 1");
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                auto s = Screenshot(c.Shot("icons_chosen"));
+                return s && rowText(*s, k) > 50;
+            },
+            60))
+            << "icon " << k << " not in the selection";
+        ASSERT_TRUE(Idle(c, "icons_idle"));
+    }
+    c.Xdo("mousemove " + c.At((c.design.x0 + c.design.x1) / 2, c.TabY()) + " click 1");
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            auto s = Screenshot(c.Shot("design"));
+            const Underline u = s ? FindUnderline(*s, 60, 130) : Underline{};
+            return u.y > 0 && std::abs(u.x0 - c.design.x0) <= 2;
+        },
+        60));
+}
+
+// The design tab's element list: the first style of the library opened in the tree and its first
+// theme chosen, the theme's first icon added to the design by a double click and marked as a favourite,
+// the second marked too; the layer bar's "Overlay" command then makes the added icon the design's
+// overlay layer, whose selection is the style's two favourites.
+void MakeTwoOverlays(Ctx& c) {
+    SCOPED_TRACE("two overlays");
+    const std::string favourites = "Select count(*) From Images Where Overlay <> 0";
+    ASSERT_EQ(c.Count(favourites), 0);
+    auto before = Screenshot(c.Shot("elements_before"));
+    ASSERT_TRUE(before);
+    // The tree 87 units down and 13 in, rows of 18 units: the design elements' node and its five themes,
+    // "Styles & Themes", then the first style. The element list below the tree: its bar in the 30-unit
+    // header, items 25 units apart from 19 in, and its rows of 60 units under the 36-unit header.
+    const int listTop = 87 + 300 + 9;
+    auto treeRow = [&](int row, double x) { return c.At(c.Px(x), c.Px(87 + 18 * row + 9)); };
+    auto elementRow = [&](int row) { return c.At(c.Px(13 + 100), c.Px(listTop + 36 + 60 * row + 30)); };
+    const std::string favourite = c.At(c.Px(13 + 19 + 25 * 2), c.Px(listTop + 15));
+    c.Xdo("mousemove " + treeRow(7, 34) + " click 1");
+    ASSERT_TRUE(Idle(c, "elements_style"));
+    c.Xdo("mousemove " + treeRow(8, 13 + 60) + " click 1");
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            auto s = Screenshot(c.Shot("elements_theme"));
+            if (!s) return false;
+            int n = 0;
+            for (int y = c.Px(listTop + 36); y < c.Px(listTop + 36 + 120); y += 2)
+                for (int x = c.Px(15); x < c.Px(13 + 180); x += 2) {
+                    const Rgb a = PixelAt(*s, x, y), b = PixelAt(*before, x, y);
+                    n += a.r != b.r || a.g != b.g || a.b != b.b;
+                }
+            return n > 200;
+        },
+        60))
+        << "the theme listed no element";
+    ASSERT_TRUE(Idle(c, "elements_idle"));
+    c.Xdo("mousemove " + elementRow(0) + " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(Idle(c, "elements_idle"));
+    c.Xdo("mousemove " + favourite + " click 1");
+    ASSERT_TRUE(WaitFor([&] { return c.Count(favourites) == 1; }, 30)) << "the first favourite";
+    c.Xdo("mousemove " + elementRow(1) + " click 1");
+    ASSERT_TRUE(Idle(c, "elements_idle"));
+    c.Xdo("mousemove " + favourite + " click 1");
+    ASSERT_TRUE(WaitFor([&] { return c.Count(favourites) == 2; }, 30)) << "the second favourite";
+    auto rs = c.cnn->Query("Select Name From Images Where Overlay <> 0");
+    for (int i = 0; i < rs->RecordCount(); ++i) c.overlays.insert(rs->ValueMatrix(i, 0).ToString());
+    ASSERT_EQ(c.overlays.size(), 2u) << "two favourites of one name";
+
+    // The layer bar: 213 units in and 87 down; "Overlay" is its sixth item, after the gear's arrow.
+    c.Xdo("mousemove " + c.At(c.Px(213 + 19 + 25 * 5 + 15), c.Px(87 + 16)) + " click 1");
+    ASSERT_TRUE(Idle(c, "design_overlay"));
+    c.Xdo("mousemove " + c.At(c.W / 2, c.H - 6));
+    ASSERT_TRUE(Idle(c, "design_before"));
+    c.designBefore = DrawingSurface::LoadPngFile(std::string(PV_BUILD_DIR) + "/" + c.Shot("design_before"));
+    ASSERT_TRUE(c.designBefore);
+}
+
+// The export tab: six tiles (three base icons x two overlays), then the folder typed, the size 256 x 256
+// typed, and both sub-folder switches turned on.
+void ShowTheExportTab(Ctx& c) {
+    SCOPED_TRACE("the export tab");
+    c.Xdo("mousemove " + c.At(c.design.x1 + 12, c.TabY()) + " click 1");
+    std::shared_ptr<DrawingSurface> shot;
+    // The preview list: 10 units into the main panel, which starts 290 units down, its cells 110 units.
+    const int listX = c.Px(10), listY = c.Px(290 + 30);
+    auto tile = [&](DrawingSurface& s, int k) {
+        const int x = listX + c.Px(110 * k), y = listY;
+        return InkIn(s, x + c.Px(20), y + c.Px(20), x + c.Px(90), y + c.Px(90), PixelAt(s, x + c.Px(5), y + c.Px(5)));
+    };
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            shot = Screenshot(c.Shot("tab"));
+            const Underline u = shot ? FindUnderline(*shot, 60, 130) : Underline{};
+            if (u.x0 <= c.design.x1 - 3) return false;
+            for (int k = 0; k < 6; ++k)
+                if (tile(*shot, k) < 50) return false;
+            return tile(*shot, 6) == 0;
+        },
+        60))
+        << "not six tiles";
+
+    c.Xdo("mousemove " + c.Top(90 + 250, 68 + 11) + " click 1 key ctrl+a");
+    c.Xdo("type --delay 20 '" + c.out + "'");
+    c.Xdo("key Return");
+    for (double x : {240.0 + 25, 315.0 + 25}) c.Xdo("mousemove " + c.Top(x, 40 + 11) + " click 1 key ctrl+a type 256");
+    c.Xdo("mousemove " + c.Top(510 + 8, 12 + 11) + " click 1");
+    c.Xdo("mousemove " + c.Top(510 + 8, 40 + 11) + " click 1");
+    ASSERT_TRUE(Idle(c, "options"));
+}
+
+// The format drop-down stepped by the wheel (three rows a notch), then Export; every file is there.
+void ExportEachFormat(Ctx& c) {
+    SCOPED_TRACE("export");
+    const std::string format = c.Top(90 + 50, 10 + 11);
+    // BMP, ICO, JPG, PNG, SVG: from PNG two notches up give BMP, then down PNG, down SVG, up ICO.
+    const struct Step {
+        const char* wheel;
+        const char* format;
+        const char* folder;
+    } steps[] = {{"click 4 click 4", "bmp", "BMP/256x256"},
+                 {"click 5", "png", "PNG/256x256"},
+                 {"click 5", "svg", "SVG/256x256"},
+                 {"click 4", "ico", "ICO"}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.format);
+        c.Xdo("mousemove " + format + " " + s.wheel);
+        ASSERT_TRUE(Idle(c, "format"));
+        c.Xdo("mousemove " + c.Top(280 + 50, 130 + 15) + " click 1");
+        const std::string dir = c.out + "/" + s.folder;
+        EXPECT_TRUE(WaitFor([&] { return Files(dir).size() >= 6; }, 120)) << dir << ": " << Files(dir).size();
+        ASSERT_TRUE(Idle(c, std::string("done_") + s.format));
+        const auto names = Files(dir);
+        EXPECT_EQ(names.size(), 6u) << "a temporary file is left";
+        // base_overlay_256.ext (no size part for icons): every overlay with three base icons of the library.
+        std::map<std::string, int> bases;
+        for (const std::string& n : names) {
+            const std::string tail = std::string(s.format == std::string("ico") ? "" : "_256") + "." + s.format;
+            ASSERT_GT(n.size(), tail.size()) << n;
+            ASSERT_EQ(n.substr(n.size() - tail.size()), tail) << n;
+            const std::string stem = n.substr(0, n.size() - tail.size());
+            std::string base;
+            for (const std::string& o : c.overlays)
+                if (stem.size() > o.size() + 1 && stem.substr(stem.size() - o.size() - 1) == "_" + o)
+                    base = stem.substr(0, stem.size() - o.size() - 1);
+            ASSERT_FALSE(base.empty()) << n << " names no overlay";
+            ++bases[base];
+        }
+        EXPECT_EQ(bases.size(), 3u);
+        for (auto& [base, n] : bases) {
+            EXPECT_EQ(n, 2) << base;
+            EXPECT_EQ(c.cnn->Query("Select ID From Images Where Name = ?", {Variant(base)})->RecordCount() > 0, true)
+                << base << " is no icon of the library";
+        }
+    }
+}
+
+// Other programs read what was written.
+void FilesReadByOtherPrograms(Ctx& c) {
+    SCOPED_TRACE("the files read back");
+    if (!Have("icotool") || !Have("identify") || !Have("rsvg-convert")) {
+        ADD_FAILURE() << "icoutils, ImageMagick or rsvg-convert missing (scripts/setup installs them)";
+        return;
+    }
+    for (const std::string& n : Files(c.out + "/ICO")) {
+        const std::string path = c.out + "/ICO/" + n;
+        const std::string listed = Output("icotool -l '" + path + "'");
+        for (const char* size : {"16", "20", "24", "32", "40", "48", "64", "256"})
+            EXPECT_NE(listed.find(std::string("--width=") + size + " --height=" + size), std::string::npos)
+                << n << ": " << listed;
+        EXPECT_EQ(Count(listed, "--icon"), 8) << listed;
+        // ImageMagick reads all eight images (the 256 one names its PNG encoding).
+        EXPECT_EQ(Count(Output("identify '" + path + "' 2>/dev/null"), "\n"), 8) << n;
+    }
+    for (const char* dir : {"PNG/256x256", "BMP/256x256"})
+        for (const std::string& n : Files(c.out + "/" + dir))
+            EXPECT_EQ(Trimmed(Output("identify -format '%w %h' '" + c.out + "/" + dir + "/" + n + "' 2>/dev/null")),
+                      "256 256")
+                << n;
+    for (const std::string& n : Files(c.out + "/SVG/256x256")) {
+        const std::string png = c.out + "/rendered.png";
+        EXPECT_EQ(std::system(("rsvg-convert -o '" + png + "' '" + c.out + "/SVG/256x256/" + n + "'").c_str()), 0) << n;
+        auto r = DrawingSurface::LoadPngFile(png);
+        ASSERT_TRUE(r) << n;
+        EXPECT_EQ(r->Width(), 256);
+        int drawn = 0;
+        for (int y = 0; y < 256; y += 4)
+            for (int x = 0; x < 256; x += 4) drawn += PixelWithAlpha(*r, x, y).a > 0;
+        EXPECT_GT(drawn, 50) << n << " renders empty";
+        fs::remove(png);
+    }
+}
+
+// The PNG of the design's own icons looks as the design canvas showed them: the opaque pixels of one of
+// the six files, scaled to the canvas's icon area, match its colours.
+void APngLooksLikeTheCanvas(Ctx& c) {
+    SCOPED_TRACE("a PNG against the canvas");
+    const DesignPlaces d(c.W, c.H, c.z);
+    double best = 1e9;
+    std::string bestName;
+    for (const std::string& n : Files(c.out + "/PNG/256x256")) {
+        auto png = DrawingSurface::LoadPngFile(c.out + "/PNG/256x256/" + n);
+        ASSERT_TRUE(png);
+        long sum = 0, count = 0;
+        for (int y = 2; y < 256; y += 4)
+            for (int x = 2; x < 256; x += 4) {
+                const Argb p = PixelWithAlpha(*png, x, y);
+                if (p.a != 255) continue;
+                const int sx = d.Px(d.canvasX) + int((x + 0.5) / 256 * d.side * c.z);
+                const int sy = d.Px(d.canvasY) + int((y + 0.5) / 256 * d.side * c.z);
+                const Rgb s = PixelAt(*c.designBefore, sx, sy);
+                sum += std::abs(s.r - p.r) + std::abs(s.g - p.g) + std::abs(s.b - p.b);
+                ++count;
+            }
+        if (count < 100) continue;
+        const double mean = double(sum) / double(count);
+        if (mean < best) best = mean, bestName = n;
+    }
+    EXPECT_LT(best, 24) << "closest: " << bestName;
+}
+
+// Export again into the PNG folder with one file taken away: the question comes for the first existing
+// file, "No for all" (the box ticked, then No) keeps every existing file without a further question,
+// and the run goes on to write the missing one.
+void OverwriteNoForAll(Ctx& c) {
+    SCOPED_TRACE("No for all");
+    const std::string dir = c.out + "/PNG/256x256";
+    auto names = Files(dir);
+    ASSERT_EQ(names.size(), 6u);
+    std::map<std::string, fs::file_time_type> written;
+    for (auto& n : names) written[n] = fs::last_write_time(dir + "/" + n);
+    const std::string missing = names.back();
+    fs::remove(dir + "/" + missing);
+    written.erase(missing);
+
+    // From ICO: one notch up gives BMP, one down PNG.
+    const std::string format = c.Top(90 + 50, 10 + 11);
+    c.Xdo("mousemove " + format + " click 4");
+    c.Xdo("mousemove " + format + " click 5");
+    ASSERT_TRUE(Idle(c, "format"));
+    c.Xdo("mousemove " + c.Top(280 + 50, 130 + 15) + " click 1");
+    Geometry g;
+    std::string box;
+    ASSERT_TRUE(WaitFor([&] { return !(box = ProgramWindow(c, 300, 140, g)).empty(); }, 60)) << "no question";
+    ASSERT_TRUE(Idle(c, "question"));
+    // The box ticked (a switch 290 units wide at 30, 90), then No (40 units at 120, 50).
+    c.Xdo("mousemove " + c.At(g.x + c.Px(30 + 12), g.y + c.Px(90 + 15)) + " click 1");
+    ASSERT_TRUE(Idle(c, "question_ticked"));
+    c.Xdo("mousemove " + c.At(g.x + c.Px(120 + 20), g.y + c.Px(50 + 15)) + " click 1");
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(dir + "/" + missing); }, 60)) << "the run did not go on";
+    ASSERT_TRUE(Idle(c, "after_question"));
+    EXPECT_TRUE(ProgramWindow(c, 300, 140, g).empty()) << "a second question";
+    EXPECT_EQ(Files(dir).size(), 6u);
+    for (auto& [n, t] : written) EXPECT_TRUE(fs::last_write_time(dir + "/" + n) == t) << n << " was overwritten";
+}
+
+// The design tab shows the design as it was before the export tab was chosen.
+void TheDesignAsItWas(Ctx& c) {
+    SCOPED_TRACE("the design afterwards");
+    c.Xdo("mousemove " + c.At((c.design.x0 + c.design.x1) / 2, c.TabY()) + " click 1");
+    c.Xdo("mousemove " + c.At(c.W / 2, c.H - 6));
+    ASSERT_TRUE(Idle(c, "design_after"));
+    auto after = DrawingSurface::LoadPngFile(std::string(PV_BUILD_DIR) + "/" + c.Shot("design_after"));
+    ASSERT_TRUE(after);
+    const DesignPlaces d(c.W, c.H, c.z);
+    EXPECT_EQ(InkAgainst(*after, *c.designBefore, d).count, 0) << "the canvas shows another design";
+}
+
+} // namespace
+
+TEST(ExportOnX11, ExportsThreeIconsTimesTwoOverlaysInEveryFormatAndKeepsTheDesign) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    if (!Have("xdotool") || !Have("import")) GTEST_SKIP() << "xdotool or ImageMagick's import missing";
+    const std::string dbPassword = Secret("DatabasePassword");
+    if (dbPassword.empty()) GTEST_SKIP() << "the build's key material is not there";
+    CopiedFolder folder;
+    folder.CopyShippedData();
+    const std::string out = fs::temp_directory_path() / ("pv_e2e_export_" + std::to_string(::getpid()));
+    fs::remove_all(out);
+    fs::create_directories(out);
+    Program program(folder.Exe());
+    SqliteConnection cnn;
+    ASSERT_TRUE(cnn.OpenDB(folder.dir + "/Database/Pellavine.db", dbPassword));
+
+    Ctx c;
+    c.program = &program, c.folder = &folder, c.cnn = &cnn, c.out = out;
+    std::shared_ptr<DrawingSurface> shot;
+    c.design = WaitForDesignTab(program, c.Shot("start"), shot);
+    ASSERT_GT(c.design.y, 0) << program.Errors();
+    c.W = shot->Width(), c.H = shot->Height();
+    c.z = c.H >= 900 ? 1.25 : 1.0;
+
+    ChooseThreeIcons(c);
+    if (!HasFatalFailure()) MakeTwoOverlays(c);
+    if (!HasFatalFailure()) ShowTheExportTab(c);
+    if (!HasFatalFailure()) ExportEachFormat(c);
+    if (!HasFatalFailure()) FilesReadByOtherPrograms(c);
+    if (!HasFatalFailure()) APngLooksLikeTheCanvas(c);
+    if (!HasFatalFailure()) OverwriteNoForAll(c);
+    if (!HasFatalFailure()) TheDesignAsItWas(c);
+    EXPECT_EQ(program.WaitExit(0), -1) << "the program ended: " << program.Errors();
+    cnn.CloseDB();
+    fs::remove_all(out);
+}

@@ -1,0 +1,60 @@
+// Leaving the design tab for another view lets go of what was held on it: a key or press whose release
+// went to another view, the zoom slider's press, an open popup.
+#include <gtest/gtest.h>
+
+#include "ShownViewFixture.h"
+#include "app/cfToolPopUp.h"
+#include "design/cwCanvas.h"
+#include "platform/ui/FormView.h"
+#include "widgets/cwSlider.h"
+#include "widgets/cwTabItem.h"
+
+using namespace pv;
+using namespace designtest;
+
+namespace {
+
+class LeaveView : public ShownViewFixture {
+protected:
+    void ClickTab(const std::string& shownView, int n) {
+        auto panel = main->View->View(shownView)->Panels("pnlTabBar");
+        headless::Click(panel->Widgets().Item("Tab" + std::to_string(n))->Widget());
+        headless::Pump();
+    }
+};
+
+TEST_F(LeaveView, HeldInputAndAnOpenPopupAreLetGoWhenAnotherTabIsChosen) {
+    AddImageLayer("11");
+    Select(0);
+
+    // A key held on the canvas (the selected layer is outlined while it is held).
+    view->Canvas->Widget().SetFocus();
+    headless::KeyDown(*main->Form, 16);
+    ASSERT_TRUE(view->Canvas->KeyIsDown);
+    // The zoom slider pressed, and the fill options open in their popup.
+    view->sldZoom->MouseKeyDown = true;
+    view->Canvas->MouseKeyDown = true;
+    view->tbarCanvas2_Click(std::dynamic_pointer_cast<cwToolBarItem>(
+        view->tbarCanvas2->Widgets().Item("FillOptions")));
+    ASSERT_TRUE(view->PopUp->Form && view->PopUp->Form->Visible());
+
+    // The export tab is chosen before any of them is released; the releases go elsewhere.
+    ClickTab("IconDesignView", 3);
+    EXPECT_FALSE(view->Canvas->KeyIsDown);
+    EXPECT_FALSE(view->Canvas->MouseKeyDown);
+    EXPECT_FALSE(view->sldZoom->MouseKeyDown);
+    EXPECT_FALSE(view->PopUp->Form->Visible());
+
+    // Back on the design tab nothing counts as held.
+    ClickTab("IconExportView", 2);
+    EXPECT_FALSE(view->Canvas->KeyIsDown || view->Canvas->MouseKeyDown || view->sldZoom->MouseKeyDown);
+
+    // Choosing the design tab while it is shown is no leaving: a held key stays held.
+    view->Canvas->Widget().SetFocus();
+    headless::KeyDown(*main->Form, 16);
+    ClickTab("IconDesignView", 2);
+    EXPECT_TRUE(view->Canvas->KeyIsDown);
+    headless::KeyUp(*main->Form, 16);
+}
+
+} // namespace
