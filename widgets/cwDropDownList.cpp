@@ -85,6 +85,11 @@ int cwDropDownList::GetDataFieldIndex() const {
 void cwDropDownList::DropDown_PopupWidgetRequest(std::shared_ptr<WidgetOwner>& WidgetInstance, double&,
                                                  double& HeightPxl) {
     WidgetInstance = vList_;
+    // The open list wears the field's colours: the list's own white would swallow a light text colour.
+    if (const int32_t back = W->BackColor(); back != -1) {
+        vList_->Widget().BackColor(back);
+        vList_->Widget().ForeColor(W->ForeColor());
+    }
     W->Tag(Variant(vList_->ListIndex()));
     double z = W->ZoomFactor();
     if (vList_->ListCount() != 0) {
