@@ -640,9 +640,7 @@ TEST(FiltersOnX11, PanelReplacementGradientAndPresetsInTheProgram) {
     if (dbPassword.empty()) GTEST_SKIP() << "the build's key material is not there";
     Session s;
     s.folder.CopyShippedData();
-    // Without the test run's own sanitizer options, so that the driver's (no leak check) apply: the X
-    // library keeps a few bytes to the end, which must not fail the program's exit.
-    s.program = std::make_unique<Program>(s.folder.Exe(), std::vector<std::string>{"ASAN_OPTIONS"});
+    s.program = std::make_unique<Program>(s.folder.Exe());
     std::shared_ptr<DrawingSurface> shot;
     s.design = WaitForDesignTab(*s.program, "FiltersE2ETest_start.png", shot);
     ASSERT_GT(s.design.y, 0) << s.program->Errors();
