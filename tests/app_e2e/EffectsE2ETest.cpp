@@ -388,9 +388,15 @@ void LongShadowAndItsDial(Desk& k) {
         const double a = degrees * M_PI / 180;
         return k.Body(o.dialog, 100 + 40 + 31 * std::sin(a), 10 + 40 - 31 * std::cos(a));
     };
+    // The handle (radius 6) covers its step point's dot (radius 3) and the ring 4.5 units inside and
+    // outside it, where no dot lies.
     auto handleAt = [&](DrawingSurface& s, double degrees) {
-        auto [x, y] = dialPoint(degrees);
-        return IsAccent(PixelAt(s, x, y));
+        const double a = degrees * M_PI / 180;
+        for (double r : {31 - 4.5, 31 + 4.5}) {
+            auto [x, y] = k.Body(o.dialog, 100 + 40 + r * std::sin(a), 10 + 40 - r * std::cos(a));
+            if (!IsAccent(PixelAt(s, x, y))) return false;
+        }
+        return true;
     };
     EXPECT_TRUE(handleAt(*o.shot, 135)) << "the dial does not show 135 degrees";
     ChangeThenClose(
