@@ -336,20 +336,28 @@ void GlowFromTheMenu(Desk& k, std::shared_ptr<DrawingSurface>& glowing) {
 }
 
 // The glow layer (selected after its editor closed) dragged on the canvas by a pixel of its own halo:
-// the black base icon goes along, so what lay in a part of the icon area now lies in that part moved
-// by the drag.
+// the glow stays the selected layer, and the black base icon goes along, so what lay in a part of the
+// icon area now lies in that part moved by the drag.
 void GlowDragsItsSymbol(Desk& k, DrawingSurface& symbolOnly, DrawingSurface& glowing) {
     SCOPED_TRACE("a glow drags its symbol");
     const int x0 = k.Px(k.d.canvasX), y0 = k.Px(k.d.canvasY), x1 = k.Px(k.d.canvasX + k.d.side),
               y1 = k.Px(k.d.canvasY + k.d.side);
-    // The brightest pixel of the glow where the icon leaves the canvas's grey chess board bare.
+    // The canvas's grey chess board, with no trace of the icon around the pixel.
+    auto bare = [&](int x, int y) {
+        for (int v = y - 4; v <= y + 4; v += 2)
+            for (int u = x - 4; u <= x + 4; u += 2) {
+                const Rgb s = PixelAt(symbolOnly, u, v);
+                if (s.r != s.g || s.g != s.b || s.r < 175 || s.r > 210) return false;
+            }
+        return true;
+    };
+    // The brightest pixel of the glow there.
     int pressX = -1, pressY = -1, best = 30;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
+    for (int y = y0 + 4; y < y1 - 4; ++y)
+        for (int x = x0 + 4; x < x1 - 4; ++x) {
             const Rgb g = PixelAt(glowing, x, y), s = PixelAt(symbolOnly, x, y);
-            if (s.r != s.g || s.g != s.b || s.r < 175 || s.r > 210) continue;
             const int glow = std::abs(g.r - s.r) + std::abs(g.g - s.g) + std::abs(g.b - s.b);
-            if (glow > best) best = glow, pressX = x, pressY = y;
+            if (glow > best && bare(x, y)) best = glow, pressX = x, pressY = y;
         }
     ASSERT_GE(pressX, 0) << "no pixel of the glow alone";
     const int dx = k.Px(60), dy = k.Px(40);
@@ -359,17 +367,26 @@ void GlowDragsItsSymbol(Desk& k, DrawingSurface& symbolOnly, DrawingSurface& glo
     for (int step = 1; step <= 8; ++step)
         Output("xdotool mousemove " + Desk::At(pressX + dx * step / 8, pressY + dy * step / 8));
     Output("xdotool mouseup 1");
+    // A selected row has the lighter face.
+    auto face = [&](DrawingSurface& s, int row) {
+        const Rgb c = PixelAt(s, k.Px(213 + 10), k.RowTop(row) + k.Px(8));
+        return c.r + c.g + c.b;
+    };
     Ink to;
+    bool glowSelected = false;
     EXPECT_TRUE(WaitFor(
         [&] {
             auto s = k.Shot("glow_dragged");
             if (!s) return false;
             to = BlackIn(*s, x0 + dx, y0 + dy, x1, y1);
-            return std::abs(to.x - from.x - dx) < k.Px(4) && std::abs(to.y - from.y - dy) < k.Px(4) &&
+            glowSelected = face(*s, 1) > face(*s, 0) + 30;
+            return glowSelected && std::abs(to.x - from.x - dx) < k.Px(4) && std::abs(to.y - from.y - dy) < k.Px(4) &&
                    std::abs(to.count - from.count) < from.count / 10;
         },
         30))
-        << "the icon moved by " << to.x - from.x << "," << to.y - from.y << " pixels, not " << dx << "," << dy;
+        << "the icon moved by " << to.x - from.x << "," << to.y - from.y << " pixels, not " << dx << "," << dy
+        << (glowSelected ? "" : "; the glow's row is not the selected one");
+    k.Settled("glow_dragged");
 }
 
 // Long shadow: replaces the glow below the base icon; its editor's dial takes a click on a step point
