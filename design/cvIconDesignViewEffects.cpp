@@ -179,7 +179,8 @@ struct EffectKind {
 // By the effects menu's entry, which is also the editor's tool window key.
 constexpr std::array<EffectKind, 4> kEffectKinds = {{
     {EffType::Glow, "Glow", "Glow", NewGlow, false},
-    {EffType::Mirroring, "Mirroring", "Mirroring", NewMirroring, false},
+    // Its editor loads without writing back, so the mirror image is built here.
+    {EffType::Mirroring, "Mirroring", "Mirroring", NewMirroring, true},
     {EffType::WallShadow, "Wall Shadow", "WallShadow", NewWallShadow, true},
     {EffType::LongShadow, "Long Shadow", "ShadowLong", NewLongShadow, true},
 }};

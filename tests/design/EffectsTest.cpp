@@ -184,6 +184,26 @@ TEST_F(EffectsTest, TheEffectLayerLiesDirectlyBelowItsSymbolAndOpensItsEditor) {
     EXPECT_EQ(Design().LayerCount(), 5);
 }
 
+// A new mirroring layer is the mirror image already when its editor opens: the editor loads its values
+// without writing them back, so nothing else would build it before the user's first change.
+TEST_F(EffectsTest, ANewMirroringIsTheSymbolMirroredBeforeItsEditorOpens) {
+    auto symbol = AddImageLayer("11", "Star", R"({"ZoomPercent":50})");
+    Select(0);
+    Bytes shown;
+    double shownOffsetY = 0;
+    WhenDialogOpens([&](FormWindow&) {
+        shown = Design().LayerAt(1)->SvgBytes();
+        shownOffsetY = Design().LayerAt(1)->OffSetY();
+    });
+    view->AddMirroringEffect();
+    ASSERT_EQ(Design().LayerCount(), 2);
+    EXPECT_TRUE(shown != symbol->SvgBytes()) << "the symbol's own drawing, not its mirror image";
+    auto rebuilt = Design().LayerAt(1)->Clone(false);
+    rebuilt->SettingsRefresh();
+    EXPECT_TRUE(shown == rebuilt->SvgBytes());
+    EXPECT_EQ(shownOffsetY, rebuilt->OffSetY()) << "below its symbol";
+}
+
 TEST_F(EffectsTest, ALayerKeepsOneEffectLayer) {
     AddImageLayer("11", "Star");
     Select(0);
