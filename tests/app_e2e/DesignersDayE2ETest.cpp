@@ -19,6 +19,18 @@ namespace {
 // Asks the window to close as a window manager's close button does (defined at the end of the file).
 bool RequestWindowClose(const std::string& window);
 
+// The pixels of a screenshot, bound once for many reads.
+struct Pixels {
+    DrawingSurface& s;
+    PixelView2D<uint32_t> v;
+    explicit Pixels(DrawingSurface& surface) : s(surface) { s.BindPixels2D(v); }
+    ~Pixels() { s.ReleasePixels2D(v); }
+    Rgb At(int x, int y) const {
+        const uint32_t p = v(x, y);
+        return {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
+    }
+};
+
 const std::string kName = "DesignersDayE2ETest";
 
 // One program folder for the whole day, the program running in it and what the steps share.
@@ -57,11 +69,10 @@ struct Day {
     }
     static bool Same(DrawingSurface& a, DrawingSurface& b) {
         if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
-        for (int y = 0; y < a.Height(); y += 3)
-            for (int x = 0; x < a.Width(); x += 3) {
-                const Rgb p = PixelAt(a, x, y), q = PixelAt(b, x, y);
-                if (p.r != q.r || p.g != q.g || p.b != q.b) return false;
-            }
+        const Pixels pa(a), pb(b);
+        for (int y = 0; y < a.Height(); y += 2)
+            for (int x = 0; x < a.Width(); x += 2)
+                if ((pa.v(x, y) & 0xFFFFFF) != (pb.v(x, y) & 0xFFFFFF)) return false;
         return true;
     }
     bool Running() { return program && program->WaitExit(0) == -1; }
@@ -158,9 +169,10 @@ struct Day {
 // Light pixels of a box of the screen.
 int Light(DrawingSurface& s, int x0, int y0, int x1, int y1) {
     int n = 0;
+    const Pixels px(s);
     for (int y = std::max(0, y0); y < std::min(y1, s.Height()); ++y)
         for (int x = std::max(0, x0); x < std::min(x1, s.Width()); ++x) {
-            const Rgb c = PixelAt(s, x, y);
+            const Rgb c = px.At(x, y);
             n += c.r + c.g + c.b > 3 * 150;
         }
     return n;
@@ -169,9 +181,10 @@ int Light(DrawingSurface& s, int x0, int y0, int x1, int y1) {
 // Pixels of a box that differ between two screenshots by more than a little.
 int Differ(DrawingSurface& a, DrawingSurface& b, int x0, int y0, int x1, int y1, int step = 1) {
     int n = 0;
+    const Pixels pa(a), pb(b);
     for (int y = std::max(0, y0); y < std::min(y1, a.Height()); y += step)
         for (int x = std::max(0, x0); x < std::min(x1, a.Width()); x += step) {
-            const Rgb p = PixelAt(a, x, y), q = PixelAt(b, x, y);
+            const Rgb p = pa.At(x, y), q = pb.At(x, y);
             n += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 30;
         }
     return n;
@@ -196,7 +209,7 @@ void StartsMaximisedOnTheDesignView(Day& day) {
         << g.x << "," << g.y << " " << g.w << "x" << g.h;
     // The design tab is the second of the four: the icons tab lies left of it.
     EXPECT_GT(day.design.x0, 20);
-    day.Idle("1_start");
+    day.Shot("1_start");
 }
 
 // ---------------------------------------------------------------- 2. icons tab
@@ -240,7 +253,7 @@ void ChoosesSearchesSelectsAndRenamesIcons(Day& day) {
                                 {Variant(chosenStyle), Variant(like), Variant(like)});
     EXPECT_GT(found, byName) << "the style has no icon found by a synonym alone";
     click(at(665 + 20, 20 + 18)); // the search's scope: the style
-    day.Idle("2_scope");
+    day.Shot("2_scope");
     day.FocusMain();
     click(at(470 + 80, 11 + 12));
     day.Type("heart");
@@ -298,7 +311,7 @@ void ChoosesSearchesSelectsAndRenamesIcons(Day& day) {
 
     // Rename the first cell's icon: marked by one click, then the rename button, a new name and Save.
     click({cellX(0) + day.Px(40), cellY(0)});
-    day.Idle("2_marked");
+    day.Shot("2_marked");
     click(at(835 + 12, 11 + 12));
     Geometry g;
     ASSERT_TRUE(day.WaitWindow(300, 90, g)) << "no rename dialog: " << day.Errors();
@@ -307,7 +320,7 @@ void ChoosesSearchesSelectsAndRenamesIcons(Day& day) {
     ClickAt(g.x + day.Px(120 + 85), top + day.Px(10 + 12));
     day.Key("ctrl+a");
     day.Type(day.renamed);
-    day.Idle("2_rename");
+    day.Shot("2_rename");
     ClickAt(g.x + day.Px(90 + 35), top + day.Px(50 + 15));
     EXPECT_TRUE(day.WaitGone(300, 90)) << "the rename dialog stays";
     EXPECT_TRUE(WaitFor([&] { return day.Count("Select count(*) From Images Where Name = ?", {Variant(day.renamed)}) == 1; }, 30))
@@ -396,8 +409,6 @@ void BuildsMovesAndUndoesADesign(Day& day, std::shared_ptr<DrawingSurface>& desi
     // The base icon is the design's one layer; the list's second row is empty.
     const int emptyRow = p.RowInk(*start, 1);
     EXPECT_GT(p.RowInk(*start, 0), emptyRow + 50) << "no base icon";
-    const int canvasInk = Differ(*start, *start, 0, 0, 1, 1);
-    (void)canvasInk;
 
     // An element: the frames, the third theme of the design elements in the tree (rows of 18 units),
     // its first element double clicked.
@@ -431,7 +442,7 @@ void BuildsMovesAndUndoesADesign(Day& day, std::shared_ptr<DrawingSurface>& desi
 
     // A long shadow of the base icon (the last row), added below it: four rows.
     ClickAt(p.RowX(), p.RowY(2));
-    day.Idle("3_base_selected");
+    day.Shot("3_base_selected");
     ChooseEffect(day, p, 0, "3_long_shadow");
     ConfirmEditor(day, 320, 280, "3_long_shadow_editor");
     EXPECT_TRUE(WaitFor([&] { return (s = day.Shot("3_long_shadow")) && LayerRows(p, *s, emptyRow) == 4; }, 60));
@@ -440,7 +451,7 @@ void BuildsMovesAndUndoesADesign(Day& day, std::shared_ptr<DrawingSurface>& desi
 
     // A glow of the text (design elements take none), added below it: five rows.
     ClickAt(p.RowX(), p.RowY(0));
-    day.Idle("3_text_selected_for_glow");
+    day.Shot("3_text_selected_for_glow");
     ChooseEffect(day, p, 4, "3_glow");
     ConfirmEditor(day, 170, 150, "3_glow_editor");
     EXPECT_TRUE(WaitFor([&] { return (s = day.Shot("3_glow")) && LayerRows(p, *s, emptyRow) == 5; }, 60));
@@ -470,13 +481,16 @@ void BuildsMovesAndUndoesADesign(Day& day, std::shared_ptr<DrawingSurface>& desi
     ClickAt(p.RowX(), p.RowY(0));
     auto textSelected = day.Idle("3_text_selected");
     int pressX = -1, pressY = -1, best = 1 << 30;
-    for (int y = day.Px(p.d.canvasY); y < day.Px(p.d.canvasY + p.d.side); ++y)
-        for (int x = day.Px(p.d.canvasX); x < day.Px(p.d.canvasX + p.d.side); ++x) {
-            const Rgb a = PixelAt(*withText, x, y), b = PixelAt(*withElement, x, y);
-            if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) < 200) continue;
-            const int far = int(std::hypot(x - text.x, y - text.y));
-            if (far < best) best = far, pressX = x, pressY = y;
-        }
+    {
+        const Pixels textPixels(*withText), elementPixels(*withElement);
+        for (int y = day.Px(p.d.canvasY); y < day.Px(p.d.canvasY + p.d.side); ++y)
+            for (int x = day.Px(p.d.canvasX); x < day.Px(p.d.canvasX + p.d.side); ++x) {
+                const Rgb a = textPixels.At(x, y), b = elementPixels.At(x, y);
+                if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) < 200) continue;
+                const int far = int(std::hypot(x - text.x, y - text.y));
+                if (far < best) best = far, pressX = x, pressY = y;
+            }
+    }
     ASSERT_GE(pressX, 0) << "no solid pixel of the text";
     const int dx = day.Px(60), dy = day.Px(30);
     auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y); };
@@ -556,7 +570,7 @@ void SavesClearsAndLoadsATemplate(Day& day, std::shared_ptr<DrawingSurface>& des
     ClickAt(g.x + day.Px(205), top + day.Px(62));
     day.Key("ctrl+a");
     day.Type(name);
-    day.Idle("4_save");
+    day.Shot("4_save");
     ClickAt(g.x + day.Px(125), top + day.Px(145));
     EXPECT_TRUE(day.WaitGone(320, 200)) << "the save dialog stays";
     int stored = 0;
@@ -573,7 +587,7 @@ void SavesClearsAndLoadsATemplate(Day& day, std::shared_ptr<DrawingSurface>& des
     auto [cx, cy] = p.LayerItem(0);
     ClickAt(cx, cy);
     ASSERT_TRUE(day.WaitWindow(300, 140, g)) << "no question: " << day.Errors();
-    day.Idle("4_clear_question");
+    day.Shot("4_clear_question");
     ClickAt(g.x + day.Px(150 - 45 + 20), day.BodyTop(g, 140) + day.Px(50 + 15));
     std::shared_ptr<DrawingSurface> s;
     EXPECT_TRUE(WaitFor([&] { return (s = day.Shot("4_cleared")) && p.RowInk(*s, 0) <= emptyRow + 50; }, 60))
@@ -639,7 +653,7 @@ void ExportsPngIcoAndSvg(Day& day, const std::shared_ptr<DrawingSurface>& design
     fs::create_directories(out);
     const Underline tab = day.ExportTab("5_export");
     ASSERT_GT(tab.x0, day.design.x1 - 3) << "the export tab";
-    day.Idle("5_export");
+    day.Shot("5_export");
     // The option frame: 10 units in, 81 down.
     auto in = [&](double u, double v) { return std::pair{day.Px(10 + u), day.Px(81 + v)}; };
     day.FocusMain();
@@ -651,7 +665,7 @@ void ExportsPngIcoAndSvg(Day& day, const std::shared_ptr<DrawingSurface>& design
     typeInto(in(90 + 250, 68 + 11), out);
     typeInto(in(240 + 25, 40 + 11), "256");
     typeInto(in(315 + 25, 40 + 11), "256");
-    day.Idle("5_options");
+    day.Shot("5_options");
     auto files = [&](const std::string& ext) {
         std::vector<std::string> found;
         for (auto& e : fs::directory_iterator(out))
@@ -670,11 +684,11 @@ void ExportsPngIcoAndSvg(Day& day, const std::shared_ptr<DrawingSurface>& design
     const auto png = exportAs(".png", "5_png");
     ASSERT_FALSE(png.empty()) << "no PNG written";
     ChooseInDropDown(day, in(90 + 100 - 9, 10 + 11).first, in(90 + 100 - 9, 10 + 11).second, 5, 1, "5_format_list");
-    day.Idle("5_ico_format");
+    day.Shot("5_ico_format");
     const auto ico = exportAs(".ico", "5_ico");
     ASSERT_FALSE(ico.empty()) << "no ICO written";
     ChooseInDropDown(day, in(90 + 100 - 9, 10 + 11).first, in(90 + 100 - 9, 10 + 11).second, 5, 4, "5_format_list_svg");
-    day.Idle("5_svg_format");
+    day.Shot("5_svg_format");
     const auto svg = exportAs(".svg", "5_svg");
     ASSERT_FALSE(svg.empty()) << "no SVG written";
     EXPECT_EQ(png.size(), ico.size());
@@ -759,7 +773,7 @@ void ChooseLanguage(Day& day, int id, const std::string& step) {
         day.WaitGone(300, 130);
     }
     EXPECT_TRUE(WaitFor([&] { return day.Setting("Language_ID") == id; }, 30)) << day.Settings();
-    day.Idle(step);
+    day.Shot(step);
 }
 
 // The tab bar's underlines of the four tabs, left to right, found by clicking through them.
@@ -867,7 +881,7 @@ void ImportsAFolderWithABrokenDrawing(Day& day) {
     Geometry error;
     // The report: a message of 300 x 130 units with its Ok 50 to 80 units down.
     EXPECT_TRUE(day.WaitWindow(300, 130, error)) << "no error report";
-    day.Idle("7_error");
+    day.Shot("7_error");
     ClickAt(error.x + error.w / 2, day.BodyTop(error, 130) + day.Px(65));
     EXPECT_TRUE(WaitFor(
         [&] {
@@ -878,14 +892,14 @@ void ImportsAFolderWithABrokenDrawing(Day& day) {
         << "a second report";
     EXPECT_EQ(day.Count(imported), 0) << "the torn folder stored rows";
     EXPECT_EQ(day.Count("Select count(*) From Images"), before);
-    day.Idle("7_after_error");
+    day.Shot("7_after_error");
 
     // Without the torn drawing the three arrive.
     fs::rename(drawings + "/torn.svg", day.folder.dir + "/torn.svg");
     typeFolder();
     click(in(250, 480));
     EXPECT_TRUE(WaitFor([&] { return day.Count(imported) == 3; }, 60)) << day.Count(imported) << " rows";
-    day.Idle("7_imported");
+    day.Shot("7_imported");
     Geometry g;
     EXPECT_FALSE(day.WaitWindow(300, 130, g, 2)) << "an error report";
     EXPECT_EQ(day.Count(imported + " And Images.Name In ('sun', 'tile', 'loop')"), 3);
@@ -918,16 +932,16 @@ void ClosesWithAnUnsavedChange(Day& day) {
     std::string question;
     ASSERT_TRUE(WaitFor([&] { return !(question = ProgramWindow(day.program->pid, day.Px(300), day.Px(140), g)).empty(); }, 60))
         << "no SaveDesign question: " << day.Errors();
-    day.Idle("8_question");
+    day.Shot("8_question");
     // Closed without an answer, as Cancel: the window stays.
     ASSERT_TRUE(RequestWindowClose(question));
     EXPECT_TRUE(day.WaitGone(300, 140)) << "the question stays";
-    day.Idle("8_cancelled");
+    day.Shot("8_cancelled");
     EXPECT_TRUE(day.Running()) << "the program ended: " << day.Errors();
     // No: the program ends without saving.
     day.ClickClose();
     ASSERT_TRUE(day.WaitWindow(300, 140, g)) << "no question the second time";
-    day.Idle("8_question_again");
+    day.Shot("8_question_again");
     day.NotePeak();
     ClickAt(g.x + day.Px(150 + 25), day.BodyTop(g, 140) + day.Px(65));
     EXPECT_EQ(day.program->WaitExit(60), 0) << day.Errors();
