@@ -277,4 +277,30 @@ inline std::string EditorWindow(int w, int h) {
     return "";
 }
 
+// ---- windows of one program, its memory, and real input ----
+
+// A visible window of the program whose client is w x h pixels, with or without a caption bar of up to
+// a quarter of its width above the body; "" while there is none.
+inline std::string ProgramWindow(pid_t pid, int w, int h, Geometry& found) {
+    std::istringstream ids(Output("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null"));
+    for (std::string id; std::getline(ids, id);) {
+        const Geometry g = WindowGeometry(id);
+        if (std::abs(g.w - w) <= 1 && g.h >= h - 1 && g.h < h + w / 4 + 2) return found = g, id;
+    }
+    return "";
+}
+
+// The peak resident memory of a running process in kB (VmHWM), 0 when it cannot be read.
+inline long PeakResidentKb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+inline void ClickAt(int x, int y, int times = 1) {
+    Output("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click" +
+           (times > 1 ? " --repeat " + std::to_string(times) + " --delay 80" : std::string()) + " 1");
+}
+
 } // namespace pv::e2e

@@ -4,7 +4,7 @@
 file(GLOB _app_e2e_src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/app_e2e/*.cpp)
 if(_app_e2e_src AND TARGET Pellavine)
   add_executable(pv_test_app_e2e ${_app_e2e_src} ${PROJECT_SOURCE_DIR}/components/sealbox/SealValues.cpp)
-  target_link_libraries(pv_test_app_e2e PRIVATE pvplatform GTest::gtest GTest::gtest_main)
+  target_link_libraries(pv_test_app_e2e PRIVATE pvplatform pv::x11 GTest::gtest GTest::gtest_main)
   target_compile_definitions(pv_test_app_e2e PRIVATE
     PV_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
     PV_BUILD_DIR="${CMAKE_BINARY_DIR}"
