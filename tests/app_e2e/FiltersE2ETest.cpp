@@ -15,7 +15,6 @@ namespace {
 
 std::string At(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 void Xdo(const std::string& args) { Output("xdotool " + args); }
-void ClickAt(int x, int y) { Xdo("mousemove " + At(x, y) + " click 1"); }
 
 // A program of its own on the shipped data, its screen and the design tab's places.
 struct Session {
