@@ -19,18 +19,6 @@ namespace {
 // Asks the window to close as a window manager's close button does (defined at the end of the file).
 bool RequestWindowClose(const std::string& window);
 
-// The pixels of a screenshot, bound once for many reads.
-struct Pixels {
-    DrawingSurface& s;
-    PixelView2D<uint32_t> v;
-    explicit Pixels(DrawingSurface& surface) : s(surface) { s.BindPixels2D(v); }
-    ~Pixels() { s.ReleasePixels2D(v); }
-    Rgb At(int x, int y) const {
-        const uint32_t p = v(x, y);
-        return {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
-    }
-};
-
 const std::string kName = "DesignersDayE2ETest";
 
 // One program folder for the whole day, the program running in it and what the steps share.
@@ -166,18 +154,6 @@ struct Day {
     }
 };
 
-// Light pixels of a box of the screen.
-int Light(DrawingSurface& s, int x0, int y0, int x1, int y1) {
-    int n = 0;
-    const Pixels px(s);
-    for (int y = std::max(0, y0); y < std::min(y1, s.Height()); ++y)
-        for (int x = std::max(0, x0); x < std::min(x1, s.Width()); ++x) {
-            const Rgb c = px.At(x, y);
-            n += c.r + c.g + c.b > 3 * 150;
-        }
-    return n;
-}
-
 // Pixels of a box that differ between two screenshots by more than a little.
 int Differ(DrawingSurface& a, DrawingSurface& b, int x0, int y0, int x1, int y1, int step = 1) {
     int n = 0;
@@ -290,10 +266,7 @@ void ChoosesSearchesSelectsAndRenamesIcons(Day& day) {
     }
 
     // Three icons into the selection by double clicks; the list shows three rows.
-    auto rowText = [&](DrawingSurface& s, int row) {
-        const int top = mainTop + day.Px(50 + 1 + 36 + row * 54);
-        return Light(s, day.Px(day.W / day.z - 270 + 64), top, day.Px(day.W / day.z - 30), top + day.Px(54));
-    };
+    auto rowText = [&](DrawingSurface& s, int row) { return IconsPlaces{double(day.W), day.z}.RowText(s, row); };
     for (int k = 0; k < 3; ++k) {
         ClickAt(cellX(k), cellY(k), 2);
         EXPECT_TRUE(WaitFor(
@@ -348,7 +321,7 @@ struct DesignPanel {
     int RowX() const { return day.Px(213 + 100); }
     int RowY(int row) const { return day.Px(87 + 36 + 70 * row + 35); }
     int RowInk(DrawingSurface& s, int row) const {
-        return Light(s, day.Px(217), day.Px(87 + 36 + 70 * row + 4), day.Px(440), day.Px(87 + 36 + 70 * (row + 1) - 4));
+        return LightPixels(s, day.Px(217), day.Px(87 + 36 + 70 * row + 4), day.Px(440), day.Px(87 + 36 + 70 * (row + 1) - 4));
     }
     // The list's tool bar: items 25 units apart from 231 units in, the one after "Config" 15 further
     // for its arrow.
@@ -950,11 +923,9 @@ void ClosesWithAnUnsavedChange(Day& day) {
 } // namespace
 
 TEST(DesignersDay, FromIconsToExportAndBack) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    if (!Have("xdotool") || !Have("import")) GTEST_SKIP() << "xdotool or ImageMagick's import missing";
+    if (const std::string why = MissingForSession(); !why.empty()) GTEST_SKIP() << why;
     Day day;
     day.password = Secret("DatabasePassword");
-    if (day.password.empty()) GTEST_SKIP() << "the build's key material is not there";
     day.folder.CopyShippedData();
     std::shared_ptr<DrawingSurface> designed, englishDialog;
     std::vector<Underline> englishTabs;

@@ -137,19 +137,10 @@ void TakeABaseIcon(Session& s) {
             return u.y > 0 && u.x1 < design.x0 + 2;
         },
         60));
-    const int mainTop = s.Px(32 + 48) - 1;
-    const int cellX = s.Px(10 + 2 + 60), cellY = mainTop + s.Px(50 + 1 + 55);
+    const IconsPlaces icons{double(s.W), s.z};
+    const int cellX = icons.CellX(0), cellY = icons.CellY();
     // The rows of the selection list show text once the icon is in it.
-    auto rowText = [&](DrawingSurface& shot) {
-        int n = 0;
-        const int top = mainTop + s.Px(50 + 1 + 36);
-        for (int y = top; y < top + s.Px(54); ++y)
-            for (int x = s.Px(s.W / s.z - 270 + 64); x < s.Px(s.W / s.z - 30); ++x) {
-                const Rgb c = PixelAt(shot, x, y);
-                n += c.r + c.g + c.b > 3 * 150;
-            }
-        return n;
-    };
+    auto rowText = [&](DrawingSurface& shot) { return icons.RowText(shot, 0); };
     // The grid is idle when two screenshots agree.
     std::vector<int> last;
     WaitFor(
@@ -664,10 +655,8 @@ void ChooseTheCanvasColour(Session& s, DrawingSurface& startScreen) {
 } // namespace
 
 TEST(EditorsOnX11, TheLayerEditorsAndColourToolsInTheProgram) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    if (!Have("xdotool") || !Have("import")) GTEST_SKIP() << "xdotool or ImageMagick's import missing";
+    if (const std::string why = MissingForSession(); !why.empty()) GTEST_SKIP() << why;
     const std::string dbPassword = Secret("DatabasePassword");
-    if (dbPassword.empty()) GTEST_SKIP() << "the build's key material is not there";
     CopiedFolder folder;
     folder.CopyShippedData();
     Program program(folder.Exe());

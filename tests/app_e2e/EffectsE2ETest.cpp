@@ -209,8 +209,8 @@ void TakeABaseIcon(Desk& k, const Underline& design) {
         },
         60));
     // The grid's first cell, 80 units down less a pixel and 12 in; idle when two looks agree.
-    const int mainTop = k.Px(32 + 48) - 1;
-    const int cellX = k.Px(10 + 2 + 60), cellY = mainTop + k.Px(50 + 1 + 55);
+    const IconsPlaces icons{double(k.W), k.z};
+    const int cellX = icons.CellX(0), cellY = icons.CellY();
     auto cellLight = [&](DrawingSurface& s) {
         int n = 0;
         for (int y = cellY - k.Px(50); y < cellY + k.Px(50); ++y)
@@ -235,14 +235,7 @@ void TakeABaseIcon(Desk& k, const Underline& design) {
         [&] {
             auto s = k.Shot("icons_selected");
             if (!s) return false;
-            int n = 0;
-            const int top = mainTop + k.Px(50 + 1 + 36);
-            for (int y = top; y < top + k.Px(54); ++y)
-                for (int x = k.Px(k.W / k.z - 270 + 64); x < k.Px(k.W / k.z - 30); ++x) {
-                    const Rgb c = PixelAt(*s, x, y);
-                    n += c.r + c.g + c.b > 3 * 150;
-                }
-            return n > 50;
+            return icons.RowText(*s, 0) > 50;
         },
         60))
         << "the double click put no icon into the selection";
@@ -594,8 +587,7 @@ void PasteAndDuplicate(Desk& k) {
 } // namespace
 
 TEST(EffectsOnX11, EffectsMenuMakesEachEffectAndItsEditorChangesLiveKeepsOnOkAndRestoresOnCancel) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    if (!Have("xdotool") || !Have("import")) GTEST_SKIP() << "xdotool or ImageMagick's import missing";
+    if (const std::string why = MissingForSession(); !why.empty()) GTEST_SKIP() << why;
     CopiedFolder folder;
     folder.CopyShippedData();
     Program program(folder.Exe());

@@ -103,20 +103,10 @@ void ChooseThreeIcons(Ctx& c) {
             return u.y > 0 && u.x1 < c.design.x0 + 2;
         },
         60));
-    const int mainTop = c.Px(32 + 48) - 1;
-    const int cellY = mainTop + c.Px(50 + 1 + 55);
-    auto cellX = [&](int k) { return c.Px(10 + 2 + k * 120 + 60); };
-    // A row of the selection list holds light text once an icon is in it.
-    auto rowText = [&](DrawingSurface& s, int row) {
-        const int top = mainTop + c.Px(50 + 1 + 36 + row * 54);
-        int n = 0;
-        for (int y = top; y < top + c.Px(54); ++y)
-            for (int x = c.Px(c.W / c.z - 270 + 64); x < c.Px(c.W / c.z - 30); ++x) {
-                const Rgb p = PixelAt(s, x, y);
-                n += p.r + p.g + p.b > 3 * 150;
-            }
-        return n;
-    };
+    const IconsPlaces icons{double(c.W), c.z};
+    const int cellY = icons.CellY();
+    auto cellX = [&](int k) { return icons.CellX(k); };
+    auto rowText = [&](DrawingSurface& s, int row) { return icons.RowText(s, row); };
     ASSERT_TRUE(Idle(c, "icons_idle"));
     for (int k = 0; k < 3; ++k) {
         c.Xdo("mousemove " + c.At(cellX(k), cellY) + " click --repeat 2 --delay 80 1");
@@ -388,10 +378,8 @@ void TheDesignAsItWas(Ctx& c) {
 } // namespace
 
 TEST(ExportOnX11, ExportsThreeIconsTimesTwoOverlaysInEveryFormatAndKeepsTheDesign) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    if (!Have("xdotool") || !Have("import")) GTEST_SKIP() << "xdotool or ImageMagick's import missing";
+    if (const std::string why = MissingForSession(); !why.empty()) GTEST_SKIP() << why;
     const std::string dbPassword = Secret("DatabasePassword");
-    if (dbPassword.empty()) GTEST_SKIP() << "the build's key material is not there";
     CopiedFolder folder;
     folder.CopyShippedData();
     const std::string out = fs::temp_directory_path() / ("pv_e2e_export_" + std::to_string(::getpid()));

@@ -139,19 +139,10 @@ void BaseIconAndOverlay(Session& s) {
         },
         60))
         << "no icons tab";
-    const int mainTop = s.Px(32 + 48) - 1;
-    auto cellX = [&](int k) { return s.Px(10 + 2 + k * 120 + 60); };
-    const int cellY = mainTop + s.Px(50 + 1 + 55);
-    auto rowText = [&](DrawingSurface& shot, int row) {
-        const int top = mainTop + s.Px(50 + 1 + 36 + row * 54);
-        int n = 0;
-        for (int y = top; y < top + s.Px(54); ++y)
-            for (int x = s.Px(s.W / s.z - 270 + 64); x < s.Px(s.W / s.z - 30); ++x) {
-                const Rgb c = PixelAt(shot, x, y);
-                n += c.r + c.g + c.b > 3 * 150;
-            }
-        return n;
-    };
+    const IconsPlaces icons{double(s.W), s.z};
+    auto cellX = [&](int k) { return icons.CellX(k); };
+    const int cellY = icons.CellY();
+    auto rowText = [&](DrawingSurface& shot, int row) { return icons.RowText(shot, row); };
     // The grid is filled and idle when two screens in a row agree on its first cells.
     auto cells = [&](DrawingSurface& shot) {
         std::vector<uint32_t> v;
@@ -633,10 +624,8 @@ void ColourPresets(Session& s) {
 } // namespace
 
 TEST(FiltersOnX11, PanelReplacementGradientAndPresetsInTheProgram) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    if (!Have("xdotool") || !Have("import")) GTEST_SKIP() << "xdotool or ImageMagick's import missing";
+    if (const std::string why = MissingForSession(); !why.empty()) GTEST_SKIP() << why;
     const std::string dbPassword = Secret("DatabasePassword");
-    if (dbPassword.empty()) GTEST_SKIP() << "the build's key material is not there";
     Session s;
     s.folder.CopyShippedData();
     s.program = std::make_unique<Program>(s.folder.Exe());

@@ -303,4 +303,55 @@ inline void ClickAt(int x, int y, int times = 1) {
            (times > 1 ? " --repeat " + std::to_string(times) + " --delay 80" : std::string()) + " 1");
 }
 
+// ---- reading the screen, and the icons tab ----
+
+// Why a session of the real program cannot run here, "" when it can: no display, no X tools, or no key
+// material of the build to read the copied folder's databases with.
+inline std::string MissingForSession() {
+    if (!std::getenv("DISPLAY")) return "no X display";
+    if (!Have("xdotool") || !Have("import")) return "xdotool or ImageMagick's import missing";
+    if (Secret("DatabasePassword").empty()) return "the build's key material is not there";
+    return "";
+}
+
+// A screenshot's pixels bound once for many reads.
+struct Pixels {
+    DrawingSurface& s;
+    PixelView2D<uint32_t> v;
+    explicit Pixels(DrawingSurface& surface) : s(surface) { s.BindPixels2D(v); }
+    ~Pixels() { s.ReleasePixels2D(v); }
+    Rgb At(int x, int y) const {
+        const uint32_t p = v(x, y);
+        return {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
+    }
+};
+
+// Light pixels (text and lines on the dark look) in a box of the screen.
+inline int LightPixels(DrawingSurface& s, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    const Pixels px(s);
+    for (int y = std::max(0, y0); y < std::min(y1, s.Height()); ++y)
+        for (int x = std::max(0, x0); x < std::min(x1, s.Width()); ++x) {
+            const Rgb c = px.At(x, y);
+            n += c.r + c.g + c.b > 3 * 150;
+        }
+    return n;
+}
+
+// Where the icons tab's grid and selection list lie on a screen W pixels wide at zoom z (units as its
+// layout gives them: the main panel 80 units down less a pixel, the grid's cells 120 units apart, the
+// selection list's rows 54 units high in the last 270 units).
+struct IconsPlaces {
+    double W, z;
+    int Px(double units) const { return int(units * z); }
+    int MainTop() const { return Px(32 + 48) - 1; }
+    int CellX(int k) const { return Px(10 + 2 + k * 120 + 60); }
+    int CellY() const { return MainTop() + Px(50 + 1 + 55); }
+    // The light pixels of a row of the selection list: its text, once an icon is in the row.
+    int RowText(DrawingSurface& s, int row) const {
+        const int top = MainTop() + Px(50 + 1 + 36 + row * 54);
+        return LightPixels(s, Px(W / z - 270 + 64), top, Px(W / z - 30), top + Px(54));
+    }
+};
+
 } // namespace pv::e2e

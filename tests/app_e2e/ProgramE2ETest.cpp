@@ -387,20 +387,10 @@ TEST(ProgramOnX11, StartsMaximisedSelectsIconsAndSwitchesViewsByItsTabs) {
     auto at = [&](int x, int y) { return std::to_string(x) + " " + std::to_string(y); };
     auto cellX = [&](int k) { return px(10 + 2 + k * 120 + 60); };
     const int cellY = mainTop + px(50 + 1 + 55);
-    // Light pixels in a box of the screen.
-    auto light = [&](DrawingSurface& s, int x0, int y0, int x1, int y1) {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                Rgb c = PixelAt(s, x, y);
-                n += c.r + c.g + c.b > 3 * 150;
-            }
-        return n;
-    };
     // The first row of cells as a fingerprint of what the grid shows.
     auto gridRow = [&](DrawingSurface& s) {
         std::vector<int> row;
-        for (int k = 0; k < 6; ++k) row.push_back(light(s, cellX(k) - px(32), cellY - px(53), cellX(k) + px(32), cellY + px(53)));
+        for (int k = 0; k < 6; ++k) row.push_back(LightPixels(s, cellX(k) - px(32), cellY - px(53), cellX(k) + px(32), cellY + px(53)));
         return row;
     };
     auto themeShot = Screenshot("e2e_select_theme.png");
@@ -417,10 +407,7 @@ TEST(ProgramOnX11, StartsMaximisedSelectsIconsAndSwitchesViewsByItsTabs) {
         60))
         << "the grid shows no search result";
     // Three rows of the selection list show their three lines of text; the fourth row is empty.
-    auto rowText = [&](DrawingSurface& s, int row) {
-        const int top = mainTop + px(50 + 1 + 36 + row * 54);
-        return light(s, px(W / zoom - 270 + 64), top, px(W / zoom - 30), top + px(54));
-    };
+    auto rowText = [&](DrawingSurface& s, int row) { return IconsPlaces{double(W), zoom}.RowText(s, row); };
     // The program is idle when two screenshots in a row agree; a double click then counts as one.
     std::vector<int> lastLook;
     EXPECT_TRUE(WaitFor(
@@ -621,10 +608,8 @@ TEST(ProgramStart, SystemMessagesShowOnABareXServer) {
 // chess-board switch, the history size, a database backup with its message, and a new scale factor that
 // lays the window out anew. Every change is in the database while the program still runs.
 TEST(ProgramOnX11, SettingsTabStoresItsChangesAndBacksUpTheDatabase) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    if (!Have("xdotool") || !Have("import")) GTEST_SKIP() << "xdotool or ImageMagick's import missing";
+    if (const std::string why = MissingForSession(); !why.empty()) GTEST_SKIP() << why;
     const std::string dbPassword = Secret("DatabasePassword");
-    if (dbPassword.empty()) GTEST_SKIP() << "the build's key material is not there";
     CopiedFolder folder;
     folder.CopyShippedData();
     fs::create_directories(folder.dir + "/Backup");
@@ -744,10 +729,8 @@ TEST(ProgramOnX11, SettingsTabStoresItsChangesAndBacksUpTheDatabase) {
 // theme typed and saved in the import dialog, a folder of three drawings typed and imported, and, once
 // the dialog is closed, the selection view showing the new style, theme and icons.
 TEST(ProgramOnX11, ImportsAFolderOfDrawingsIntoANewStyleAndTheme) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    if (!Have("xdotool") || !Have("import")) GTEST_SKIP() << "xdotool or ImageMagick's import missing";
+    if (const std::string why = MissingForSession(); !why.empty()) GTEST_SKIP() << why;
     const std::string dbPassword = Secret("DatabasePassword");
-    if (dbPassword.empty()) GTEST_SKIP() << "the build's key material is not there";
     CopiedFolder folder;
     folder.CopyShippedData();
     // Three drawings: a disc, a square and a ring, each in its own colour.
