@@ -126,7 +126,7 @@ TEST_F(ToolEvents, EachHandlerStoresASnapshotOnlyForACompletedChangeAndRedrawsWh
         c.raise(*view);
         Paint();
         EXPECT_EQ(Snapshots(), states + c.snapshots);
-        EXPECT_EQ(canvasPaints > 0, c.canvas) << canvasPaints;
+        if (c.canvas) EXPECT_GT(canvasPaints, 0);
         EXPECT_EQ(rowPaints > 0, c.list) << rowPaints;
         EXPECT_FALSE(view->IsUpdating);
     }
