@@ -1,0 +1,103 @@
+// Icon database files from outside, merged into a fresh library the way the import does. A file that
+// starts as plain SQLite is opened without a password: it stands for the decrypted pages of a file made
+// with the shipped password, which anyone can recover. Anything else is opened as an encrypted file.
+// A refusal is fine; what a merge leaves in the library must hold together.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "data/SchemaScripts.h"
+#include "platform/core/VbError.h"
+#include "platform/db/SqliteConnection.h"
+#include "platform/db/cRecordset.h"
+#include "select/modLibraryImport.h"
+
+namespace fs = std::filesystem;
+namespace li = pv::modLibraryImport;
+
+namespace {
+
+constexpr const char* kPassword = "Tw7kRb4mWq9sLe2hXv";
+
+struct Paths {
+    std::string folder, library, work, input;
+};
+
+// A library with styles "Bold", "Pellavine", "Design Elements", themes "People", "Arrows" and one icon,
+// made once and copied for every input. Kept to the end, when its folder goes.
+const Paths& Files() {
+    static const Paths* paths = [] {
+        auto* made = new Paths;
+        Paths& p = *made;
+        p.folder = (fs::temp_directory_path() / ("fuzz_icon_database_" + std::to_string(::getpid()))).string();
+        fs::remove_all(p.folder);
+        fs::create_directories(p.folder);
+        p.library = p.folder + "/library.db";
+        p.work = p.folder + "/work.db";
+        p.input = p.folder + "/input.db";
+        auto cnn = pv::SqliteConnection::Create();
+        pv::schema::CreateMainDatabase(*cnn, p.library);
+        if (!cnn->ExecuteSql("Insert Into Styles (ID, Name) Values (1, 'Bold'), (2, 'Pellavine'), (3, 'Design Elements');"
+                             "Insert Into Themes (ID, Name) Values (19, 'People'), (20, 'Arrows');"
+                             "Insert Into Images (ID, Name, SVG, Styles_ID, Themes_ID) Values (1, 'Heart', x'3c7376672f3e', 1, 19)"))
+            __builtin_trap();
+        cnn->CloseDB();
+        std::atexit([] { fs::remove_all(Files().folder); });
+        return made;
+    }();
+    return *paths;
+}
+
+int Count(pv::SqliteConnection& cnn, const char* sql) { return cnn.Query(sql)->ValueMatrix(0, 0).ToInt(); }
+
+void Check(bool ok) {
+    if (!ok) __builtin_trap();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 1 << 20) return 0;
+    const Paths& p = Files();
+    {
+        std::ofstream out(p.input, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    }
+    fs::copy_file(p.library, p.work, fs::copy_options::overwrite_existing);
+    const bool plain = size >= 16 && std::memcmp(data, "SQLite format 3", 16) == 0;
+
+    auto main = pv::SqliteConnection::Create();
+    Check(main->OpenDB(p.work));
+    li::MergeResult result;
+    bool raised = false;
+    try {
+        result = li::MergeIconDatabase(*main, p.input, plain ? "" : kPassword);
+    } catch (const pv::VbError&) {
+        raised = true;
+    }
+
+    // The library is whole, its own rows are untouched, and every image is filed under rows it has.
+    Check(!main->InTransaction());
+    Check(main->Query("PRAGMA quick_check")->ValueMatrix(0, 0).ToString() == "ok");
+    Check(Count(*main, "Select count(*) From Styles Where (ID, Name) In (Values (1, 'Bold'), (2, 'Pellavine'), "
+                       "(3, 'Design Elements'))") == 3);
+    Check(Count(*main, "Select count(*) From Themes Where (ID, Name) In (Values (19, 'People'), (20, 'Arrows'))") == 2);
+    Check(Count(*main, "Select count(*) From Images Where ID = 1 And Name = 'Heart' And Styles_ID = 1 And "
+                       "Themes_ID = 19") == 1);
+    Check(Count(*main, "Select count(*) From Images Where Styles_ID Not In (Select ID From Styles) Or "
+                       "Themes_ID Not In (Select ID From Themes)") == 0);
+    const int added = Count(*main, "Select count(*) From Images") - 1;
+    if (!raised && result.outcome == li::MergeResult::Outcome::Merged)
+        Check(added == result.images && added > 0);
+    else
+        Check(added == 0 && result.images == 0);
+    if (!result.classificationsAdded && !raised)
+        Check(Count(*main, "Select count(*) From Styles") == 3 && Count(*main, "Select count(*) From Themes") == 2);
+    main->CloseDB();
+    return 0;
+}
