@@ -1,7 +1,8 @@
 // Icon database files from outside, merged into a fresh library the way the import does. A file that
 // starts as plain SQLite is opened without a password: it stands for the decrypted pages of a file made
-// with the shipped password, which anyone can recover. Anything else is opened as an encrypted file.
-// A refusal is fine; what a merge leaves in the library must hold together.
+// with the shipped password, which anyone can recover. Anything else is opened as an encrypted file, with a
+// raw key: the same decryption and page checks, without the key derivation that under the sanitizer takes
+// most of a second per file. A refusal is fine; what a merge leaves in the library must hold together.
 #include <unistd.h>
 
 #include <cstddef>
@@ -22,7 +23,7 @@ namespace li = pv::modLibraryImport;
 
 namespace {
 
-constexpr const char* kPassword = "Tw7kRb4mWq9sLe2hXv";
+constexpr const char* kRawKey = "x'2DD29CA851E7B56E4697B0E1F08507293D761A05CE4D1B628663F411A8086D99'";
 
 struct Paths {
     std::string folder, library, work, input;
@@ -34,7 +35,9 @@ const Paths& Files() {
     static const Paths* paths = [] {
         auto* made = new Paths;
         Paths& p = *made;
-        p.folder = (fs::temp_directory_path() / ("fuzz_icon_database_" + std::to_string(::getpid()))).string();
+        // In memory where there is such a folder: the library's commits need no disk.
+        const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        p.folder = (base / ("fuzz_icon_database_" + std::to_string(::getpid()))).string();
         fs::remove_all(p.folder);
         fs::create_directories(p.folder);
         p.library = p.folder + "/library.db";
@@ -76,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     li::MergeResult result;
     bool raised = false;
     try {
-        result = li::MergeIconDatabase(*main, p.input, plain ? "" : kPassword);
+        result = li::MergeIconDatabase(*main, p.input, plain ? "" : kRawKey);
     } catch (const pv::VbError&) {
         raised = true;
     }
