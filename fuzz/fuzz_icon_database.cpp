@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "data/SchemaScripts.h"
@@ -25,35 +26,33 @@ namespace {
 
 constexpr const char* kRawKey = "x'2DD29CA851E7B56E4697B0E1F08507293D761A05CE4D1B628663F411A8086D99'";
 
-struct Paths {
-    std::string folder, library, work, input;
+struct Files {
+    std::string folder, input;
+    std::shared_ptr<pv::SqliteConnection> library = pv::SqliteConnection::Create();
 };
 
-// A library with styles "Bold", "Pellavine", "Design Elements", themes "People", "Arrows" and one icon,
-// made once and copied for every input. Kept to the end, when its folder goes.
-const Paths& Files() {
-    static const Paths* paths = [] {
-        auto* made = new Paths;
-        Paths& p = *made;
+// A library with styles "Bold", "Pellavine", "Design Elements", themes "People", "Arrows" and one icon.
+// It stays open: after each input it is brought back to these rows (IDs are not AUTOINCREMENT, so the
+// next rows get the IDs a fresh library gives), which spares reading its schema for every input.
+Files& Setup() {
+    static Files* files = [] {
+        auto* made = new Files;
         // In memory where there is such a folder: the library's commits need no disk.
         const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        p.folder = (base / ("fuzz_icon_database_" + std::to_string(::getpid()))).string();
-        fs::remove_all(p.folder);
-        fs::create_directories(p.folder);
-        p.library = p.folder + "/library.db";
-        p.work = p.folder + "/work.db";
-        p.input = p.folder + "/input.db";
-        auto cnn = pv::SqliteConnection::Create();
-        pv::schema::CreateMainDatabase(*cnn, p.library);
-        if (!cnn->ExecuteSql("Insert Into Styles (ID, Name) Values (1, 'Bold'), (2, 'Pellavine'), (3, 'Design Elements');"
-                             "Insert Into Themes (ID, Name) Values (19, 'People'), (20, 'Arrows');"
-                             "Insert Into Images (ID, Name, SVG, Styles_ID, Themes_ID) Values (1, 'Heart', x'3c7376672f3e', 1, 19)"))
+        made->folder = (base / ("fuzz_icon_database_" + std::to_string(::getpid()))).string();
+        fs::remove_all(made->folder);
+        fs::create_directories(made->folder);
+        made->input = made->folder + "/input.db";
+        pv::schema::CreateMainDatabase(*made->library, made->folder + "/library.db");
+        if (!made->library->ExecuteSql(
+                "Insert Into Styles (ID, Name) Values (1, 'Bold'), (2, 'Pellavine'), (3, 'Design Elements');"
+                "Insert Into Themes (ID, Name) Values (19, 'People'), (20, 'Arrows');"
+                "Insert Into Images (ID, Name, SVG, Styles_ID, Themes_ID) Values (1, 'Heart', x'3c7376672f3e', 1, 19)"))
             __builtin_trap();
-        cnn->CloseDB();
-        std::atexit([] { fs::remove_all(Files().folder); });
+        std::atexit([] { fs::remove_all(Setup().folder); });
         return made;
     }();
-    return *paths;
+    return *files;
 }
 
 int Count(pv::SqliteConnection& cnn, const char* sql) { return cnn.Query(sql)->ValueMatrix(0, 0).ToInt(); }
@@ -66,20 +65,17 @@ void Check(bool ok) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1 << 20) return 0;
-    const Paths& p = Files();
+    Files& files = Setup();
     {
-        std::ofstream out(p.input, std::ios::binary | std::ios::trunc);
+        std::ofstream out(files.input, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
     }
-    fs::copy_file(p.library, p.work, fs::copy_options::overwrite_existing);
     const bool plain = size >= 16 && std::memcmp(data, "SQLite format 3", 16) == 0;
-
-    auto main = pv::SqliteConnection::Create();
-    Check(main->OpenDB(p.work));
+    pv::SqliteConnection* main = files.library.get();
     li::MergeResult result;
     bool raised = false;
     try {
-        result = li::MergeIconDatabase(*main, p.input, plain ? "" : kRawKey);
+        result = li::MergeIconDatabase(*main, files.input, plain ? "" : kRawKey);
     } catch (const pv::VbError&) {
         raised = true;
     }
@@ -101,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(added == 0 && result.images == 0);
     if (!result.classificationsAdded && !raised)
         Check(Count(*main, "Select count(*) From Styles") == 3 && Count(*main, "Select count(*) From Themes") == 2);
-    main->CloseDB();
+    Check(main->ExecuteSql("Delete From Images Where ID <> 1; Delete From Styles Where ID > 3; "
+                           "Delete From Themes Where ID Not In (19, 20)"));
     return 0;
 }
