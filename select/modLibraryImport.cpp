@@ -80,8 +80,14 @@ bool HasIconTables(SqliteConnection& cnn) {
     return rs->ValueMatrix(0, 0).ToInt() == 3;
 }
 
-// The file is one piece: SQLite's quick check of its pages and indexes.
-bool PassesQuickCheck(SqliteConnection& cnn) {
+// The file is one piece: SQLite's quick check of its pages and indexes. The pages the header claims must
+// be in the file: the check allocates by that claim, half a gigabyte for a damaged header of a tiny file.
+bool PassesQuickCheck(SqliteConnection& cnn, const std::string& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    const int64_t pages = cnn.Query("PRAGMA page_count")->ValueMatrix(0, 0).ToLong();
+    const int64_t pageSize = cnn.Query("PRAGMA page_size")->ValueMatrix(0, 0).ToLong();
+    if (ec || pages < 0 || pageSize <= 0 || pages > int64_t(size) / pageSize) return false;
     auto rs = cnn.Query("PRAGMA quick_check");
     return rs->RecordCount() == 1 && rs->ValueMatrix(0, 0).ToString() == "ok";
 }
@@ -191,7 +197,7 @@ MergeResult MergeIconDatabase(SqliteConnection& main, const std::string& path, c
     MergeResult result;
     const auto opened = SqliteConnection::Create();
     SqliteConnection& file = *opened;
-    if (!file.OpenDBReadOnly(path, password) || !PassesQuickCheck(file) || !HasIconTables(file)) return result;
+    if (!file.OpenDBReadOnly(path, password) || !PassesQuickCheck(file, path) || !HasIconTables(file)) return result;
 
     bool any = false;
     result.classificationsAdded = AddMissingNames(main, file, Classification::Style, any);

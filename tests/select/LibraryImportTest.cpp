@@ -1,6 +1,7 @@
 // What the import dialogs do to the library, on a main database of its own: SVG files stored as icons,
 // styles and themes added and deleted, icon database files merged and written.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -333,6 +334,26 @@ TEST(IconDatabase, FilesThatAreNoIconDatabaseOfThePasswordImportNothing) {
         EXPECT_EQ(lib.Count("Select count(*) From Themes"), 2);
         EXPECT_EQ(lib.Count("Select count(*) From Images"), 1);
     }
+}
+
+TEST(IconDatabase, AHeaderClaimingPagesTheFileLacksIsRefusedBeforeTheCheckAllocatesForThem) {
+    TempDir dir("pages");
+    const std::string path = dir.path + "/claims.db";
+    WriteIconFile(path, "");
+    {
+        // Bytes 28-31 hold the page count, which SQLite trusts while the file's change counters agree.
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        const char claim[4] = {char(0xfe), char(0xff), char(0xff), char(0xff)};
+        f.seekp(28);
+        f.write(claim, 4);
+    }
+    Library lib;
+    sqlite3_memory_highwater(1);
+    const auto result = li::MergeIconDatabase(lib.cnn, path, "");
+    EXPECT_EQ(result.outcome, li::MergeResult::Outcome::InvalidFile);
+    EXPECT_LT(sqlite3_memory_highwater(0), 64 << 20) << "bytes SQLite held at once";
+    EXPECT_EQ(lib.Count("Select count(*) From Styles"), 3);
+    EXPECT_EQ(lib.Count("Select count(*) From Images"), 1);
 }
 
 TEST(IconDatabase, AFileWithoutUsableImagesKeepsTheAddedNamesAndAnUnmatchedThemeStoresNoImage) {

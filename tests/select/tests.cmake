@@ -5,5 +5,7 @@ if(TARGET pvselect)
     target_include_directories(pv_test_select PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/app)
     # The tests write packed SVG files.
     target_link_libraries(pv_test_select PRIVATE pv::zlib)
+    # A test reads SQLite's memory high-water mark.
+    target_link_libraries(pv_test_select PRIVATE pv::sqlcipher)
   endif()
 endif()

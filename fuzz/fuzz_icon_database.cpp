@@ -1,0 +1,103 @@
+// Icon database files from outside, merged into a fresh library the way the import does. A file that
+// starts as plain SQLite is opened without a password: it stands for the decrypted pages of a file made
+// with the shipped password, which anyone can recover. Anything else is opened as an encrypted file, with a
+// raw key: the same decryption and page checks, without the key derivation that under the sanitizer takes
+// most of a second per file. A refusal is fine; what a merge leaves in the library must hold together.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "data/SchemaScripts.h"
+#include "platform/core/VbError.h"
+#include "platform/db/SqliteConnection.h"
+#include "platform/db/cRecordset.h"
+#include "select/modLibraryImport.h"
+
+namespace fs = std::filesystem;
+namespace li = pv::modLibraryImport;
+
+namespace {
+
+constexpr const char* kRawKey = "x'2DD29CA851E7B56E4697B0E1F08507293D761A05CE4D1B628663F411A8086D99'";
+
+struct Files {
+    std::string folder, input;
+    std::shared_ptr<pv::SqliteConnection> library = pv::SqliteConnection::Create();
+};
+
+// A library with styles "Bold", "Pellavine", "Design Elements", themes "People", "Arrows" and one icon.
+// It stays open: after each input it is brought back to these rows (IDs are not AUTOINCREMENT, so the
+// next rows get the IDs a fresh library gives), which spares reading its schema for every input.
+Files& Setup() {
+    static Files* files = [] {
+        auto* made = new Files;
+        // In memory where there is such a folder: the library's commits need no disk.
+        const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        made->folder = (base / ("fuzz_icon_database_" + std::to_string(::getpid()))).string();
+        fs::remove_all(made->folder);
+        fs::create_directories(made->folder);
+        made->input = made->folder + "/input.db";
+        pv::schema::CreateMainDatabase(*made->library, made->folder + "/library.db");
+        if (!made->library->ExecuteSql(
+                "Insert Into Styles (ID, Name) Values (1, 'Bold'), (2, 'Pellavine'), (3, 'Design Elements');"
+                "Insert Into Themes (ID, Name) Values (19, 'People'), (20, 'Arrows');"
+                "Insert Into Images (ID, Name, SVG, Styles_ID, Themes_ID) Values (1, 'Heart', x'3c7376672f3e', 1, 19)"))
+            __builtin_trap();
+        std::atexit([] { fs::remove_all(Setup().folder); });
+        return made;
+    }();
+    return *files;
+}
+
+int Count(pv::SqliteConnection& cnn, const char* sql) { return cnn.Query(sql)->ValueMatrix(0, 0).ToInt(); }
+
+void Check(bool ok) {
+    if (!ok) __builtin_trap();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 1 << 20) return 0;
+    Files& files = Setup();
+    {
+        std::ofstream out(files.input, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    }
+    const bool plain = size >= 16 && std::memcmp(data, "SQLite format 3", 16) == 0;
+    pv::SqliteConnection* main = files.library.get();
+    li::MergeResult result;
+    bool raised = false;
+    try {
+        result = li::MergeIconDatabase(*main, files.input, plain ? "" : kRawKey);
+    } catch (const pv::VbError&) {
+        raised = true;
+    }
+
+    // The library is whole, its own rows are untouched, and every image is filed under rows it has.
+    Check(!main->InTransaction());
+    Check(main->Query("PRAGMA quick_check")->ValueMatrix(0, 0).ToString() == "ok");
+    Check(Count(*main, "Select count(*) From Styles Where (ID, Name) In (Values (1, 'Bold'), (2, 'Pellavine'), "
+                       "(3, 'Design Elements'))") == 3);
+    Check(Count(*main, "Select count(*) From Themes Where (ID, Name) In (Values (19, 'People'), (20, 'Arrows'))") == 2);
+    Check(Count(*main, "Select count(*) From Images Where ID = 1 And Name = 'Heart' And Styles_ID = 1 And "
+                       "Themes_ID = 19") == 1);
+    Check(Count(*main, "Select count(*) From Images Where Styles_ID Not In (Select ID From Styles) Or "
+                       "Themes_ID Not In (Select ID From Themes)") == 0);
+    const int added = Count(*main, "Select count(*) From Images") - 1;
+    if (!raised && result.outcome == li::MergeResult::Outcome::Merged)
+        Check(added == result.images && added > 0);
+    else
+        Check(added == 0 && result.images == 0);
+    if (!result.classificationsAdded && !raised)
+        Check(Count(*main, "Select count(*) From Styles") == 3 && Count(*main, "Select count(*) From Themes") == 2);
+    Check(main->ExecuteSql("Delete From Images Where ID <> 1; Delete From Styles Where ID > 3; "
+                           "Delete From Themes Where ID Not In (19, 20)"));
+    return 0;
+}
