@@ -49,7 +49,11 @@ struct Program {
     std::string errFile;
     // extraEnv adds NAME=value entries; a bare NAME removes that variable.
     Program(const std::string& exe, std::vector<std::string> extraEnv = {}) {
-        errFile = fs::temp_directory_path() / ("pv_e2e_err_" + std::to_string(::getpid()) + ".txt");
+        // A file of each start's own: a program started again must not write into a file the last one's
+        // end removes.
+        static int starts = 0;
+        errFile = fs::temp_directory_path() /
+                  ("pv_e2e_err_" + std::to_string(::getpid()) + "_" + std::to_string(++starts) + ".txt");
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
