@@ -10,6 +10,7 @@
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/cRecordset.h"
 #include "platform/gfx/DrawingContext.h"
+#include "platform/ui/Centred.h"
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/Theme.h"
 #include "platform/ui/WidgetEngine.h"
@@ -163,8 +164,9 @@ void cwColorThemes::ShowThemeEditor() {
     } release{editor_};
     double left = 0, top = 0, width = 0, height = 0;
     host_->MainWindowRect(left, top, width, height);
-    host_->ShowToolDialog(editor_, WidgetLanguageText("CreateColorTheme").Text, left + width / 2 - L::EditorWidth / 2,
-                          top + height / 2 - L::EditorHeight / 2, L::EditorWidth, L::EditorHeight);
+    const ScreenPoint at = CentredOn(left, top, width, height, L::EditorWidth, L::EditorHeight);
+    host_->ShowToolDialog(editor_, WidgetLanguageText("CreateColorTheme").Text, at.x, at.y, L::EditorWidth,
+                          L::EditorHeight);
 }
 
 void cwColorThemes::ThemesPalette_ValueChanged(int32_t Color) {

@@ -13,6 +13,7 @@
 #include "platform/db/cRecordset.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/DrawingSurface.h"
+#include "platform/ui/Centred.h"
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/VirtualKeys.h"
 #include "platform/widgets/cwButton.h"
@@ -200,8 +201,8 @@ void cwLoadTemplate::ShowFileDialog(const std::shared_ptr<cwTemplateDialog>& dia
     host_->MainWindowRect(left, top, width, height);
     // Centred on the main window at the size the tool dialog gives it.
     const double side = Layout::FileDialogSide * (data_.GConfig ? data_.GConfig->UserZoom() : 1.0);
-    host_->ShowToolDialog(dialog, Text(textKey), left + width / 2 - side / 2, top + height / 2 - side / 2,
-                          Layout::FileDialogSide, Layout::FileDialogSide);
+    const ScreenPoint at = CentredOn(left, top, width, height, side, side);
+    host_->ShowToolDialog(dialog, Text(textKey), at.x, at.y, Layout::FileDialogSide, Layout::FileDialogSide);
 }
 
 void cwLoadTemplate::btnImport_Click() {

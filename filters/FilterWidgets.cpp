@@ -10,6 +10,7 @@
 #include "platform/gfx/CairoEngine.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/DrawingSurface.h"
+#include "platform/ui/Centred.h"
 #include "platform/ui/WidgetCore.h"
 #include "widgets/WidgetServices.h"
 
@@ -41,8 +42,8 @@ void ShowCentred(FilterHost& host, const std::shared_ptr<WidgetOwner>& body, con
     double left = 0, top = 0, w = 0, h = 0;
     host.MainWindowRect(left, top, w, h);
     const double z = host.Config().UserZoom();
-    host.ShowToolDialog(body, caption, left + w / 2 - width * z / 2, top + h / 2 - height * z / 2, width,
-                        height);
+    const ScreenPoint at = CentredOn(left, top, w, h, width * z, height * z);
+    host.ShowToolDialog(body, caption, at.x, at.y, width, height);
 }
 
 std::shared_ptr<cRecordset> TemplateRows(SqliteConnection& cnn, int32_t templateType) {

@@ -9,6 +9,7 @@
 #include "data/cConfig.h"
 #include "platform/core/KeyedCollection.h"
 #include "platform/core/Trap.h"
+#include "platform/ui/Centred.h"
 #include "platform/ui/FormWindow.h"
 #include "select/cvIconSelectView.h"
 #include "select/cwImportIconsDB.h"
@@ -28,8 +29,8 @@ constexpr const char* kNewIconsFile = "/NewIconsDatabase/NewIcons.DB";
 void CentreOnMainWindow(AppContext& app, double width, double height, double& x, double& y) {
     const FormWindow& form = *app.fMain->Form;
     const double z = UserZoom();
-    x = form.Left() + form.Width() / 2 - width * z / 2;
-    y = form.Top() + form.Height() / 2 - height * z / 2;
+    const ScreenPoint at = CentredOn(form.Left(), form.Top(), form.Width(), form.Height(), width * z, height * z);
+    x = at.x, y = at.y;
 }
 
 // Shows the dialog in the tool dialog, centred on the main window, until it closes; then, and also when

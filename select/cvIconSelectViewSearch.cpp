@@ -12,6 +12,7 @@
 #include "platform/core/KeyedCollection.h"
 #include "platform/core/Trap.h"
 #include "platform/db/SqliteConnection.h"
+#include "platform/ui/Centred.h"
 #include "platform/ui/FormWindow.h"
 #include "platform/widgets/cwButton.h"
 #include "select/cvIconSelectView.h"
@@ -117,12 +118,12 @@ void cvIconSelectView::RenameSelectedIcon() {
     // Centred on the main window; the dialog's units are pixels times the zoom.
     const FormWindow& form = *app_.fMain->Form;
     const double z = UserZoom();
-    const double x = form.Left() + form.Width() / 2 - kRenameWidth * z / 2;
-    const double y = form.Top() + form.Height() / 2 - kRenameHeight * z / 2;
+    const ScreenPoint at =
+        CentredOn(form.Left(), form.Top(), form.Width(), form.Height(), kRenameWidth * z, kRenameHeight * z);
     Rename = std::make_shared<cwRename>();
     Rename->Name(icon->FriendlyName());
     ScopedConnection named = Rename->NameChanged.Connect([this](const std::string& name) { Rename_NameChanged(name); });
-    ToolDialog().ShowWidget(Rename, LanguageText("Rename").Text, x, y, kRenameWidth, kRenameHeight);
+    ToolDialog().ShowWidget(Rename, LanguageText("Rename").Text, at.x, at.y, kRenameWidth, kRenameHeight);
 }
 
 void cvIconSelectView::Rename_NameChanged(const std::string& Name) {
