@@ -919,10 +919,7 @@ void ClosesWithAnUnsavedChange(Day& day) {
     day.NotePeak();
     ClickAt(g.x + day.Px(150 + 25), day.BodyTop(g, 140) + day.Px(65));
     const int code = day.program->WaitExit(60);
-    EXPECT_NE(code, -1) << "the program did not end after No";
-    // An end with code 1 and no message was seen now and then on this step only; it is printed, not
-    // failed, until its cause is found.
-    if (code > 0) std::printf("[ exit code ] %d after No: %s\n", code, day.Errors().c_str());
+    EXPECT_EQ(code, 0) << (code == -1 ? "the program did not end after No: " : "after No: ") << day.Errors();
 }
 
 } // namespace

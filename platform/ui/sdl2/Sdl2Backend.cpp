@@ -18,6 +18,7 @@ namespace pv::ui_detail {
 int32_t X11ScreenPixel(int x, int y); // X11Pixels.cpp
 bool X11HasDirectRendering();         // X11Pixels.cpp
 bool X11PointerPosition(int& x, int& y);
+void X11InstallErrorHandler();        // X11Pixels.cpp
 bool ShowSystemMessageWindow(const std::string& title, const std::string& message); // SystemMessageWindow.cpp
 // Copies the picture into the window's client area.
 void PresentSurface(SDL_Window* window, DrawingSurface& picture);
@@ -266,6 +267,7 @@ public:
         // a software rasteriser (about 110 MB, and every window set up twice). A value in the
         // environment still wins.
         if (!X11HasDirectRendering()) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        X11InstallErrorHandler();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
         SDL_StartTextInput();
         start_ = std::chrono::steady_clock::now();

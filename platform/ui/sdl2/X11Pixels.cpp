@@ -1,6 +1,7 @@
-// Reading a pixel of the X server's root window (the whole screen, other programs included), and
-// whether the X server draws OpenGL on a graphics device.
+// Reading a pixel of the X server's root window (the whole screen, other programs included), whether
+// the X server draws OpenGL on a graphics device, and which X errors the program outlives.
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 
 #include <cstdint>
@@ -60,6 +61,36 @@ bool X11PointerPosition(int& x, int& y) {
     int wx, wy;
     unsigned int mask;
     return XQueryPointer(display, root, &rootReturn, &child, &x, &y, &wx, &wy, &mask) != 0;
+}
+
+} // namespace pv::ui_detail
+
+namespace pv::ui_detail {
+
+namespace {
+
+XErrorHandler gPreviousXErrorHandler = nullptr;
+
+// SDL wakes its waiting loop with a message to one of our windows, sent over a connection of its own;
+// when that window is destroyed on the main connection just then, the server may take the destroy
+// first and answer the message with BadWindow. Xlib's default handler ends the program on any error,
+// so a dialog closed at the wrong moment would take the program and its unsaved work with it. A
+// message to a window that is gone has nobody to reach; every other error goes on as before.
+int OutliveMessagesToGoneWindows(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+    return gPreviousXErrorHandler ? gPreviousXErrorHandler(display, error) : 0;
+}
+
+} // namespace
+
+// Once, before SDL opens its connections: SDL hands errors on to the handler it finds, also while its
+// video ends and it closes those connections, where a late error still arrives.
+void X11InstallErrorHandler() {
+    static const bool installed = [] {
+        gPreviousXErrorHandler = XSetErrorHandler(OutliveMessagesToGoneWindows);
+        return true;
+    }();
+    (void)installed;
 }
 
 } // namespace pv::ui_detail
