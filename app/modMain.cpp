@@ -169,6 +169,7 @@ bool StartUp() {
     const std::string doc = AppPath() + "/DocAndImages/";
     auto background = LoadAside(doc + "BG6.PNG");
     auto titlebar = LoadAside(doc + "Titlebar.PNG");
+    CairoEngine::PrepareText();
     // 1-5: platform, key material, Sealbox, graphics engine.
     g.New_c = std::make_shared<cConstructor>();
     g.KeyPiece1 = ScriptSetting("SealedKey1");
