@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string_view>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -181,13 +182,15 @@ cairo_surface_t* NewImageSurface(cairo_format_t format, int width, int height) {
     cairo_surface_t* s =
         cairo_image_surface_create_for_data(static_cast<unsigned char*>(base), format, width, height, stride);
     static const cairo_user_data_key_t key{};
+    auto mapping = std::make_unique<HugeMapping>(HugeMapping{base, size});
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS ||
-        cairo_surface_set_user_data(s, &key, new HugeMapping{base, size}, ReleaseHugeMapping) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_set_user_data(s, &key, mapping.get(), ReleaseHugeMapping) != CAIRO_STATUS_SUCCESS) {
         // The error surface (or one without its release) must not keep the mapping unowned.
         cairo_surface_destroy(s);
         ::munmap(base, size);
         return cairo_image_surface_create(format, width, height);
     }
+    mapping.release(); // the surface owns it now
     return s;
 }
 
