@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <string_view>
 
 #include "app/cThemePellavine.h"
@@ -46,6 +47,13 @@ std::string DecryptByName(DispatchObject& box, const std::string& value, const s
 
 void ReportScriptError(ScriptHost& host) {
     if (!host.LastErrorText().empty()) AppSystemMessage("VBScript Fehler: " + host.LastErrorText());
+}
+
+// A window picture decoded on a helper thread while the start goes on; nullptr when the file is missing.
+std::future<std::shared_ptr<DrawingSurface>> LoadAside(std::string path) {
+    return std::async(std::launch::async, [path = std::move(path)]() -> std::shared_ptr<DrawingSurface> {
+        return FileSystem::FileExists(path) ? ImageList::Load(path) : nullptr;
+    });
 }
 
 } // namespace
@@ -156,6 +164,12 @@ bool InitGlobals() {
 
 bool StartUp() {
     AppContext& g = G();
+    // The background and the title bar are the largest pictures to decode; they are added at their
+    // place below (a bad file raises there as before).
+    const std::string doc = AppPath() + "/DocAndImages/";
+    auto background = LoadAside(doc + "BG6.PNG");
+    auto titlebar = LoadAside(doc + "Titlebar.PNG");
+    CairoEngine::PrepareText();
     // 1-5: platform, key material, Sealbox, graphics engine.
     g.New_c = std::make_shared<cConstructor>();
     g.KeyPiece1 = ScriptSetting("SealedKey1");
@@ -170,10 +184,8 @@ bool StartUp() {
     AddPellavineShapes();
     AddResourceSVGs();
     InitFillOptions();
-    const std::string doc = AppPath() + "/DocAndImages/";
-    if (FileSystem::FileExists(doc + "BG6.PNG")) engine.ImageList()->AddImage("Background", doc + "BG6.PNG", 0, 0);
-    if (FileSystem::FileExists(doc + "Titlebar.PNG"))
-        engine.ImageList()->AddImage("Titlebar", doc + "Titlebar.PNG", 0, 0);
+    if (auto picture = background.get()) engine.ImageList()->AddSurface("Background", picture);
+    if (auto picture = titlebar.get()) engine.ImageList()->AddSurface("Titlebar", picture);
     // 15: help targets by language.
     const bool german = g.GConfig->Language_ID() == 1;
     std::string base = ReadIniString(IniPath(), "Help", "WebsiteAddress", "www.pellavine.example", 256);

@@ -28,7 +28,10 @@
 #include "app/cfToolDialog.h"
 #include "app/AppView.h"
 #include "app/modGlobals.h"
+#include "app/cvIconSettingsView.h"
 #include "app/modMain.h"
+#include "design/cvIconDesignView.h"
+#include "export/cvIconExportView.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/gfx/CairoEngine.h"
 #include "platform/gfx/ImageList.h"
@@ -36,6 +39,7 @@
 #include "platform/script/ScriptHost.h"
 #include "platform/ui/FormWindow.h"
 #include "platform/ui/Headless.h"
+#include "select/cvIconSelectView.h"
 
 // After the program's headers: Xlib's macros would clash with their names.
 #include <X11/Xatom.h>
@@ -62,11 +66,22 @@ void Reset() {
     CairoEngine::Instance().ImageList()->Clear();
 }
 
+// The views the program registers before its start (app/main.cpp): the first window shows the design view.
+void RegisterViews(AppContext& app) {
+    app.Views().Register(SelectView, [](cDesign& d, AppContext& a) { return std::make_shared<cvIconSelectView>(d, a); });
+    app.Views().RegisterDesignView(
+        [](cDesign& d, AppContext& a) { return std::make_shared<cvIconDesignView>(d, a); });
+    app.Views().Register(SettingsView,
+                         [](cDesign& d, AppContext& a) { return std::make_shared<cvIconSettingsView>(d, a); });
+    app.Views().Register(ExportView, [](cDesign& d, AppContext& a) { return std::make_shared<cvIconExportView>(d, a); });
+}
+
 // Seconds from the start to the first painted main window; -1 when the start failed.
 double StartOnce(const std::string& folder) {
     Reset();
     FileSystem::SetProgramFolderOverride(folder);
     App() = std::make_unique<AppContext>();
+    RegisterViews(*App());
     auto t0 = std::chrono::steady_clock::now();
     if (!StartUp()) return -1;
     headless::Capture(*G().fMain->Form);

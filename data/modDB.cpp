@@ -151,13 +151,15 @@ void AddOverlaySVGs(KeyedCollection& target, const std::string& style) {
 
 void SelectStylesAndThemes() {
     auto& ctx = DataCtx();
+    // The distinct pairs come from the style and theme index alone; the names are joined to the few pairs,
+    // not to every image of the library. The IDs order rows whose names are equal.
     std::string sql =
-        "SELECT Distinct [Styles].Name as Styles_Name, Styles_ID, [Themes].Name as Themes_Name, "
-        "Themes_ID from Images "
-        "join Themes on [Images].Themes_ID=[Themes].ID "
-        "join Styles on [Images].Styles_ID=[Styles].ID ";
+        "SELECT [Styles].Name as Styles_Name, Styles_ID, [Themes].Name as Themes_Name, Themes_ID "
+        "from (Select Distinct Styles_ID, Themes_ID from Images) as Pairs "
+        "join Themes on Pairs.Themes_ID=[Themes].ID "
+        "join Styles on Pairs.Styles_ID=[Styles].ID ";
     if (!ctx.InDesignMode) sql += "where [Styles].Name<>'Pellavine' ";
-    sql += "order by Styles_Name, Themes_Name";
+    sql += "order by Styles_Name, Themes_Name, Styles_ID, Themes_ID";
     ctx.rsStylesThemes = Cnn().Query(sql);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 #include <glib.h>
+#include <pango/pangocairo.h>
 
 #include <cmath>
 
@@ -113,5 +114,7 @@ std::shared_ptr<SvgRenderer> CairoEngine::NewSvgRenderer() const { return std::m
 std::shared_ptr<XmlTree> CairoEngine::ParseXmlText(std::string_view text) { return XmlTree::Parse(text); }
 
 std::vector<std::string> CairoEngine::FontFamilies() { return DrawingContext::FontFamilies(); }
+
+void CairoEngine::PrepareText() { pango_cairo_font_map_get_default(); }
 
 } // namespace pv

@@ -47,6 +47,9 @@ public:
     static std::shared_ptr<XmlTree> ParseXmlText(std::string_view text);
     // Installed font families, sorted.
     static std::vector<std::string> FontFamilies();
+    // Sets up the calling thread's font map now; the font set-up it starts then runs while the caller
+    // goes on, instead of holding up the first text drawn.
+    static void PrepareText();
 
 private:
     std::shared_ptr<pv::ImageList> imageList_;

@@ -12,7 +12,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string_view>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "platform/gfx/DrawingContext.h"
@@ -133,6 +135,65 @@ void BoxPass(const uint8_t* src, std::ptrdiff_t sstep, uint8_t* dst, std::ptrdif
     }
 }
 
+// Large pixel buffers live in their own mapping that asks for transparent huge pages: the first touch of
+// a window-sized surface then costs a few faults instead of thousands of 4 KB ones. The mapping is zero
+// like cairo's own buffer. Without huge pages the allocator's reuse of freed memory serves better.
+constexpr size_t HugePage = size_t(2) << 20;
+
+bool HugePagesOnRequest() {
+    static const bool on = [] {
+        std::ifstream f("/sys/kernel/mm/transparent_hugepage/enabled");
+        std::string modes;
+        std::getline(f, modes);
+        return modes.find("[always]") != std::string::npos || modes.find("[madvise]") != std::string::npos;
+    }();
+    return on;
+}
+
+struct HugeMapping {
+    void* base;
+    size_t size;
+};
+
+void ReleaseHugeMapping(void* p) {
+    auto* m = static_cast<HugeMapping*>(p);
+    ::munmap(m->base, m->size);
+    delete m;
+}
+
+cairo_surface_t* NewImageSurface(cairo_format_t format, int width, int height) {
+    const int stride = cairo_format_stride_for_width(format, width);
+    const size_t bytes = stride > 0 ? size_t(stride) * size_t(height) : 0;
+    if (bytes < HugePage || !HugePagesOnRequest())
+        return cairo_image_surface_create(format, width, height);
+    const size_t size = (bytes + HugePage - 1) / HugePage * HugePage;
+    // Mapped one huge page larger, then trimmed to a huge-page boundary.
+    void* raw = ::mmap(nullptr, size + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        return cairo_image_surface_create(format, width, height);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + HugePage - 1) & ~uintptr_t(HugePage - 1);
+    if (aligned > start)
+        ::munmap(raw, aligned - start);
+    if (const size_t tail = start + size + HugePage - (aligned + size))
+        ::munmap(reinterpret_cast<void*>(aligned + size), tail);
+    void* base = reinterpret_cast<void*>(aligned);
+    ::madvise(base, size, MADV_HUGEPAGE);
+    cairo_surface_t* s =
+        cairo_image_surface_create_for_data(static_cast<unsigned char*>(base), format, width, height, stride);
+    static const cairo_user_data_key_t key{};
+    auto mapping = std::make_unique<HugeMapping>(HugeMapping{base, size});
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(s, &key, mapping.get(), ReleaseHugeMapping) != CAIRO_STATUS_SUCCESS) {
+        // The error surface (or one without its release) must not keep the mapping unowned.
+        cairo_surface_destroy(s);
+        ::munmap(base, size);
+        return cairo_image_surface_create(format, width, height);
+    }
+    mapping.release(); // the surface owns it now
+    return s;
+}
+
 } // namespace
 
 DrawingSurface::DrawingSurface(cairo_surface_t* native, int width, int height, std::shared_ptr<SvgSink> sink)
@@ -142,7 +203,7 @@ DrawingSurface::~DrawingSurface() { cairo_surface_destroy(native_); }
 
 std::shared_ptr<DrawingSurface> DrawingSurface::NewImage(int width, int height) {
     CheckSize(width, height);
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_surface_t* s = NewImageSurface(CAIRO_FORMAT_ARGB32, width, height);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
         auto st = cairo_surface_status(s);
         cairo_surface_destroy(s);
@@ -237,7 +298,7 @@ std::shared_ptr<DrawingSurface> DrawingSurface::NewSimilarSurface(int content, b
     if (IsImage()) {
         auto fmt = content == ContentAlpha ? CAIRO_FORMAT_A8
                    : content == ContentColour ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
-        cairo_surface_t* s = cairo_image_surface_create(fmt, width_, height_);
+        cairo_surface_t* s = NewImageSurface(fmt, width_, height_);
         gfx::CheckStatus(cairo_surface_status(s), "New surface");
         r.reset(new DrawingSurface(s, width_, height_, nullptr));
     } else {

@@ -74,8 +74,12 @@ std::string ImageList::Lower(std::string_view key) {
     return k;
 }
 
+std::shared_ptr<DrawingSurface> ImageList::Load(const std::string& path, int width, int height) {
+    return FromBytes(ReadFile(path), width, height);
+}
+
 std::shared_ptr<DrawingSurface> ImageList::AddImage(std::string_view key, const std::string& path, int width, int height) {
-    return AddSurface(key, FromBytes(ReadFile(path), width, height));
+    return AddSurface(key, Load(path, width, height));
 }
 
 std::shared_ptr<DrawingSurface> ImageList::AddImageBytes(std::string_view key, const Bytes& bytes, int width, int height) {

@@ -26,6 +26,8 @@ public:
     std::shared_ptr<DrawingSurface> AddImageBytes(std::string_view key, const Bytes& bytes, int width = 0, int height = 0);
     // Variant form: a String is a path, Bytes are image bytes.
     std::shared_ptr<DrawingSurface> AddImage(std::string_view key, const Variant& source, int width = 0, int height = 0);
+    // The image of a file as AddImage would store it, stored nowhere: safe on any thread.
+    static std::shared_ptr<DrawingSurface> Load(const std::string& path, int width = 0, int height = 0);
     // Stores the surface and returns it (the same object; callers paint into it).
     std::shared_ptr<DrawingSurface> AddSurface(std::string_view key, std::shared_ptr<DrawingSurface> surface);
     // nullptr when missing.

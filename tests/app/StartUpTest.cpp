@@ -2,6 +2,8 @@
 // the installation settings, with the failures that end the start with "OpenDB-Error".
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "AppTestEnv.h"
 #include "app/cfMain.h"
 #include "app/cwTitleBar.h"
@@ -9,7 +11,10 @@
 #include "platform/core/KeyedCollection.h"
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/FormView.h"
+#include "platform/core/VbError.h"
 #include "platform/gfx/CairoEngine.h"
+#include "platform/gfx/DrawingContext.h"
+#include "platform/gfx/DrawingSurface.h"
 #include "platform/gfx/ImageList.h"
 #include "platform/script/ScriptHost.h"
 
@@ -27,6 +32,14 @@ std::vector<std::string> BoxesSince(size_t before) {
 }
 
 bool MainWindowShown() { return G().fMain && G().fMain->Form->Visible(); }
+
+uint32_t Pixel(DrawingSurface& s, int x, int y) {
+    PixelView2D<uint32_t> v;
+    if (!s.BindPixels2D(v)) return 0;
+    const uint32_t p = v(x, y);
+    s.ReleasePixels2D(v);
+    return p;
+}
 
 } // namespace
 
@@ -53,6 +66,42 @@ TEST(StartUp, ShowsTheMaximisedMainWindowOnTheDesignView) {
     // The script reaches the window by member name.
     EXPECT_EQ(main.TitleBar->Version(), "9.9");
     EXPECT_TRUE(main.TitleBar->Widgets().Widget("lblVersion").Visible());
+}
+
+// The background and the title bar are decoded beside the start: the window gets the files' pixels, a
+// missing file leaves its key out, and a broken one fails the start at its place as before.
+TEST(StartUp, WindowPicturesAreTheFilesPixels) {
+    const auto picture = [](int w, int h, double red) {
+        auto s = DrawingSurface::NewImage(w, h);
+        auto cc = s->NewContext();
+        cc->SetSourceColour(int32_t(red * 255) | (40 << 8) | (200 << 16));
+        cc->Paint();
+        cc->SetSourceColour(255 << 8);
+        cc->Rectangle(1, 1, 2, 1);
+        cc->Fill();
+        return s;
+    };
+    ImageList& images = *CairoEngine::Instance().ImageList();
+    {
+        StartFolder folder;
+        auto background = picture(12, 8, 0.5);
+        background->WritePngFile(folder.env.dir + "/DocAndImages/BG6.PNG");
+        images.Clear();
+        ASSERT_TRUE(StartUp());
+        auto stored = images.Item("Background");
+        ASSERT_TRUE(stored);
+        ASSERT_EQ(stored->Width(), 12);
+        ASSERT_EQ(stored->Height(), 8);
+        for (auto [x, y] : {std::pair{0, 0}, std::pair{1, 1}, std::pair{2, 1}, std::pair{3, 1}, std::pair{11, 7}})
+            EXPECT_EQ(Pixel(*stored, x, y), Pixel(*background, x, y)) << x << "," << y;
+        EXPECT_FALSE(images.Exists("Titlebar"));
+    }
+    {
+        StartFolder folder;
+        std::ofstream(folder.env.dir + "/DocAndImages/Titlebar.PNG", std::ios::binary) << "\x89PNG\r\n\x1a\n broken";
+        EXPECT_THROW(StartUp(), VbError);
+        EXPECT_FALSE(MainWindowShown());
+    }
 }
 
 TEST(StartUp, DatabaseFailuresEndWithOneOpenDBError) {

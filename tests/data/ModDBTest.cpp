@@ -72,6 +72,48 @@ TEST_F(ModDBTest, StylesAndThemesHideTheProgramStyleOutsideDesignMode) {
     EXPECT_EQ(ctx->rsStylesThemes->RecordCount(), 4);
 }
 
+// The pairs are read from the style and theme index; the rows must be those of the join over every
+// image that the list was first read with: each pair once, images without a style or theme row left
+// out, in the order of the names.
+TEST_F(ModDBTest, StylesAndThemesAreThoseOfTheJoinOverEveryImage) {
+    Exec("Insert Into Themes (ID, Name) Values (22, 'Animals')");
+    Exec("Insert Into Styles (ID, Name) Values (4, 'Bold')");
+    AddImage(6, "Cat", 3, 22);
+    AddImage(7, "Dog", 3, 22);
+    AddImage(8, "Orphan", 9, 19);  // no such style
+    AddImage(9, "Lost", 1, 99);    // no such theme
+    AddImage(10, "Beta2", 1, 19);
+    AddImage(11, "Bolder", 4, 21);
+    AddImage(12, "Shape", 2, 19);
+    const auto rows = [](cRecordset& rs) {
+        std::vector<std::string> out;
+        for (int i = 0; i < rs.RecordCount(); ++i) {
+            std::string row;
+            for (int f = 0; f < rs.FieldCount(); ++f) row += rs.ValueMatrix(i, f).ToString() + "|";
+            out.push_back(row);
+        }
+        return out;
+    };
+    for (bool designMode : {false, true}) {
+        SCOPED_TRACE(designMode ? "design mode" : "program");
+        ctx->InDesignMode = designMode;
+        modDB::SelectStylesAndThemes();
+        auto& rs = *ctx->rsStylesThemes;
+        ASSERT_EQ(rs.FieldCount(), 4);
+        EXPECT_EQ(rs.Fields(0).Name(), "Styles_Name");
+        EXPECT_EQ(rs.Fields(1).Name(), "Styles_ID");
+        EXPECT_EQ(rs.Fields(2).Name(), "Themes_Name");
+        EXPECT_EQ(rs.Fields(3).Name(), "Themes_ID");
+        auto before = ctx->Cnn->Query(
+            std::string("SELECT Distinct [Styles].Name as Styles_Name, Styles_ID, [Themes].Name as Themes_Name, "
+                        "Themes_ID from Images join Themes on [Images].Themes_ID=[Themes].ID "
+                        "join Styles on [Images].Styles_ID=[Styles].ID ") +
+            (designMode ? "" : "where [Styles].Name<>'Pellavine' ") + "order by Styles_Name, Themes_Name");
+        EXPECT_EQ(rows(rs), rows(*before));
+        EXPECT_EQ(rs.RecordCount(), designMode ? 7 : 5);
+    }
+}
+
 TEST_F(ModDBTest, ColourPresetOverwritesByNameAndStoresParts) {
     auto layer = std::make_shared<cSVGItem>();
     layer->Init(Variant(1), B("<svg/>"), "Beta", nullptr, true, 0, 2, "", false);

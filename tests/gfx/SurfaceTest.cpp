@@ -386,6 +386,68 @@ TEST(ImageSurface, CopiesSimilarAndAdjusted) {
     EXPECT_EQ(Pixel(*full, 1, 1), 0xFFFF0000u); // source untouched
 }
 
+namespace {
+
+size_t MappingCount() {
+    std::ifstream maps("/proc/self/maps");
+    size_t n = 0;
+    for (std::string line; std::getline(maps, line);) ++n;
+    return n;
+}
+
+void DrawFigure(DrawingSurface& s) {
+    auto cc = s.NewContext();
+    cc->SetSourceColour(Rgb(30, 120, 200), 0.6);
+    cc->Arc(70, 60, 45, 0, 6.283185307179586);
+    cc->Fill();
+    cc->SetSourceColour(Rgb(250, 10, 10));
+    cc->Rectangle(10.5, 100.25, 170, 30.5);
+    cc->Fill();
+}
+
+} // namespace
+
+// Window-sized surfaces have pixel memory of their own (asked for in huge pages); they must start
+// clear, draw, copy and go away exactly as the small ones do.
+TEST(ImageSurface, LargeSurfacesBehaveAsSmallOnes) {
+    auto small = DrawingSurface::NewImage(200, 150);
+    DrawFigure(*small);
+    for (auto [w, h] : {std::pair{1920, 1080}, std::pair{1023, 1025}, std::pair{2049, 257}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        auto large = DrawingSurface::NewImage(w, h);
+        ASSERT_EQ(large->Width(), w);
+        ASSERT_EQ(large->Height(), h);
+        EXPECT_EQ(large->Stride(), w * 4);
+        EXPECT_EQ(Pixel(*large, w - 1, h - 1), 0u);
+        EXPECT_EQ(AlphaBox(*large).Empty(), true);
+        DrawFigure(*large);
+        PixelView2D<uint32_t> a, b;
+        ASSERT_TRUE(small->BindPixels2D(a));
+        ASSERT_TRUE(large->BindPixels2D(b));
+        int differing = 0;
+        for (int y = 0; y < 150; ++y)
+            for (int x = 0; x < 200; ++x) differing += a(x, y) != b(x, y);
+        b(w - 1, h - 1) = 0xFF00FF00u; // the last pixel is writable
+        small->ReleasePixels2D(a);
+        large->ReleasePixels2D(b);
+        EXPECT_EQ(differing, 0);
+        auto copy = large->NewSimilarSurface(0x3000, true);
+        EXPECT_EQ(Pixel(*copy, 70, 60), Pixel(*small, 70, 60));
+        EXPECT_EQ(Pixel(*copy, w - 1, h - 1), 0xFF00FF00u);
+        auto alpha = large->NewSimilarSurface(0x2000, false);
+        EXPECT_EQ(alpha->Width(), w);
+        auto back = DrawingSurface::DecodePng(large->EncodePng());
+        EXPECT_EQ(Pixel(*back, 15, 110), Pixel(*small, 15, 110));
+    }
+    // Their memory goes with them.
+    const size_t before = MappingCount();
+    for (int i = 0; i < 40; ++i) {
+        auto s = DrawingSurface::NewImage(1920, 1080);
+        DrawFigure(*s);
+    }
+    EXPECT_LE(MappingCount(), before + 2);
+}
+
 TEST(Engine, ColourHelpers) {
     EXPECT_EQ(CairoEngine::AdjustColour(Rgb(100, 200, 50), 1.5), Rgb(150, 255, 75));
     EXPECT_EQ(CairoEngine::AdjustColour(Rgb(100, 200, 50), 0.5), Rgb(50, 100, 25));
