@@ -368,13 +368,16 @@ Bytes CryptService::CompressBytesInPieces(std::span<const uint8_t> data, int lev
     const size_t count = (data.size() + PieceBytes - 1) / PieceBytes;
     if (count < 2 || data.size() > UINT_MAX) return CompressBytes(data, level);
     std::vector<Bytes> pieces(count);
+    std::vector<uLong> checks(count); // each piece's Adler-32, joined below
     std::atomic<size_t> next{0};
     std::exception_ptr failure;
     std::atomic<bool> failed{false};
     auto work = [&] {
         for (size_t i; !failed && (i = next++) < count;) {
             try {
-                pieces[i] = DeflatePiece(data, i * PieceBytes, std::min(data.size(), (i + 1) * PieceBytes), level);
+                const size_t begin = i * PieceBytes, end = std::min(data.size(), (i + 1) * PieceBytes);
+                pieces[i] = DeflatePiece(data, begin, end, level);
+                checks[i] = adler32(adler32(0L, Z_NULL, 0), data.data() + begin, static_cast<uInt>(end - begin));
             } catch (...) {
                 if (!failed.exchange(true)) failure = std::current_exception();
             }
@@ -390,7 +393,9 @@ Bytes CryptService::CompressBytesInPieces(std::span<const uint8_t> data, int lev
     out.push_back(0x78);
     out.push_back(0x01);
     for (const auto& p : pieces) out.insert(out.end(), p.begin(), p.end());
-    const uLong check = adler32(adler32(0L, Z_NULL, 0), data.data(), static_cast<uInt>(data.size()));
+    uLong check = checks[0];
+    for (size_t i = 1; i < count; ++i)
+        check = adler32_combine(check, checks[i], static_cast<z_off_t>(std::min(data.size(), (i + 1) * PieceBytes) - i * PieceBytes));
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(check >> shift));
     return out;
 }
