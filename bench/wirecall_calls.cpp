@@ -184,6 +184,7 @@ void RecordsetCalls(benchmark::State& state) {
 void RecordsetCallSections(benchmark::State& state) {
     auto cnn = pv::SqliteConnection::Create();
     cnn->OpenDB((Env().root / "Data" / "bench.db").string(), "", true);
+    cnn->QueryRowsAsContent(true); // as the host's data connections write their rows
     std::vector<double> query, compress, decompress, read;
     for (auto _ : state) {
         auto t0 = Clock::now();

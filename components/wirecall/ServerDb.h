@@ -1,8 +1,11 @@
 #pragma once
 // Databases of the server scripts: SQLite files inside the server's data folder only.
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/DispatchObject.h"
 
@@ -20,6 +23,29 @@ namespace wirecall {
 std::shared_ptr<pv::SqliteConnection> OpenDataDatabase(const std::string& dataFolder, std::string_view name,
                                                        bool create, bool readOnly);
 
+// Connections to the data files kept open between calls for the host's life, so that a call finds its
+// file open and its pages in memory. A connection serves one user at a time and is kept again when its
+// last holder lets go, unless its user closed it, left temporary tables behind or it cannot be rolled
+// back to no transaction; it sees what others write to the file as any open connection does. A file
+// replaced or removed since is opened anew. Kept connections stay confined.
+class DataConnectionPool : public std::enable_shared_from_this<DataConnectionPool> {
+public:
+    explicit DataConnectionPool(size_t keptPerFile = 8);
+    ~DataConnectionPool();
+    // As OpenDataDatabase, with a kept connection when there is one.
+    std::shared_ptr<pv::SqliteConnection> Open(const std::string& dataFolder, std::string_view name, bool create,
+                                               bool readOnly);
+    size_t KeptCount() const;
+
+private:
+    struct Kept;
+    void Keep(const std::string& path, bool readOnly, uint64_t device, uint64_t inode, pv::SqliteConnection& used) noexcept;
+
+    size_t keptPerFile_;
+    mutable std::mutex mutex_;
+    std::vector<std::unique_ptr<Kept>> kept_;
+};
+
 // Server settings seen by pages and server scripts; databases only inside the data folder.
 struct ServerFolders {
     std::string appFolder;  // with a trailing "/"
@@ -27,6 +53,7 @@ struct ServerFolders {
     size_t maxRequestBytes = 0;
     size_t maxDecompressedBytes = 0;
     std::shared_ptr<pv::MemoryBudget> memory; // shared by all calls; none: unbounded
+    std::shared_ptr<DataConnectionPool> connections; // none: every OpenDatabase opens the file
 };
 
 // The members every Server object of ours offers besides its own (MapPath, AppFolder, DataFolder,

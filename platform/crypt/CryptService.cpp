@@ -11,6 +11,11 @@
 #include <array>
 #include <atomic>
 #include <climits>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <system_error>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -294,6 +299,68 @@ Bytes DeflatePiece(std::span<const uint8_t> data, size_t begin, size_t end, int 
     return out;
 }
 
+// Helper threads kept for the process's life, so that a call in pieces does not start threads each time
+// (under load a new thread can wait long for its first turn).
+class PieceHelpers {
+public:
+    static PieceHelpers& Get() {
+        static auto* helpers = new PieceHelpers; // never destroyed: its threads wait until the process ends
+        return *helpers;
+    }
+
+    // Runs work() here and on up to `helpers` helper threads at once; returns when every run that
+    // started has ended. A run not started by the time this caller's own run ends never starts.
+    void RunAlongside(const std::function<void()>& work, unsigned helpers) {
+        Batch batch{&work, 0, 0};
+        {
+            std::lock_guard lock(mutex_);
+            try {
+                while (threads_ < helpers) {
+                    std::thread([this] { Serve(); }).detach();
+                    ++threads_;
+                }
+            } catch (const std::system_error&) {
+                // fewer helpers then
+            }
+            batch.notStarted = std::min(helpers, threads_);
+            if (batch.notStarted) queue_.push_back(&batch);
+        }
+        wake_.notify_all();
+        work();
+        std::unique_lock lock(mutex_);
+        if (batch.notStarted) {
+            queue_.erase(std::find(queue_.begin(), queue_.end(), &batch));
+            batch.notStarted = 0;
+        }
+        done_.wait(lock, [&] { return batch.running == 0; });
+    }
+
+private:
+    struct Batch {
+        const std::function<void()>* work;
+        unsigned notStarted, running;
+    };
+
+    void Serve() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return !queue_.empty(); });
+            Batch* b = queue_.front();
+            if (--b->notStarted == 0) queue_.pop_front();
+            ++b->running;
+            lock.unlock();
+            (*b->work)();
+            lock.lock();
+            if (--b->running == 0) done_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::deque<Batch*> queue_;
+    unsigned threads_ = 0;
+};
+
 } // namespace
 
 Bytes CryptService::CompressBytesInPieces(std::span<const uint8_t> data, int level, unsigned threads) {
@@ -301,23 +368,22 @@ Bytes CryptService::CompressBytesInPieces(std::span<const uint8_t> data, int lev
     const size_t count = (data.size() + PieceBytes - 1) / PieceBytes;
     if (count < 2 || data.size() > UINT_MAX) return CompressBytes(data, level);
     std::vector<Bytes> pieces(count);
+    std::vector<uLong> checks(count); // each piece's Adler-32, joined below
     std::atomic<size_t> next{0};
     std::exception_ptr failure;
     std::atomic<bool> failed{false};
     auto work = [&] {
         for (size_t i; !failed && (i = next++) < count;) {
             try {
-                pieces[i] = DeflatePiece(data, i * PieceBytes, std::min(data.size(), (i + 1) * PieceBytes), level);
+                const size_t begin = i * PieceBytes, end = std::min(data.size(), (i + 1) * PieceBytes);
+                pieces[i] = DeflatePiece(data, begin, end, level);
+                checks[i] = adler32(adler32(0L, Z_NULL, 0), data.data() + begin, static_cast<uInt>(end - begin));
             } catch (...) {
                 if (!failed.exchange(true)) failure = std::current_exception();
             }
         }
     };
-    {
-        std::vector<std::jthread> helpers;
-        for (size_t t = 1; t < std::min<size_t>(std::max(threads, 1u), count); ++t) helpers.emplace_back(work);
-        work();
-    }
+    PieceHelpers::Get().RunAlongside(work, static_cast<unsigned>(std::min<size_t>(std::max(threads, 1u), count) - 1));
     if (failure) std::rethrow_exception(failure);
     // zlib header (32 K window, no dictionary; the level field is advisory), the pieces, Adler-32.
     size_t total = 6;
@@ -327,7 +393,9 @@ Bytes CryptService::CompressBytesInPieces(std::span<const uint8_t> data, int lev
     out.push_back(0x78);
     out.push_back(0x01);
     for (const auto& p : pieces) out.insert(out.end(), p.begin(), p.end());
-    const uLong check = adler32(adler32(0L, Z_NULL, 0), data.data(), static_cast<uInt>(data.size()));
+    uLong check = checks[0];
+    for (size_t i = 1; i < count; ++i)
+        check = adler32_combine(check, checks[i], static_cast<z_off_t>(std::min(data.size(), (i + 1) * PieceBytes) - i * PieceBytes));
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(check >> shift));
     return out;
 }

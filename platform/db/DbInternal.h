@@ -39,4 +39,30 @@ struct RecordsetData {
     std::weak_ptr<SqliteConnection> connection;
 };
 
+// Recordset content (the format of cRecordset::Content) written row by row as a query steps, without
+// the rows in between: the header from `d` (columns, base table, key column), then every row unchanged,
+// then the first row as the position.
+class ContentBuilder {
+public:
+    ContentBuilder(const RecordsetData& d, size_t expectedBytes);
+    void BeginRow(bool hasRowid, int64_t rowid);
+    void Null();
+    void Long(int64_t v);
+    void Double(double v);
+    void Text(const void* p, size_t n);
+    void Blob(const void* p, size_t n);
+    size_t Rows() const { return rows_; }
+    // withoutBaseTable: written with an empty base table (a row had no key, so none can be written back).
+    Bytes Finish(bool withoutBaseTable);
+
+private:
+    void Grow(size_t n);
+    void U8(uint8_t v);
+    void U32(uint32_t v);
+    void Str(const void* p, size_t n);
+    void Number(uint8_t tag, uint64_t bits);
+    Bytes out_;
+    size_t used_ = 0, rows_ = 0, baseTableAt_ = 0, countAt_ = 0;
+};
+
 } // namespace pv::dbdetail

@@ -1,5 +1,6 @@
 // Serialised recordsets: "PVRS", version, kind, base table, key column, columns, rows with their
 // pending state. Little-endian; every length and count is checked against the bytes left.
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -177,12 +178,8 @@ Bytes Write(const RecordsetData& d, bool changesOnly) {
     return std::move(w.out);
 }
 
-} // namespace
-
-Bytes cRecordset::Content() const { return Write(*d_, false); }
-Bytes cRecordset::ContentChangesOnly() const { return Write(*d_, true); }
-
-void cRecordset::Content(const Bytes& bytes) {
+// Reads content into `d` (its connection is left as it is); raises on anything that is not exactly the format.
+void Read(const Bytes& bytes, RecordsetData& into) {
     Reader r{bytes.data(), bytes.size()};
     r.Need(sizeof kMagic);
     if (std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) Bad("not a recordset");
@@ -237,8 +234,118 @@ void cRecordset::Content(const Bytes& bytes) {
     if (r.left != 0) Bad("trailing bytes");
     if (pos > d.rows.size() + 1) Bad("position");
     d.pos = static_cast<int>(pos) - 1;
-    d.connection = d_->connection;
-    *d_ = std::move(d);
+    d.connection = into.connection;
+    into = std::move(d);
+}
+
+} // namespace
+
+Bytes cRecordset::Content() const { return written_.empty() ? Write(*d_, false) : written_; }
+Bytes cRecordset::ContentChangesOnly() const { return Write(D(), true); }
+
+void cRecordset::Content(const Bytes& bytes) {
+    Read(bytes, *d_);
+    Bytes().swap(written_);
+}
+
+void cRecordset::SetWrittenRows(Bytes content, size_t rows) {
+    written_ = std::move(content);
+    writtenRows_ = rows;
+}
+
+void cRecordset::ReadWrittenRows() const {
+    Read(written_, *d_);
+    Bytes().swap(written_);
+}
+
+void ContentBuilder::Grow(size_t n) {
+    if (n <= out_.size() - used_) return;
+    out_.resize(std::max(out_.size() * 2, used_ + n));
+}
+
+void ContentBuilder::Str(const void* p, size_t n) {
+    if (n > UINT32_MAX) Raise(vberr::Overflow);
+    Grow(4 + n);
+    uint8_t* at = out_.data() + used_;
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(n >> (8 * i));
+    if (n) std::memcpy(at + 4, p, n);
+    used_ += 4 + n;
+}
+
+ContentBuilder::ContentBuilder(const RecordsetData& d, size_t expectedBytes) {
+    out_.resize(std::max<size_t>(expectedBytes, 4096));
+    std::memcpy(out_.data(), kMagic, sizeof kMagic);
+    used_ = sizeof kMagic;
+    U8(kVersion);
+    U8(0);
+    baseTableAt_ = used_;
+    Str(d.baseTable.data(), d.baseTable.size());
+    U32(static_cast<uint32_t>(d.pkColumn + 1));
+    U32(static_cast<uint32_t>(d.columns.size()));
+    for (auto& c : d.columns) {
+        Str(c.name.data(), c.name.size());
+        Str(c.declType.data(), c.declType.size());
+        Str(c.origin.data(), c.origin.size());
+    }
+    countAt_ = used_;
+    U32(0);
+}
+
+void ContentBuilder::BeginRow(bool hasRowid, int64_t rowid) {
+    Grow(11);
+    uint8_t* at = out_.data() + used_;
+    at[0] = static_cast<uint8_t>(RowState::Unchanged);
+    at[1] = hasRowid ? 1 : 0;
+    for (int i = 0; i < 8; ++i) at[2 + i] = static_cast<uint8_t>(static_cast<uint64_t>(rowid) >> (8 * i));
+    at[10] = 0; // no change mask
+    used_ += 11;
+    ++rows_;
+}
+
+void ContentBuilder::Number(uint8_t tag, uint64_t bits) {
+    Grow(9);
+    uint8_t* at = out_.data() + used_;
+    at[0] = tag;
+    for (int i = 0; i < 8; ++i) at[1 + i] = static_cast<uint8_t>(bits >> (8 * i));
+    used_ += 9;
+}
+
+void ContentBuilder::Null() { U8(TNull); }
+void ContentBuilder::Long(int64_t v) { Number(TLong, static_cast<uint64_t>(v)); }
+void ContentBuilder::Double(double v) { Number(TDouble, std::bit_cast<uint64_t>(v)); }
+void ContentBuilder::Text(const void* p, size_t n) {
+    U8(TText);
+    Str(p, n);
+}
+void ContentBuilder::Blob(const void* p, size_t n) {
+    U8(TBytes);
+    Str(p, n);
+}
+
+void ContentBuilder::U8(uint8_t v) {
+    Grow(1);
+    out_[used_++] = v;
+}
+
+void ContentBuilder::U32(uint32_t v) {
+    Grow(4);
+    for (int i = 0; i < 4; ++i) out_[used_ + i] = static_cast<uint8_t>(v >> (8 * i));
+    used_ += 4;
+}
+
+Bytes ContentBuilder::Finish(bool withoutBaseTable) {
+    if (rows_ > UINT32_MAX) Raise(vberr::Overflow);
+    for (int i = 0; i < 4; ++i) out_[countAt_ + i] = static_cast<uint8_t>(rows_ >> (8 * i));
+    U32(1); // the position: the first row
+    out_.resize(used_);
+    if (withoutBaseTable) {
+        uint32_t n = 0;
+        for (int i = 0; i < 4; ++i) n |= uint32_t(out_[baseTableAt_ + i]) << (8 * i);
+        out_.erase(out_.begin() + static_cast<ptrdiff_t>(baseTableAt_ + 4),
+                   out_.begin() + static_cast<ptrdiff_t>(baseTableAt_ + 4 + n));
+        for (int i = 0; i < 4; ++i) out_[baseTableAt_ + i] = 0;
+    }
+    return std::move(out_);
 }
 
 } // namespace pv

@@ -72,17 +72,19 @@ void Bind(sqlite3* db, sqlite3_stmt* st, std::span<const Variant> params) {
     }
 }
 
+// Only while the connection's lock is held: the column's value is read without taking it again.
 Variant ColumnValue(sqlite3_stmt* st, int i) {
-    switch (sqlite3_column_type(st, i)) {
-    case SQLITE_INTEGER: return Variant(static_cast<long long>(sqlite3_column_int64(st, i)));
-    case SQLITE_FLOAT: return Variant(sqlite3_column_double(st, i));
+    sqlite3_value* v = sqlite3_column_value(st, i);
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return Variant(static_cast<long long>(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT: return Variant(sqlite3_value_double(v));
     case SQLITE_TEXT: {
-        auto p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-        return Variant(std::string(p, static_cast<size_t>(sqlite3_column_bytes(st, i))));
+        auto p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        return Variant(std::string(p, static_cast<size_t>(sqlite3_value_bytes(v))));
     }
     case SQLITE_BLOB: {
-        auto p = static_cast<const uint8_t*>(sqlite3_column_blob(st, i));
-        int n = sqlite3_column_bytes(st, i);
+        auto p = static_cast<const uint8_t*>(sqlite3_value_blob(v));
+        int n = sqlite3_value_bytes(v);
         return Variant(p ? Bytes(p, p + n) : Bytes());
     }
     default: return Variant::Null();
@@ -111,6 +113,8 @@ struct SqliteConnection::Impl {
     std::string password;
     std::string lastError;
     bool readOnly = false;
+    bool confined = false;
+    bool rowsAsContent = false;
     int affected = 0;
 
     void Close() {
@@ -119,6 +123,7 @@ struct SqliteConnection::Impl {
         path.clear();
         password.clear();
         readOnly = false;
+        confined = false;
     }
     sqlite3* Need() const {
         if (!db) Raise(dberr::NotOpen, lastError.empty() ? "The database is not open" : "The database is not open: " + lastError);
@@ -283,6 +288,47 @@ std::shared_ptr<cRecordset> SqliteConnection::Query(std::string_view sqlText, st
         ~HoldLock() { sqlite3_mutex_leave(m); }
     } hold{sqlite3_db_mutex(db)};
     sqlite3_mutex_enter(hold.m);
+    d.pos = 0;
+    d.connection = weak_from_this().expired() ? std::weak_ptr<SqliteConnection>()
+                                              : std::static_pointer_cast<SqliteConnection>(shared_from_this());
+    if (p_->rowsAsContent) {
+        ContentBuilder out(d, size_t(64) << 10);
+        bool everyRowKeyed = true;
+        for (;;) {
+            int rc = sqlite3_step(st);
+            if (rc == SQLITE_DONE) break;
+            if (rc != SQLITE_ROW) RaiseDb(db);
+            if (first) {
+                sqlite3_value* key = sqlite3_column_value(st, 0);
+                bool keyed = sqlite3_value_type(key) == SQLITE_INTEGER;
+                everyRowKeyed &= keyed;
+                out.BeginRow(keyed, sqlite3_value_int64(key));
+            } else {
+                out.BeginRow(false, 0);
+            }
+            for (int i = first; i < n + first; ++i) {
+                sqlite3_value* v = sqlite3_column_value(st, i);
+                switch (sqlite3_value_type(v)) {
+                case SQLITE_INTEGER: out.Long(sqlite3_value_int64(v)); break;
+                case SQLITE_FLOAT: out.Double(sqlite3_value_double(v)); break;
+                case SQLITE_TEXT: {
+                    const unsigned char* p = sqlite3_value_text(v);
+                    out.Text(p, static_cast<size_t>(sqlite3_value_bytes(v)));
+                    break;
+                }
+                case SQLITE_BLOB: {
+                    const void* p = sqlite3_value_blob(v);
+                    out.Blob(p, p ? static_cast<size_t>(sqlite3_value_bytes(v)) : 0);
+                    break;
+                }
+                default: out.Null();
+                }
+            }
+        }
+        size_t rows = out.Rows();
+        rs->SetWrittenRows(out.Finish(first && !everyRowKeyed), rows);
+        return rs;
+    }
     for (;;) {
         int rc = sqlite3_step(st);
         if (rc == SQLITE_DONE) break;
@@ -290,16 +336,14 @@ std::shared_ptr<cRecordset> SqliteConnection::Query(std::string_view sqlText, st
         Row row;
         row.values.reserve(n);
         if (first) {
-            row.hasRowid = sqlite3_column_type(st, 0) == SQLITE_INTEGER;
-            row.rowid = sqlite3_column_int64(st, 0);
+            sqlite3_value* key = sqlite3_column_value(st, 0);
+            row.hasRowid = sqlite3_value_type(key) == SQLITE_INTEGER;
+            row.rowid = sqlite3_value_int64(key);
             if (!row.hasRowid) d.baseTable.clear();
         }
         for (int i = 0; i < n; ++i) row.values.push_back(ColumnValue(st, i + first));
         d.rows.push_back(std::move(row));
     }
-    d.pos = 0;
-    d.connection = weak_from_this().expired() ? std::weak_ptr<SqliteConnection>()
-                                              : std::static_pointer_cast<SqliteConnection>(shared_from_this());
     return rs;
 }
 
@@ -413,6 +457,42 @@ void SqliteConnection::Confine() {
     sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_set_authorizer(db, ConfinedAuthorizer, nullptr);
+    p_->confined = true;
+}
+
+bool SqliteConnection::Confined() const { return p_->db && p_->confined; }
+void SqliteConnection::QueryRowsAsContent(bool on) { p_->rowsAsContent = on; }
+bool SqliteConnection::QueryRowsAsContent() const { return p_->rowsAsContent; }
+
+void SqliteConnection::TakeDatabaseOf(SqliteConnection& other) {
+    if (&other == this) return;
+    p_->Close();
+    std::swap(p_->db, other.p_->db);
+    std::swap(p_->path, other.p_->path);
+    std::swap(p_->password, other.p_->password);
+    std::swap(p_->readOnly, other.p_->readOnly);
+    std::swap(p_->confined, other.p_->confined);
+    std::swap(p_->rowsAsContent, other.p_->rowsAsContent);
+    p_->lastError.clear();
+    p_->affected = 0;
+    other.p_->Close();
+}
+
+bool SqliteConnection::ReadyForNextUser() {
+    sqlite3* db = p_->db;
+    if (!db) return false;
+    if (!sqlite3_get_autocommit(db) && (sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK ||
+                                        !sqlite3_get_autocommit(db)))
+        return false;
+    Stmt temp;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_temp_master LIMIT 1", -1, &temp.st, nullptr) != SQLITE_OK ||
+        sqlite3_step(temp.st) != SQLITE_DONE)
+        return false;
+    // This SQLite cannot forget the last inserted row id, and the next user must not learn it.
+    if (sqlite3_last_insert_rowid(db) != 0) return false;
+    p_->lastError.clear();
+    p_->affected = 0;
+    return true;
 }
 
 std::string SqliteConnection::TableDefinition(std::string_view table) {

@@ -90,6 +90,21 @@ public:
     // extension loading, and pragmas only to read a value or to ask about the schema (table_info and
     // the like). Holds until the connection is closed.
     void Confine();
+    bool Confined() const;
+
+    // For connections whose recordsets are mostly passed on as content (a server's answers): Query
+    // writes the rows as content straight from the statement, and the recordset reads them into rows
+    // only when they are first used. Content, rows and values are the same either way. Off by default.
+    void QueryRowsAsContent(bool on);
+    bool QueryRowsAsContent() const;
+
+    // Takes over the open database of `other` (its file, mode, password and confinement); `other` is
+    // left closed. This connection's own error text and affected rows start anew.
+    void TakeDatabaseOf(SqliteConnection& other);
+    // For handing the open database to its next user: rolls back a transaction left open. False when
+    // the database is closed or still holds something of its last user (temporary tables, views,
+    // triggers or indexes, or the id of a row it inserted), or the rollback failed.
+    bool ReadyForNextUser();
 
     // The CREATE statement of a table (for copying its structure into another database); "" if none.
     std::string TableDefinition(std::string_view table);

@@ -31,17 +31,17 @@ Row& CurrentRow(RecordsetData& d) {
 
 // ---- fields ----
 
-const std::string& RecordsetField::Name() const { return rs_->d_->columns[rs_->CheckedIndex(index_)].name; }
-const std::string& RecordsetField::DeclaredType() const { return rs_->d_->columns[rs_->CheckedIndex(index_)].declType; }
+const std::string& RecordsetField::Name() const { return rs_->D().columns[rs_->CheckedIndex(index_)].name; }
+const std::string& RecordsetField::DeclaredType() const { return rs_->D().columns[rs_->CheckedIndex(index_)].declType; }
 
 Variant RecordsetField::Value() const {
     int i = rs_->CheckedIndex(index_);
-    return CurrentRow(*rs_->d_).values[i];
+    return CurrentRow(rs_->D()).values[i];
 }
 
 void RecordsetField::Value(Variant v) {
     int i = rs_->CheckedIndex(index_);
-    Row& r = CurrentRow(*rs_->d_);
+    Row& r = CurrentRow(rs_->D());
     r.values[i] = Normalised(std::move(v));
     if (r.changed.size() != r.values.size()) r.changed.assign(r.values.size(), 0);
     r.changed[i] = 1;
@@ -64,46 +64,46 @@ cRecordset::~cRecordset() = default;
 std::shared_ptr<cRecordset> NewRecordset() { return std::make_shared<cRecordset>(); }
 
 int cRecordset::CheckedIndex(int index) const {
-    if (index < 0 || index >= static_cast<int>(d_->columns.size()))
+    if (index < 0 || index >= static_cast<int>(D().columns.size()))
         Raise(vberr::Subscript, "Field index out of range: " + std::to_string(index));
     return index;
 }
 
-int cRecordset::RecordCount() const { return static_cast<int>(d_->rows.size()); }
+int cRecordset::RecordCount() const { return static_cast<int>(written_.empty() ? d_->rows.size() : writtenRows_); }
 int cRecordset::AbsolutePosition() const {
     int n = RecordCount();
-    return d_->pos < 0 ? 0 : (d_->pos >= n ? n + 1 : d_->pos + 1);
+    return D().pos < 0 ? 0 : (D().pos >= n ? n + 1 : D().pos + 1);
 }
 void cRecordset::AbsolutePosition(int position) {
     int n = RecordCount();
-    d_->pos = position <= 0 ? -1 : (position > n ? n : position - 1);
+    D().pos = position <= 0 ? -1 : (position > n ? n : position - 1);
 }
-bool cRecordset::Eof() const { return d_->pos >= RecordCount(); }
-bool cRecordset::Bof() const { return d_->pos < 0 || RecordCount() == 0; }
-void cRecordset::MoveFirst() { d_->pos = 0; }
-void cRecordset::MoveLast() { d_->pos = RecordCount() - 1 < 0 ? 0 : RecordCount() - 1; }
+bool cRecordset::Eof() const { return D().pos >= RecordCount(); }
+bool cRecordset::Bof() const { return D().pos < 0 || RecordCount() == 0; }
+void cRecordset::MoveFirst() { D().pos = 0; }
+void cRecordset::MoveLast() { D().pos = RecordCount() - 1 < 0 ? 0 : RecordCount() - 1; }
 void cRecordset::MoveNext() {
-    if (d_->pos < RecordCount()) ++d_->pos;
+    if (D().pos < RecordCount()) ++D().pos;
 }
 void cRecordset::MovePrevious() {
-    if (d_->pos >= 0) --d_->pos;
+    if (D().pos >= 0) --D().pos;
 }
 
-int cRecordset::FieldCount() const { return static_cast<int>(d_->columns.size()); }
-const std::string& cRecordset::FieldName(int index) const { return d_->columns[CheckedIndex(index)].name; }
+int cRecordset::FieldCount() const { return static_cast<int>(D().columns.size()); }
+const std::string& cRecordset::FieldName(int index) const { return D().columns[CheckedIndex(index)].name; }
 int cRecordset::FieldIndex(std::string_view name) const {
-    for (size_t i = 0; i < d_->columns.size(); ++i)
-        if (EqualsNoCase(d_->columns[i].name, name)) return static_cast<int>(i);
+    for (size_t i = 0; i < D().columns.size(); ++i)
+        if (EqualsNoCase(D().columns[i].name, name)) return static_cast<int>(i);
     return -1;
 }
 
 Variant cRecordset::ValueMatrix(int row, int field) const {
     if (row < 0 || row >= RecordCount()) Raise(vberr::Subscript, "Row index out of range: " + std::to_string(row));
-    return d_->rows[row].values[CheckedIndex(field)];
+    return D().rows[row].values[CheckedIndex(field)];
 }
 
 bool cRecordset::FindFirst(std::string_view criterion) {
-    d_->pos = -1;
+    D().pos = -1;
     return FindNext(criterion);
 }
 
@@ -112,46 +112,46 @@ bool cRecordset::FindNext(std::string_view criterion) {
     int f = FieldIndex(c.field);
     if (f < 0) Raise(vberr::Subscript, "Field not found: " + c.field);
     int n = RecordCount();
-    for (int i = std::max(d_->pos + 1, 0); i < n; ++i) {
-        if (CriterionMatches(d_->rows[i].values[f], c)) {
-            d_->pos = i;
+    for (int i = std::max(D().pos + 1, 0); i < n; ++i) {
+        if (CriterionMatches(D().rows[i].values[f], c)) {
+            D().pos = i;
             return true;
         }
     }
-    d_->pos = n;
+    D().pos = n;
     return false;
 }
 
 void cRecordset::AddNew() {
     Row r;
-    r.values.assign(d_->columns.size(), Variant::Null());
-    r.changed.assign(d_->columns.size(), 0);
+    r.values.assign(D().columns.size(), Variant::Null());
+    r.changed.assign(D().columns.size(), 0);
     r.state = RowState::Inserted;
-    d_->rows.push_back(std::move(r));
-    d_->pos = RecordCount() - 1;
+    D().rows.push_back(std::move(r));
+    D().pos = RecordCount() - 1;
 }
 
 void cRecordset::DeleteRow() {
-    Row& r = CurrentRow(*d_);
+    Row& r = CurrentRow(D());
     if (r.state != RowState::Inserted) {
         r.state = RowState::Deleted;
-        d_->deleted.push_back(std::move(r));
+        D().deleted.push_back(std::move(r));
     }
-    d_->rows.erase(d_->rows.begin() + d_->pos);
+    D().rows.erase(D().rows.begin() + D().pos);
 }
 
 bool cRecordset::HasChanges() const {
-    if (!d_->deleted.empty()) return true;
-    for (auto& r : d_->rows)
+    if (!D().deleted.empty()) return true;
+    for (auto& r : D().rows)
         if (r.state != RowState::Unchanged) return true;
     return false;
 }
 
 void cRecordset::SaveChanges() {
     if (!HasChanges()) return;
-    auto c = d_->connection.lock();
+    auto c = D().connection.lock();
     if (!c) Raise(dberr::NotOpen, "The recordset has no open connection");
-    c->ApplyChanges(*d_);
+    c->ApplyChanges(D());
 }
 
 void cRecordset::UpdateBatch(const std::shared_ptr<SqliteConnection>& connection) {
@@ -159,10 +159,10 @@ void cRecordset::UpdateBatch(const std::shared_ptr<SqliteConnection>& connection
     SaveChanges();
 }
 
-bool cRecordset::Updatable() const { return !d_->baseTable.empty(); }
-const std::string& cRecordset::BaseTable() const { return d_->baseTable; }
-std::shared_ptr<SqliteConnection> cRecordset::ActiveConnection() const { return d_->connection.lock(); }
-void cRecordset::ActiveConnection(const std::shared_ptr<SqliteConnection>& connection) { d_->connection = connection; }
+bool cRecordset::Updatable() const { return !D().baseTable.empty(); }
+const std::string& cRecordset::BaseTable() const { return D().baseTable; }
+std::shared_ptr<SqliteConnection> cRecordset::ActiveConnection() const { return D().connection.lock(); }
+void cRecordset::ActiveConnection(const std::shared_ptr<SqliteConnection>& connection) { D().connection = connection; }
 
 // ---- late binding ----
 

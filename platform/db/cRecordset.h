@@ -107,14 +107,24 @@ public:
     void Content(const Bytes& bytes);
     Bytes ContentChangesOnly() const; // only pending inserts, updates and deletes
 
-    dbdetail::RecordsetData& Data() { return *d_; }
-    const dbdetail::RecordsetData& Data() const { return *d_; }
+    dbdetail::RecordsetData& Data() { return D(); }
+    const dbdetail::RecordsetData& Data() const { return D(); }
+    // For queries whose rows are written as content straight from the statement: the rows are read
+    // from it only when first needed. The columns, key and connection are set on Data() beforehand.
+    void SetWrittenRows(Bytes content, size_t rows);
 
 private:
     friend class RecordsetField;
     friend class RecordsetFields;
     int CheckedIndex(int index) const;
+    dbdetail::RecordsetData& D() const {
+        if (!written_.empty()) ReadWrittenRows();
+        return *d_;
+    }
+    void ReadWrittenRows() const;
     std::unique_ptr<dbdetail::RecordsetData> d_;
+    mutable Bytes written_; // content not yet read into d_ (empty: d_ holds everything)
+    size_t writtenRows_ = 0;
 };
 
 std::shared_ptr<cRecordset> NewRecordset();

@@ -204,6 +204,66 @@ TEST_F(Recordset, ContentRoundTripAndRejectsForeignBytes) {
     EXPECT_EQ(copy->Content(), bytes);
 }
 
+// Rows written as content straight from the statement are the rows a query reads into values: the same
+// content, values, key column and base table, whatever the value kinds and whatever is read first.
+TEST_F(Recordset, RowsWrittenAsContentAreTheRowsReadIntoValues) {
+    auto cnn = MakeDb();
+    ASSERT_TRUE(cnn->ExecuteSql("Update Images Set Synonyms = 'ä → ü', Zoom = -0.25 Where ID = 1"));
+    ASSERT_TRUE(cnn->ExecuteSql("CREATE TABLE Kinds(_rowid_, I INTEGER, R REAL, T TEXT, B BLOB);"
+                                "INSERT INTO Kinds VALUES(1, -9007199254740993, 1.5e-300, '', x'');"
+                                "INSERT INTO Kinds VALUES(NULL, NULL, NULL, NULL, NULL);"
+                                "INSERT INTO Kinds VALUES(3, 0, -0.0, 'long text ' || hex(zeroblob(40)), x'00ff00')"));
+    auto written = pv::SqliteConnection::Create();
+    ASSERT_TRUE(written->OpenDB((dir / "main.db").string()));
+    written->QueryRowsAsContent(true);
+    const char* queries[] = {
+        "Select * From Images Order By ID",                      // one table: keyed rows, integer key column
+        "Select ID, Name From Styles Where ID > 99",              // no rows
+        "Select Count(*) As N, 'x' || 1 As E From Images",        // expressions: no base table
+        "Select * From Kinds Order By I",                         // a key that is not always an integer
+        "Select Images.ID, Styles.Name From Images, Styles Where Images.ID = Styles.ID"};
+    for (const char* sql : queries) {
+        SCOPED_TRACE(sql);
+        auto expected = cnn->Query(sql);
+        Bytes content = expected->Content();
+        // Read in different orders: the count first, the content first, a value first.
+        auto a = written->Query(sql);
+        EXPECT_EQ(a->RecordCount(), expected->RecordCount());
+        EXPECT_EQ(a->Content(), content);
+        auto b = written->Query(sql);
+        ASSERT_EQ(b->FieldCount(), expected->FieldCount());
+        EXPECT_EQ(b->Updatable(), expected->Updatable());
+        EXPECT_EQ(b->BaseTable(), expected->BaseTable());
+        EXPECT_EQ(b->AbsolutePosition(), expected->AbsolutePosition());
+        for (int r = 0; r < expected->RecordCount(); ++r)
+            for (int f = 0; f < expected->FieldCount(); ++f) {
+                EXPECT_EQ(b->ValueMatrix(r, f), expected->ValueMatrix(r, f)) << r << "," << f;
+                EXPECT_EQ(b->ValueMatrix(r, f).Type(), expected->ValueMatrix(r, f).Type()) << r << "," << f;
+            }
+        EXPECT_EQ(b->Content(), content);
+        EXPECT_EQ(b->ActiveConnection(), written);
+    }
+    EXPECT_FALSE(written->Query("Select * From Kinds")->Updatable());
+
+    // Damaged content given to a recordset whose rows are still written leaves them as they are.
+    auto rs = written->Query("Select * From Styles Order By ID");
+    Bytes before = rs->Content();
+    Bytes cut(before.begin(), before.end() - 1);
+    EXPECT_EQ(CatchVb([&] { rs->Content(cut); }).Number(), vberr::InvalidCall);
+    EXPECT_EQ(rs->Content(), before);
+
+    // Edited and written back through its connection as any other.
+    rs->Fields("Name").Value("Outline 2");
+    rs->AddNew();
+    rs->Fields("Name").Value("Brand new");
+    rs->SaveChanges();
+    auto names = cnn->Query("Select Name From Styles Order By ID");
+    EXPECT_EQ(names->ValueMatrix(0, 0).ToString(), "Outline 2");
+    EXPECT_EQ(names->ValueMatrix(names->RecordCount() - 1, 0).ToString(), "Brand new");
+    // A query error raises as before.
+    EXPECT_EQ(CatchVb([&] { written->Query("Select Nope From Styles"); }).Number(), vberr::MissingColumn);
+}
+
 TEST_F(Recordset, ChangeSetsApplyToAnotherConnection) {
     auto client = MakeDb("client.db");
     auto server = MakeDb("server.db");

@@ -662,6 +662,99 @@ TEST_F(Wirecall, CallsTogetherHoldNoMoreMemoryThanTheHostAllows) {
     EXPECT_GE(small.Memory()->Peak(), size_t(150) << 10);
 }
 
+// Connections kept open between calls: every call sees the file as it is now, nothing of an earlier
+// user, and a connection confined as a freshly opened one.
+TEST(DataConnections, KeptConnectionsSeeTheFileAsItIsAndNothingOfTheirLastUser) {
+    fs::path data = fs::temp_directory_path() / ("wirecall_kept_" + std::to_string(::getpid()));
+    fs::remove_all(data);
+    fs::create_directories(data);
+    const std::string folder = data.string() + "/";
+    auto other = pv::SqliteConnection::Create();
+    ASSERT_TRUE(other->CreateNewDB((data / "d.db").string()));
+    ASSERT_TRUE(other->ExecuteSql("CREATE TABLE T(ID INTEGER PRIMARY KEY, x); INSERT INTO T(x) VALUES('first')"));
+    auto pool = std::make_shared<DataConnectionPool>();
+    auto count = [](const std::shared_ptr<pv::SqliteConnection>& c) { return c->Query("SELECT count(*) FROM T")->ValueMatrix(0, 0).ToInt(); };
+
+    std::weak_ptr<pv::SqliteConnection> firstUser;
+    std::shared_ptr<pv::cRecordset> keptRs;
+    {
+        auto c = pool->Open(folder, "d.db", false, true);
+        EXPECT_EQ(count(c), 1);
+        keptRs = c->Query("SELECT * FROM T");
+        firstUser = c;
+    }
+    EXPECT_TRUE(firstUser.expired());
+    EXPECT_EQ(pool->KeptCount(), 1u);
+    EXPECT_EQ(keptRs->ActiveConnection(), nullptr); // what the last user held does not reach the next one
+
+    // Changes by others are seen; the kept connection is confined.
+    ASSERT_TRUE(other->ExecuteSql("INSERT INTO T(x) VALUES('second')"));
+    {
+        auto c = pool->Open(folder, "d.db", false, true);
+        EXPECT_EQ(pool->KeptCount(), 0u);
+        EXPECT_EQ(count(c), 2);
+        EXPECT_TRUE(c->Confined());
+        EXPECT_FALSE(c->ExecuteSql("ATTACH DATABASE '" + (data / "d.db").string() + "' AS o"));
+        EXPECT_FALSE(c->ExecuteSql("PRAGMA journal_mode = WAL"));
+        // A connection in use is never handed to another user.
+        auto second = pool->Open(folder, "d.db", false, true);
+        EXPECT_NE(second.get(), c.get());
+        EXPECT_EQ(count(second), 2);
+    }
+    EXPECT_EQ(pool->KeptCount(), 2u);
+
+    // A transaction left open is rolled back when its user lets go, and holds no lock after.
+    {
+        auto w = pool->Open(folder, "d.db", false, false);
+        ASSERT_TRUE(w->ExecuteSql("BEGIN; UPDATE T SET x = 'changed'"));
+    }
+    EXPECT_TRUE(other->ExecuteSql("UPDATE T SET x = 'other' WHERE ID = 1")) << other->LastError();
+    {
+        auto w = pool->Open(folder, "d.db", false, false);
+        EXPECT_FALSE(w->InTransaction());
+        EXPECT_EQ(w->LastInsertID(), 0);
+        EXPECT_EQ(w->Query("SELECT x FROM T WHERE ID = 2")->ValueMatrix(0, 0).ToString(), "second");
+        // What the next user would see of this one is not kept: temporary tables, an inserted row's id.
+        ASSERT_TRUE(w->ExecuteSql("CREATE TEMP TABLE Mine(a)"));
+    }
+    size_t kept = pool->KeptCount();
+    {
+        auto w = pool->Open(folder, "d.db", false, false);
+        EXPECT_FALSE(w->ExecuteSql("SELECT * FROM Mine"));
+        ASSERT_TRUE(w->ExecuteSql("INSERT INTO T(x) VALUES('third')"));
+    }
+    {
+        auto w = pool->Open(folder, "d.db", false, false);
+        EXPECT_EQ(w->LastInsertID(), 0);
+        // A user that closes its connection or opens another file with it gives nothing back.
+        w->CloseDB();
+        auto r = pool->Open(folder, "d.db", false, true);
+        ASSERT_TRUE(r->OpenDB((data / "d.db").string(), "", true)); // the same file, but no longer confined
+    }
+    EXPECT_LE(pool->KeptCount(), kept);
+    {
+        auto r = pool->Open(folder, "d.db", false, true);
+        EXPECT_TRUE(r->Confined());
+        EXPECT_FALSE(r->ExecuteSql("ATTACH DATABASE ':memory:' AS m"));
+    }
+
+    // A file replaced since is opened anew; a removed one is missing again.
+    fs::remove(data / "d.db");
+    other = pv::SqliteConnection::Create();
+    ASSERT_TRUE(other->CreateNewDB((data / "d.db").string()));
+    ASSERT_TRUE(other->ExecuteSql("CREATE TABLE T(ID INTEGER PRIMARY KEY, x)"));
+    other->CloseDB();
+    EXPECT_EQ(count(pool->Open(folder, "d.db", false, true)), 0);
+    fs::remove(data / "d.db");
+    EXPECT_THROW(pool->Open(folder, "d.db", false, true), VbError);
+    EXPECT_THROW(pool->Open(folder, "../d.db", false, true), VbError);
+    auto created = pool->Open(folder, "d.db", true, false);
+    EXPECT_TRUE(fs::exists(data / "d.db"));
+    EXPECT_EQ(created->Query("SELECT count(*) FROM sqlite_master")->ValueMatrix(0, 0).ToInt(), 0);
+    created.reset();
+    fs::remove_all(data);
+}
+
 TEST(InProcessServer, PagesRunAgainstThePageObjects) {
     fs::path root = fs::temp_directory_path() / ("wirecall_pages_" + std::to_string(::getpid()));
     fs::remove_all(root);

@@ -216,6 +216,7 @@ void PageHost::Start() {
     impl_->folders.maxRequestBytes = s.maxRequestBytes;
     impl_->folders.maxDecompressedBytes = s.maxDecompressedBytes;
     impl_->folders.memory = std::make_shared<MemoryBudget>(s.maxTotalRequestBytes);
+    impl_->folders.connections = std::make_shared<DataConnectionPool>();
 
     HttpServerSettings hs;
     hs.bindAddress = s.bindAddress;
@@ -237,6 +238,7 @@ void PageHost::Stop() {
     if (impl_ && impl_->http) {
         impl_->http->Stop();
         impl_->http.reset();
+        impl_->folders.connections.reset(); // the kept data files close with the host
     }
 }
 
