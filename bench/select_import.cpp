@@ -3,7 +3,8 @@
 // import dialog does it (modLibraryImport::ImportSvgFiles into a password-protected main database),
 // against the floor of drawing the same files with librsvg alone (read the file, parse, render 256 x 256).
 // Paired rounds: each round imports, then draws; printed are the medians of both rates (files per
-// second) and import rate / librsvg rate. The shipped-library builder has a benchmark of its own
+// second) and import rate / librsvg rate. The import normalises the files on several threads; the floor
+// draws on one. The shipped-library builder has a benchmark of its own
 // (tools_import); this one times the dialog's path: files from disk, one recordset, one write.
 #include <benchmark/benchmark.h>
 
@@ -18,8 +19,8 @@
 
 #include "LibrsvgFloor.h"
 #include "data/SchemaScripts.h"
+#include "platform/core/OrderedWork.h"
 #include "platform/db/SqliteConnection.h"
-#include "platform/gfx/DrawingSurface.h"
 #include "platform/io/FileSystem.h"
 #include "select/modLibraryImport.h"
 #include "tools/shipdata/ShipData.h"
@@ -52,9 +53,8 @@ void WriteDrawings(const std::string& folder) {
 } // namespace
 
 // Outside the anonymous namespace and never inlined, so that callgrind can toggle on them by name.
-__attribute__((noinline)) int ImportFolder(pv::SqliteConnection& cnn, const pv::DirectoryListing& files,
-                                           pv::DrawingSurface& work) {
-    return pv::modLibraryImport::ImportSvgFiles(cnn, files, 1, 1, true, false, &work);
+__attribute__((noinline)) int ImportFolder(pv::SqliteConnection& cnn, const pv::DirectoryListing& files) {
+    return pv::modLibraryImport::ImportSvgFiles(cnn, files, 1, 1, true, false);
 }
 
 __attribute__((noinline)) int DrawWithLibrsvg(const pv::DirectoryListing& files) {
@@ -73,12 +73,11 @@ void BM_SvgFolderImportAgainstLibrsvgAlone(benchmark::State& state) {
     pv::schema::CreateMainDatabase(*cnn, (dir / "Pellavine.db").string(), "a password of the benchmark");
     cnn->ExecuteSql("Insert Into Styles (ID, Name) Values (1, 'Bench')");
     cnn->ExecuteSql("Insert Into Themes (ID, Name) Values (1, 'Bench')");
-    const auto work = pv::DrawingSurface::NewImage(256, 256);
     std::vector<double> importRates, floorRates;
     for (auto _ : state) {
         cnn->ExecuteSql("Delete From Images");
         const auto t0 = std::chrono::steady_clock::now();
-        const int stored = ImportFolder(*cnn, files, *work);
+        const int stored = ImportFolder(*cnn, files);
         const auto t1 = std::chrono::steady_clock::now();
         const int drawn = DrawWithLibrsvg(files);
         const auto t2 = std::chrono::steady_clock::now();
@@ -94,9 +93,10 @@ void BM_SvgFolderImportAgainstLibrsvgAlone(benchmark::State& state) {
     state.counters["librsvg_per_s"] = floorRate;
     state.counters["ratio"] = importRate / floorRate;
     state.SetLabel(std::to_string(files.Count()) + " files; ratio = import files/s / librsvg-alone files/s");
-    std::printf("import %.0f files/s, librsvg alone on the same %zu files %.0f files/s: import / librsvg = %.2f "
-                "(medians of %zu paired rounds)\n",
-                importRate, files.Count(), floorRate, importRate / floorRate, importRates.size());
+    std::printf("import %.0f files/s (normalised on up to %u threads), librsvg alone on the same %zu files %.0f "
+                "files/s (one thread): import / librsvg = %.2f (medians of %zu paired rounds)\n",
+                importRate, pv::WorkerThreads(files.Count()), files.Count(), floorRate, importRate / floorRate,
+                importRates.size());
 }
 BENCHMARK(BM_SvgFolderImportAgainstLibrsvgAlone)->Unit(benchmark::kSecond)->Iterations(5)->UseManualTime();
 

@@ -3,9 +3,10 @@
 // with librsvg alone at the layer size (read, parse, render 256 x 256). The import is timed from the first
 // drawing to the commit (each file read, normalised and inserted); making the new, password-protected
 // database before it (key derivation, schema) is timed apart. Paired rounds: each round imports, then
-// draws; printed are the medians of both rates and import rate / librsvg rate.
+// draws; printed are the medians of both rates and import rate / librsvg rate. The import normalises the
+// drawings on several threads; the floor draws on one.
 // For instruction counts run under callgrind with --toggle-collect='*ImportDrawings*' or
-// '*DrawWithLibrsvg*'.
+// '*DrawWithLibrsvg*' (the normalising runs on other threads: add '*NormaliseImportedSvg*').
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "LibrsvgFloor.h"
+#include "platform/core/OrderedWork.h"
 #include "tools/shipdata/ShipData.h"
 
 namespace {
@@ -77,10 +79,11 @@ void BM_ImportAgainstLibrsvgAlone(benchmark::State& state) {
     state.counters["librsvg_per_s"] = floorRate;
     state.counters["ratio"] = importRate / floorRate;
     state.SetLabel(std::to_string(drawings.size()) + " drawings; ratio = import images/s / librsvg-alone images/s");
-    std::printf("import %.0f images/s, librsvg alone on the same %zu files %.0f images/s: import / librsvg = %.2f; "
-                "the new database before the import %.0f ms (medians of %zu paired rounds)\n",
-                importRate, drawings.size(), floorRate, importRate / floorRate, Median(newDbSeconds) * 1000,
-                importRates.size());
+    std::printf("import %.0f images/s (normalised on up to %u threads), librsvg alone on the same %zu files %.0f "
+                "images/s (one thread): import / librsvg = %.2f; the new database before the import %.0f ms (medians "
+                "of %zu paired rounds)\n",
+                importRate, pv::WorkerThreads(drawings.size()), drawings.size(), floorRate, importRate / floorRate,
+                Median(newDbSeconds) * 1000, importRates.size());
 }
 BENCHMARK(BM_ImportAgainstLibrsvgAlone)->Unit(benchmark::kSecond)->Iterations(7)->UseManualTime();
 

@@ -29,24 +29,31 @@ void ClearSurface(DrawingContext& cc) {
     cc.SetOperator(2);
 }
 
+// The alpha of a premultiplied ARGB32 pixel, or of an alpha-only surface's byte.
+uint32_t AlphaOf(uint32_t pixel) { return pixel >> 24; }
+uint32_t AlphaOf(uint8_t alpha) { return alpha; }
+
 // Clears the surface by writing its pixels: Cairo then does not know it clear, and a picture drawn next
 // composites with "over" rather than with "source", which costs a quarter more and gives the same pixels.
 void EraseSurface(DrawingSurface& surface) {
+    const bool alpha = surface.IsAlphaImage();
     PixelView2D<uint32_t> px;
-    if (!surface.BindPixels2D(px)) {
+    if (!alpha && !surface.BindPixels2D(px)) {
         ClearSurface(*surface.NewContext());
         return;
     }
-    for (int y = 0; y < px.height; ++y) std::memset(px.Row(y), 0, size_t(px.width) * sizeof(uint32_t));
-    surface.ReleasePixels2D(px);
+    uint8_t* data = alpha ? surface.DataPointer() : reinterpret_cast<uint8_t*>(px.data);
+    const size_t rowBytes = size_t(surface.Width()) * (alpha ? 1 : 4);
+    for (int y = 0; y < surface.Height(); ++y) std::memset(data + std::ptrdiff_t(y) * surface.Stride(), 0, rowBytes);
+    if (alpha) surface.MarkDirty();
+    else surface.ReleasePixels2D(px);
 }
 
-// The 256 x 256 measuring surface: the caller's, the host's, or a private one.
-DrawingSurface& Work256(DrawingSurface* work, std::shared_ptr<DrawingSurface>& keep) {
-    if (work) return *work;
-    if (HasModelHost()) keep = Host().WorkSurface256();
-    if (!keep) keep = DrawingSurface::NewImage(256, 256);
-    return *keep;
+// The 256 x 256 measuring surface of the calling thread: only the alpha of the drawing decides the
+// margins, and an alpha-only surface gives the same alpha as an ARGB32 one at less cost.
+DrawingSurface& Coverage256() {
+    thread_local const std::shared_ptr<DrawingSurface> surface = DrawingSurface::NewAlphaImage(256, 256);
+    return *surface;
 }
 
 struct Margins {
@@ -54,10 +61,51 @@ struct Margins {
 };
 
 Margins Measure256(const Bytes& svg, DrawingSurface* work) {
-    std::shared_ptr<DrawingSurface> keep;
     Margins m;
-    GetInnerDimensions(Work256(work, keep), svg, m.left, m.top, m.right, m.bottom, m.zoom, 0, false);
+    GetInnerDimensions(work ? *work : Coverage256(), svg, m.left, m.top, m.right, m.bottom, m.zoom, 0, false);
     return m;
+}
+
+// The drawn box of the raster: the first and last drawn column and row (minY < 0 when nothing is drawn).
+// Each pass narrows its column range to the best column found so far. A range is first tested as a
+// whole: the alpha of all its pixels or-ed together is 0 only when none is drawn. With `clear` the
+// drawn box is cleared afterwards: every pixel outside it has alpha 0, and premultiplied, is 0.
+template <class P>
+void DrawnBox(const PixelView2D<P>& px, bool clear, int& minX, int& minY, int& maxX, int& maxY) {
+    const int W = px.width, H = px.height;
+    auto anyDrawn = [](const P* p, int n) {
+        P all = 0;
+        for (int i = 0; i < n; ++i) all |= p[i];
+        return AlphaOf(all) != 0;
+    };
+    minX = W, minY = -1, maxX = -1, maxY = -1;
+    for (int y = 0; y < H; ++y) {
+        const P* row = px.Row(y);
+        const int end = minY < 0 ? W : minX;
+        if (!anyDrawn(row, end)) continue;
+        for (int x = 0; x < end; ++x)
+            if (AlphaOf(row[x])) {
+                if (minY < 0) minY = y;
+                minX = x;
+                break;
+            }
+    }
+    if (minY >= 0) {
+        for (int y = H - 1; y >= 0; --y) {
+            const P* row = px.Row(y);
+            const int stop = maxY < 0 ? 0 : maxX + 1;
+            if (stop >= W || !anyDrawn(row + stop, W - stop)) continue;
+            for (int x = W - 1; x >= stop; --x)
+                if (AlphaOf(row[x])) {
+                    if (maxY < 0) maxY = y;
+                    maxX = x;
+                    break;
+                }
+        }
+    }
+    if (clear)
+        for (int y = std::max(minY, 0); y <= maxY; ++y)
+            std::memset(px.Row(y) + minX, 0, size_t(maxX - minX + 1) * sizeof(P));
 }
 
 // The drawing re-recorded into a new width x height SVG document; with margins, its visible box centred
@@ -100,45 +148,18 @@ void GetInnerDimensions(DrawingSurface& surface, const Bytes& svg, double& left,
         renderer.ParseSvg(svg);
         renderer.RenderSvg(*surface.NewContext(), 0, 0, W, H, angle);
     }
-    PixelView2D<uint32_t> px;
-    if (!surface.BindPixels2D(px)) Raise(vberr::InvalidCall, "The surface has no pixels");
-    // Each pass narrows its column range to the best column found so far. A range is first tested as a
-    // whole: the alpha bytes of all its pixels or-ed together are 0 only when none is drawn.
-    auto anyDrawn = [](const uint32_t* p, int n) {
-        uint32_t all = 0;
-        for (int i = 0; i < n; ++i) all |= p[i];
-        return (all >> 24) != 0;
-    };
-    int minX = W, minY = -1, maxX = -1, maxY = -1;
-    for (int y = 0; y < H; ++y) {
-        const uint32_t* row = px.Row(y);
-        const int end = minY < 0 ? W : minX;
-        if (!anyDrawn(row, end)) continue;
-        for (int x = 0; x < end; ++x)
-            if (row[x] >> 24) {
-                if (minY < 0) minY = y;
-                minX = x;
-                break;
-            }
+    int minX, minY, maxX, maxY;
+    if (surface.IsAlphaImage()) {
+        const PixelView2D<uint8_t> px{surface.DataPointer(), W, H, surface.Stride()};
+        if (!px.data) Raise(vberr::InvalidCall, "The surface has no pixels");
+        DrawnBox(px, !measureOnly, minX, minY, maxX, maxY);
+        surface.MarkDirty();
+    } else {
+        PixelView2D<uint32_t> px;
+        if (!surface.BindPixels2D(px)) Raise(vberr::InvalidCall, "The surface has no pixels");
+        DrawnBox(px, !measureOnly, minX, minY, maxX, maxY);
+        surface.ReleasePixels2D(px);
     }
-    if (minY >= 0) {
-        for (int y = H - 1; y >= 0; --y) {
-            const uint32_t* row = px.Row(y);
-            const int stop = maxY < 0 ? 0 : maxX + 1;
-            if (stop >= W || !anyDrawn(row + stop, W - stop)) continue;
-            for (int x = W - 1; x >= stop; --x)
-                if (row[x] >> 24) {
-                    if (maxY < 0) maxY = y;
-                    maxX = x;
-                    break;
-                }
-        }
-    }
-    // Only the drawn box needs clearing: every pixel outside it has alpha 0, and premultiplied, is 0.
-    if (!measureOnly)
-        for (int y = std::max(minY, 0); y <= maxY; ++y)
-            std::memset(px.Row(y) + minX, 0, size_t(maxX - minX + 1) * sizeof(uint32_t));
-    surface.ReleasePixels2D(px);
     if (minY < 0) {
         // Nothing drawn: no margins, and the zoom stays as it came.
         left = top = right = bottom = 0;

@@ -37,8 +37,8 @@ constexpr uint32_t MarkerPixel = 0xFFFF10FFu;
 constexpr int32_t ShadowBackgroundColour = -197380;
 constexpr uint32_t ShadowBackgroundPixel = 0xFFFCFCFCu;
 
-// Fully transparent margins of a drawing, in pixels of the surface: columns at the left and right,
-// rows at the top and bottom. Unless measureOnly, the surface is cleared, the SVG rendered over the
+// Fully transparent margins of a drawing, in pixels of the surface (an ARGB32 or an alpha-only image):
+// columns at the left and right, rows at the top and bottom. Unless measureOnly, the surface is cleared, the SVG rendered over the
 // whole surface rotated by angle degrees, and the surface cleared again afterwards. zoom (0 counts
 // as 1) becomes the factor that makes the drawing's larger extent fill the surface. A picture without
 // any drawn pixel gives margins 0 and leaves zoom as it came in. Bad SVG raises a VbError.
@@ -47,7 +47,7 @@ void GetInnerDimensions(DrawingSurface& surface, const Bytes& svg, double& left,
 
 // The SVG re-rendered into a new width x height SVG document. With fit or designElement the
 // drawing's visible box is centred and scaled to fill the document (measured on a 256 x 256 work
-// surface: `work`, else the host's WorkSurface256, else a private one). Errors are reported as a
+// surface: `work`, else an alpha-only one of the calling thread). Errors are reported as a
 // trapped procedure's ("modPixelOps:ResizeSVG") and give empty bytes.
 Bytes ResizeSVG(const Bytes& svg, int32_t width, int32_t height, bool fit, bool designElement,
                 DrawingSurface* work = nullptr);
@@ -55,7 +55,8 @@ Bytes ResizeSVG(const Bytes& svg, int32_t width, int32_t height, bool fit, bool 
 // One imported SVG file made ready for the icon library: the normalised 256 x 256 document and the
 // Zoom, OffsetX and OffsetY values of its Images row (fit: 100, 0, 0; a design element without fit:
 // the values that show the centred, enlarged element at its drawn size and place; else 100, 0, 0).
-// Unlike ResizeSVG it raises a VbError for a file that cannot be parsed or rendered.
+// Unlike ResizeSVG it raises a VbError for a file that cannot be parsed or rendered. Without `work` it
+// may run on several threads at once.
 struct ImportedSvg {
     Bytes svg;
     double zoom = 100;

@@ -302,7 +302,7 @@ void cwImportSVG::ImportFolder() {
         } wait{*this};
         Pointer(true);
         modLibraryImport::ImportSvgFiles(MainDatabase(app_), files, ChosenID(*DropStyles), ChosenID(*DropThemes),
-                                         btnFit->Value() == 1, StyleIsDesignElements(), app_.WorkSurface256.get());
+                                         btnFit->Value() == 1, StyleIsDesignElements());
     }
     SetStatus(Text("StateMessageImport"));
     iconsChanged_ = true;

@@ -5,6 +5,7 @@
 
 #include "data/modDB.h"
 #include "model/modPixelOps.h"
+#include "platform/core/OrderedWork.h"
 #include "platform/core/Trap.h"
 #include "platform/core/VbError.h"
 #include "platform/core/VbText.h"
@@ -136,22 +137,28 @@ std::string IconNameOfFile(std::string_view fileName) {
 }
 
 int32_t ImportSvgFiles(SqliteConnection& cnn, const DirectoryListing& files, int32_t styleID, int32_t themeID,
-                       bool fit, bool designElement, DrawingSurface* work) {
+                       bool fit, bool designElement) {
     auto rs = cnn.Query("Select * From Images Where 1=0");
-    for (size_t i = 0; i < files.Count(); ++i) {
-        const std::string path = files.FullPath(i);
-        const auto icon = modPixelOps::NormaliseImportedSvg(FileSystem::ReadAllBytes(path), fit, designElement, work);
-        if (icon.svg.empty()) Raise(vberr::InvalidCall, "The drawing gives an empty document: " + path);
-        rs->AddNew();
-        rs->Fields("Custom").Value(Variant(kStoredTrue));
-        rs->Fields("Name").Value(Variant(IconNameOfFile(files.Item(i).Name)));
-        rs->Fields("Styles_ID").Value(Variant(styleID));
-        rs->Fields("Themes_ID").Value(Variant(themeID));
-        rs->Fields("SVG").Value(Variant(icon.svg));
-        rs->Fields("Zoom").Value(Variant(icon.zoom));
-        rs->Fields("OffsetX").Value(Variant(icon.offsetX));
-        rs->Fields("OffsetY").Value(Variant(icon.offsetY));
-    }
+    // The files are read and normalised on several threads; the rows are added in the listing's order.
+    RunInOrder(
+        files.Count(), WorkerThreads(files.Count()),
+        [&](size_t i) {
+            const std::string path = files.FullPath(i);
+            auto icon = modPixelOps::NormaliseImportedSvg(FileSystem::ReadAllBytes(path), fit, designElement);
+            if (icon.svg.empty()) Raise(vberr::InvalidCall, "The drawing gives an empty document: " + path);
+            return icon;
+        },
+        [&](size_t i, modPixelOps::ImportedSvg& icon) {
+            rs->AddNew();
+            rs->Fields("Custom").Value(Variant(kStoredTrue));
+            rs->Fields("Name").Value(Variant(IconNameOfFile(files.Item(i).Name)));
+            rs->Fields("Styles_ID").Value(Variant(styleID));
+            rs->Fields("Themes_ID").Value(Variant(themeID));
+            rs->Fields("SVG").Value(Variant(std::move(icon.svg)));
+            rs->Fields("Zoom").Value(Variant(icon.zoom));
+            rs->Fields("OffsetX").Value(Variant(icon.offsetX));
+            rs->Fields("OffsetY").Value(Variant(icon.offsetY));
+        });
     // One write of all rows, in one transaction.
     rs->SaveChanges();
     return rs->RecordCount();

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <unordered_map>
 
 #include "platform/core/VbError.h"
 #include "platform/core/VbText.h"
@@ -522,11 +523,20 @@ void SqliteConnection::ApplyChanges(RecordsetData& d) {
         if (!c.origin.empty()) checkColumn(c.origin);
     const std::string table = QuoteIdent(d.baseTable);
 
+    // Rows of the same changed columns share one statement, prepared once per call.
+    std::unordered_map<std::string, Stmt> prepared;
     auto run = [&](const std::string& sql, const std::vector<Variant>& vals) {
-        Stmt s;
-        if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &s.st, nullptr) != SQLITE_OK) RaiseDb(db);
+        Stmt& s = prepared[sql];
+        if (!s.st && sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &s.st, nullptr) != SQLITE_OK) {
+            prepared.erase(sql);
+            RaiseDb(db);
+        }
         Bind(db, s.st, vals);
-        if (sqlite3_step(s.st) != SQLITE_DONE) RaiseDb(db);
+        const bool done = sqlite3_step(s.st) == SQLITE_DONE;
+        if (!done) RaiseDb(db);
+        // The values are bound without a copy: nothing may point at them once this row is written.
+        sqlite3_reset(s.st);
+        sqlite3_clear_bindings(s.st);
     };
     auto writable = [&](size_t i) -> const std::string& {
         if (d.columns[i].origin.empty())
@@ -577,8 +587,10 @@ void SqliteConnection::ApplyChanges(RecordsetData& d) {
                 newKeys.emplace_back(k, sqlite3_last_insert_rowid(db));
             }
         }
+        prepared.clear();
         p_->Exec("RELEASE pv_savechanges");
     } catch (...) {
+        prepared.clear();
         // A failed commit keeps the transaction open; only a full rollback ends it.
         sqlite3_exec(db, ownTransaction ? "ROLLBACK" : "ROLLBACK TO pv_savechanges; RELEASE pv_savechanges;",
                      nullptr, nullptr, nullptr);

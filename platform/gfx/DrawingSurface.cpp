@@ -201,14 +201,26 @@ DrawingSurface::DrawingSurface(cairo_surface_t* native, int width, int height, s
 
 DrawingSurface::~DrawingSurface() { cairo_surface_destroy(native_); }
 
-std::shared_ptr<DrawingSurface> DrawingSurface::NewImage(int width, int height) {
+namespace {
+cairo_surface_t* NewImageOfFormat(cairo_format_t format, int width, int height) {
     CheckSize(width, height);
-    cairo_surface_t* s = NewImageSurface(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_surface_t* s = NewImageSurface(format, width, height);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
         auto st = cairo_surface_status(s);
         cairo_surface_destroy(s);
         gfx::CheckStatus(st, "New surface");
     }
+    return s;
+}
+} // namespace
+
+std::shared_ptr<DrawingSurface> DrawingSurface::NewImage(int width, int height) {
+    cairo_surface_t* s = NewImageOfFormat(CAIRO_FORMAT_ARGB32, width, height);
+    return std::shared_ptr<DrawingSurface>(new DrawingSurface(s, width, height, nullptr));
+}
+
+std::shared_ptr<DrawingSurface> DrawingSurface::NewAlphaImage(int width, int height) {
+    cairo_surface_t* s = NewImageOfFormat(CAIRO_FORMAT_A8, width, height);
     return std::shared_ptr<DrawingSurface>(new DrawingSurface(s, width, height, nullptr));
 }
 
@@ -282,6 +294,10 @@ std::shared_ptr<DrawingSurface> DrawingSurface::LoadPngFile(const std::string& p
 }
 
 int DrawingSurface::SurfaceType() const { return int(cairo_surface_get_type(native_)); }
+
+bool DrawingSurface::IsAlphaImage() const {
+    return IsImage() && cairo_image_surface_get_format(native_) == CAIRO_FORMAT_A8;
+}
 
 std::shared_ptr<DrawingContext> DrawingSurface::NewContext() {
     return DrawingContext::Create(shared_from_this());
@@ -634,30 +650,6 @@ void DrawingSurface::WriteBmpFile(const std::string& path, int32_t background) {
     gfx::WriteFileAtomically(path, b.data(), b.size());
 }
 
-namespace {
-// The graphics library numbers the document's top group after a counter of the whole process
-// (<g id="surface1320">), so the same drawing made twice gave different bytes. Nothing refers to
-// that group, so it becomes "surface1" unless the name is taken or referred to.
-void StableTopGroupId(Bytes& doc) {
-    const std::string_view text(reinterpret_cast<const char*>(doc.data()), doc.size());
-    const std::string_view prefix = "<g id=\"surface";
-    const size_t at = text.find(prefix);
-    if (at == std::string_view::npos) return;
-    const size_t digits = at + prefix.size();
-    size_t end = digits;
-    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
-    if (end == digits || end >= text.size() || text[end] != '"') return;
-    const std::string_view number = text.substr(digits, end - digits);
-    if (number == "1" || text.find("id=\"surface1\"") != std::string_view::npos) return;
-    const std::string ref = "#surface" + std::string(number);
-    for (size_t r = text.find(ref); r != std::string_view::npos; r = text.find(ref, r + 1)) {
-        const size_t after = r + ref.size();
-        if (after >= text.size() || text[after] < '0' || text[after] > '9') return;
-    }
-    doc.erase(doc.begin() + std::ptrdiff_t(digits), doc.begin() + std::ptrdiff_t(end));
-    doc.insert(doc.begin() + std::ptrdiff_t(digits), uint8_t('1'));
-}
-} // namespace
 
 const Bytes& DrawingSurface::ContentBytes() {
     if (!sink_)
@@ -669,12 +661,10 @@ const Bytes& DrawingSurface::ContentBytes() {
         sink_->bytes.clear();
         gfx::CheckStatus(cairo_surface_status(native_), "SVG document");
         static constexpr std::string_view Mask = "<mask id=";
-        if (std::search(content_.begin(), content_.end(), Mask.begin(), Mask.end()) != content_.end()) {
-            std::string doc(content_.begin(), content_.end());
-            gfx::ConstantAlphaMasksAsOpacity(doc);
-            content_.assign(doc.begin(), doc.end());
-        }
-        StableTopGroupId(content_);
+        std::string doc(content_.begin(), content_.end());
+        if (doc.find(Mask) != std::string::npos) gfx::ConstantAlphaMasksAsOpacity(doc);
+        gfx::NumberSurfaceIdsInOrder(doc);
+        content_.assign(doc.begin(), doc.end());
     }
     return content_;
 }

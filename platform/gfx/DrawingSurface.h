@@ -49,6 +49,9 @@ public:
 
     // New transparent ARGB32 image surface; raises VbError 5 for a bad or huge size.
     static std::shared_ptr<DrawingSurface> NewImage(int width, int height);
+    // New transparent A8 image surface: drawing keeps only the coverage (the alpha of an ARGB32 image
+    // drawn the same way), one byte a pixel through DataPointer and Stride; BindPixels2D refuses it.
+    static std::shared_ptr<DrawingSurface> NewAlphaImage(int width, int height);
     // New SVG recording surface of the given document size (in SVG user units).
     static std::shared_ptr<DrawingSurface> NewSvg(double width, double height);
     // Decodes PNG bytes (any colour type) into an ARGB32 surface; raises VbError 5 on bad data.
@@ -68,6 +71,8 @@ public:
     int SurfaceType() const;
     bool IsImage() const { return SurfaceType() == TypeImage; }
     bool IsSvg() const { return SurfaceType() == TypeSvg; }
+    // An A8 image surface.
+    bool IsAlphaImage() const;
 
     std::shared_ptr<DrawingContext> NewContext();
     std::shared_ptr<FillPattern> NewSurfacePattern();

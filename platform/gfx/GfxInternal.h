@@ -61,4 +61,9 @@ void WriteFileAtomically(const std::string& path, const uint8_t* data, size_t si
 // (SvgRecording.cpp); other masks and the rest of the text stay as they are.
 void ConstantAlphaMasksAsOpacity(std::string& doc);
 
+// Cairo's SVG writer names groups and images after counters of the whole process ("surface1320",
+// "image87"), so the same drawing recorded twice, or on another thread, gave other bytes. Renumbers
+// every such name and its references from 1 in the order they first appear (SvgRecording.cpp).
+void NumberSurfaceIdsInOrder(std::string& doc);
+
 } // namespace pv::gfx

@@ -4,6 +4,8 @@
 // its transform, so a translated group loses what lies beyond the rect. The same paint written as an
 // opacity attribute draws fast and shows all of the group, as the paint itself does.
 #include <algorithm>
+#include <map>
+#include <string>
 #include <string_view>
 
 #include "platform/gfx/GfxInternal.h"
@@ -86,6 +88,36 @@ void ConstantAlphaMasksAsOpacity(std::string& doc) {
         const size_t f = doc.find(AlphaFilter);
         if (f != std::string::npos) doc.erase(f, AlphaFilter.size());
     }
+}
+
+void NumberSurfaceIdsInOrder(std::string& doc) {
+    static constexpr std::string_view Kinds[] = {"surface", "image"};
+    std::map<std::string, std::string, std::less<>> renamed[2];
+    std::string out;
+    size_t copied = 0;
+    size_t next[2] = {doc.find(Kinds[0]), doc.find(Kinds[1])};
+    while (next[0] != std::string::npos || next[1] != std::string::npos) {
+        const int k = next[0] <= next[1] ? 0 : 1; // npos is the largest
+        const size_t name = next[k];
+        const size_t digits = name + Kinds[k].size();
+        next[k] = doc.find(Kinds[k], digits);
+        // A name is written as id="name" and referred to as "#name" or url(#name).
+        const bool defined = name >= 4 && doc.compare(name - 4, 4, "id=\"") == 0;
+        if (!defined && (name == 0 || doc[name - 1] != '#')) continue;
+        size_t end = digits;
+        while (end < doc.size() && doc[end] >= '0' && doc[end] <= '9') ++end;
+        if (end == digits || end >= doc.size() || (doc[end] != '"' && doc[end] != ')')) continue;
+        const std::string_view old(doc.data() + name, end - name);
+        auto it = renamed[k].find(old);
+        if (it == renamed[k].end())
+            it = renamed[k].emplace(std::string(old), std::string(Kinds[k]) + std::to_string(renamed[k].size() + 1)).first;
+        out.append(doc, copied, name - copied);
+        out += it->second;
+        copied = end;
+    }
+    if (copied == 0) return;
+    out.append(doc, copied, std::string::npos);
+    doc = std::move(out);
 }
 
 } // namespace pv::gfx

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 #include "DbTestUtil.h"
 
 using namespace pv;
@@ -124,6 +127,41 @@ TEST_F(Recordset, AppendedRowsGetTheirIdsAndFailuresStoreNothing) {
     cnn->RollbackTrans();
     EXPECT_EQ(cnn->Query("Select * From Images Where Name = 'fine'")->RecordCount(), 0);
     EXPECT_FALSE(cnn->InTransaction());
+}
+
+// Rows of the same columns share a statement: each row still stores its own values, also after a row
+// of other columns came between them.
+TEST_F(Recordset, RowsWrittenTogetherEachStoreTheirOwnValues) {
+    auto cnn = MakeDb();
+    struct Row {
+        const char* name;
+        std::optional<std::string> svg;
+    };
+    const std::vector<Row> rows = {{"a", "<svg a/>"}, {"b", std::nullopt}, {"c", "<svg ccc/>"}, {"d", ""}, {"e", "<e/>"}};
+    auto rs = cnn->Query("Select * From Images Where 1=0");
+    for (const Row& r : rows) {
+        rs->AddNew();
+        rs->Fields("Name").Value(std::string(r.name));
+        if (r.svg) rs->Fields("SVG").Value(Bytes(r.svg->begin(), r.svg->end()));
+    }
+    rs->SaveChanges();
+    auto back = cnn->Query("Select Name, SVG From Images Where ID > 5 Order By ID");
+    ASSERT_EQ(back->RecordCount(), int(rows.size()));
+    for (int i = 0; i < back->RecordCount(); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(back->ValueMatrix(i, 0).ToString(), rows[i].name);
+        if (rows[i].svg)
+            EXPECT_EQ(back->ValueMatrix(i, 1).ToBytes(), Bytes(rows[i].svg->begin(), rows[i].svg->end()));
+        else
+            EXPECT_TRUE(back->ValueMatrix(i, 1).IsNull());
+    }
+    // Changed rows likewise.
+    auto all = cnn->Query("Select * From Images Order By ID");
+    int n = 0;
+    for (all->MoveFirst(); !all->Eof(); all->MoveNext()) all->Fields("Zoom").Value(10.0 * ++n);
+    all->SaveChanges();
+    auto zooms = cnn->Query("Select Zoom From Images Order By ID");
+    for (int i = 0; i < zooms->RecordCount(); ++i) EXPECT_EQ(zooms->ValueMatrix(i, 0).ToDouble(), 10.0 * (i + 1));
 }
 
 TEST_F(Recordset, UpdatesAndDeletesFetchedRowsIncludingTablesWithoutId) {

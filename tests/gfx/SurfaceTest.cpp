@@ -143,22 +143,36 @@ TEST(SvgSurface, TheSameDrawingRecordedTwiceGivesTheSameBytes) {
     EXPECT_EQ(record(), first);
     EXPECT_NE(first.find("<g id=\"surface1\">"), std::string::npos);
 
-    // With a sub-surface drawn in, every name that a reference uses is still there.
-    auto svg = DrawingSurface::NewSvg(64, 64);
-    auto sim = svg->NewSimilarSurface();
-    {
-        auto c = sim->NewContext();
-        c->Rectangle(0, 0, 10, 10);
-        c->Fill();
-    }
-    svg->NewContext()->DrawSurface(*sim, 0, 0, 0, 0);
-    const std::string text = Text(svg->ContentBytes());
-    for (size_t r = text.find("#surface"); r != std::string::npos; r = text.find("#surface", r + 1)) {
-        size_t end = r + 8;
-        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
-        const std::string name = text.substr(r + 1, end - r - 1);
-        EXPECT_NE(text.find("id=\"" + name + "\""), std::string::npos) << name;
-    }
+    // With sub-surfaces, groups at an opacity and an image drawn in, the bytes are the same again, and
+    // every name that a reference uses is there.
+    auto withParts = [] {
+        auto svg = DrawingSurface::NewSvg(64, 64);
+        auto sim = svg->NewSimilarSurface();
+        {
+            auto c = sim->NewContext();
+            c->Rectangle(0, 0, 10, 10);
+            c->Fill();
+        }
+        auto image = DrawingSurface::NewImage(4, 4);
+        image->NewContext()->Paint(1.0);
+        {
+            auto cc = svg->NewContext();
+            cc->DrawSurface(*sim, 0, 0, 0, 0);
+            cc->DrawSurface(*sim, 20, 20, 0, 0, 1, 0.5);
+            cc->DrawSurface(*image, 40, 40, 8, 8, 1, 0.25);
+        }
+        return Text(svg->ContentBytes());
+    };
+    const std::string text = withParts();
+    EXPECT_EQ(withParts(), text);
+    for (const std::string kind : {"#surface", "#image"})
+        for (size_t r = text.find(kind); r != std::string::npos; r = text.find(kind, r + 1)) {
+            size_t end = r + kind.size();
+            while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+            const std::string name = text.substr(r + 1, end - r - 1);
+            EXPECT_NE(text.find("id=\"" + name + "\""), std::string::npos) << name << "\n" << text;
+        }
+    EXPECT_NE(text.find("#surface1"), std::string::npos) << text;
 }
 
 TEST(ImageSurface, BadSizesAreRefused) {

@@ -98,6 +98,54 @@ TEST(InnerDimensions, RotationAndMeasureOnly) {
     EXPECT_THROW(Measure(ToBytes("not svg")), VbError);
 }
 
+// An alpha-only surface measures what an ARGB32 one measures: the same drawn box, from faint pixels at the
+// edge of rounding to masks, filters and groups drawn at an opacity. One alpha-only surface measures
+// every case in turn, so nothing of a drawing is left for the next.
+TEST(InnerDimensions, AnAlphaOnlySurfaceGivesTheMarginsOfAnArgbOne) {
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"rect", "<rect x='30.3' y='60.7' width='150' height='100' fill='#204080'/>"},
+        {"faint 0.001", "<rect x='20' y='20' width='100' height='40' fill='#000' fill-opacity='0.001'/>"},
+        {"faint 0.002", "<rect x='20.5' y='20.5' width='100' height='40' fill='#fff' fill-opacity='0.002'/>"},
+        {"faint 0.003", "<circle cx='128' cy='128' r='90' fill='#123456' opacity='0.003'/>"},
+        {"faint 0.004 group", "<g opacity='0.004'><circle cx='100' cy='128' r='60' fill='red'/></g>"},
+        {"duotone", "<rect x='64' y='64' width='128' height='128' fill='#A78BFA' opacity='0.2'/>"
+                    "<circle cx='128' cy='128' r='24' fill='#A78BFA'/>"},
+        {"hairline", "<line x1='10.2' y1='200.4' x2='240.7' y2='30.1' stroke='#000' stroke-width='0.05'/>"},
+        {"gradient to clear", "<defs><linearGradient id='g'><stop offset='0' stop-color='#f00' stop-opacity='0'/>"
+                              "<stop offset='1' stop-color='#00f'/></linearGradient></defs>"
+                              "<rect x='10' y='10' width='200' height='200' fill='url(#g)'/>"},
+        {"luminance mask", "<defs><mask id='m'><rect x='0' y='0' width='256' height='256' fill='#010101'/></mask></defs>"
+                           "<rect x='40' y='50' width='100' height='120' fill='#0f0' mask='url(#m)'/>"},
+        {"blur", "<defs><filter id='f'><feGaussianBlur stdDeviation='6'/></filter></defs>"
+                 "<rect x='90' y='90' width='40' height='40' fill='#333' filter='url(#f)'/>"},
+        {"clip", "<defs><clipPath id='c'><circle cx='128' cy='128' r='40'/></clipPath></defs>"
+                 "<rect x='0' y='0' width='256' height='256' fill='#456' clip-path='url(#c)'/>"},
+        {"black on nothing", "<path d='M 5 250 L 128 3 L 251 250 Z' fill='#000000'/>"},
+        {"nothing drawn", "<rect x='10' y='10' width='100' height='100' fill='#f00' opacity='0'/>"},
+    };
+    auto alphaOnly = DrawingSurface::NewAlphaImage(256, 256);
+    ASSERT_TRUE(alphaOnly->IsAlphaImage());
+    for (const auto& [name, body] : cases)
+        for (double angle : {0.0, 33.0}) {
+            SCOPED_TRACE(::testing::Message() << name << " at " << angle);
+            const Bytes svg = ToBytes(SvgDoc(body));
+            const Margins argb = Measure(svg, 256, angle);
+            Margins a8;
+            px::GetInnerDimensions(*alphaOnly, svg, a8.l, a8.t, a8.r, a8.b, a8.zoom, angle, false);
+            EXPECT_EQ(a8.l, argb.l);
+            EXPECT_EQ(a8.t, argb.t);
+            EXPECT_EQ(a8.r, argb.r);
+            EXPECT_EQ(a8.b, argb.b);
+            EXPECT_EQ(a8.zoom, argb.zoom);
+        }
+    // The surface is left clear.
+    const uint8_t* data = alphaOnly->DataPointer();
+    int drawn = 0;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) drawn += data[y * alphaOnly->Stride() + x] != 0;
+    EXPECT_EQ(drawn, 0);
+}
+
 TEST(InnerDimensions, ClearsTheSurfaceBeforeAndAfter) {
     auto s = Blobs(256, {{{0, 0, 20, 20}}, {{200, 200, 50, 50}}}); // left over from earlier work
     double l, t, r, b, zoom = 0;

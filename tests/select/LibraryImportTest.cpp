@@ -5,11 +5,13 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 
 #include "ImportFixtures.h"
+#include "model/modPixelOps.h"
 #include "data/SchemaScripts.h"
 #include "platform/core/VbError.h"
 #include "platform/db/SqliteConnection.h"
@@ -199,6 +201,41 @@ TEST(SvgImport, DesignElementsAreStoredEnlargedWithTheZoomAndOffsetsOfTheirPlace
     }
 }
 
+// The files are normalised on several threads; the rows are those of normalising each file alone, in
+// the listing's order: the same bytes, zoom and offsets. Drawings of every size follow each other, so a
+// measurement left over from the one before would show in the design elements' offsets.
+TEST(SvgImport, RowsAreThoseOfNormalisingEachFileAloneInOrder) {
+    TempDir folder("order");
+    for (int i = 0; i < 24; ++i) {
+        const double side = 16 + (i * 37) % 220, x = (i * 53) % int(256 - side), y = (i * 29) % int(256 - side);
+        std::string body = "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
+                           std::to_string(side) + "\" height=\"" + std::to_string(side / 2) + "\" fill=\"#3366cc\"/>";
+        if (i % 3 == 1) body += "<circle cx=\"128\" cy=\"128\" r=\"20\" fill=\"#A78BFA\" opacity=\"0.2\"/>";
+        char name[32];
+        std::snprintf(name, sizeof name, "drawing%02d.svg", i);
+        folder.Write(name, i % 5 == 4 ? kStar : Svg(body));
+    }
+    const auto files = FileSystem::ListFiles(folder.path, li::SvgFilePatterns);
+    ASSERT_EQ(files.Count(), 24u);
+    for (auto [fit, designElement] : {std::pair{false, true}, std::pair{true, false}}) {
+        SCOPED_TRACE(testing::Message() << "fit " << fit << " design element " << designElement);
+        Library lib;
+        ASSERT_EQ(li::ImportSvgFiles(lib.cnn, files, 3, 19, fit, designElement), 24);
+        auto rows = lib.Rows("Select Name, SVG, Zoom, OffsetX, OffsetY From Images Where ID > 1 Order By ID");
+        ASSERT_EQ(rows->RecordCount(), 24);
+        for (int r = 0; r < 24; ++r) {
+            SCOPED_TRACE(r);
+            const auto alone = modPixelOps::NormaliseImportedSvg(FileSystem::ReadAllBytes(files.FullPath(r)), fit,
+                                                                 designElement);
+            EXPECT_EQ(rows->ValueMatrix(r, 0).ToString(), li::IconNameOfFile(files.Item(r).Name));
+            EXPECT_EQ(rows->ValueMatrix(r, 1).ToBytes(), alone.svg);
+            EXPECT_EQ(rows->ValueMatrix(r, 2).ToDouble(), alone.zoom);
+            EXPECT_EQ(rows->ValueMatrix(r, 3).ToDouble(), alone.offsetX);
+            EXPECT_EQ(rows->ValueMatrix(r, 4).ToDouble(), alone.offsetY);
+        }
+    }
+}
+
 TEST(SvgImport, OneUnreadableFileStoresNothing) {
     Library lib;
     TempDir folder("bad");
@@ -207,6 +244,15 @@ TEST(SvgImport, OneUnreadableFileStoresNothing) {
     const auto files = FileSystem::ListFiles(folder.path, li::SvgFilePatterns);
     ASSERT_EQ(files.Count(), 10u);
     EXPECT_THROW(li::ImportSvgFiles(lib.cnn, files, 1, 19, true, false), VbError);
+    EXPECT_EQ(lib.Count("Select count(*) From Images"), 1);
+    // Of two bad files the first in the listing is reported.
+    folder.Write("icon2b.svg", "");
+    try {
+        li::ImportSvgFiles(lib.cnn, FileSystem::ListFiles(folder.path, li::SvgFilePatterns), 1, 19, true, false);
+        ADD_FAILURE() << "no error";
+    } catch (const VbError& e) {
+        EXPECT_NE(e.Description().find("Empty SVG data"), std::string::npos) << e.Description();
+    }
     EXPECT_EQ(lib.Count("Select count(*) From Images"), 1);
 }
 

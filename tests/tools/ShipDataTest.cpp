@@ -218,6 +218,21 @@ TEST(MainDb, StylesThemesLibraryPalettesAndSettings) {
         };
         EXPECT_NE(svgOf("Strokes").find("fill:rgb(0%,0%,0%)"), std::string::npos);
         EXPECT_EQ(svgOf("Bold").find("fill:rgb(0%,0%,0%)"), std::string::npos);
+        // normalised on several threads, stored as normalising each drawing alone in their order gives them
+        const auto drawings = LibraryDrawings(in, LoadIconCatalog(in.packageDir));
+        auto rows = c->Query("Select Name, SVG, Zoom, OffsetX, OffsetY From Images Order By ID");
+        ASSERT_EQ(size_t(rows->RecordCount()), drawings.size());
+        for (size_t i = 0; i < drawings.size(); ++i) {
+            SCOPED_TRACE(drawings[i].path);
+            const auto& d = drawings[i];
+            const NormalisedIcon alone = NormaliseLibraryIcon(LibraryDrawingSource(d), d.fit, d.designElement);
+            const pv::Bytes stored = rows->ValueMatrix(int(i), 1).ToBytes();
+            EXPECT_EQ(rows->ValueMatrix(int(i), 0).ToString(), d.name);
+            EXPECT_EQ(std::string(stored.begin(), stored.end()), alone.svg);
+            EXPECT_EQ(rows->ValueMatrix(int(i), 2).ToDouble(), alone.zoom);
+            EXPECT_EQ(rows->ValueMatrix(int(i), 3).ToDouble(), alone.offsetX);
+            EXPECT_EQ(rows->ValueMatrix(int(i), 4).ToDouble(), alone.offsetY);
+        }
     }
     EXPECT_EQ(Scalar(*c, "Select count(*) From Images i Join Styles s On i.Styles_ID = s.ID Join Themes t On i.Themes_ID = t.ID "
                          "Where s.Name = 'Pellavine' And t.Name = 'Shapes' And i.Name In ('Filled_Circle', 'Filled_Rectangle')")

@@ -231,9 +231,8 @@ const std::vector<WeightStyle>& LibraryStyles() {
 
 #ifdef PV_HAVE_MODEL
 NormalisedIcon NormaliseLibraryIcon(const std::string& svg, bool fit, bool designElement) {
-    static const auto work = pv::DrawingSurface::NewImage(256, 256);
     try {
-        auto r = pv::modPixelOps::NormaliseImportedSvg(pv::Bytes(svg.begin(), svg.end()), fit, designElement, work.get());
+        auto r = pv::modPixelOps::NormaliseImportedSvg(pv::Bytes(svg.begin(), svg.end()), fit, designElement);
         if (r.svg.empty()) throw BuildError("the drawing gives an empty document");
         return {std::string(r.svg.begin(), r.svg.end()), r.zoom, r.offsetX, r.offsetY};
     } catch (const pv::VbError& e) {

@@ -58,7 +58,7 @@ const std::vector<WeightStyle>& LibraryStyles();
 
 // The one normalisation step every library drawing passes before it is stored: the SVG import's
 // re-recording into a 256 x 256 document of the program's own form, with the fit and design-element
-// rules of that import (the Images row's Zoom and offsets come with it).
+// rules of that import (the Images row's Zoom and offsets come with it). Safe on several threads at once.
 struct NormalisedIcon {
     std::string svg;
     double zoom = 100;

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "platform/core/OrderedWork.h"
 #include "tools/shipdata/ShipData.h"
 
 namespace fs = std::filesystem;
@@ -301,19 +302,24 @@ LibraryStats BuildMainDb(const MainDbInput& in, const std::string& outPath) {
     const auto importStart = std::chrono::steady_clock::now();
     Stmt image(*db, "INSERT INTO Images (Name, SVG, Styles_ID, Themes_ID, Overlay, Zoom, OffsetX, OffsetY, Custom, Synonyms) "
                     "VALUES (?, ?, ?, ?, 0, ?, ?, ?, 0, ?)");
-    for (const auto& d : drawings) {
-        auto theme = themeIds.find(d.theme);
-        if (theme == themeIds.end()) throw BuildError("elements/themes.tsv: unknown theme " + d.theme);
-        NormalisedIcon icon;
-        try {
-            icon = NormaliseLibraryIcon(LibraryDrawingSource(d), d.fit, d.designElement);
-        } catch (const std::exception& e) {
-            throw BuildError(d.path + ": " + e.what());
-        }
-        image.Text(1, d.name).Blob(2, icon.svg).Int(3, styleIds.at(d.style)).Int(4, theme->second);
-        image.Real(5, icon.zoom).Real(6, icon.offsetX).Real(7, icon.offsetY).TextOrNull(8, d.synonyms).Run();
-        ++stats.images;
-    }
+    // The drawings are normalised on several threads and stored in their order.
+    pv::RunInOrder(
+        drawings.size(), pv::WorkerThreads(drawings.size()),
+        [&](size_t i) {
+            const LibraryDrawing& d = drawings[i];
+            if (!themeIds.count(d.theme)) throw BuildError("elements/themes.tsv: unknown theme " + d.theme);
+            try {
+                return NormaliseLibraryIcon(LibraryDrawingSource(d), d.fit, d.designElement);
+            } catch (const std::exception& e) {
+                throw BuildError(d.path + ": " + e.what());
+            }
+        },
+        [&](size_t i, NormalisedIcon& icon) {
+            const LibraryDrawing& d = drawings[i];
+            image.Text(1, d.name).Blob(2, icon.svg).Int(3, styleIds.at(d.style)).Int(4, themeIds.at(d.theme));
+            image.Real(5, icon.zoom).Real(6, icon.offsetX).Real(7, icon.offsetY).TextOrNull(8, d.synonyms).Run();
+            ++stats.images;
+        });
 
     // Colour themes.
     {
