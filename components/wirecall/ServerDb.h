@@ -25,8 +25,8 @@ std::shared_ptr<pv::SqliteConnection> OpenDataDatabase(const std::string& dataFo
 
 // Connections to the data files kept open between calls for the host's life, so that a call finds its
 // file open and its pages in memory. A connection serves one user at a time and is kept again when its
-// last holder lets go, unless its user closed it, left temporary tables behind or it cannot be rolled
-// back to no transaction; it sees what others write to the file as any open connection does. A file
+// last holder lets go, unless its user closed it, changed rows, left temporary tables behind or it
+// cannot be rolled back to no transaction; it sees what others write to the file as any open connection does. A file
 // replaced or removed since is opened anew. Kept connections stay confined.
 class DataConnectionPool : public std::enable_shared_from_this<DataConnectionPool> {
 public:

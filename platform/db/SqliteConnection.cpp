@@ -489,8 +489,9 @@ bool SqliteConnection::ReadyForNextUser() {
     if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_temp_master LIMIT 1", -1, &temp.st, nullptr) != SQLITE_OK ||
         sqlite3_step(temp.st) != SQLITE_DONE)
         return false;
-    // This SQLite cannot forget the last inserted row id, and the next user must not learn it.
-    if (sqlite3_last_insert_rowid(db) != 0) return false;
+    // The counts and the last row id of what it changed stay with the handle (changes(),
+    // last_insert_rowid()), and this SQLite cannot reset them: the next user must not learn them.
+    if (sqlite3_total_changes(db) != 0 || sqlite3_last_insert_rowid(db) != 0) return false;
     p_->lastError.clear();
     p_->affected = 0;
     return true;

@@ -103,7 +103,8 @@ public:
     void TakeDatabaseOf(SqliteConnection& other);
     // For handing the open database to its next user: rolls back a transaction left open. False when
     // the database is closed or still holds something of its last user (temporary tables, views,
-    // triggers or indexes, or the id of a row it inserted), or the rollback failed.
+    // triggers or indexes; any row it changed, which changes() and last_insert_rowid() would tell),
+    // or the rollback failed.
     bool ReadyForNextUser();
 
     // The CREATE statement of a table (for copying its structure into another database); "" if none.

@@ -714,18 +714,21 @@ TEST(DataConnections, KeptConnectionsSeeTheFileAsItIsAndNothingOfTheirLastUser) 
         EXPECT_FALSE(w->InTransaction());
         EXPECT_EQ(w->LastInsertID(), 0);
         EXPECT_EQ(w->Query("SELECT x FROM T WHERE ID = 2")->ValueMatrix(0, 0).ToString(), "second");
-        // What the next user would see of this one is not kept: temporary tables, an inserted row's id.
+        // What the next user would see of this one is not kept: temporary tables, counts of changes,
+        // an inserted row's id.
         ASSERT_TRUE(w->ExecuteSql("CREATE TEMP TABLE Mine(a)"));
     }
     size_t kept = pool->KeptCount();
     {
         auto w = pool->Open(folder, "d.db", false, false);
         EXPECT_FALSE(w->ExecuteSql("SELECT * FROM Mine"));
-        ASSERT_TRUE(w->ExecuteSql("INSERT INTO T(x) VALUES('third')"));
+        ASSERT_TRUE(w->ExecuteSql("UPDATE T SET x = 'again' WHERE ID = 2"));
     }
     {
         auto w = pool->Open(folder, "d.db", false, false);
         EXPECT_EQ(w->LastInsertID(), 0);
+        auto counts = w->Query("SELECT changes(), total_changes(), last_insert_rowid()");
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(counts->ValueMatrix(0, i).ToInt(), 0) << i;
         // A user that closes its connection or opens another file with it gives nothing back.
         w->CloseDB();
         auto r = pool->Open(folder, "d.db", false, true);
