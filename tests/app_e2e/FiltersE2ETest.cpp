@@ -422,6 +422,7 @@ void GradientEditor(Session& s) {
     auto linear = s.Settled("gradient_linear");
     // A click in the middle of the bar: a third marker there.
     ClickAt(bar.X(0.5), bar.BarY());
+    const auto inserted = std::chrono::steady_clock::now();
     EXPECT_TRUE(WaitFor(
         [&] {
             shot = s.Shot("gradient_inserted");
@@ -431,6 +432,7 @@ void GradientEditor(Session& s) {
         30))
         << markers.size() << " markers";
     // Dragged to 80 %: the marker follows and the canvas changes.
+    PastDoubleClickTime(inserted);
     Xdo("mousemove " + At(bar.X(0.5), bar.BarY()) + " mousedown 1");
     for (int step = 1; step <= 6; ++step)
         Xdo("mousemove " + At(bar.X(0.5 + 0.3 * step / 6), bar.BarY()));

@@ -307,6 +307,15 @@ inline void ClickAt(int x, int y, int times = 1) {
            (times > 1 ? " --repeat " + std::to_string(times) + " --delay 80" : std::string()) + " 1");
 }
 
+// SDL counts a second press near a click within this time as a double click.
+constexpr std::chrono::milliseconds kDoubleClickTime{500};
+
+// Waits until a press where a click made at `clickedAt` lay is a press of its own, not its double click
+// (a marker pressed for dragging right after the click that inserted it opens its colour popup).
+inline void PastDoubleClickTime(std::chrono::steady_clock::time_point clickedAt) {
+    std::this_thread::sleep_until(clickedAt + kDoubleClickTime + std::chrono::milliseconds(100));
+}
+
 // ---- reading the screen, and the icons tab ----
 
 // Why a session of the real program cannot run here, "" when it can: no display, no X tools, or no key
