@@ -314,9 +314,7 @@ std::shared_ptr<DrawingSurface> DrawingSurface::NewSimilarSurface(int content, b
     if (IsImage()) {
         auto fmt = content == ContentAlpha ? CAIRO_FORMAT_A8
                    : content == ContentColour ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
-        cairo_surface_t* s = NewImageSurface(fmt, width_, height_);
-        gfx::CheckStatus(cairo_surface_status(s), "New surface");
-        r.reset(new DrawingSurface(s, width_, height_, nullptr));
+        r.reset(new DrawingSurface(NewImageOfFormat(fmt, width_, height_), width_, height_, nullptr));
     } else {
         cairo_surface_t* s = cairo_surface_create_similar(native_, cairo_content_t(content), width_, height_);
         auto st = cairo_surface_status(s);

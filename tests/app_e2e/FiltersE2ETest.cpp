@@ -118,6 +118,30 @@ struct Session {
                std::to_string(g.x) + "+" + std::to_string(g.y) + " '" + std::string(PV_BUILD_DIR) +
                "/FiltersE2ETest_" + name + ".png'");
     }
+    // The save-under-a-name dialog (320 x 200, centred on the main window): the name typed, the dialog
+    // left until it shows it, Ok. False, with the failure added, when the dialog does not open or stays.
+    bool SaveUnderName(const std::string& shot, const std::string& name) const {
+        Geometry save;
+        if (!Dialog(320, 200, save)) {
+            ADD_FAILURE() << "no save dialog";
+            return false;
+        }
+        ExpectCentred(save, 200);
+        Xdo("mousemove " + At(BodyX(save, 100 + 100), BodyY(save, 200, 50 + 12)) + " click 1 type --delay 40 '" + name + "'");
+        std::string last;
+        auto dialogBytes = [&] {
+            CropShot(save, shot);
+            std::ifstream in(std::string(PV_BUILD_DIR) + "/FiltersE2ETest_" + shot + ".png", std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        EXPECT_TRUE(WaitFor([&] { return std::exchange(last, dialogBytes()) == last; }, 60));
+        ClickBody(save, 200, 90 + 35, 130 + 15);
+        if (!Closed(320, 200)) {
+            ADD_FAILURE() << "the save dialog stays open";
+            return false;
+        }
+        return true;
+    }
     int Count(const std::string& sql, std::vector<Variant> args = {}) {
         return cnn.Query(sql, args)->ValueMatrix(0, 0).ToInt();
     }
@@ -508,20 +532,8 @@ void GradientPresets(Session& s) {
     const int before = s.Count("Select count(*) From Templates Where TemplateTypes_ID = 1");
     // Save (16 units at 138, 44): the save dialog, 320 x 200.
     s.ClickBody(g, h, 138 + 8, 44 + 8);
-    Geometry save;
-    ASSERT_TRUE(s.Dialog(320, 200, save)) << "no save dialog";
-    s.ExpectCentred(save, 200);
     const std::string name = "E2E Dawn " + std::to_string(::getpid());
-    Xdo("mousemove " + At(s.BodyX(save, 100 + 100), s.BodyY(save, 200, 50 + 12)) + " click 1 type --delay 40 '" + name + "'");
-    std::string last;
-    auto dialogBytes = [&] {
-        s.CropShot(save, "preset_save");
-        std::ifstream in(std::string(PV_BUILD_DIR) + "/FiltersE2ETest_preset_save.png", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
-    EXPECT_TRUE(WaitFor([&] { return std::exchange(last, dialogBytes()) == last; }, 60));
-    s.ClickBody(save, 200, 90 + 35, 130 + 15);
-    ASSERT_TRUE(s.Closed(320, 200)) << "the save dialog stays open";
+    ASSERT_TRUE(s.SaveUnderName("preset_save", name));
     ASSERT_TRUE(WaitFor([&] { return s.Count("Select count(*) From Templates Where Name = ?", {Variant(name)}) == 1; }, 30))
         << "no preset saved";
     EXPECT_EQ(s.Count("Select count(*) From Templates Where TemplateTypes_ID = 1"), before + 1);
@@ -595,20 +607,8 @@ void ColourPresets(Session& s) {
     SCOPED_TRACE("colour presets");
     // Save: 16 units at 150, 120 of the panel.
     s.ClickPanel(150 + 8, 120 + 8);
-    Geometry save;
-    ASSERT_TRUE(s.Dialog(320, 200, save)) << "no save dialog";
-    s.ExpectCentred(save, 200);
     const std::string name = "E2E Glow " + std::to_string(::getpid());
-    Xdo("mousemove " + At(s.BodyX(save, 100 + 100), s.BodyY(save, 200, 50 + 12)) + " click 1 type --delay 40 '" + name + "'");
-    std::string last;
-    auto dialogBytes = [&] {
-        s.CropShot(save, "colour_preset_save");
-        std::ifstream in(std::string(PV_BUILD_DIR) + "/FiltersE2ETest_colour_preset_save.png", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
-    EXPECT_TRUE(WaitFor([&] { return std::exchange(last, dialogBytes()) == last; }, 60));
-    s.ClickBody(save, 200, 90 + 35, 130 + 15);
-    ASSERT_TRUE(s.Closed(320, 200)) << "the save dialog stays open";
+    ASSERT_TRUE(s.SaveUnderName("colour_preset_save", name));
     const std::string stored = "Select count(*) From ColorFilter Where Name = ?";
     ASSERT_TRUE(WaitFor([&] { return s.Count(stored, {Variant(name)}) == 1; }, 30)) << "no colour preset saved";
     EXPECT_EQ(s.Count(stored + " And ColorFilter = -6 And Gradient Like '%GradStops%' And Layers = 0", {Variant(name)}), 1);
