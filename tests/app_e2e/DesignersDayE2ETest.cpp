@@ -467,10 +467,7 @@ void BuildsMovesAndUndoesADesign(Day& day, std::shared_ptr<DrawingSurface>& desi
     }
     ASSERT_GE(pressX, 0) << "no solid pixel of the text";
     const int dx = day.Px(60), dy = day.Px(30);
-    auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y); };
-    Output("xdotool mousemove " + at(pressX, pressY) + " mousedown 1");
-    for (int step = 1; step <= 8; ++step) Output("xdotool mousemove " + at(pressX + dx * step / 8, pressY + dy * step / 8));
-    Output("xdotool mouseup 1");
+    DragBy(pressX, pressY, dx, dy);
     std::shared_ptr<DrawingSurface> dragged;
     EXPECT_TRUE(WaitFor([&] { return (dragged = day.Shot("3_dragged")) && p.CanvasDiff(*dragged, *textSelected) > 100; }, 60))
         << "the drag moved nothing";

@@ -9,7 +9,6 @@ using namespace pv::e2e;
 
 namespace {
 
-std::string At(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 void Click(int x, int y) { Output("xdotool mousemove " + At(x, y) + " click 1"); }
 void Keys(const std::string& keys) { Output("xdotool key --delay 60 " + keys); }
 void Type(const std::string& text) { Output("xdotool type --delay 60 '" + text + "'"); }

@@ -39,7 +39,6 @@ struct Desk {
             if (g.w == W && g.h == H) Output("xdotool windowfocus --sync " + id + " 2>/dev/null");
         }
     }
-    static std::string At(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
     std::shared_ptr<DrawingSurface> Shot(const std::string& name) const { return Screenshot("EffectsE2E_" + name + ".png"); }
 
     // ---- the layer list: 87 units down and 213 in, its rows of 70 units under a 36-unit header ----
@@ -356,10 +355,7 @@ void GlowDragsItsSymbol(Desk& k, DrawingSurface& symbolOnly, DrawingSurface& glo
     const int dx = k.Px(60), dy = k.Px(40);
     const Ink from = BlackIn(glowing, x0, y0, x1 - dx, y1 - dy);
     ASSERT_GT(from.count, 100);
-    Output("xdotool mousemove " + Desk::At(pressX, pressY) + " mousedown 1");
-    for (int step = 1; step <= 8; ++step)
-        Output("xdotool mousemove " + Desk::At(pressX + dx * step / 8, pressY + dy * step / 8));
-    Output("xdotool mouseup 1");
+    DragBy(pressX, pressY, dx, dy);
     // A selected row has the lighter face.
     auto face = [&](DrawingSurface& s, int row) {
         const Rgb c = PixelAt(s, k.Px(213 + 10), k.RowTop(row) + k.Px(8));

@@ -27,8 +27,6 @@ struct Ctx {
     std::shared_ptr<DrawingSurface> designBefore; // the design tab before the export tab was chosen
 
     int Px(double units) const { return int(units * z); }
-    std::string At(int x, int y) const { return std::to_string(x) + " " + std::to_string(y); }
-    void Xdo(const std::string& args) const { Output("xdotool " + args); }
     int TabY() const { return design.y - 12; }
     // A point of the export tab's option frame (10 units in, 80 units down less a pixel), on the screen.
     std::string Top(double u, double v) const { return At(Px(10 + u), Px(80) - 1 + Px(v)); }
@@ -95,7 +93,7 @@ std::string ProgramWindow(const Ctx& c, double w, double h, Geometry& g) {
 // tab then takes them as its base icons.
 void ChooseThreeIcons(Ctx& c) {
     SCOPED_TRACE("three icons of the library");
-    c.Xdo("mousemove " + c.At(c.design.x0 / 2 + 4, c.TabY()) + " click 1");
+    Xdo("mousemove " + At(c.design.x0 / 2 + 4, c.TabY()) + " click 1");
     ASSERT_TRUE(WaitFor(
         [&] {
             auto s = Screenshot(c.Shot("icons"));
@@ -109,7 +107,7 @@ void ChooseThreeIcons(Ctx& c) {
     auto rowText = [&](DrawingSurface& s, int row) { return icons.RowText(s, row); };
     ASSERT_TRUE(Idle(c, "icons_idle"));
     for (int k = 0; k < 3; ++k) {
-        c.Xdo("mousemove " + c.At(cellX(k), cellY) + " click --repeat 2 --delay 80 1");
+        Xdo("mousemove " + At(cellX(k), cellY) + " click --repeat 2 --delay 80 1");
         ASSERT_TRUE(WaitFor(
             [&] {
                 auto s = Screenshot(c.Shot("icons_chosen"));
@@ -119,7 +117,7 @@ void ChooseThreeIcons(Ctx& c) {
             << "icon " << k << " not in the selection";
         ASSERT_TRUE(Idle(c, "icons_idle"));
     }
-    c.Xdo("mousemove " + c.At((c.design.x0 + c.design.x1) / 2, c.TabY()) + " click 1");
+    Xdo("mousemove " + At((c.design.x0 + c.design.x1) / 2, c.TabY()) + " click 1");
     ASSERT_TRUE(WaitFor(
         [&] {
             auto s = Screenshot(c.Shot("design"));
@@ -143,12 +141,12 @@ void MakeTwoOverlays(Ctx& c) {
     // "Styles & Themes", then the first style. The element list below the tree: its bar in the 30-unit
     // header, items 25 units apart from 19 in, and its rows of 60 units under the 36-unit header.
     const int listTop = 87 + 300 + 9;
-    auto treeRow = [&](int row, double x) { return c.At(c.Px(x), c.Px(87 + 18 * row + 9)); };
-    auto elementRow = [&](int row) { return c.At(c.Px(13 + 100), c.Px(listTop + 36 + 60 * row + 30)); };
-    const std::string favourite = c.At(c.Px(13 + 19 + 25 * 2), c.Px(listTop + 15));
-    c.Xdo("mousemove " + treeRow(7, 34) + " click 1");
+    auto treeRow = [&](int row, double x) { return At(c.Px(x), c.Px(87 + 18 * row + 9)); };
+    auto elementRow = [&](int row) { return At(c.Px(13 + 100), c.Px(listTop + 36 + 60 * row + 30)); };
+    const std::string favourite = At(c.Px(13 + 19 + 25 * 2), c.Px(listTop + 15));
+    Xdo("mousemove " + treeRow(7, 34) + " click 1");
     ASSERT_TRUE(Idle(c, "elements_style"));
-    c.Xdo("mousemove " + treeRow(8, 13 + 60) + " click 1");
+    Xdo("mousemove " + treeRow(8, 13 + 60) + " click 1");
     ASSERT_TRUE(WaitFor(
         [&] {
             auto s = Screenshot(c.Shot("elements_theme"));
@@ -164,22 +162,22 @@ void MakeTwoOverlays(Ctx& c) {
         60))
         << "the theme listed no element";
     ASSERT_TRUE(Idle(c, "elements_idle"));
-    c.Xdo("mousemove " + elementRow(0) + " click --repeat 2 --delay 80 1");
+    Xdo("mousemove " + elementRow(0) + " click --repeat 2 --delay 80 1");
     ASSERT_TRUE(Idle(c, "elements_idle"));
-    c.Xdo("mousemove " + favourite + " click 1");
+    Xdo("mousemove " + favourite + " click 1");
     ASSERT_TRUE(WaitFor([&] { return c.Count(favourites) == 1; }, 30)) << "the first favourite";
-    c.Xdo("mousemove " + elementRow(1) + " click 1");
+    Xdo("mousemove " + elementRow(1) + " click 1");
     ASSERT_TRUE(Idle(c, "elements_idle"));
-    c.Xdo("mousemove " + favourite + " click 1");
+    Xdo("mousemove " + favourite + " click 1");
     ASSERT_TRUE(WaitFor([&] { return c.Count(favourites) == 2; }, 30)) << "the second favourite";
     auto rs = c.cnn->Query("Select Name From Images Where Overlay <> 0");
     for (int i = 0; i < rs->RecordCount(); ++i) c.overlays.insert(rs->ValueMatrix(i, 0).ToString());
     ASSERT_EQ(c.overlays.size(), 2u) << "two favourites of one name";
 
     // The layer bar: 213 units in and 87 down; "Overlay" is its sixth item, after the gear's arrow.
-    c.Xdo("mousemove " + c.At(c.Px(213 + 19 + 25 * 5 + 15), c.Px(87 + 16)) + " click 1");
+    Xdo("mousemove " + At(c.Px(213 + 19 + 25 * 5 + 15), c.Px(87 + 16)) + " click 1");
     ASSERT_TRUE(Idle(c, "design_overlay"));
-    c.Xdo("mousemove " + c.At(c.W / 2, c.H - 6));
+    Xdo("mousemove " + At(c.W / 2, c.H - 6));
     ASSERT_TRUE(Idle(c, "design_before"));
     c.designBefore = DrawingSurface::LoadPngFile(std::string(PV_BUILD_DIR) + "/" + c.Shot("design_before"));
     ASSERT_TRUE(c.designBefore);
@@ -189,7 +187,7 @@ void MakeTwoOverlays(Ctx& c) {
 // typed, and both sub-folder switches turned on.
 void ShowTheExportTab(Ctx& c) {
     SCOPED_TRACE("the export tab");
-    c.Xdo("mousemove " + c.At(c.design.x1 + 12, c.TabY()) + " click 1");
+    Xdo("mousemove " + At(c.design.x1 + 12, c.TabY()) + " click 1");
     std::shared_ptr<DrawingSurface> shot;
     // The preview list: 10 units into the main panel, which starts 290 units down, its cells 110 units.
     const int listX = c.Px(10), listY = c.Px(290 + 30);
@@ -209,12 +207,12 @@ void ShowTheExportTab(Ctx& c) {
         60))
         << "not six tiles";
 
-    c.Xdo("mousemove " + c.Top(90 + 250, 68 + 11) + " click 1 key ctrl+a");
-    c.Xdo("type --delay 20 '" + c.out + "'");
-    c.Xdo("key Return");
-    for (double x : {240.0 + 25, 315.0 + 25}) c.Xdo("mousemove " + c.Top(x, 40 + 11) + " click 1 key ctrl+a type 256");
-    c.Xdo("mousemove " + c.Top(510 + 8, 12 + 11) + " click 1");
-    c.Xdo("mousemove " + c.Top(510 + 8, 40 + 11) + " click 1");
+    Xdo("mousemove " + c.Top(90 + 250, 68 + 11) + " click 1 key ctrl+a");
+    Xdo("type --delay 20 '" + c.out + "'");
+    Xdo("key Return");
+    for (double x : {240.0 + 25, 315.0 + 25}) Xdo("mousemove " + c.Top(x, 40 + 11) + " click 1 key ctrl+a type 256");
+    Xdo("mousemove " + c.Top(510 + 8, 12 + 11) + " click 1");
+    Xdo("mousemove " + c.Top(510 + 8, 40 + 11) + " click 1");
     ASSERT_TRUE(Idle(c, "options"));
 }
 
@@ -233,9 +231,9 @@ void ExportEachFormat(Ctx& c) {
                  {"click 4", "ico", "ICO"}};
     for (const Step& s : steps) {
         SCOPED_TRACE(s.format);
-        c.Xdo("mousemove " + format + " " + s.wheel);
+        Xdo("mousemove " + format + " " + s.wheel);
         ASSERT_TRUE(Idle(c, "format"));
-        c.Xdo("mousemove " + c.Top(280 + 50, 130 + 15) + " click 1");
+        Xdo("mousemove " + c.Top(280 + 50, 130 + 15) + " click 1");
         const std::string dir = c.out + "/" + s.folder;
         EXPECT_TRUE(WaitFor([&] { return Files(dir).size() >= 6; }, 120)) << dir << ": " << Files(dir).size();
         ASSERT_TRUE(Idle(c, std::string("done_") + s.format));
@@ -344,18 +342,18 @@ void OverwriteNoForAll(Ctx& c) {
 
     // From ICO: one notch up gives BMP, one down PNG.
     const std::string format = c.Top(90 + 50, 10 + 11);
-    c.Xdo("mousemove " + format + " click 4");
-    c.Xdo("mousemove " + format + " click 5");
+    Xdo("mousemove " + format + " click 4");
+    Xdo("mousemove " + format + " click 5");
     ASSERT_TRUE(Idle(c, "format"));
-    c.Xdo("mousemove " + c.Top(280 + 50, 130 + 15) + " click 1");
+    Xdo("mousemove " + c.Top(280 + 50, 130 + 15) + " click 1");
     Geometry g;
     std::string box;
     ASSERT_TRUE(WaitFor([&] { return !(box = ProgramWindow(c, 300, 140, g)).empty(); }, 60)) << "no question";
     ASSERT_TRUE(Idle(c, "question"));
     // The box ticked (a switch 290 units wide at 30, 90), then No (40 units at 120, 50).
-    c.Xdo("mousemove " + c.At(g.x + c.Px(30 + 12), g.y + c.Px(90 + 15)) + " click 1");
+    Xdo("mousemove " + At(g.x + c.Px(30 + 12), g.y + c.Px(90 + 15)) + " click 1");
     ASSERT_TRUE(Idle(c, "question_ticked"));
-    c.Xdo("mousemove " + c.At(g.x + c.Px(120 + 20), g.y + c.Px(50 + 15)) + " click 1");
+    Xdo("mousemove " + At(g.x + c.Px(120 + 20), g.y + c.Px(50 + 15)) + " click 1");
     EXPECT_TRUE(WaitFor([&] { return fs::exists(dir + "/" + missing); }, 60)) << "the run did not go on";
     ASSERT_TRUE(Idle(c, "after_question"));
     EXPECT_TRUE(ProgramWindow(c, 300, 140, g).empty()) << "a second question";
@@ -366,8 +364,8 @@ void OverwriteNoForAll(Ctx& c) {
 // The design tab shows the design as it was before the export tab was chosen.
 void TheDesignAsItWas(Ctx& c) {
     SCOPED_TRACE("the design afterwards");
-    c.Xdo("mousemove " + c.At((c.design.x0 + c.design.x1) / 2, c.TabY()) + " click 1");
-    c.Xdo("mousemove " + c.At(c.W / 2, c.H - 6));
+    Xdo("mousemove " + At((c.design.x0 + c.design.x1) / 2, c.TabY()) + " click 1");
+    Xdo("mousemove " + At(c.W / 2, c.H - 6));
     ASSERT_TRUE(Idle(c, "design_after"));
     auto after = DrawingSurface::LoadPngFile(std::string(PV_BUILD_DIR) + "/" + c.Shot("design_after"));
     ASSERT_TRUE(after);

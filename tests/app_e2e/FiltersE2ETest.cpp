@@ -13,8 +13,6 @@ using namespace pv::e2e;
 
 namespace {
 
-std::string At(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
-void Xdo(const std::string& args) { Output("xdotool " + args); }
 
 // A program of its own on the shipped data, its screen and the design tab's places.
 struct Session {

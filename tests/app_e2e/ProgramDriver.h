@@ -302,8 +302,20 @@ inline long PeakResidentKb(pid_t pid) {
     return 0;
 }
 
+// A screen point as xdotool takes it.
+inline std::string At(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+
+inline void Xdo(const std::string& args) { Output("xdotool " + args); }
+
+// The left button pressed at (x, y), moved by (dx, dy) in eight steps as a hand moves it, and let go.
+inline void DragBy(int x, int y, int dx, int dy) {
+    Xdo("mousemove " + At(x, y) + " mousedown 1");
+    for (int step = 1; step <= 8; ++step) Xdo("mousemove " + At(x + dx * step / 8, y + dy * step / 8));
+    Xdo("mouseup 1");
+}
+
 inline void ClickAt(int x, int y, int times = 1) {
-    Output("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click" +
+    Output("xdotool mousemove " + At(x, y) + " click" +
            (times > 1 ? " --repeat " + std::to_string(times) + " --delay 80" : std::string()) + " 1");
 }
 

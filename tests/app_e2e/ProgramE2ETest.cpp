@@ -81,11 +81,7 @@ void AddTextLayerDragItAndUndo(int W, int H, double z, DrawingSurface& emptyDesi
         }
     ASSERT_GE(pressX, 0) << "no solid pixel of the text";
     const int dx = d.Px(80), dy = d.Px(40);
-    auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y); };
-    Output("xdotool mousemove " + at(pressX, pressY) + " mousedown 1");
-    for (int step = 1; step <= 8; ++step)
-        Output("xdotool mousemove " + at(pressX + dx * step / 8, pressY + dy * step / 8));
-    Output("xdotool mouseup 1");
+    DragBy(pressX, pressY, dx, dy);
     Ink moved;
     EXPECT_TRUE(WaitFor(
         [&] {
