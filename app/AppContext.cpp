@@ -33,7 +33,6 @@ public:
     std::shared_ptr<SqliteConnection> MainConnection() override { return app_.Cnn; }
     std::shared_ptr<SqliteConnection> ResourcesConnection() override { return app_.ResourcesCnn; }
     std::shared_ptr<DrawingSurface> WorkSurface() override { return app_.WorkSurface; }
-    std::shared_ptr<DrawingSurface> WorkSurface256() override { return app_.WorkSurface256; }
     modPixelOps::SurfaceCache& SurfaceCache() override { return app_.SurfaceCache(); }
     std::shared_ptr<cSVGItem> ShapeLibraryItem(std::string_view friendlyName) override {
         const KeyedCollection& shapes = *app_.ShapeLibrary;

@@ -19,7 +19,6 @@ public:
     pv::cDesign design{[](pv::KeyedCollection& target, const std::string&) { target.RemoveAll(); }};
     std::shared_ptr<pv::SqliteConnection> cnn;
     std::shared_ptr<pv::DrawingSurface> work = pv::DrawingSurface::NewImage(512, 512);
-    std::shared_ptr<pv::DrawingSurface> work256 = pv::DrawingSurface::NewImage(256, 256);
     pv::modPixelOps::SurfaceCache cache;
     std::shared_ptr<pv::cSVGItem> rectangle;
 
@@ -27,7 +26,6 @@ public:
     std::shared_ptr<pv::SqliteConnection> MainConnection() override { return cnn; }
     std::shared_ptr<pv::SqliteConnection> ResourcesConnection() override { return nullptr; }
     std::shared_ptr<pv::DrawingSurface> WorkSurface() override { return work; }
-    std::shared_ptr<pv::DrawingSurface> WorkSurface256() override { return work256; }
     pv::modPixelOps::SurfaceCache& SurfaceCache() override { return cache; }
     std::shared_ptr<pv::cSVGItem> ShapeLibraryItem(std::string_view) override { return rectangle; }
     bool ShowIconBG() override { return false; }

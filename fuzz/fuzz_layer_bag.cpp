@@ -25,7 +25,6 @@ public:
     std::shared_ptr<pv::SqliteConnection> MainConnection() override { return nullptr; }
     std::shared_ptr<pv::SqliteConnection> ResourcesConnection() override { return nullptr; }
     std::shared_ptr<pv::DrawingSurface> WorkSurface() override { return work_; }
-    std::shared_ptr<pv::DrawingSurface> WorkSurface256() override { return work_; }
     pv::modPixelOps::SurfaceCache& SurfaceCache() override { return cache_; }
     std::shared_ptr<pv::cSVGItem> ShapeLibraryItem(std::string_view) override { return nullptr; }
     bool ShowIconBG() override { return false; }

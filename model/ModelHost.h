@@ -29,8 +29,6 @@ public:
     virtual std::shared_ptr<SqliteConnection> ResourcesConnection() = 0;
     // The scratch surface of the layer measurements, of the design canvas's size (512 x 512 at start).
     virtual std::shared_ptr<DrawingSurface> WorkSurface() = 0;
-    // The 256 x 256 scratch surface of SVG resizing and import.
-    virtual std::shared_ptr<DrawingSurface> WorkSurface256() = 0;
     // The one thumbnail cache of layer rendering and the icon lists.
     virtual modPixelOps::SurfaceCache& SurfaceCache() = 0;
     // The first layer of the shape library with that friendly name, nullptr when none.

@@ -30,7 +30,6 @@ struct ImageHost : ModelHost {
     std::shared_ptr<SqliteConnection> MainConnection() override { return cnn; }
     std::shared_ptr<SqliteConnection> ResourcesConnection() override { return cnn; }
     std::shared_ptr<DrawingSurface> WorkSurface() override { return nullptr; }
-    std::shared_ptr<DrawingSurface> WorkSurface256() override { return nullptr; }
     modPixelOps::SurfaceCache& SurfaceCache() override { return cache; }
     std::shared_ptr<cSVGItem> ShapeLibraryItem(std::string_view) override { return nullptr; }
     bool ShowIconBG() override { return false; }

@@ -41,13 +41,11 @@ class ContextModelHost : public pv::ModelHost {
     explicit ContextModelHost(TestContext& c) : ctx(c) {}
     TestContext& ctx;
     std::shared_ptr<pv::DrawingSurface> work = pv::DrawingSurface::NewImage(512, 512);
-    std::shared_ptr<pv::DrawingSurface> work256 = pv::DrawingSurface::NewImage(256, 256);
     pv::modPixelOps::SurfaceCache cache;
     pv::cDesign& Design() override { return ctx.design; }
     std::shared_ptr<pv::SqliteConnection> MainConnection() override { return ctx.Cnn; }
     std::shared_ptr<pv::SqliteConnection> ResourcesConnection() override { return ctx.ResourcesCnn; }
     std::shared_ptr<pv::DrawingSurface> WorkSurface() override { return work; }
-    std::shared_ptr<pv::DrawingSurface> WorkSurface256() override { return work256; }
     pv::modPixelOps::SurfaceCache& SurfaceCache() override { return cache; }
     std::shared_ptr<pv::cSVGItem> ShapeLibraryItem(std::string_view) override { return nullptr; }
     bool ShowIconBG() override { return false; }

@@ -13,7 +13,6 @@ namespace pv::testing {
 
 RenderHost::RenderHost() {
     work = CairoEngine::Instance().NewSurface(512, 512, 0);
-    work256 = CairoEngine::Instance().NewSurface(256, 256, 0);
 }
 
 std::shared_ptr<RenderHost> InstallRenderHost() {

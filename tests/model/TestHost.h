@@ -24,7 +24,7 @@ public:
     cDesign design{[this](KeyedCollection& target, const std::string& style) { FillOverlays(target, style); }};
     std::shared_ptr<SqliteConnection> cnn;
     std::shared_ptr<SqliteConnection> resources;
-    std::shared_ptr<DrawingSurface> work, work256;
+    std::shared_ptr<DrawingSurface> work;
     modPixelOps::SurfaceCache cache;
     std::shared_ptr<cSVGItem> filledRectangle;
     bool showIconBG = false;
@@ -41,7 +41,6 @@ public:
     std::shared_ptr<SqliteConnection> MainConnection() override { return cnn; }
     std::shared_ptr<SqliteConnection> ResourcesConnection() override { return resources; }
     std::shared_ptr<DrawingSurface> WorkSurface() override { return work; }
-    std::shared_ptr<DrawingSurface> WorkSurface256() override { return work256; }
     modPixelOps::SurfaceCache& SurfaceCache() override { return cache; }
     std::shared_ptr<cSVGItem> ShapeLibraryItem(std::string_view name) override {
         return name == "Filled_Rectangle" ? filledRectangle : nullptr;
