@@ -5,6 +5,7 @@
 #include <librsvg/rsvg.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -23,6 +24,8 @@ namespace {
 constexpr size_t CacheEntries = 256;
 constexpr size_t CacheBytes = 128u << 20;
 const char CrispCss[] = "* { shape-rendering: crispEdges; }";
+// Upright drawings of turned documents are kept below this many pixels (64 MB).
+constexpr double MaxUprightPixels = 16.0 * 1024 * 1024;
 
 std::atomic<uint64_t> g_parses{0};
 
@@ -55,11 +58,31 @@ RsvgHandle* Load(const Bytes& data, bool crisp, std::string& error) {
     return h;
 }
 
+// librsvg 2.54 ends the process (a failed assertion in its own code) when it draws a filter or a mask
+// under some turned transforms, a turn near 45 degrees among them. Such documents are drawn upright and
+// the drawing is turned. Text that could name either in a way this search misses (entities, CSS escapes,
+// encodings that are not ASCII-compatible) counts as naming them.
+bool MayHaveFilterOrMask(const Bytes& data) {
+    const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+    if (text.find('\0') != text.npos || text.find('\\') != text.npos)
+        return true;
+    const size_t start = text.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+    if (start == text.npos || text[start] != '<')
+        return true;
+    for (std::string_view word : {"filter", "mask", "ENTITY"})
+        if (text.find(word) != text.npos)
+            return true;
+    return false;
+}
+
+bool IsTurned(const cairo_matrix_t& m) { return !((m.xy == 0 && m.yx == 0) || (m.xx == 0 && m.yy == 0)); }
+
 } // namespace
 
 struct SvgRenderer::Doc {
     Bytes bytes;
     uint64_t hash = 0;
+    bool drawUpright = false; // when turned: see MayHaveFilterOrMask
     RsvgHandle* plain = nullptr;
     RsvgHandle* crisp = nullptr;
     std::mutex mu;
@@ -68,6 +91,15 @@ struct SvgRenderer::Doc {
             g_object_unref(plain);
         if (crisp)
             g_object_unref(crisp);
+    }
+    void Draw(RsvgHandle* handle, cairo_t* cr, double w, double h) {
+        RsvgRectangle vp{0, 0, w, h};
+        GError* err = nullptr;
+        {
+            std::lock_guard lock(mu);
+            rsvg_handle_render_document(handle, cr, &vp, &err);
+        }
+        g_clear_error(&err);
     }
     RsvgHandle* Handle(bool wantCrisp) {
         std::lock_guard lock(mu);
@@ -158,6 +190,7 @@ void SvgRenderer::ParseSvg(const Bytes& input) {
     auto doc = std::make_shared<Doc>();
     doc->bytes = std::move(data);
     doc->hash = h;
+    doc->drawUpright = MayHaveFilterOrMask(doc->bytes);
     std::string error;
     doc->plain = Load(doc->bytes, false, error);
     if (!doc->plain)
@@ -201,6 +234,48 @@ bool SvgRenderer::DocumentSize(double& width, double& height) const {
     return false;
 }
 
+// Draws the visible part of the box upright at the context's resolution, then paints it through the
+// context's turned transform.
+static void DrawUprightAndTurn(SvgRenderer::Doc& doc, RsvgHandle* handle, cairo_t* cr, double w, double h) {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    x0 = std::max(x0, 0.0);
+    y0 = std::max(y0, 0.0);
+    x1 = std::min(x1, w);
+    y1 = std::min(y1, h);
+    if (!(x1 > x0 && y1 > y0))
+        return;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    double iw = std::ceil((x1 - x0) * std::hypot(m.xx, m.yx));
+    double ih = std::ceil((y1 - y0) * std::hypot(m.xy, m.yy));
+    if (!(iw >= 1 && ih >= 1))
+        return;
+    if (iw * ih > MaxUprightPixels) {
+        const double shrink = std::sqrt(MaxUprightPixels / (iw * ih));
+        iw = std::max(1.0, std::floor(iw * shrink));
+        ih = std::max(1.0, std::floor(ih * shrink));
+    }
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(iw), int(ih));
+    cairo_t* ic = cairo_create(image);
+    const cairo_antialias_t antialias = cairo_get_antialias(cr);
+    cairo_set_antialias(ic, antialias);
+    cairo_scale(ic, iw / (x1 - x0), ih / (y1 - y0));
+    cairo_translate(ic, -x0, -y0);
+    doc.Draw(handle, ic, w, h);
+    cairo_destroy(ic);
+    cairo_save(cr);
+    cairo_translate(cr, x0, y0);
+    cairo_scale(cr, (x1 - x0) / iw, (y1 - y0) / ih);
+    cairo_set_source_surface(cr, image, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr),
+                             antialias == CAIRO_ANTIALIAS_NONE ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(image);
+}
+
 void SvgRenderer::RenderSvg(DrawingContext& cc, double x, double y, double w, double h, double angleDeg) {
     if (!doc_)
         return;
@@ -221,13 +296,12 @@ void SvgRenderer::RenderSvg(DrawingContext& cc, double x, double y, double w, do
     if (angleDeg != 0)
         cairo_rotate(cr, angleDeg * M_PI / 180.0);
     cairo_translate(cr, -w / 2, -h / 2);
-    RsvgRectangle vp{0, 0, w, h};
-    GError* err = nullptr;
-    {
-        std::lock_guard lock(doc_->mu);
-        rsvg_handle_render_document(handle, cr, &vp, &err);
-    }
-    g_clear_error(&err);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (doc_->drawUpright && IsTurned(m))
+        DrawUprightAndTurn(*doc_, handle, cr, w, h);
+    else
+        doc_->Draw(handle, cr, w, h);
     cairo_restore(cr);
     cairo_new_path(cr);
     cairo_append_path(cr, keep);

@@ -95,6 +95,38 @@ TEST(SvgRenderer, RotationTurnsAboutTheBoxCentre) {
     EXPECT_EQ(b.x1, 50);
 }
 
+// The library ends the process when it draws a filter or a mask turned near 45 degrees; such documents
+// are drawn upright and turned as an image. What is drawn matches the same shapes without the effect.
+TEST(SvgRenderer, FiltersAndMasksTurnLikePlainShapes) {
+    const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">)";
+    const std::string head = svg + R"(<defs><filter id="f"><feOffset dx="0"/></filter>)"
+        R"(<mask id="m"><rect width="128" height="256" fill="#fff"/></mask></defs>)";
+    const struct {
+        const char* name;
+        std::string shown, plain;
+    } cases[] = {
+        {"filter", head + R"x(<rect x="10" y="10" width="236" height="236" filter="url(#f)"/></svg>)x",
+         svg + R"(<rect x="10" y="10" width="236" height="236"/></svg>)"},
+        {"mask", head + R"x(<rect x="10" y="10" width="236" height="236" mask="url(#m)"/></svg>)x",
+         svg + R"(<rect x="10" y="10" width="118" height="236"/></svg>)"},
+    };
+    for (const auto& c : cases)
+        for (int size : {32, 256})
+            for (double angle : {45.5, 46.0, 314.0, 315.0}) {
+                SCOPED_TRACE(std::string(c.name) + " " + std::to_string(size) + " " + std::to_string(angle));
+                auto shown = Render(c.shown, size, size, 0, angle);
+                auto plain = Render(c.plain, size, size, 0, angle);
+                const int expected = CountAlpha(*plain, 128, 255);
+                EXPECT_GT(expected, size * size / 4);
+                EXPECT_NEAR(CountAlpha(*shown, 128, 255), expected, 2 * size); // about half a pixel along the edge
+                const Box a = AlphaBox(*shown, 128), b = AlphaBox(*plain, 128);
+                EXPECT_NEAR(a.x1, b.x1, 1);
+                EXPECT_NEAR(a.x2, b.x2, 1);
+                EXPECT_NEAR(a.y1, b.y1, 1);
+                EXPECT_NEAR(a.y2, b.y2, 1);
+            }
+}
+
 TEST(SvgRenderer, GzipInputAndDocumentSize) {
     SvgRenderer r;
     r.ParseSvg(Gzip(WideRect));
