@@ -257,6 +257,10 @@ static void DrawUprightAndTurn(SvgRenderer::Doc& doc, RsvgHandle* handle, cairo_
         ih = std::max(1.0, std::floor(ih * shrink));
     }
     cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(iw), int(ih));
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) { // painting it would break the caller's context
+        cairo_surface_destroy(image);
+        return;
+    }
     cairo_t* ic = cairo_create(image);
     const cairo_antialias_t antialias = cairo_get_antialias(cr);
     cairo_set_antialias(ic, antialias);
