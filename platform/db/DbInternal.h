@@ -39,23 +39,29 @@ struct RecordsetData {
     std::weak_ptr<SqliteConnection> connection;
 };
 
-// Recordset content (the format of cRecordset::Content) written row by row as a query steps, without
-// the rows in between: the header from `d` (columns, base table, key column), then every row unchanged,
-// then the first row as the position.
+// Recordset content (the format of cRecordset::Content) written row by row: the header from `d`
+// (columns, base table, key column; kind 1 for changes only), then the rows, then the position. A query
+// writes its rows here as it steps, without the rows in between.
 class ContentBuilder {
 public:
-    ContentBuilder(const RecordsetData& d, size_t expectedBytes);
+    ContentBuilder(const RecordsetData& d, size_t expectedBytes, uint8_t kind = 0);
+    // A fetched row without a change mask; its values follow.
     void BeginRow(bool hasRowid, int64_t rowid);
     void Null();
     void Long(int64_t v);
     void Double(double v);
     void Text(const void* p, size_t n);
     void Blob(const void* p, size_t n);
+    // A whole row with its state and change mask.
+    void AddRow(const Row& r, size_t columns);
     size_t Rows() const { return rows_; }
     // withoutBaseTable: written with an empty base table (a row had no key, so none can be written back).
-    Bytes Finish(bool withoutBaseTable);
+    // position: 1-based, 0 before the first row.
+    Bytes Finish(bool withoutBaseTable, uint32_t position = 1);
 
 private:
+    void RowHead(RowState state, bool hasRowid, int64_t rowid);
+    void Value(const Variant& v);
     void Grow(size_t n);
     void U8(uint8_t v);
     void U32(uint32_t v);

@@ -19,62 +19,6 @@ constexpr uint8_t kVersion = 1;
 enum Tag : uint8_t { TNull = 0, TLong = 1, TDouble = 2, TText = 3, TBytes = 4 };
 constexpr uint32_t kMaxColumns = 32767;
 
-// Writes into a buffer made once at the exact size WrittenSize gives; every write is checked against it.
-struct Writer {
-    Bytes out;
-    uint8_t* p = nullptr;
-    uint8_t* end = nullptr;
-    explicit Writer(size_t size) : out(size), p(out.data()), end(out.data() + size) {}
-    uint8_t* Take(size_t n) {
-        if (n > size_t(end - p)) Raise(vberr::InvalidCall, "Recordset content larger than measured");
-        uint8_t* at = p;
-        p += n;
-        return at;
-    }
-    template <int N>
-    void Le(uint64_t v) {
-        uint8_t* at = Take(N);
-        for (int i = 0; i < N; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
-    }
-    void U8(uint8_t v) { *Take(1) = v; }
-    void U32(uint32_t v) { Le<4>(v); }
-    void U64(uint64_t v) { Le<8>(v); }
-    void Str(std::string_view s) {
-        if (s.size() > UINT32_MAX) Raise(vberr::Overflow);
-        U32(static_cast<uint32_t>(s.size()));
-        if (!s.empty()) std::memcpy(Take(s.size()), s.data(), s.size());
-    }
-    void Value(const Variant& v) {
-        switch (v.Type()) {
-        case VarType::Empty:
-        case VarType::Null:
-        case VarType::Missing: U8(TNull); break;
-        case VarType::Boolean:
-        case VarType::Integer:
-        case VarType::Long: U8(TLong); U64(static_cast<uint64_t>(v.ToLong())); break;
-        case VarType::Double: U8(TDouble); U64(std::bit_cast<uint64_t>(v.ToDouble())); break;
-        case VarType::String: U8(TText); Str(v.AsString()); break;
-        case VarType::Bytes: {
-            auto& b = v.AsBytes();
-            U8(TBytes);
-            Str(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
-            break;
-        }
-        default: Raise(vberr::TypeMismatch, "A recordset value must be a number, text, bytes or Null");
-        }
-    }
-    void RowOut(const Row& r, size_t ncols) {
-        U8(static_cast<uint8_t>(r.state));
-        U8(r.hasRowid ? 1 : 0);
-        U64(static_cast<uint64_t>(r.rowid));
-        bool changed = r.changed.size() == ncols;
-        U8(changed ? 1 : 0);
-        if (changed)
-            for (auto c : r.changed) U8(c ? 1 : 0);
-        for (auto& v : r.values) Value(v);
-    }
-};
-
 [[noreturn]] void Bad(const char* why) { Raise(vberr::InvalidCall, std::string("Invalid recordset content: ") + why); }
 
 struct Reader {
@@ -155,27 +99,11 @@ size_t WrittenSize(const RecordsetData& d, bool changesOnly) {
 }
 
 Bytes Write(const RecordsetData& d, bool changesOnly) {
-    Writer w(WrittenSize(d, changesOnly));
-    std::memcpy(w.Take(sizeof kMagic), kMagic, sizeof kMagic);
-    w.U8(kVersion);
-    w.U8(changesOnly ? 1 : 0);
-    w.Str(d.baseTable);
-    w.U32(static_cast<uint32_t>(d.pkColumn + 1));
-    w.U32(static_cast<uint32_t>(d.columns.size()));
-    for (auto& c : d.columns) {
-        w.Str(c.name);
-        w.Str(c.declType);
-        w.Str(c.origin);
-    }
-    size_t count = d.deleted.size();
-    for (auto& r : d.rows) count += (!changesOnly || r.state != RowState::Unchanged) ? 1 : 0;
-    w.U32(static_cast<uint32_t>(count));
+    ContentBuilder w(d, WrittenSize(d, changesOnly), changesOnly ? 1 : 0);
     for (auto& r : d.rows)
-        if (!changesOnly || r.state != RowState::Unchanged) w.RowOut(r, d.columns.size());
-    for (auto& r : d.deleted) w.RowOut(r, d.columns.size());
-    w.U32(changesOnly ? 1 : static_cast<uint32_t>(d.pos + 1));
-    if (w.p != w.end) Raise(vberr::InvalidCall, "Recordset content smaller than measured");
-    return std::move(w.out);
+        if (!changesOnly || r.state != RowState::Unchanged) w.AddRow(r, d.columns.size());
+    for (auto& r : d.deleted) w.AddRow(r, d.columns.size());
+    return w.Finish(false, changesOnly ? 1 : static_cast<uint32_t>(d.pos + 1));
 }
 
 // Reads content into `d` (its connection is left as it is); raises on anything that is not exactly the format.
@@ -272,12 +200,12 @@ void ContentBuilder::Str(const void* p, size_t n) {
     used_ += 4 + n;
 }
 
-ContentBuilder::ContentBuilder(const RecordsetData& d, size_t expectedBytes) {
-    out_.resize(std::max<size_t>(expectedBytes, 4096));
+ContentBuilder::ContentBuilder(const RecordsetData& d, size_t expectedBytes, uint8_t kind) {
+    out_.resize(std::max(expectedBytes, sizeof kMagic));
     std::memcpy(out_.data(), kMagic, sizeof kMagic);
     used_ = sizeof kMagic;
     U8(kVersion);
-    U8(0);
+    U8(kind);
     baseTableAt_ = used_;
     Str(d.baseTable.data(), d.baseTable.size());
     U32(static_cast<uint32_t>(d.pkColumn + 1));
@@ -291,15 +219,43 @@ ContentBuilder::ContentBuilder(const RecordsetData& d, size_t expectedBytes) {
     U32(0);
 }
 
-void ContentBuilder::BeginRow(bool hasRowid, int64_t rowid) {
-    Grow(11);
+void ContentBuilder::RowHead(RowState state, bool hasRowid, int64_t rowid) {
+    Grow(10);
     uint8_t* at = out_.data() + used_;
-    at[0] = static_cast<uint8_t>(RowState::Unchanged);
+    at[0] = static_cast<uint8_t>(state);
     at[1] = hasRowid ? 1 : 0;
     for (int i = 0; i < 8; ++i) at[2 + i] = static_cast<uint8_t>(static_cast<uint64_t>(rowid) >> (8 * i));
-    at[10] = 0; // no change mask
-    used_ += 11;
+    used_ += 10;
     ++rows_;
+}
+
+void ContentBuilder::BeginRow(bool hasRowid, int64_t rowid) {
+    RowHead(RowState::Unchanged, hasRowid, rowid);
+    U8(0); // no change mask
+}
+
+void ContentBuilder::AddRow(const Row& r, size_t columns) {
+    RowHead(r.state, r.hasRowid, r.rowid);
+    const bool changed = r.changed.size() == columns;
+    U8(changed ? 1 : 0);
+    if (changed)
+        for (auto c : r.changed) U8(c ? 1 : 0);
+    for (auto& v : r.values) Value(v);
+}
+
+void ContentBuilder::Value(const Variant& v) {
+    switch (v.Type()) {
+    case VarType::Empty:
+    case VarType::Null:
+    case VarType::Missing: Null(); break;
+    case VarType::Boolean:
+    case VarType::Integer:
+    case VarType::Long: Long(v.ToLong()); break;
+    case VarType::Double: Double(v.ToDouble()); break;
+    case VarType::String: Text(v.AsString().data(), v.AsString().size()); break;
+    case VarType::Bytes: Blob(v.AsBytes().data(), v.AsBytes().size()); break;
+    default: Raise(vberr::TypeMismatch, "A recordset value must be a number, text, bytes or Null");
+    }
 }
 
 void ContentBuilder::Number(uint8_t tag, uint64_t bits) {
@@ -333,10 +289,10 @@ void ContentBuilder::U32(uint32_t v) {
     used_ += 4;
 }
 
-Bytes ContentBuilder::Finish(bool withoutBaseTable) {
+Bytes ContentBuilder::Finish(bool withoutBaseTable, uint32_t position) {
     if (rows_ > UINT32_MAX) Raise(vberr::Overflow);
     for (int i = 0; i < 4; ++i) out_[countAt_ + i] = static_cast<uint8_t>(rows_ >> (8 * i));
-    U32(1); // the position: the first row
+    U32(position);
     out_.resize(used_);
     if (withoutBaseTable) {
         uint32_t n = 0;

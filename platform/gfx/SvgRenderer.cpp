@@ -236,7 +236,8 @@ bool SvgRenderer::DocumentSize(double& width, double& height) const {
 
 // Draws the visible part of the box upright at the context's resolution, then paints it through the
 // context's turned transform.
-static void DrawUprightAndTurn(SvgRenderer::Doc& doc, RsvgHandle* handle, cairo_t* cr, double w, double h) {
+static void DrawUprightAndTurn(SvgRenderer::Doc& doc, RsvgHandle* handle, cairo_t* cr, const cairo_matrix_t& m,
+                               double w, double h) {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
     x0 = std::max(x0, 0.0);
@@ -245,8 +246,6 @@ static void DrawUprightAndTurn(SvgRenderer::Doc& doc, RsvgHandle* handle, cairo_
     y1 = std::min(y1, h);
     if (!(x1 > x0 && y1 > y0))
         return;
-    cairo_matrix_t m;
-    cairo_get_matrix(cr, &m);
     double iw = std::ceil((x1 - x0) * std::hypot(m.xx, m.yx));
     double ih = std::ceil((y1 - y0) * std::hypot(m.xy, m.yy));
     if (!(iw >= 1 && ih >= 1))
@@ -303,7 +302,7 @@ void SvgRenderer::RenderSvg(DrawingContext& cc, double x, double y, double w, do
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
     if (doc_->drawUpright && IsTurned(m))
-        DrawUprightAndTurn(*doc_, handle, cr, w, h);
+        DrawUprightAndTurn(*doc_, handle, cr, m, w, h);
     else
         doc_->Draw(handle, cr, w, h);
     cairo_restore(cr);
