@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "AppTestEnv.h"
+#include "tests/gfx/GfxTestUtil.h"
 #include "app/modSharedImages.h"
 #include "model/cSVGItem.h"
 #include "platform/gfx/CairoEngine.h"
@@ -13,20 +14,13 @@
 
 using namespace pv;
 using apptest::AppEnv;
+using pv::test::Pixel;
 
 namespace {
 
 std::string Svg(const std::string& colour) {
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"><rect width=\"10\" height=\"10\" fill=\"" +
            colour + "\"/></svg>";
-}
-
-uint32_t Pixel(DrawingSurface& s, int x, int y) {
-    PixelView2D<uint32_t> v;
-    s.BindPixels2D(v);
-    uint32_t p = v(x, y);
-    s.ReleasePixels2D(v);
-    return p;
 }
 
 void AddResource(const std::string& name, const std::string& svg) {

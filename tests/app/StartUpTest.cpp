@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "AppTestEnv.h"
+#include "tests/gfx/GfxTestUtil.h"
 #include "app/cfMain.h"
 #include "app/cwTitleBar.h"
 #include "app/modMain.h"
@@ -20,6 +21,7 @@
 
 using namespace pv;
 using apptest::AppEnv;
+using pv::test::Pixel;
 using apptest::kGoodScript;
 using apptest::StartFolder;
 namespace fs = std::filesystem;
@@ -32,14 +34,6 @@ std::vector<std::string> BoxesSince(size_t before) {
 }
 
 bool MainWindowShown() { return G().fMain && G().fMain->Form->Visible(); }
-
-uint32_t Pixel(DrawingSurface& s, int x, int y) {
-    PixelView2D<uint32_t> v;
-    if (!s.BindPixels2D(v)) return 0;
-    const uint32_t p = v(x, y);
-    s.ReleasePixels2D(v);
-    return p;
-}
 
 } // namespace
 
