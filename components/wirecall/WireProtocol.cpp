@@ -68,7 +68,7 @@ Bytes SerializeUtf8(DispatchObject& json) {
 
 Bytes CompressForWire(std::span<const uint8_t> bytes) {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    return CryptService::CompressBytesInPieces(bytes, WireCompressionLevel, std::min(cores, WireCompressionThreads));
+    return CryptService::CompressBytesFast(bytes, std::min(cores, WireCompressionThreads));
 }
 
 Bytes WriteRequest(DispatchObject& request, const Bytes* extraIn) {

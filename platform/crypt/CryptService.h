@@ -46,7 +46,8 @@ public:
     // "SHA256"/"SHA-256", "SHA1"/"SHA-1", "MD5", "SHA512"/"SHA-512", without regard to case; else raises 5.
     static HashAlgorithm HashAlgorithmFromName(std::string_view name);
 
-    // zlib format; the decompressor finds the end of the block from the input alone. A corrupt,
+    // CompressBytes writes the zlib format. DecompressBytes reads it and the form of CompressBytesFast
+    // (told apart by their first bytes) and finds the end of the data from the input alone. A corrupt,
     // truncated or trailing-garbage input raises 5; an output above maxSize raises 7 before anything
     // that large is allocated. beforeAllocating (optional) learns the exact size of the result before
     // its buffer is made and may raise to refuse it.
@@ -54,10 +55,11 @@ public:
     static Bytes CompressBytes(std::span<const uint8_t> data, int level = -1);
     static Bytes DecompressBytes(std::span<const uint8_t> data, size_t maxSize = DefaultDecompressLimit,
                                  const AllocationCheck& beforeAllocating = nullptr);
-    // The same format, made in pieces of PieceBytes on up to `threads` threads and joined into one
-    // stream; each piece is primed with the 32 KB before it. The bytes do not depend on `threads`.
+    // Faster to make and to read than the zlib form at its fastest level, and smaller: zstd frames
+    // with checksums, one per piece of PieceBytes, made on up to `threads` threads. The bytes do not
+    // depend on `threads`.
     static constexpr size_t PieceBytes = size_t(256) << 10;
-    static Bytes CompressBytesInPieces(std::span<const uint8_t> data, int level, unsigned threads);
+    static Bytes CompressBytesFast(std::span<const uint8_t> data, unsigned threads);
     static Bytes Compress(std::span<const uint8_t> data, int level = -1) { return CompressBytes(data, level); }
     static Bytes Decompress(std::span<const uint8_t> data, size_t maxSize = DefaultDecompressLimit) {
         return DecompressBytes(data, maxSize);

@@ -2,6 +2,8 @@
 
 #include <random>
 
+#include <zstd.h>
+
 #include "platform/core/VbError.h"
 #include "platform/crypt/CryptService.h"
 
@@ -19,33 +21,42 @@ int ErrorNumberOf(auto&& fn, std::string* text = nullptr) {
     return 0;
 }
 
-Bytes B(std::string_view s) { return Bytes(s.begin(), s.end()); }
+Bytes B(std::string_view s) {
+    return Bytes(s.begin(), s.end());
+}
 
 Bytes Hex(std::string_view hex) {
     Bytes out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
     return out;
 }
 
 Bytes RandomData(size_t n, unsigned seed) {
     std::mt19937 rng(seed);
     Bytes b(n);
-    for (auto& x : b) x = static_cast<uint8_t>(rng());
+    for (auto& x : b)
+        x = static_cast<uint8_t>(rng());
     return b;
 }
 
 } // namespace
 
 TEST(Base64, KnownValuesAndRoundTrips) {
-    const std::pair<const char*, const char*> known[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
-        {"foobar", "Zm9vYmFy"}};
+    const std::pair<const char*, const char*> known[] = {{"", ""},
+                                                         {"f", "Zg=="},
+                                                         {"fo", "Zm8="},
+                                                         {"foo", "Zm9v"},
+                                                         {"foob", "Zm9vYg=="},
+                                                         {"fooba", "Zm9vYmE="},
+                                                         {"foobar", "Zm9vYmFy"}};
     for (auto [plain, enc] : known) {
         EXPECT_EQ(CryptService::Base64Encode(B(plain)), enc);
         EXPECT_EQ(CryptService::Base64Decode(enc, true), B(plain)) << enc;
     }
     Bytes all(256);
-    for (int i = 0; i < 256; ++i) all[i] = static_cast<uint8_t>(i);
+    for (int i = 0; i < 256; ++i)
+        all[i] = static_cast<uint8_t>(i);
     EXPECT_EQ(CryptService::Base64Decode(CryptService::Base64Encode(all)), all);
     // Missing padding is tolerated.
     EXPECT_EQ(CryptService::Base64Decode("Zm9vYg"), B("foob"));
@@ -73,7 +84,8 @@ TEST(Base64, DecoderAcceptsWrappedForms) {
 }
 
 TEST(Base64, NonBase64TextRaisesClearError) {
-    const std::string bad[] = {"Zm9v!", "Zm9vY", "Zm=9v", "Zm9v====", "Zg=", "Zm9vYmFy=", "äöü", std::string("Zm\0v", 4)};
+    const std::string bad[] = {
+        "Zm9v!", "Zm9vY", "Zm=9v", "Zm9v====", "Zg=", "Zm9vYmFy=", "äöü", std::string("Zm\0v", 4)};
     for (const std::string& text : bad) {
         std::string msg;
         EXPECT_EQ(ErrorNumberOf([&] { CryptService::Base64Decode(text); }, &msg), vberr::InvalidCall) << text;
@@ -86,7 +98,8 @@ TEST(Base64, NonBase64TextRaisesClearError) {
 }
 
 TEST(Cipher, RoundTripsTextsAsUtf16) {
-    for (std::string text : {std::string("Grüße aus Köln – ÄÖÜß"), std::string("日本語のテキスト 😀"), std::string("")}) {
+    for (std::string text :
+         {std::string("Grüße aus Köln – ÄÖÜß"), std::string("日本語のテキスト 😀"), std::string("")}) {
         Bytes data = CryptService::TextToUtf16(text);
         Bytes plain = data;
         CryptService::EncryptBytes(data, "Schlüssel", 128, true);
@@ -115,7 +128,8 @@ TEST(Cipher, ThirtyByteOutputIsFortyBase64Characters) {
 TEST(Cipher, FormatIsStable) {
     // IV 00..0F followed by AES-128-CTR under the first 16 bytes of SHA-256("Schlüssel-Test") of "Hallo"
     // as UTF-16LE; values written by earlier builds (the shipped script) must keep decrypting.
-    Bytes data = Hex("000102030405060708090a0b0c0d0e0f" "cdac1fbac9434324cfbd");
+    Bytes data = Hex("000102030405060708090a0b0c0d0e0f"
+                     "cdac1fbac9434324cfbd");
     CryptService::DecryptBytes(data, "Schlüssel-Test", 128, true);
     EXPECT_EQ(CryptService::Utf16ToText(data), "Hallo");
 }
@@ -187,7 +201,8 @@ TEST(Cipher, LateBoundCallsWorkInPlace) {
 
 TEST(Hash, KnownDigests) {
     Bytes abc = B("abc");
-    EXPECT_EQ(CryptService::HashBytesToText(abc), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(CryptService::HashBytesToText(abc),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     EXPECT_EQ(CryptService::HashBytesToText(abc, CryptService::HashAlgorithmFromName("sha-1")),
               "a9993e364706816aba3e25717850c26c9cd0d89d");
     EXPECT_EQ(CryptService::HashBytesToText(abc, CryptService::HashAlgorithmFromName("MD5")),
@@ -198,7 +213,8 @@ TEST(Hash, KnownDigests) {
 
 TEST(Compression, RoundTrips) {
     Bytes repetitive;
-    for (int i = 0; i < 20000; ++i) repetitive.push_back(static_cast<uint8_t>("<svg path/>"[i % 11]));
+    for (int i = 0; i < 20000; ++i)
+        repetitive.push_back(static_cast<uint8_t>("<svg path/>"[i % 11]));
     for (const Bytes& data : {Bytes{}, B("x"), repetitive, RandomData(300000, 7)}) {
         Bytes z = CryptService::CompressBytes(data);
         ASSERT_GE(z.size(), 2u);
@@ -209,124 +225,212 @@ TEST(Compression, RoundTrips) {
     EXPECT_LT(CryptService::CompressBytes(repetitive).size(), repetitive.size() / 10);
 }
 
-TEST(Compression, InPiecesReadsBackAsOneStreamWhateverTheThreads) {
+// Both forms DecompressBytes reads.
+Bytes Zlib(std::span<const uint8_t> b) {
+    return CryptService::CompressBytes(b);
+}
+Bytes Fast(std::span<const uint8_t> b) {
+    return CryptService::CompressBytesFast(b, 4);
+}
+const std::pair<const char*, Bytes (*)(std::span<const uint8_t>)> kForms[] = {{"zlib", Zlib}, {"fast", Fast}};
+
+TEST(Compression, FastFormReadsBackWhateverTheThreadsAndIsSmaller) {
     const size_t P = CryptService::PieceBytes;
     Bytes text;
     for (size_t i = 0; text.size() < 5 * P; ++i) {
-        const std::string row = "<path d='M" + std::to_string(i % 977) + " " + std::to_string(i % 313) + "'/>";
+        const std::string row =
+            "<path d='M" + std::to_string(i % 977) + " " + std::to_string(i % 313) + "'/>";
         text.insert(text.end(), row.begin(), row.end());
     }
-    for (size_t size : {size_t(0), P - 1, P, P + 1, 2 * P + 123, 5 * P}) {
+    for (size_t size : {size_t(0), size_t(1), P - 1, P, P + 1, 2 * P + 123, 5 * P}) {
         SCOPED_TRACE(size);
         Bytes data(text.begin(), text.begin() + std::ptrdiff_t(size));
         if (size == 2 * P + 123) data = RandomData(size, 3); // incompressible pieces as well
-        const Bytes one = CryptService::CompressBytesInPieces(data, 1, 1);
+        const Bytes one = CryptService::CompressBytesFast(data, 1);
         EXPECT_EQ(CryptService::DecompressBytes(one), data);
-        for (unsigned threads : {3u, 8u}) EXPECT_EQ(CryptService::CompressBytesInPieces(data, 1, threads), one);
-        // Each piece primed with what came before: hardly larger than one stream.
-        if (size == 5 * P) EXPECT_LT(one.size(), CryptService::CompressBytes(data, 1).size() * 21 / 20);
+        for (unsigned threads : {3u, 8u})
+            EXPECT_EQ(CryptService::CompressBytesFast(data, threads), one);
+        if (size == 5 * P) {
+            EXPECT_LT(one.size(), CryptService::CompressBytes(data, 1).size());
+        }
     }
-    EXPECT_EQ(ErrorNumberOf([] { CryptService::CompressBytesInPieces(B("x"), 10, 2); }), vberr::InvalidCall);
+}
+
+// Frames made elsewhere: without a stated size, stating a wrong one, or stating more than the limit.
+TEST(Compression, FastFormTrustsNoStatedSize) {
+    const Bytes data = RandomData(5000, 8);
+    auto frame = [&](bool stateSize) {
+        ZSTD_CCtx* c = ZSTD_createCCtx();
+        ZSTD_CCtx_setParameter(c, ZSTD_c_contentSizeFlag, stateSize ? 1 : 0);
+        Bytes out(ZSTD_compressBound(data.size()) + 64);
+        const size_t n = ZSTD_compress2(c, out.data(), out.size(), data.data(), data.size());
+        ZSTD_freeCCtx(c);
+        out.resize(ZSTD_isError(n) ? 0 : n);
+        return out;
+    };
+    const Bytes unstated = frame(false);
+    ASSERT_FALSE(unstated.empty());
+    size_t asked = 0;
+    EXPECT_EQ(CryptService::DecompressBytes(unstated, SIZE_MAX, [&](size_t n) { asked = n; }), data);
+    EXPECT_EQ(asked, data.size());
+    EXPECT_EQ(ErrorNumberOf([&] { CryptService::DecompressBytes(unstated, data.size() - 1); }),
+              vberr::OutOfMemory);
+
+    // The stated size sits in the frame header after the magic and the descriptor: a two-byte field
+    // holding the size minus 256 for this one. Claim one byte more, one less, or four gigabytes.
+    const Bytes stated = frame(true);
+    ASSERT_FALSE(stated.empty());
+    ASSERT_EQ(stated[4] >> 6, 1);
+    const size_t field = 5 + ((stated[4] & 0x20) ? 0 : 1); // a window byte unless single-segment
+    for (int delta : {1, -1}) {
+        Bytes lying = stated;
+        const unsigned v = lying[field] | lying[field + 1] << 8;
+        lying[field] = static_cast<uint8_t>(v + delta);
+        lying[field + 1] = static_cast<uint8_t>((v + delta) >> 8);
+        EXPECT_EQ(ErrorNumberOf([&] { CryptService::DecompressBytes(lying); }), vberr::InvalidCall) << delta;
+    }
+    Bytes huge(stated.begin(), stated.begin() + 4);
+    huge.push_back(static_cast<uint8_t>(0xC0 | (stated[4] & 0x3F))); // an eight-byte size field
+    huge.insert(huge.end(), stated.begin() + 5, stated.begin() + std::ptrdiff_t(field));
+    for (int i = 0; i < 8; ++i)
+        huge.push_back(i == 4 ? 1 : 0);
+    huge.insert(huge.end(), stated.begin() + std::ptrdiff_t(field) + 2, stated.end());
+    bool allocated = false;
+    EXPECT_EQ(ErrorNumberOf(
+                  [&] { CryptService::DecompressBytes(huge, 1 << 20, [&](size_t) { allocated = true; }); }),
+              vberr::OutOfMemory);
+    EXPECT_FALSE(allocated);
+    EXPECT_EQ(ErrorNumberOf([&] { CryptService::DecompressBytes(huge, SIZE_MAX); }), vberr::InvalidCall);
 }
 
 TEST(Compression, CorruptTruncatedOrPaddedInputRaises) {
-    Bytes data = RandomData(1500, 11);
-    data.insert(data.end(), 3000, 'a');
-    Bytes z = CryptService::CompressBytes(data);
+    for (auto [form, pack] : kForms) {
+        SCOPED_TRACE(form);
+        Bytes data = RandomData(1500, 11);
+        data.insert(data.end(), 3000, 'a');
+        Bytes z = pack(data);
 
-    for (size_t len = 0; len < z.size(); ++len) {
-        std::span<const uint8_t> prefix(z.data(), len);
-        EXPECT_EQ(ErrorNumberOf([&] { CryptService::DecompressBytes(prefix); }), vberr::InvalidCall) << len;
-    }
-    std::string msg;
-    ErrorNumberOf([&] { CryptService::DecompressBytes(std::span<const uint8_t>(z.data(), z.size() - 1)); }, &msg);
-    EXPECT_NE(msg.find("truncated"), std::string::npos) << msg;
+        for (size_t len = 0; len < z.size(); ++len) {
+            std::span<const uint8_t> prefix(z.data(), len);
+            EXPECT_EQ(ErrorNumberOf([&] { CryptService::DecompressBytes(prefix); }), vberr::InvalidCall)
+                << len;
+        }
+        std::string msg;
+        ErrorNumberOf(
+            [&] { CryptService::DecompressBytes(std::span<const uint8_t>(z.data(), z.size() - 1)); }, &msg);
+        EXPECT_NE(msg.find("truncated"), std::string::npos) << msg;
 
-    Bytes flipped = z;
-    flipped[flipped.size() / 2] ^= 0x5A;
-    EXPECT_EQ(ErrorNumberOf([&] { CryptService::DecompressBytes(flipped); }), vberr::InvalidCall);
+        Bytes flipped = z;
+        flipped[flipped.size() / 2] ^= 0x5A;
+        EXPECT_EQ(ErrorNumberOf([&] { CryptService::DecompressBytes(flipped); }), vberr::InvalidCall);
 
-    Bytes padded = z;
-    padded.push_back(0);
-    EXPECT_EQ(ErrorNumberOf([&] { CryptService::DecompressBytes(padded); }), vberr::InvalidCall);
+        Bytes padded = z;
+        padded.push_back(0);
+        EXPECT_EQ(ErrorNumberOf([&] { CryptService::DecompressBytes(padded); }), vberr::InvalidCall);
 
-    // Arbitrary bytes never crash or read past the input.
-    std::mt19937 rng(5);
-    for (int i = 0; i < 2000; ++i) {
-        Bytes junk = RandomData(rng() % 64, static_cast<unsigned>(i));
-        if (i % 2 && junk.size() > 2) junk[0] = 0x78, junk[1] = 0x9C;
-        try {
-            CryptService::DecompressBytes(junk, 1 << 20);
-        } catch (const VbError& e) {
-            EXPECT_TRUE(e.Number() == vberr::InvalidCall || e.Number() == vberr::OutOfMemory);
+        // Arbitrary bytes never crash or read past the input.
+        std::mt19937 rng(5);
+        for (int i = 0; i < 2000; ++i) {
+            Bytes junk = RandomData(rng() % 64, static_cast<unsigned>(i));
+            if (i % 2) junk.insert(junk.begin(), z.begin(), z.begin() + 4); // a header of this form
+            try {
+                CryptService::DecompressBytes(junk, 1 << 20);
+            } catch (const VbError& e) {
+                EXPECT_TRUE(e.Number() == vberr::InvalidCall || e.Number() == vberr::OutOfMemory);
+            }
         }
     }
 }
 
 TEST(Compression, LimitBoundsTheOutput) {
-    Bytes zeros(4 << 20, 0);
-    Bytes z = CryptService::CompressBytes(zeros);
-    EXPECT_LT(z.size(), 10000u);
-    EXPECT_EQ(ErrorNumberOf([&] { CryptService::DecompressBytes(z, 1 << 20); }), vberr::OutOfMemory);
-    EXPECT_EQ(CryptService::DecompressBytes(z, zeros.size()).size(), zeros.size()); // exactly at the limit
-    EXPECT_EQ(CryptService::DecompressBytes(z, SIZE_MAX).size(), zeros.size());
-    EXPECT_EQ(ErrorNumberOf([&] { CryptService::DecompressBytes(CryptService::CompressBytes(B("x")), 0); }),
-              vberr::OutOfMemory);
-    EXPECT_TRUE(CryptService::DecompressBytes(CryptService::CompressBytes({}), 0).empty());
-    EXPECT_EQ(ErrorNumberOf([&] { CryptService::DecompressBytes(z, zeros.size() - 1); }), vberr::OutOfMemory);
+    for (auto [form, pack] : kForms) {
+        SCOPED_TRACE(form);
+        Bytes zeros(4 << 20, 0);
+        Bytes z = pack(zeros);
+        EXPECT_LT(z.size(), 10000u);
+        EXPECT_EQ(ErrorNumberOf([&] { CryptService::DecompressBytes(z, 1 << 20); }), vberr::OutOfMemory);
+        EXPECT_EQ(CryptService::DecompressBytes(z, zeros.size()).size(),
+                  zeros.size()); // exactly at the limit
+        EXPECT_EQ(CryptService::DecompressBytes(z, SIZE_MAX).size(), zeros.size());
+        EXPECT_EQ(ErrorNumberOf([&] { CryptService::DecompressBytes(pack(B("x")), 0); }), vberr::OutOfMemory);
+        EXPECT_TRUE(CryptService::DecompressBytes(pack({}), 0).empty());
+        EXPECT_EQ(ErrorNumberOf([&] { CryptService::DecompressBytes(z, zeros.size() - 1); }),
+                  vberr::OutOfMemory);
+    }
 }
 
 // Zeros inflate far beyond four times their compressed size, random bytes hardly at all; sizes around
 // 64 KB and a limit just below or at the result find an off-by-one in the room the output is given.
 TEST(Compression, ResultsOfEverySizeStopExactlyAtTheLimit) {
-    const size_t K64 = size_t(64) << 10;
-    for (size_t size : {size_t(1), K64 - 1, K64, K64 + 1, 4 * K64 + 3, size_t(3) << 20}) {
-        for (bool random : {false, true}) {
-            SCOPED_TRACE(std::to_string(size) + (random ? " random" : " zeros"));
-            const Bytes data = random ? RandomData(size, 9) : Bytes(size, 0);
-            const Bytes z = CryptService::CompressBytes(data, 1);
-            EXPECT_EQ(CryptService::DecompressBytes(z, size), data);
-            EXPECT_EQ(CryptService::DecompressBytes(z), data);
-            EXPECT_EQ(ErrorNumberOf([&] { CryptService::DecompressBytes(z, size - 1); }), vberr::OutOfMemory);
-            size_t asked = 0;
-            EXPECT_EQ(CryptService::DecompressBytes(z, size, [&](size_t n) { asked = n; }), data);
-            EXPECT_EQ(asked, size);
+    for (auto [form, pack] : kForms) {
+        SCOPED_TRACE(form);
+        const size_t K64 = size_t(64) << 10;
+        for (size_t size : {size_t(1), K64 - 1, K64, K64 + 1, 4 * K64 + 3, size_t(3) << 20}) {
+            for (bool random : {false, true}) {
+                SCOPED_TRACE(std::to_string(size) + (random ? " random" : " zeros"));
+                const Bytes data = random ? RandomData(size, 9) : Bytes(size, 0);
+                const Bytes z = pack(data);
+                EXPECT_EQ(CryptService::DecompressBytes(z, size), data);
+                EXPECT_EQ(CryptService::DecompressBytes(z), data);
+                EXPECT_EQ(ErrorNumberOf([&] { CryptService::DecompressBytes(z, size - 1); }),
+                          vberr::OutOfMemory);
+                size_t asked = 0;
+                EXPECT_EQ(CryptService::DecompressBytes(z, size, [&](size_t n) { asked = n; }), data);
+                EXPECT_EQ(asked, size);
+            }
         }
+        // Corrupt input is named as such on the measured way as well. The zlib form is measured before
+        // anything is asked for; the fast form states its size and may ask for that (at most eight times
+        // the input) before the data proves corrupt.
+        Bytes z = pack(RandomData(K64, 4));
+        z[z.size() / 2] ^= 0x5A;
+        size_t asked = 0;
+        EXPECT_EQ(
+            ErrorNumberOf([&] { CryptService::DecompressBytes(z, SIZE_MAX, [&](size_t n) { asked = n; }); }),
+            vberr::InvalidCall);
+        EXPECT_LE(asked, pack == Zlib ? 0 : 8 * z.size());
     }
-    // Corrupt input is named as such on the measured way as well, before anything is asked for.
-    Bytes z = CryptService::CompressBytes(RandomData(K64, 4));
-    z[z.size() / 2] ^= 0x5A;
-    bool asked = false;
-    EXPECT_EQ(ErrorNumberOf([&] { CryptService::DecompressBytes(z, SIZE_MAX, [&](size_t) { asked = true; }); }),
-              vberr::InvalidCall);
-    EXPECT_FALSE(asked);
 }
 
 TEST(Compression, NothingIsAllocatedBeyondTheExactResult) {
-    Bytes zeros(4 << 20, 0);
-    Bytes z = CryptService::CompressBytes(zeros);
-    std::vector<size_t> asked;
-    auto check = [&](size_t n) { asked.push_back(n); };
-    // A block that inflates past the limit is refused before any buffer for it is made.
-    EXPECT_EQ(ErrorNumberOf([&] { CryptService::DecompressBytes(z, 1 << 20, check); }), vberr::OutOfMemory);
-    EXPECT_TRUE(asked.empty());
-    EXPECT_EQ(CryptService::DecompressBytes(z, SIZE_MAX, check), zeros);
-    Bytes small = RandomData(1000, 3);
-    EXPECT_EQ(CryptService::DecompressBytes(CryptService::CompressBytes(small), SIZE_MAX, check), small);
-    EXPECT_EQ(asked, (std::vector<size_t>{zeros.size(), small.size()}));
-    // The caller may refuse the size; its error stands.
-    std::string msg;
-    EXPECT_EQ(ErrorNumberOf([&] { CryptService::DecompressBytes(z, SIZE_MAX, [](size_t) { Raise(vberr::PermissionDenied, "busy"); }); }, &msg),
-              vberr::PermissionDenied);
-    EXPECT_EQ(msg, "busy");
+    for (auto [form, pack] : kForms) {
+        SCOPED_TRACE(form);
+        Bytes zeros(4 << 20, 0);
+        Bytes z = pack(zeros);
+        std::vector<size_t> asked;
+        auto check = [&](size_t n) { asked.push_back(n); };
+        // A block that inflates past the limit is refused before any buffer for it is made.
+        EXPECT_EQ(ErrorNumberOf([&] { CryptService::DecompressBytes(z, 1 << 20, check); }),
+                  vberr::OutOfMemory);
+        EXPECT_TRUE(asked.empty());
+        EXPECT_EQ(CryptService::DecompressBytes(z, SIZE_MAX, check), zeros);
+        Bytes small = RandomData(1000, 3);
+        EXPECT_EQ(CryptService::DecompressBytes(pack(small), SIZE_MAX, check), small);
+        EXPECT_EQ(asked, (std::vector<size_t>{zeros.size(), small.size()}));
+        // The caller may refuse the size; its error stands.
+        std::string msg;
+        EXPECT_EQ(ErrorNumberOf(
+                      [&] {
+                          CryptService::DecompressBytes(
+                              z, SIZE_MAX, [](size_t) { Raise(vberr::PermissionDenied, "busy"); });
+                      },
+                      &msg),
+                  vberr::PermissionDenied);
+        EXPECT_EQ(msg, "busy");
+    }
 }
 
 TEST(TextBytes, Utf16LittleEndianForm) {
     EXPECT_EQ(CryptService::TextToUtf16("Aä日😀"),
               (Bytes{0x41, 0x00, 0xE4, 0x00, 0xE5, 0x65, 0x3D, 0xD8, 0x00, 0xDE}));
-    EXPECT_EQ(CryptService::Utf16ToText(Bytes{0x41, 0x00, 0xE4, 0x00, 0xE5, 0x65, 0x3D, 0xD8, 0x00, 0xDE}), "Aä日😀");
-    EXPECT_EQ(CryptService::Utf16ToText(Bytes{0x41, 0x00, 0x42}), "A");                 // odd byte dropped
-    EXPECT_EQ(CryptService::Utf16ToText(Bytes{0x00, 0xD8, 0x41, 0x00}), "\xEF\xBF\xBD" "A"); // lone surrogate
-    EXPECT_EQ(CryptService::Utf8ToText(B("a\xFF" "b")), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(CryptService::Utf16ToText(Bytes{0x41, 0x00, 0xE4, 0x00, 0xE5, 0x65, 0x3D, 0xD8, 0x00, 0xDE}),
+              "Aä日😀");
+    EXPECT_EQ(CryptService::Utf16ToText(Bytes{0x41, 0x00, 0x42}), "A"); // odd byte dropped
+    EXPECT_EQ(CryptService::Utf16ToText(Bytes{0x00, 0xD8, 0x41, 0x00}), "\xEF\xBF\xBD"
+                                                                        "A"); // lone surrogate
+    EXPECT_EQ(CryptService::Utf8ToText(B("a\xFF"
+                                         "b")),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(CryptService::TextToUtf8("ß"), B("ß"));
 }

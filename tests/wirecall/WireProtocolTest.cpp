@@ -14,12 +14,23 @@ using pv::CryptService;
 using pv::KeyedCollection;
 using pv::VbError;
 
-Bytes Text(std::string_view s) { return Bytes(s.begin(), s.end()); }
-std::string Str(const Bytes& b) { return std::string(b.begin(), b.end()); }
+Bytes Text(std::string_view s) {
+    return Bytes(s.begin(), s.end());
+}
+std::string Str(const Bytes& b) {
+    return std::string(b.begin(), b.end());
+}
 Bytes Cat(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
+
+// Bodies come in the wire's own form, or in the zlib form of other writers.
+Bytes Zlib(std::span<const uint8_t> b) {
+    return CryptService::CompressBytes(b);
+}
+const std::pair<const char*, Bytes (*)(std::span<const uint8_t>)> kForms[] = {{"wire form", CompressForWire},
+                                                                              {"zlib form", Zlib}};
 
 TEST(WireRequest, WithoutExtraInputTheBodyIsTheCompressedJsonText) {
     auto req = pv::NewJsonObject();
@@ -27,7 +38,8 @@ TEST(WireRequest, WithoutExtraInputTheBodyIsTheCompressedJsonText) {
     req->Prop("ScriptPath", "sub/Echo.vbs");
     Bytes body = WriteRequest(*req, nullptr);
     EXPECT_FALSE(req->Exists("ExtraBytes"));
-    EXPECT_EQ(Str(CryptService::DecompressBytes(body)), R"({"Procedure":"rpcEcho","ScriptPath":"sub/Echo.vbs"})");
+    EXPECT_EQ(Str(CryptService::DecompressBytes(body)),
+              R"({"Procedure":"rpcEcho","ScriptPath":"sub/Echo.vbs"})");
 
     auto r = ReadRequest(body, Limits{});
     EXPECT_EQ(r.procedure, "rpcEcho");
@@ -59,14 +71,15 @@ TEST(WireRequest, ExtraBytesOutsideTheRangeMeanNoExtraInput) {
     auto make = [](const std::string& n) {
         std::string json = R"({"Procedure":"p","ExtraBytes":)" + n + "}";
         Bytes buf = Text(json);
-        while (buf.size() < 100) buf.push_back(static_cast<uint8_t>(buf.size()));
-        return std::make_pair(CryptService::CompressBytes(buf), buf);
+        while (buf.size() < 100)
+            buf.push_back(static_cast<uint8_t>(buf.size()));
+        return std::make_pair(CompressForWire(buf), buf);
     };
     struct Case {
         std::string n;
         size_t expected;
-    } cases[] = {{"5", 5},   {"98", 98}, {"99", 0},          {"100", 0},     {"0", 0},   {"-3", 0},
-                 {"1", 1},   {"1e3", 0}, {"99999999999", 0}, {"\"abc\"", 0}, {"[1]", 0}, {"null", 0}};
+    } cases[] = {{"5", 5}, {"98", 98}, {"99", 0},          {"100", 0},     {"0", 0},   {"-3", 0},
+                 {"1", 1}, {"1e3", 0}, {"99999999999", 0}, {"\"abc\"", 0}, {"[1]", 0}, {"null", 0}};
     for (auto& c : cases) {
         auto [body, buf] = make(c.n);
         auto r = ReadRequest(body, Limits{});
@@ -77,94 +90,107 @@ TEST(WireRequest, ExtraBytesOutsideTheRangeMeanNoExtraInput) {
 }
 
 TEST(WireRequest, BadBodiesAreRefusedWithAnError) {
-    Bytes good = CryptService::CompressBytes(Text(R"({"Procedure":"p"})"));
-    Bytes truncated(good.begin(), good.begin() + good.size() / 2);
-    Bytes big(2000, 'x');
-    std::string bigJson = R"({"Procedure":"p","Pad":")" + std::string(5000, 'a') + "\"}";
-    struct Case {
-        const char* what;
-        Bytes body;
-    } cases[] = {
-        {"empty", {}},
-        {"truncated", truncated},
-        {"not compressed", Text(R"({"Procedure":"p"})")},
-        {"compressed garbage", CryptService::CompressBytes(Text("garbage"))},
-        {"array, not object", CryptService::CompressBytes(Text("[1,2]"))},
-        {"unterminated object", CryptService::CompressBytes(Text(R"({"Procedure":"p")"))},
-        {"empty decompressed", CryptService::CompressBytes(Bytes{})},
-        {"trailing bytes after the block", Cat(good, Bytes{1, 2, 3})},
-        {"body over the limit", big},
-        {"decompresses over the limit", CryptService::CompressBytes(Text(bigJson))},
-    };
-    Limits limits;
-    limits.maxBodyBytes = 1000;
-    limits.maxDecompressedBytes = 4096;
-    for (auto& c : cases) {
-        try {
-            ReadRequest(c.body, limits);
-            ADD_FAILURE() << c.what << ": accepted";
-        } catch (const VbError& e) {
-            EXPECT_EQ(e.Number(), pv::vberr::InvalidCall) << c.what;
-            EXPECT_FALSE(e.Description().empty()) << c.what;
+    for (auto [form, pack] : kForms) {
+        SCOPED_TRACE(form);
+        Bytes good = pack(Text(R"({"Procedure":"p"})"));
+        Bytes truncated(good.begin(), good.begin() + good.size() / 2);
+        Bytes big(2000, 'x');
+        std::string bigJson = R"({"Procedure":"p","Pad":")" + std::string(5000, 'a') + "\"}";
+        struct Case {
+            const char* what;
+            Bytes body;
+        } cases[] = {
+            {"empty", {}},
+            {"truncated", truncated},
+            {"not compressed", Text(R"({"Procedure":"p"})")},
+            {"compressed garbage", pack(Text("garbage"))},
+            {"array, not object", pack(Text("[1,2]"))},
+            {"unterminated object", pack(Text(R"({"Procedure":"p")"))},
+            {"empty decompressed", pack(Bytes{})},
+            {"trailing bytes after the block", Cat(good, Bytes{1, 2, 3})},
+            {"body over the limit", big},
+            {"decompresses over the limit", pack(Text(bigJson))},
+        };
+        Limits limits;
+        limits.maxBodyBytes = 1000;
+        limits.maxDecompressedBytes = 4096;
+        for (auto& c : cases) {
+            try {
+                ReadRequest(c.body, limits);
+                ADD_FAILURE() << c.what << ": accepted";
+            } catch (const VbError& e) {
+                EXPECT_EQ(e.Number(), pv::vberr::InvalidCall) << c.what;
+                EXPECT_FALSE(e.Description().empty()) << c.what;
+            }
         }
+        EXPECT_NO_THROW(ReadRequest(good, limits));
     }
-    EXPECT_NO_THROW(ReadRequest(good, limits));
 }
 
 TEST(WireAnswer, PayloadRoundTripAndItsGuards) {
-    Bytes payload(5000);
-    for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i % 7);
-    Bytes tail = CryptService::CompressBytes(payload);
+    for (auto [form, pack] : kForms) {
+        SCOPED_TRACE(form);
+        Bytes payload(5000);
+        for (size_t i = 0; i < payload.size(); ++i)
+            payload[i] = static_cast<uint8_t>(i % 7);
+        Bytes tail = pack(payload);
 
-    auto ans = pv::NewJsonObject();
-    ans->Prop("Rows", 3);
-    ans->Prop("ComprBytes", static_cast<int>(tail.size()));
-    Bytes body = WriteAnswer(*ans, tail);
-    EXPECT_EQ(body.size(), ans->SerializeToJsonUtf8().size() + tail.size());
-    auto r = ReadAnswer(body, true, 1 << 20);
-    ASSERT_TRUE(r.json);
-    EXPECT_EQ(r.json->Prop("Rows").ToInt(), 3);
-    ASSERT_TRUE(r.hasPayload);
-    EXPECT_EQ(r.payload, payload);
-    EXPECT_FALSE(ReadAnswer(body, false, 1 << 20).hasPayload);
-    EXPECT_FALSE(ReadAnswer(body, true, 100).hasPayload); // beyond the caller's limit
+        auto ans = pv::NewJsonObject();
+        ans->Prop("Rows", 3);
+        ans->Prop("ComprBytes", static_cast<int>(tail.size()));
+        Bytes body = WriteAnswer(*ans, tail);
+        EXPECT_EQ(body.size(), ans->SerializeToJsonUtf8().size() + tail.size());
+        auto r = ReadAnswer(body, true, 1 << 20);
+        ASSERT_TRUE(r.json);
+        EXPECT_EQ(r.json->Prop("Rows").ToInt(), 3);
+        ASSERT_TRUE(r.hasPayload);
+        EXPECT_EQ(r.payload, payload);
+        EXPECT_FALSE(ReadAnswer(body, false, 1 << 20).hasPayload);
+        EXPECT_FALSE(ReadAnswer(body, true, 100).hasPayload); // beyond the caller's limit
 
-    // A ComprBytes that does not describe the tail is dropped and nothing trails the JSON text.
-    auto stale = pv::NewJsonObject();
-    stale->Prop("ComprBytes", 12);
-    Bytes b2 = WriteAnswer(*stale, tail);
-    EXPECT_EQ(Str(b2), "{}");
-    EXPECT_EQ(Str(WriteAnswer(*stale, {})), "{}");
+        // A ComprBytes that does not describe the tail is dropped and nothing trails the JSON text.
+        auto stale = pv::NewJsonObject();
+        stale->Prop("ComprBytes", 12);
+        Bytes b2 = WriteAnswer(*stale, tail);
+        EXPECT_EQ(Str(b2), "{}");
+        EXPECT_EQ(Str(WriteAnswer(*stale, {})), "{}");
+    }
 }
 
 TEST(WireAnswer, AnswersWithUnusableTrailingPartsDeliverNothing) {
-    Bytes payload(3000, 'z');
-    Bytes tail = CryptService::CompressBytes(payload);
-    auto body = [&](const std::string& m, const Bytes& t) { return Cat(Text(R"({"ComprBytes":)" + m + "}"), t); };
-    size_t L = body("0", tail).size();
-    struct Case {
-        const char* what;
-        Bytes body;
-    } cases[] = {
-        {"zero", body("0", tail)},
-        {"negative", body("-4", tail)},
-        {"L-1", body(std::to_string(L - 1), tail)},
-        {"L", body(std::to_string(L), tail)},
-        {"absurd", body("99999999999", tail)},
-        {"text", body("\"x\"", tail)},
-        {"not compressed", body("10", Bytes(10, 'q'))},
-        {"does not grow", body(std::to_string(CryptService::CompressBytes(Bytes(2, 'a')).size()),
-                               CryptService::CompressBytes(Bytes(2, 'a')))},
-        {"truncated tail", body(std::to_string(tail.size() / 2), Bytes(tail.begin(), tail.begin() + tail.size() / 2))},
-    };
-    for (auto& c : cases) {
-        auto r = ReadAnswer(c.body, true, 1 << 20);
-        EXPECT_TRUE(r.json) << c.what;
-        EXPECT_FALSE(r.hasPayload) << c.what;
-        EXPECT_TRUE(r.payload.empty()) << c.what;
+    for (auto [form, pack] : kForms) {
+        SCOPED_TRACE(form);
+        Bytes payload(3000, 'z');
+        Bytes tail = pack(payload);
+        auto body = [&](const std::string& m, const Bytes& t) {
+            return Cat(Text(R"({"ComprBytes":)" + m + "}"), t);
+        };
+        size_t L = body("0", tail).size();
+        struct Case {
+            const char* what;
+            Bytes body;
+        } cases[] = {
+            {"zero", body("0", tail)},
+            {"negative", body("-4", tail)},
+            {"L-1", body(std::to_string(L - 1), tail)},
+            {"L", body(std::to_string(L), tail)},
+            {"absurd", body("99999999999", tail)},
+            {"text", body("\"x\"", tail)},
+            {"not compressed", body("10", Bytes(10, 'q'))},
+            {"does not grow", body(std::to_string(pack(Bytes(2, 'a')).size()), pack(Bytes(2, 'a')))},
+            {"truncated tail",
+             body(std::to_string(tail.size() / 2), Bytes(tail.begin(), tail.begin() + tail.size() / 2))},
+        };
+        for (auto& c : cases) {
+            auto r = ReadAnswer(c.body, true, 1 << 20);
+            EXPECT_TRUE(r.json) << c.what;
+            EXPECT_FALSE(r.hasPayload) << c.what;
+            EXPECT_TRUE(r.payload.empty()) << c.what;
+        }
+        for (const Bytes& notJson :
+             {Bytes{}, Text("<html>"), Text("[1]"), Text("{\"a\":"), Bytes{0x78, 0x9c, 1}})
+            EXPECT_FALSE(ReadAnswer(notJson, true, 1 << 20).json);
     }
-    for (const Bytes& notJson : {Bytes{}, Text("<html>"), Text("[1]"), Text("{\"a\":"), Bytes{0x78, 0x9c, 1}})
-        EXPECT_FALSE(ReadAnswer(notJson, true, 1 << 20).json);
 }
 
 TEST(WireTexts, ErrorTexts) {
@@ -202,8 +228,9 @@ TEST(WirePaths, OutsideInputStaysInItsFolder) {
     EXPECT_EQ(ConfinedPath(app, "sub/x.vbs"), (root / "app" / "sub" / "x.vbs").string());
     EXPECT_EQ(ConfinedPath(app + "/", "sub\\x.vbs"), (root / "app" / "sub" / "x.vbs").string());
     EXPECT_EQ(ConfinedPath(app, "sub/../new.db"), (root / "app" / "new.db").string());
-    for (const std::string& bad : std::vector<std::string>{"../x", "../secret", "/etc/passwd", "\\etc\\passwd", "C:x", "sub/../../secret", "link",
-                            "", ".", "sub/..", std::string("a\0b", 3), "a\nb"}) {
+    for (const std::string& bad : std::vector<std::string>{
+             "../x", "../secret", "/etc/passwd", "\\etc\\passwd", "C:x", "sub/../../secret", "link", "", ".",
+             "sub/..", std::string("a\0b", 3), "a\nb"}) {
         try {
             ConfinedPath(app, bad);
             ADD_FAILURE() << "accepted: " << bad;
