@@ -2,7 +2,8 @@
 //   SmallCalls: 1,000 sequential calls with a small request and answer;
 //   RecordsetCalls: paired rounds of 10 echo calls bringing back 1 MB and 10 calls bringing back a
 //   recordset of about 1 MB; printed are the medians per call and echo / Wirecall (1 = as fast);
-//   RecordsetCallSections: where the time of one recordset call goes, each step timed alone in-process.
+//   RecordsetCallSections: where the time of one recordset call goes, each step timed alone in-process
+//   (the rows of a recordset are read from its content when first used: timed apart).
 // The process keeps its heap between calls as the page host's process does (both sides alike).
 #include <benchmark/benchmark.h>
 
@@ -185,7 +186,7 @@ void RecordsetCallSections(benchmark::State& state) {
     auto cnn = pv::SqliteConnection::Create();
     cnn->OpenDB((Env().root / "Data" / "bench.db").string(), "", true);
     cnn->QueryRowsAsContent(true); // as the host's data connections write their rows
-    std::vector<double> query, compress, decompress, read;
+    std::vector<double> query, compress, decompress, read, rows;
     for (auto _ : state) {
         auto t0 = Clock::now();
         pv::Bytes content = cnn->Query(Env().rowsSql)->Content();
@@ -197,13 +198,18 @@ void RecordsetCallSections(benchmark::State& state) {
         pv::Bytes unpacked = pv::CryptService::DecompressBytes(packed);
         decompress.push_back(Seconds(t0));
         t0 = Clock::now();
-        pv::NewRecordset()->Content(unpacked);
+        auto rs = pv::NewRecordset();
+        rs->Content(std::move(unpacked));
         read.push_back(Seconds(t0));
+        t0 = Clock::now();
+        benchmark::DoNotOptimize(rs->ValueMatrix(0, 0));
+        rows.push_back(Seconds(t0));
         state.SetIterationTime(query.back() + compress.back() + decompress.back() + read.back());
     }
     std::printf("one recordset call's steps: query and content %.1f ms, compression %.1f ms, decompression %.1f ms, "
-                "recordset read back %.1f ms (medians)\n",
-                Median(query) * 1000, Median(compress) * 1000, Median(decompress) * 1000, Median(read) * 1000);
+                "recordset read back %.1f ms (medians); its rows, read when first used: %.1f ms more\n",
+                Median(query) * 1000, Median(compress) * 1000, Median(decompress) * 1000, Median(read) * 1000,
+                Median(rows) * 1000);
 }
 
 } // namespace

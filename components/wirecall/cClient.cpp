@@ -125,7 +125,7 @@ std::shared_ptr<KeyedCollection> cClient::DoRPC(std::string url, const std::shar
         // No ADO on this platform: an object named "Recordset" takes the byte-array way as well.
         auto obj = extraOut->IsObject() ? extraOut->ToObject() : nullptr;
         if (auto rs = std::dynamic_pointer_cast<cRecordset>(obj)) {
-            rs->Content(r.payload); // read in place, without a copy through a Variant
+            rs->Content(std::move(r.payload)); // kept as it is, without a copy through a Variant
         } else if (obj && obj->TypeName() == "cRecordset") {
             Variant content(std::move(r.payload));
             obj->Invoke("Content", CallKind::PropertyLet, std::span<Variant>(&content, 1));

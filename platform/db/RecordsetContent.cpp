@@ -57,6 +57,16 @@ struct Reader {
         return s;
     }
     std::string Str() { return std::string(Raw()); }
+    void SkipValue() {
+        switch (U8()) {
+        case TNull: break;
+        case TLong:
+        case TDouble: U64(); break;
+        case TText:
+        case TBytes: Raw(); break;
+        default: Bad("unknown value kind");
+        }
+    }
     Variant Value() {
         switch (U8()) {
         case TNull: return Variant::Null();
@@ -106,8 +116,9 @@ Bytes Write(const RecordsetData& d, bool changesOnly) {
     return w.Finish(false, changesOnly ? 1 : static_cast<uint32_t>(d.pos + 1));
 }
 
-// Reads content into `d` (its connection is left as it is); raises on anything that is not exactly the format.
-void Read(const Bytes& bytes, RecordsetData& into) {
+// Reads content into `into` (its connection is left as it is), or with no `into` only checks it; raises on
+// anything that is not exactly the format. Returns the number of rows that are not deleted.
+size_t Read(const Bytes& bytes, RecordsetData* into) {
     Reader r{bytes.data(), bytes.size()};
     r.Need(sizeof kMagic);
     if (std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) Bad("not a recordset");
@@ -116,22 +127,32 @@ void Read(const Bytes& bytes, RecordsetData& into) {
     if (r.U8() != kVersion) Bad("unsupported version");
     if (r.U8() > 1) Bad("unknown kind");
 
+    const bool build = into != nullptr;
     RecordsetData d;
-    d.baseTable = r.Str();
+    auto text = [&](std::string& to) {
+        if (build)
+            to = r.Str();
+        else
+            r.Raw();
+    };
+    text(d.baseTable);
     uint32_t pk = r.U32();
     uint32_t ncols = r.U32();
     if (ncols > kMaxColumns || ncols > r.left / 12) Bad("column count");
     if (pk > ncols) Bad("key column");
     d.pkColumn = static_cast<int>(pk) - 1;
-    d.columns.resize(ncols);
-    for (auto& c : d.columns) {
-        c.name = r.Str();
-        c.declType = r.Str();
-        c.origin = r.Str();
+    Column unused;
+    if (build) d.columns.resize(ncols);
+    for (uint32_t i = 0; i < ncols; ++i) {
+        auto& c = build ? d.columns[i] : unused;
+        text(c.name);
+        text(c.declType);
+        text(c.origin);
     }
     uint32_t nrows = r.U32();
     if (nrows > r.left / (11 + ncols)) Bad("row count");
-    d.rows.reserve(nrows);
+    if (build) d.rows.reserve(nrows);
+    size_t live = 0;
     for (uint32_t k = 0; k < nrows; ++k) {
         Row row;
         uint8_t state = r.U8();
@@ -145,14 +166,20 @@ void Read(const Bytes& bytes, RecordsetData& into) {
         if (hasChanged > 1) Bad("change flag");
         if (hasChanged) {
             r.Need(ncols);
-            row.changed.assign(r.p, r.p + ncols);
+            for (uint32_t i = 0; i < ncols; ++i)
+                if (r.p[i] > 1) Bad("change mask");
+            if (build) row.changed.assign(r.p, r.p + ncols);
             r.p += ncols;
             r.left -= ncols;
-            for (auto c : row.changed)
-                if (c > 1) Bad("change mask");
         }
-        row.values.reserve(ncols);
-        for (uint32_t i = 0; i < ncols; ++i) row.values.push_back(r.Value());
+        if (build) {
+            row.values.reserve(ncols);
+            for (uint32_t i = 0; i < ncols; ++i) row.values.push_back(r.Value());
+        } else {
+            for (uint32_t i = 0; i < ncols; ++i) r.SkipValue();
+        }
+        if (row.state != RowState::Deleted) ++live;
+        if (!build) continue;
         if (row.state == RowState::Deleted)
             d.deleted.push_back(std::move(row));
         else
@@ -160,10 +187,13 @@ void Read(const Bytes& bytes, RecordsetData& into) {
     }
     uint32_t pos = r.U32();
     if (r.left != 0) Bad("trailing bytes");
-    if (pos > d.rows.size() + 1) Bad("position");
-    d.pos = static_cast<int>(pos) - 1;
-    d.connection = into.connection;
-    into = std::move(d);
+    if (pos > live + 1) Bad("position");
+    if (build) {
+        d.pos = static_cast<int>(pos) - 1;
+        d.connection = into->connection;
+        *into = std::move(d);
+    }
+    return live;
 }
 
 } // namespace
@@ -171,9 +201,14 @@ void Read(const Bytes& bytes, RecordsetData& into) {
 Bytes cRecordset::Content() const { return written_.empty() ? Write(*d_, false) : written_; }
 Bytes cRecordset::ContentChangesOnly() const { return Write(D(), true); }
 
-void cRecordset::Content(const Bytes& bytes) {
-    Read(bytes, *d_);
-    Bytes().swap(written_);
+void cRecordset::Content(const Bytes& bytes) { Content(Bytes(bytes)); }
+
+// Checked now, read into rows when first used: a caller that only counts the rows or passes the
+// content on never pays for building them.
+void cRecordset::Content(Bytes&& bytes) {
+    const size_t rows = Read(bytes, nullptr);
+    written_ = std::move(bytes);
+    writtenRows_ = rows;
 }
 
 void cRecordset::SetWrittenRows(Bytes content, size_t rows) {
@@ -182,7 +217,7 @@ void cRecordset::SetWrittenRows(Bytes content, size_t rows) {
 }
 
 void cRecordset::ReadWrittenRows() const {
-    Read(written_, *d_);
+    Read(written_, d_.get());
     Bytes().swap(written_);
 }
 

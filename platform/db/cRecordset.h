@@ -105,12 +105,14 @@ public:
     // this format, or are damaged, raise VbError 5 and leave the recordset unchanged.
     Bytes Content() const;
     void Content(const Bytes& bytes);
+    void Content(Bytes&& bytes);
     Bytes ContentChangesOnly() const; // only pending inserts, updates and deletes
 
     dbdetail::RecordsetData& Data() { return D(); }
     const dbdetail::RecordsetData& Data() const { return D(); }
     // For queries whose rows are written as content straight from the statement: the rows are read
-    // from it only when first needed. The columns, key and connection are set on Data() beforehand.
+    // from it only when first needed (as for content let above). The columns, key and connection are
+    // set on Data() beforehand.
     void SetWrittenRows(Bytes content, size_t rows);
 
 private:

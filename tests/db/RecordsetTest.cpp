@@ -240,6 +240,16 @@ TEST_F(Recordset, ContentRoundTripAndRejectsForeignBytes) {
     EXPECT_THROW(copy->Content(badVersion), VbError);
     EXPECT_EQ(copy->RecordCount(), 5);
     EXPECT_EQ(copy->Content(), bytes);
+
+    // The let checks the bytes at once and reads the rows when they are first used: a damaged let in
+    // between leaves the content let before, rows not yet read included.
+    auto pending = NewRecordset();
+    pending->Content(bytes);
+    EXPECT_THROW(pending->Content(longer), VbError);
+    EXPECT_EQ(pending->RecordCount(), 5);
+    EXPECT_EQ(pending->Content(), bytes);
+    EXPECT_EQ(pending->AbsolutePosition(), 2);
+    EXPECT_EQ(pending->ValueMatrix(4, 1), rs->ValueMatrix(4, 1));
 }
 
 // Rows written as content straight from the statement are the rows a query reads into values: the same
