@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -117,6 +118,26 @@ class PieceHelpers {
     unsigned threads_ = 0;
 };
 
+// each(0) .. each(count - 1) here and on up to threads - 1 helpers; the first failure is raised once
+// every run has ended, and no piece starts after it.
+void ForEachPiece(size_t count, unsigned threads, const std::function<void(size_t)>& each) {
+    std::atomic<size_t> next{0};
+    std::exception_ptr failure;
+    std::atomic<bool> failed{false};
+    auto work = [&] {
+        for (size_t i; !failed && (i = next++) < count;) {
+            try {
+                each(i);
+            } catch (...) {
+                if (!failed.exchange(true)) failure = std::current_exception();
+            }
+        }
+    };
+    PieceHelpers::Get().RunAlongside(
+        work, static_cast<unsigned>(std::min<size_t>(std::max(threads, 1u), count) - 1));
+    if (failure) std::rethrow_exception(failure);
+}
+
 constexpr uint8_t ZstdMagic[] = {0x28, 0xB5, 0x2F, 0xFD};
 constexpr int ZstdLevel = 1;
 // Frame sizes are taken on trust up to this many times the input; beyond, a measuring pass runs first,
@@ -125,13 +146,16 @@ constexpr size_t TrustedRatio = 8;
 constexpr size_t TrustedFloor = size_t(64) << 10;
 // Window of the measuring pass; the wire's frames are single pieces far below it.
 constexpr int MaxWindowLog = 23;
+// Frames of one input are read side by side on up to this many threads, as many as the wire writes on.
+constexpr unsigned DecompressThreads = 4;
 
 bool IsZstd(std::span<const uint8_t> data) {
     return data.size() >= sizeof ZstdMagic && std::memcmp(data.data(), ZstdMagic, sizeof ZstdMagic) == 0;
 }
 
 [[noreturn]] void RaiseZstd(size_t code) {
-    if (ZSTD_getErrorCode(code) == ZSTD_error_srcSize_wrong) Raise(vberr::InvalidCall, "The compressed data is truncated");
+    if (ZSTD_getErrorCode(code) == ZSTD_error_srcSize_wrong)
+        Raise(vberr::InvalidCall, "The compressed data is truncated");
     Raise(vberr::InvalidCall, std::string("The compressed data is corrupt: ") + ZSTD_getErrorName(code));
 }
 
@@ -197,6 +221,10 @@ size_t MeasureZstd(std::span<const uint8_t> data, size_t maxSize) {
 
 Bytes DecompressZstd(std::span<const uint8_t> data, size_t maxSize,
                      const CryptService::AllocationCheck& beforeAllocating) {
+    struct Frame {
+        size_t at, bytes, size, out;
+    };
+    std::vector<Frame> frames;
     size_t stated = 0;
     bool allStated = true;
     for (size_t at = 0; at < data.size();) {
@@ -208,13 +236,30 @@ Bytes DecompressZstd(std::span<const uint8_t> data, size_t maxSize,
             allStated = false;
         else if (size > maxSize - stated)
             RaiseLimit(maxSize);
-        else
+        else {
+            frames.push_back({at, n, static_cast<size_t>(size), stated});
             stated += static_cast<size_t>(size);
+        }
         at += n;
     }
     const size_t trusted =
         data.size() < SIZE_MAX / TrustedRatio ? std::max(TrustedFloor, data.size() * TrustedRatio) : SIZE_MAX;
-    const size_t total = allStated && stated <= trusted ? stated : MeasureZstd(data, maxSize);
+    if (allStated && stated <= trusted) {
+        // Each frame into its own place, side by side.
+        if (beforeAllocating) beforeAllocating(stated);
+        Bytes out(stated);
+        ForEachPiece(frames.size(), DecompressThreads, [&](size_t i) {
+            const Frame& f = frames[i];
+            uint8_t none = 0;
+            const size_t got =
+                ZSTD_decompressDCtx(&ThreadZstdDecompressor(), f.size ? out.data() + f.out : &none, f.size,
+                                    data.data() + f.at, f.bytes);
+            if (ZSTD_isError(got)) RaiseZstd(got);
+            if (got != f.size) Raise(vberr::InvalidCall, "The compressed data is corrupt");
+        });
+        return out;
+    }
+    const size_t total = MeasureZstd(data, maxSize);
     if (beforeAllocating) beforeAllocating(total);
     Bytes out(total);
     uint8_t none = 0;
@@ -231,22 +276,10 @@ Bytes CryptService::CompressBytesFast(std::span<const uint8_t> data, unsigned th
     const size_t count = std::max<size_t>(1, (data.size() + PieceBytes - 1) / PieceBytes);
     if (count == 1) return ZstdFrame(data);
     std::vector<Bytes> pieces(count);
-    std::atomic<size_t> next{0};
-    std::exception_ptr failure;
-    std::atomic<bool> failed{false};
-    auto work = [&] {
-        for (size_t i; !failed && (i = next++) < count;) {
-            try {
-                pieces[i] = ZstdFrame(
-                    data.subspan(i * PieceBytes, std::min(PieceBytes, data.size() - i * PieceBytes)));
-            } catch (...) {
-                if (!failed.exchange(true)) failure = std::current_exception();
-            }
-        }
-    };
-    PieceHelpers::Get().RunAlongside(
-        work, static_cast<unsigned>(std::min<size_t>(std::max(threads, 1u), count) - 1));
-    if (failure) std::rethrow_exception(failure);
+    ForEachPiece(count, threads, [&](size_t i) {
+        pieces[i] =
+            ZstdFrame(data.subspan(i * PieceBytes, std::min(PieceBytes, data.size() - i * PieceBytes)));
+    });
     size_t total = 0;
     for (const auto& p : pieces)
         total += p.size();

@@ -252,6 +252,9 @@ TEST(Compression, FastFormReadsBackWhateverTheThreadsAndIsSmaller) {
             EXPECT_EQ(CryptService::CompressBytesFast(data, threads), one);
         if (size == 5 * P) {
             EXPECT_LT(one.size(), CryptService::CompressBytes(data, 1).size());
+            Bytes damaged = one; // a frame in the middle, read beside the others
+            damaged[damaged.size() / 2] ^= 0x5A;
+            EXPECT_EQ(ErrorNumberOf([&] { CryptService::DecompressBytes(damaged); }), vberr::InvalidCall);
         }
     }
 }
