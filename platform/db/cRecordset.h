@@ -102,7 +102,8 @@ public:
     void ActiveConnection(const std::shared_ptr<SqliteConnection>& connection);
 
     // Serialised form (own versioned binary format). The let replaces everything; bytes that are not
-    // this format, or are damaged, raise VbError 5 and leave the recordset unchanged.
+    // this format, or are damaged, raise VbError 5 and leave the recordset unchanged. The let checks the
+    // bytes at once; its rows are read from them when first used.
     Bytes Content() const;
     void Content(const Bytes& bytes);
     void Content(Bytes&& bytes);
@@ -111,8 +112,8 @@ public:
     dbdetail::RecordsetData& Data() { return D(); }
     const dbdetail::RecordsetData& Data() const { return D(); }
     // For queries whose rows are written as content straight from the statement: the rows are read
-    // from it only when first needed (as for content let above). The columns, key and connection are
-    // set on Data() beforehand.
+    // from it only when first needed, as after a content let. The columns, key and connection are set on
+    // Data() beforehand.
     void SetWrittenRows(Bytes content, size_t rows);
 
 private:
