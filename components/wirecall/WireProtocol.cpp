@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <thread>
 
 namespace wirecall {
 
@@ -66,10 +65,7 @@ Bytes SerializeUtf8(DispatchObject& json) {
     return v.IsBytes() ? std::move(v.AsBytes()) : v.ToBytes();
 }
 
-Bytes CompressForWire(std::span<const uint8_t> bytes) {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    return CryptService::CompressBytesFast(bytes, std::min(cores, WireCompressionThreads));
-}
+Bytes CompressForWire(std::span<const uint8_t> bytes) { return CryptService::CompressBytesFast(bytes); }
 
 Bytes WriteRequest(DispatchObject& request, const Bytes* extraIn) {
     if (extraIn) SetKey(request, KeyExtraBytes, static_cast<int32_t>(extraIn->size()));

@@ -65,9 +65,8 @@ Bytes SerializeUtf8(DispatchObject& json);
 // buffer does not begin with a JSON object.
 std::shared_ptr<pv::KeyedCollection> ParseJsonObjectPrefix(std::span<const uint8_t> bytes);
 
-// Both directions use the platform's fast form, a large body in pieces on up to four threads: most of a
+// Both directions use the platform's fast form, a large body in pieces on several threads: most of a
 // large call's time went into compressing and decompressing. Bodies in the zlib form read as well.
-inline constexpr unsigned WireCompressionThreads = 4;
 Bytes CompressForWire(std::span<const uint8_t> bytes);
 
 // Request body: compress(JSON text + extra input). With extra input, ExtraBytes is set on the object

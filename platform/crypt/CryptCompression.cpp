@@ -118,7 +118,8 @@ class PieceHelpers {
     unsigned threads_ = 0;
 };
 
-// each(0) .. each(count - 1) here and on up to threads - 1 helpers; the first failure is raised once
+// each(0) .. each(count - 1) here and on up to threads - 1 helpers (fewer than the machine's cores); the
+// first failure is raised once
 // every run has ended, and no piece starts after it.
 void ForEachPiece(size_t count, unsigned threads, const std::function<void(size_t)>& each) {
     std::atomic<size_t> next{0};
@@ -133,8 +134,9 @@ void ForEachPiece(size_t count, unsigned threads, const std::function<void(size_
             }
         }
     };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     PieceHelpers::Get().RunAlongside(
-        work, static_cast<unsigned>(std::min<size_t>(std::max(threads, 1u), count) - 1));
+        work, static_cast<unsigned>(std::min<size_t>(std::clamp(threads, 1u, cores), count) - 1));
     if (failure) std::rethrow_exception(failure);
 }
 
@@ -146,8 +148,6 @@ constexpr size_t TrustedRatio = 8;
 constexpr size_t TrustedFloor = size_t(64) << 10;
 // Window of the measuring pass; the wire's frames are single pieces far below it.
 constexpr int MaxWindowLog = 23;
-// Frames of one input are read side by side on up to this many threads, as many as the wire writes on.
-constexpr unsigned DecompressThreads = 4;
 
 bool IsZstd(std::span<const uint8_t> data) {
     return data.size() >= sizeof ZstdMagic && std::memcmp(data.data(), ZstdMagic, sizeof ZstdMagic) == 0;
@@ -179,15 +179,29 @@ ZSTD_CCtx& ThreadZstdCompressor() {
     return *c;
 }
 
+// Each use starts a new session; the window limit stays from the making.
 ZSTD_DCtx& ThreadZstdDecompressor() {
     struct Free {
         void operator()(ZSTD_DCtx* d) const { ZSTD_freeDCtx(d); }
     };
-    thread_local std::unique_ptr<ZSTD_DCtx, Free> d(ZSTD_createDCtx());
-    if (!d || ZSTD_isError(ZSTD_DCtx_reset(d.get(), ZSTD_reset_session_and_parameters)) ||
-        ZSTD_isError(ZSTD_DCtx_setParameter(d.get(), ZSTD_d_windowLogMax, MaxWindowLog)))
+    thread_local std::unique_ptr<ZSTD_DCtx, Free> d = [] {
+        std::unique_ptr<ZSTD_DCtx, Free> made(ZSTD_createDCtx());
+        if (made && ZSTD_isError(ZSTD_DCtx_setParameter(made.get(), ZSTD_d_windowLogMax, MaxWindowLog)))
+            made.reset();
+        return made;
+    }();
+    if (!d || ZSTD_isError(ZSTD_DCtx_reset(d.get(), ZSTD_reset_session_only)))
         Raise(vberr::OutOfMemory, "The decompressor could not be initialised");
     return *d;
+}
+
+// `src` (whole frames) into out[0..size), which it must fill exactly.
+void DecompressFramesInto(uint8_t* out, size_t size, std::span<const uint8_t> src) {
+    uint8_t none = 0;
+    const size_t got =
+        ZSTD_decompressDCtx(&ThreadZstdDecompressor(), size ? out : &none, size, src.data(), src.size());
+    if (ZSTD_isError(got)) RaiseZstd(got);
+    if (got != size) Raise(vberr::InvalidCall, "The compressed data is corrupt");
 }
 
 // One frame with its content size and checksum.
@@ -248,25 +262,16 @@ Bytes DecompressZstd(std::span<const uint8_t> data, size_t maxSize,
         // Each frame into its own place, side by side.
         if (beforeAllocating) beforeAllocating(stated);
         Bytes out(stated);
-        ForEachPiece(frames.size(), DecompressThreads, [&](size_t i) {
+        ForEachPiece(frames.size(), CryptService::FastThreads, [&](size_t i) {
             const Frame& f = frames[i];
-            uint8_t none = 0;
-            const size_t got =
-                ZSTD_decompressDCtx(&ThreadZstdDecompressor(), f.size ? out.data() + f.out : &none, f.size,
-                                    data.data() + f.at, f.bytes);
-            if (ZSTD_isError(got)) RaiseZstd(got);
-            if (got != f.size) Raise(vberr::InvalidCall, "The compressed data is corrupt");
+            DecompressFramesInto(out.data() + f.out, f.size, data.subspan(f.at, f.bytes));
         });
         return out;
     }
     const size_t total = MeasureZstd(data, maxSize);
     if (beforeAllocating) beforeAllocating(total);
     Bytes out(total);
-    uint8_t none = 0;
-    const size_t got = ZSTD_decompressDCtx(&ThreadZstdDecompressor(), total ? out.data() : &none, total,
-                                           data.data(), data.size());
-    if (ZSTD_isError(got)) RaiseZstd(got);
-    if (got != total) Raise(vberr::InvalidCall, "The compressed data is corrupt");
+    DecompressFramesInto(out.data(), total, data);
     return out;
 }
 

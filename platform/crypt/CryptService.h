@@ -56,10 +56,11 @@ public:
     static Bytes DecompressBytes(std::span<const uint8_t> data, size_t maxSize = DefaultDecompressLimit,
                                  const AllocationCheck& beforeAllocating = nullptr);
     // Faster to make and to read than the zlib form at its fastest level, and smaller: zstd frames
-    // with checksums, one per piece of PieceBytes, made on up to `threads` threads. The bytes do not
-    // depend on `threads`.
+    // with checksums, one per piece of PieceBytes, made on up to `threads` threads (never more than the
+    // machine's cores) and read on up to FastThreads. The bytes do not depend on `threads`.
     static constexpr size_t PieceBytes = size_t(256) << 10;
-    static Bytes CompressBytesFast(std::span<const uint8_t> data, unsigned threads);
+    static constexpr unsigned FastThreads = 4;
+    static Bytes CompressBytesFast(std::span<const uint8_t> data, unsigned threads = FastThreads);
     static Bytes Compress(std::span<const uint8_t> data, int level = -1) { return CompressBytes(data, level); }
     static Bytes Decompress(std::span<const uint8_t> data, size_t maxSize = DefaultDecompressLimit) {
         return DecompressBytes(data, maxSize);
