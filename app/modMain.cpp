@@ -216,10 +216,12 @@ int Main() {
     // Without a display the windows would stay invisible and the loop would wait for nothing.
     const char* headless = std::getenv("PV_HEADLESS");
     if (!(headless && std::string_view(headless) == "1") && WidgetEngine::IsHeadless()) {
-        AppSystemMessage(
-            "The program needs a display. To run it under a virtual X server:\n  xvfb-run -a -s '-screen 0 "
-            "1920x1080x24' '" +
-            FileSystem::ProgramFolder() + "/Pellavine'");
+        std::string why = "The program needs a display.";
+        if (const char* display = std::getenv("DISPLAY"); display && *display)
+            why = "The program could not open the display \"" + std::string(display) + "\" (" +
+                  WidgetEngine::DisplayFailure() + ").";
+        AppSystemMessage(why + " To run it under a virtual X server:\n  xvfb-run -a -s '-screen 0 1920x1080x24' '" +
+                         FileSystem::ProgramFolder() + "/Pellavine'");
         return 1;
     }
     if (!StartUp()) return 1;

@@ -100,7 +100,8 @@ std::u16string Utf8ToUtf16(std::string_view utf8);
 int SdlKeyToVk(int32_t sdlKey);
 
 std::unique_ptr<Backend> CreateHeadlessBackend();
-std::unique_ptr<Backend> CreateSdl2Backend(); // nullptr when no display can be opened
+// nullptr when no display can be opened; failure then says why.
+std::unique_ptr<Backend> CreateSdl2Backend(std::string& failure);
 
 } // namespace ui_detail
 } // namespace pv

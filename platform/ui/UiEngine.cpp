@@ -27,10 +27,17 @@ Engine& Engine::Get() {
 Backend& Engine::backend() {
     if (!backend_) {
         const char* h = std::getenv("PV_HEADLESS");
-        if (!(h && std::string(h) == "1")) backend_ = CreateSdl2Backend();
-        if (!backend_) backend_ = CreateHeadlessBackend();
+        backend_ = MakeBackend(h && std::string(h) == "1");
     }
     return *backend_;
+}
+
+std::unique_ptr<Backend> Engine::MakeBackend(bool headless) {
+    std::unique_ptr<Backend> b;
+    displayFailure_.clear();
+    if (!headless) b = CreateSdl2Backend(displayFailure_);
+    if (!b) b = CreateHeadlessBackend();
+    return b;
 }
 
 void Engine::SetBackend(std::unique_ptr<Backend> b, bool force) {

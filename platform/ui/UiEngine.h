@@ -57,6 +57,10 @@ public:
     Backend& backend();
     bool HasBackend() const { return backend_ != nullptr; }
     void SetBackend(std::unique_ptr<Backend> b, bool force = false);
+    // The windowing backend when a display opens, else the headless one (always when asked).
+    std::unique_ptr<Backend> MakeBackend(bool headless);
+    // Why the last display could not be opened; empty when it opened or none was tried.
+    const std::string& DisplayFailure() const { return displayFailure_; }
     int64_t Now();
 
     // forms
@@ -150,6 +154,7 @@ private:
     Engine() = default;
     void UpdateTip();
     std::unique_ptr<Backend> backend_;
+    std::string displayFailure_;
     std::vector<std::shared_ptr<FormWindow>> forms_;
     std::vector<std::weak_ptr<FormWindow>> all_;
     std::vector<std::weak_ptr<PlatformTimer>> timers_;

@@ -25,13 +25,12 @@ WidgetEngine& WidgetEngine::Instance() {
 void WidgetEngine::UseHeadless(bool headless) {
     auto& e = Engine::Get();
     if (e.HasBackend() && e.backend().IsHeadless() == headless) return;
-    std::unique_ptr<ui_detail::Backend> b;
-    if (!headless) b = ui_detail::CreateSdl2Backend();
-    if (!b) b = ui_detail::CreateHeadlessBackend();
-    e.SetBackend(std::move(b));
+    e.SetBackend(e.MakeBackend(headless));
 }
 
 bool WidgetEngine::IsHeadless() { return Engine::Get().backend().IsHeadless(); }
+
+std::string WidgetEngine::DisplayFailure() { return Engine::Get().DisplayFailure(); }
 
 std::shared_ptr<cTheme> WidgetEngine::Theme() const {
     auto& e = Engine::Get();

@@ -67,6 +67,8 @@ public:
     // (headless when no display can be opened). Switching is possible while no window is loaded.
     static void UseHeadless(bool headless = true);
     static bool IsHeadless();
+    // Why no display could be opened (empty when one was, or when headless was asked for).
+    static std::string DisplayFailure();
 
     std::shared_ptr<cTheme> Theme() const;
     void Theme(std::shared_ptr<cTheme> theme);

@@ -46,8 +46,9 @@ inline std::string Output(const std::string& cmd) {
 
 struct Program {
     pid_t pid = -1;
+    int exitCode = -1; // once it has ended
     std::string errFile;
-    // extraEnv adds NAME=value entries; a bare NAME removes that variable.
+    // extraEnv sets NAME=value entries in place of the inherited ones; a bare NAME removes that variable.
     Program(const std::string& exe, std::vector<std::string> extraEnv = {}) {
         // A file of each start's own: a program started again must not write into a file the last one's
         // end removes.
@@ -60,7 +61,7 @@ struct Program {
         std::vector<std::string> env;
         auto removed = [&](const std::string& entry) {
             for (auto& e : extraEnv)
-                if (e.find('=') == std::string::npos && entry.rfind(e + "=", 0) == 0) return true;
+                if (entry.rfind(e.substr(0, e.find('=')) + "=", 0) == 0) return true;
             return false;
         };
         // The program inherits the test command's sanitizer options, leak detection included.
@@ -77,15 +78,17 @@ struct Program {
     }
     // Exit code, or -1 when it did not end within the time.
     int WaitExit(int seconds) {
-        for (int i = 0; i < seconds * 10; ++i) {
+        // Asked at least once: WaitExit(0) tells whether the program has ended by now.
+        for (int i = 0; exitCode < 0; ++i) {
             int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+            if (pid > 0 && waitpid(pid, &status, WNOHANG) == pid) {
+                exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+                break;
             }
+            if (i >= seconds * 10) return -1;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        return -1;
+        return exitCode;
     }
     std::string Errors() const {
         std::ifstream in(errFile);
@@ -94,7 +97,7 @@ struct Program {
         return s.str();
     }
     ~Program() {
-        if (pid > 0) {
+        if (pid > 0 && exitCode < 0) {
             kill(pid, SIGTERM);
             if (WaitExit(5) < 0) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
         }

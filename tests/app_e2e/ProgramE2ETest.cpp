@@ -537,14 +537,28 @@ TEST(ProgramStart, FailuresEndWithOneOpenDBErrorAndNoWindow) {
     }
 }
 
-// Without a display the program says that it needs one and how to run it under Xvfb.
+// Without a display, or with one that does not open, the program says so (and why) and how to run it
+// under Xvfb.
 TEST(ProgramStart, WithoutADisplayItSaysHowToRunIt) {
-    Program program(kApp + "/Pellavine", {"DISPLAY", "WAYLAND_DISPLAY", "PV_HEADLESS"});
-    EXPECT_EQ(program.WaitExit(120), 1) << program.Errors();
-    const std::string err = program.Errors();
-    EXPECT_NE(err.find("needs a display"), std::string::npos) << err;
-    EXPECT_NE(err.find("xvfb-run -a -s '-screen 0 1920x1080x24' '" + kApp + "/Pellavine'"), std::string::npos) << err;
-    EXPECT_EQ(err.find("can never come"), std::string::npos) << err;
+    struct Case {
+        std::vector<std::string> env;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {{"DISPLAY", "WAYLAND_DISPLAY", "PV_HEADLESS"}, "The program needs a display."},
+        {{"DISPLAY=:4321", "WAYLAND_DISPLAY", "PV_HEADLESS"}, "The program could not open the display \":4321\" ("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        Program program(kApp + "/Pellavine", c.env);
+        EXPECT_EQ(program.WaitExit(120), 1) << program.Errors();
+        const std::string err = program.Errors();
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_EQ(err.find("()"), std::string::npos) << "a reason is given: " << err;
+        EXPECT_NE(err.find("xvfb-run -a -s '-screen 0 1920x1080x24' '" + kApp + "/Pellavine'"), std::string::npos)
+            << err;
+        EXPECT_EQ(err.find("can never come"), std::string::npos) << err;
+    }
 }
 
 // The system messages of a failed start appear on a bare X server (no core fonts): drawn by the

@@ -242,8 +242,9 @@ TEST_F(Commands, TheSettingsMenuListsWhatTheLayerHasInTheTablesOrder) {
             entries.push_back(view->MenuSettings->SubItem(i)->Key());
         EXPECT_EQ(entries, c.entries);
         EXPECT_EQ(view->MenuSettings->Key(), "MenuSettings");
-        if (view->MenuSettings->HasSubItem("DuplicateLayer"))
+        if (view->MenuSettings->HasSubItem("DuplicateLayer")) {
             EXPECT_EQ(view->MenuSettings->SubItems("DuplicateLayer")->Enabled(), c.duplicateEnabled);
+        }
         // The bar's "Config" follows: disabled for an empty menu.
         EXPECT_EQ(ItemEnabled(*view->tbarLayers, "Config"), !c.entries.empty());
     }

@@ -310,7 +310,9 @@ void ExpectItems(cwToolBar& bar, std::span<const ItemRow> rows, bool states, con
         EXPECT_EQ(item->Caption, "") << r.key;
         EXPECT_EQ(item->ArrowType, r.arrow ? 1 : 0) << r.key;
         EXPECT_EQ(item->IsCheckable, r.checkable) << r.key;
-        if (states) EXPECT_EQ(w.Enabled(), r.enabled) << r.key;
+        if (states) {
+            EXPECT_EQ(w.Enabled(), r.enabled) << r.key;
+        }
     }
 }
 

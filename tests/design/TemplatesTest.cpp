@@ -64,7 +64,9 @@ TEST(TemplateThumbnail, IsTheDesignScaledIntoAGreyFrame) {
         EXPECT_EQ(At(*t, 1, 32).a, 0);
         const Rgba centre = At(*t, 32, 32);
         EXPECT_NEAR(centre.a, c.centreAlpha, 2);
-        if (c.centreAlpha) EXPECT_TRUE(Near(centre, 255, 0, 0));
+        if (c.centreAlpha) {
+            EXPECT_TRUE(Near(centre, 255, 0, 0));
+        }
         if (c.designSide >= 60) {
             EXPECT_NEAR(At(*t, 2, 32).a, c.centreAlpha, 2);
             EXPECT_NEAR(At(*t, 61, 61).a, c.centreAlpha, 2);

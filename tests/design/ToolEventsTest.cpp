@@ -126,7 +126,9 @@ TEST_F(ToolEvents, EachHandlerStoresASnapshotOnlyForACompletedChangeAndRedrawsWh
         c.raise(*view);
         Paint();
         EXPECT_EQ(Snapshots(), states + c.snapshots);
-        if (c.canvas) EXPECT_GT(canvasPaints, 0);
+        if (c.canvas) {
+            EXPECT_GT(canvasPaints, 0);
+        }
         EXPECT_EQ(rowPaints > 0, c.list) << rowPaints;
         EXPECT_FALSE(view->IsUpdating);
     }

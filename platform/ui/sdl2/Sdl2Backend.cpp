@@ -515,9 +515,13 @@ void Sdl2Window::BeginCaptionDrag() { b_.StartDrag(w_); }
 
 } // namespace
 
-std::unique_ptr<Backend> CreateSdl2Backend() {
+std::unique_ptr<Backend> CreateSdl2Backend(std::string& failure) {
     auto b = std::make_unique<Sdl2Backend>();
-    if (!b->Init()) return nullptr;
+    if (!b->Init()) {
+        failure = SDL_GetError();
+        return nullptr;
+    }
+    failure.clear();
     return b;
 }
 
