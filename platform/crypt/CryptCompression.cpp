@@ -119,8 +119,7 @@ class PieceHelpers {
 };
 
 // each(0) .. each(count - 1) here and on up to threads - 1 helpers (fewer than the machine's cores); the
-// first failure is raised once
-// every run has ended, and no piece starts after it.
+// first failure is raised once every run has ended, and no piece starts after it.
 void ForEachPiece(size_t count, unsigned threads, const std::function<void(size_t)>& each) {
     std::atomic<size_t> next{0};
     std::exception_ptr failure;

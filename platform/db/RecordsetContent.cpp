@@ -207,8 +207,7 @@ void cRecordset::Content(const Bytes& bytes) { Content(Bytes(bytes)); }
 // content on never pays for building them.
 void cRecordset::Content(Bytes&& bytes) {
     const size_t rows = Read(bytes, nullptr);
-    written_ = std::move(bytes);
-    writtenRows_ = rows;
+    SetWrittenRows(std::move(bytes), rows);
 }
 
 void cRecordset::SetWrittenRows(Bytes content, size_t rows) {

@@ -521,7 +521,6 @@ std::unique_ptr<Backend> CreateSdl2Backend(std::string& failure) {
         failure = SDL_GetError();
         return nullptr;
     }
-    failure.clear();
     return b;
 }
 
