@@ -16,7 +16,6 @@ namespace {
 
 constexpr uint8_t kMagic[4] = {'P', 'V', 'R', 'S'};
 constexpr uint8_t kVersion = 1;
-enum Tag : uint8_t { TNull = 0, TLong = 1, TDouble = 2, TText = 3, TBytes = 4 };
 constexpr uint32_t kMaxColumns = 32767;
 
 [[noreturn]] void Bad(const char* why) { Raise(vberr::InvalidCall, std::string("Invalid recordset content: ") + why); }
@@ -227,9 +226,8 @@ void ContentBuilder::Grow(size_t n) {
 
 void ContentBuilder::Str(const void* p, size_t n) {
     if (n > UINT32_MAX) Raise(vberr::Overflow);
-    Grow(4 + n);
-    uint8_t* at = out_.data() + used_;
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(n >> (8 * i));
+    uint8_t* at = Room(4 + n);
+    Put(at, n, 4);
     if (n) std::memcpy(at + 4, p, n);
     used_ += 4 + n;
 }
@@ -253,25 +251,10 @@ ContentBuilder::ContentBuilder(const RecordsetData& d, size_t expectedBytes, uin
     U32(0);
 }
 
-void ContentBuilder::RowHead(RowState state, bool hasRowid, int64_t rowid) {
-    Grow(10);
-    uint8_t* at = out_.data() + used_;
-    at[0] = static_cast<uint8_t>(state);
-    at[1] = hasRowid ? 1 : 0;
-    for (int i = 0; i < 8; ++i) at[2 + i] = static_cast<uint8_t>(static_cast<uint64_t>(rowid) >> (8 * i));
-    used_ += 10;
-    ++rows_;
-}
-
-void ContentBuilder::BeginRow(bool hasRowid, int64_t rowid) {
-    RowHead(RowState::Unchanged, hasRowid, rowid);
-    U8(0); // no change mask
-}
-
 void ContentBuilder::AddRow(const Row& r, size_t columns) {
-    RowHead(r.state, r.hasRowid, r.rowid);
     const bool changed = r.changed.size() == columns;
-    U8(changed ? 1 : 0);
+    uint8_t* at = RowHead(r.state, r.hasRowid, r.rowid, 1);
+    at[0] = changed ? 1 : 0;
     if (changed)
         for (auto c : r.changed) U8(c ? 1 : 0);
     for (auto& v : r.values) Value(v);
@@ -290,37 +273,6 @@ void ContentBuilder::Value(const Variant& v) {
     case VarType::Bytes: Blob(v.AsBytes().data(), v.AsBytes().size()); break;
     default: Raise(vberr::TypeMismatch, "A recordset value must be a number, text, bytes or Null");
     }
-}
-
-void ContentBuilder::Number(uint8_t tag, uint64_t bits) {
-    Grow(9);
-    uint8_t* at = out_.data() + used_;
-    at[0] = tag;
-    for (int i = 0; i < 8; ++i) at[1 + i] = static_cast<uint8_t>(bits >> (8 * i));
-    used_ += 9;
-}
-
-void ContentBuilder::Null() { U8(TNull); }
-void ContentBuilder::Long(int64_t v) { Number(TLong, static_cast<uint64_t>(v)); }
-void ContentBuilder::Double(double v) { Number(TDouble, std::bit_cast<uint64_t>(v)); }
-void ContentBuilder::Text(const void* p, size_t n) {
-    U8(TText);
-    Str(p, n);
-}
-void ContentBuilder::Blob(const void* p, size_t n) {
-    U8(TBytes);
-    Str(p, n);
-}
-
-void ContentBuilder::U8(uint8_t v) {
-    Grow(1);
-    out_[used_++] = v;
-}
-
-void ContentBuilder::U32(uint32_t v) {
-    Grow(4);
-    for (int i = 0; i < 4; ++i) out_[used_ + i] = static_cast<uint8_t>(v >> (8 * i));
-    used_ += 4;
 }
 
 Bytes ContentBuilder::Finish(bool withoutBaseTable, uint32_t position) {
