@@ -134,7 +134,7 @@ void cvIconExportView::ConnectTopPanelWidgets() {
         {btnFolder.get(), &cvIconExportView::btnFolder_Click},
         {btnExport.get(), &cvIconExportView::btnExport_Click},
     };
-    for (auto [button, handler] : clicks) c.emplace_back(button->Click.Connect([this, handler] { (this->*handler)(); }));
+    for (auto [button, handler] : clicks) c.emplace_back(button->Click.Connect([this, h = handler] { (this->*h)(); }));
     // The square image buttons are painted by the shell's image-button painter.
     for (cwButton* button : {btnIcoSizes.get(), btnDelete.get(), btnSave.get(), btnFolder.get()})
         c.emplace_back(button->OwnerDrawUpState.Connect(
