@@ -53,7 +53,7 @@ public:
         uint8_t* at = RowHead(RowState::Unchanged, hasRowid, rowid, 1);
         at[0] = 0; // no change mask
     }
-    void Null() { *Room(1) = TNull; ++used_; }
+    void Null() { U8(TNull); }
     void Long(int64_t v) { Number(TLong, static_cast<uint64_t>(v)); }
     void Double(double v) { Number(TDouble, std::bit_cast<uint64_t>(v)); }
     void Text(const void* p, size_t n) { Tagged(TText, p, n); }
@@ -91,8 +91,7 @@ private:
         used_ += 9;
     }
     void Tagged(uint8_t tag, const void* p, size_t n) {
-        *Room(1) = tag;
-        ++used_;
+        U8(tag);
         Str(p, n);
     }
     void Str(const void* p, size_t n);
