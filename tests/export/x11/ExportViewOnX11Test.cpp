@@ -135,8 +135,24 @@ TEST_F(ExportViewOnX11, ThreeIconsTimesTwoOverlaysExportedByClicks) {
     main.Form->Move(0, 0, 1500, 950);
     main.Form->Show(0);
     const std::string out = dir_ + "/out";
-    std::shared_ptr<DrawingSurface> shot;
-    std::string questionShot;
+    std::shared_ptr<DrawingSurface> shot, questionShot;
+    // The overwrite question is modal and centred on the screen (300 x 140 units below a 30-unit caption);
+    // it is found and clicked from outside, as a user sees it.
+    MonitorList& screens = WidgetEngine::Instance().Monitors();
+    const int left = int(screens.PrimaryWidth() / 2.0 - 150);
+    const int top = int(screens.PrimaryHeight() / 2.0 - 70 + 30);
+    const int tickX = left + 40, tickY = top + 105, yesX = left + 90, yesY = top + 65;
+    auto questionShown = [&] {
+        const std::string caption = "^" + LanguageText("NameExists").Text + "$";
+        return RunTool({"xdotool", "search", "--onlyvisible", "--name", caption}) == 0;
+    };
+    // Pixels of a 20 x 20 square around (x, y) that differ between two screens.
+    auto changed = [](DrawingSurface& a, DrawingSurface& b, int x, int y) {
+        int n = 0;
+        for (int dy = -10; dy < 10; ++dy)
+            for (int dx = -10; dx < 10; ++dx) n += Pixel(a, x + dx, y + dy) != Pixel(b, x + dx, y + dy);
+        return n;
+    };
     auto rendered = [&] {
         int n = 0;
         if (view)
@@ -153,32 +169,34 @@ TEST_F(ExportViewOnX11, ThreeIconsTimesTwoOverlaysExportedByClicks) {
             {"the window shows", nullptr, [&] { return main.View->CurrentView() != nullptr; }},
             {"the export tab clicked shows six rendered tiles", [&] { ClickAt(tab()); },
              [&] { return view && view->PreviewItems.size() == 6 && rendered() == 6; }},
-            {"the folder typed",
-             [&] {
-                 ClickAt(view->txtFolder->Widget());
-                 Xdo({"sleep", "0.3", "key", "ctrl+a", "type", "--delay", "5", out});
-             },
+            {"the folder box clicked takes the focus", [&] { ClickAt(view->txtFolder->Widget()); },
+             [&] { return view->txtFolder->Widget().HasFocus(); }},
+            {"the folder typed", [&] { Xdo({"key", "ctrl+a", "type", "--delay", "5", out}); },
              [&] { return view->txtFolder->Text() == out; }},
             {"the screenshot of the tab", [&] { shot = Screenshot("export_view_six_tiles.png"); },
              [&] { return shot != nullptr; }},
             {"Export writes six files", [&] { ClickAt(view->btnExport->Widget()); },
              [&] { return Files().size() == 6 && !view->Names.ExportRunning; }},
-            {"Export again asks before overwriting; Yes with the box ticked answers for all",
+            {"Export again asks before overwriting",
              [&] {
                  firstWrite = fs::last_write_time(out + "/heart_check-circle_32.png"); // the last one written
-                 // The question is modal and centred on the screen (300 x 140 units below a 30-unit
-                 // caption): its tick box and Yes are clicked, after a screenshot, from outside.
-                 MonitorList& screens = WidgetEngine::Instance().Monitors();
-                 const int left = int(screens.PrimaryWidth() / 2.0 - 150);
-                 const int top = int(screens.PrimaryHeight() / 2.0 - 70 + 30);
-                 const std::string tick = std::to_string(left + 40) + " " + std::to_string(top + 105);
-                 const std::string yes = std::to_string(left + 90) + " " + std::to_string(top + 65);
-                 questionShot = std::string(PV_BUILD_DIR) + "/export_view_overwrite.png";
-                 tools.push_back(Spawn({"sh", "-c",
-                                        "sleep 3; import -window root '" + questionShot + "'; xdotool mousemove " +
-                                            tick + " click 1 sleep 0.5 mousemove " + yes + " click 1"}));
                  ClickAt(view->btnExport->Widget());
              },
+             questionShown},
+            {"the question painted",
+             nullptr,
+             [&] {
+                 questionShot = Screenshot("export_view_overwrite.png");
+                 return questionShot && changed(*questionShot, *shot, yesX, yesY) > 0;
+             }},
+            {"the box for all ticked",
+             [&] { Xdo({"mousemove", std::to_string(tickX), std::to_string(tickY), "click", "1"}); },
+             [&] {
+                 auto now = Screenshot("export_view_overwrite_ticked.png");
+                 return now && changed(*now, *questionShot, tickX, tickY) > 0;
+             }},
+            {"Yes with the box ticked answers for all",
+             [&] { Xdo({"mousemove", std::to_string(yesX), std::to_string(yesY), "click", "1"}); },
              [&] {
                  return !view->Names.ExportRunning && view->Progressbar->Caption() == "100%" &&
                         fs::last_write_time(out + "/heart_check-circle_32.png") > firstWrite;
@@ -206,7 +224,7 @@ TEST_F(ExportViewOnX11, ThreeIconsTimesTwoOverlaysExportedByClicks) {
     EXPECT_GT(green, 5);
     ASSERT_TRUE(shot);
     // The question showed the file's name before "already exists. Overwrite?".
-    EXPECT_TRUE(fs::exists(questionShot));
+    EXPECT_TRUE(questionShot);
 }
 
 } // namespace
