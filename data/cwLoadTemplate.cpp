@@ -1,5 +1,8 @@
 #include "data/cwLoadTemplate.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "data/DataContext.h"
 #include "data/TemplateDialogHost.h"
 #include "data/cConfig.h"
@@ -152,7 +155,11 @@ bool cwLoadTemplate::LoadSelected() {
     if (!modDB::FillCurrentLayerList(id, !keepBaseIcons)) return false;
     MoveToRow(row);
     cDesign& design = data_.Design();
-    design.GlobalOpacity(IntField(rsLayer_->Value("Opacity"), 100));
+    // In the range of the opacity editors, whatever the row holds.
+    const Variant opacity = rsLayer_->Value("Opacity");
+    design.GlobalOpacity(opacity.IsNull() || opacity.IsEmpty()
+                             ? 100
+                             : Variant(std::clamp(opacity.ToDouble(), 0.0, 100.0)).ToInt());
     design.UseGlobalOpacity(IntField(rsLayer_->Value("UseOpacity"), 0) != 0);
     name_ = TextField(rsLayer_->Value("Name"));
     description_ = TextField(rsLayer_->Value("Description"));

@@ -1,5 +1,6 @@
 #include "model/cSVGItem.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -303,24 +304,84 @@ namespace {
 
 enum class BagRule { Plain, FreeOffset, Anchor, Degrees };
 
-template <class T>
-T FromBag(const Variant& v);
-template <>
-double FromBag<double>(const Variant& v) {
-    return v.ToDouble();
+// The range a number of the bag is read in: what its editor offers, or for values no editor limits (free
+// positions, angles) a span far beyond anything drawn. Bags come from templates, settings and other
+// installations' files, and these numbers size surfaces, strokes, blurs and flattened paths.
+struct BagRange {
+    double lo, hi;
+};
+
+// Colour numbers: any 32-bit value (the shadow background is -197380), saturated rather than overflowing.
+constexpr double kColourMin = -2147483648.0, kColourMax = 2147483647.0;
+// The editors offer: opacities 0 to 100, blur 0 to 20, line width and dash lengths 1 to 100, font sizes 1 to
+// 256, mirror heights 10 to 100, clip-with-icon offsets 0 to 40, distances 0 to 256 of 256, zooms up to 100
+// (imported design elements start below the slider's 5). Dragging and the canvas's clip frame have no limit:
+// positions and clip boxes end ten canvas sides away, clip boxes are at least a 256th wide.
+constexpr BagRange kRangeWidth{0, 256};
+constexpr BagRange kRangeHeight{0, 256};
+constexpr BagRange kRangeAngle{-360, 360};
+constexpr BagRange kRangeOffSetx{-1000, 1000};
+constexpr BagRange kRangeOffSetY{-1000, 1000};
+constexpr BagRange kRangeOpacity{0, 100};
+constexpr BagRange kRangeDistance{0, 100};
+constexpr BagRange kRangeZoomPercent{0, 100};
+constexpr BagRange kRangePos{0, 9};
+constexpr BagRange kRangeTextFontSize{1, 256};
+constexpr BagRange kRangeEffType{0, 5};
+constexpr BagRange kRangeEffBlur{0, 20};
+constexpr BagRange kRangeEffOffsetX{-1000, 1000};
+constexpr BagRange kRangeEffOffsetY{-1000, 1000};
+constexpr BagRange kRangeEffHeightPerc{10, 100};
+constexpr BagRange kRangeEffOpacity1{0, 100};
+constexpr BagRange kRangeEffOpacity2{0, 100};
+constexpr BagRange kRangeEffLineWidth{1, 100};
+constexpr BagRange kRangeEffDashValue1{1, 100};
+constexpr BagRange kRangeEffDashValue2{1, 100};
+constexpr BagRange kRangeLSAngle{-360, 360};
+constexpr BagRange kRangeClipIOffset{0, 40};
+constexpr BagRange kRangeClipX{-10, 10};
+constexpr BagRange kRangeClipY{-10, 10};
+constexpr BagRange kRangeClipDX{1.0 / 256, 10};
+constexpr BagRange kRangeClipDY{1.0 / 256, 10};
+constexpr BagRange kRangeClipBorderRadius{0, 10};
+constexpr BagRange kRangeClipShapeForms{0, 3};
+constexpr BagRange kRangeClipColor{kColourMin, kColourMax};
+constexpr BagRange kRangeClipOpacity{0, 100};
+constexpr BagRange kRangeEffGlowColor{kColourMin, kColourMax};
+constexpr BagRange kRangeGradAngleDeg{-360, 720};
+constexpr BagRange kRangeGradPointCX{0, 1};
+constexpr BagRange kRangeGradPointCY{0, 1};
+
+// A stored number brought into its range; a number that is none (NaN) reads as the default. A stored text
+// that is no number still raises, as any conversion does.
+double InRange(const Variant& stored, double dflt, BagRange range) {
+    const double d = stored.ToDouble();
+    return std::isnan(d) ? dflt : std::clamp(d, range.lo, range.hi);
 }
-template <>
-int32_t FromBag<int32_t>(const Variant& v) {
-    return v.ToInt();
+
+double FromBag(const Variant& v, double dflt, BagRange range) {
+    return InRange(v, dflt, range);
 }
-template <>
-bool FromBag<bool>(const Variant& v) {
+int32_t FromBag(const Variant& v, int32_t dflt, BagRange range) {
+    return Variant(InRange(v, dflt, range)).ToInt();
+}
+bool FromBag(const Variant& v, bool, BagRange) {
     return v.ToBool();
 }
-template <>
-std::string FromBag<std::string>(const Variant& v) {
+std::string FromBag(const Variant& v, const std::string&, BagRange) {
     return v.ToString();
 }
+
+// Texts and switches have no range.
+constexpr BagRange kNoRange{0, 0};
+#define PV_BAG_RANGE_OF_Float(name) kRange##name
+#define PV_BAG_RANGE_OF_Int(name) kRange##name
+#define PV_BAG_RANGE_OF_Offset(name) kRange##name
+#define PV_BAG_RANGE_OF_AnchorFloat(name) kRange##name
+#define PV_BAG_RANGE_OF_AnchorInt(name) kRange##name
+#define PV_BAG_RANGE_OF_Degrees(name) kRange##name
+#define PV_BAG_RANGE_OF_Bool(name) kNoRange
+#define PV_BAG_RANGE_OF_Text(name) kNoRange
 
 } // namespace
 
@@ -353,11 +414,20 @@ void cSVGItem::WriteBag(std::string_view key, Variant value, int rule) {
 #define PV_BAG_RULE_Degrees BagRule::Degrees
 #define PV_BAG_DEFINE(kind, name, key, dflt)                                                                 \
     PV_BAG_TYPE_##kind cSVGItem::name() const {                                                              \
-        return FromBag<PV_BAG_TYPE_##kind>(ReadProp(key, Variant(PV_BAG_TYPE_##kind(dflt))));                \
+        const PV_BAG_TYPE_##kind fallback(dflt);                                                             \
+        return bag_->Exists(key) ? FromBag(bag_->Item(key), fallback, PV_BAG_RANGE_OF_##kind(name))          \
+                                 : fallback;                                                                 \
     }                                                                                                        \
     void cSVGItem::name(PV_BAG_TYPE_##kind value) { WriteBag(key, Variant(std::move(value)), int(PV_BAG_RULE_##kind)); }
 PV_SVGITEM_BAG(PV_BAG_DEFINE)
 #undef PV_BAG_DEFINE
+
+void cSVGItem::ReadStop(const KeyedCollection& stop, double& Offset, int32_t& Color, double& Alpha) {
+    constexpr BagRange fraction{0, 1}, colour{kColourMin, kColourMax};
+    Offset = InRange(stop.Prop("Offset"), 0, fraction);
+    Color = Variant(InRange(stop.Prop("Color"), 0, colour)).ToInt();
+    Alpha = InRange(stop.Prop("Alpha"), 1, fraction);
+}
 
 std::shared_ptr<TypedArrayList> cSVGItem::ReadColorList(std::string_view key) const {
     const std::string text = ReadProp(key, Variant("")).ToString();
@@ -440,7 +510,9 @@ void cSVGItem::GradCloneIntoMeFrom(cSVGItem& other) {
     auto src = other.GradStops();
     for (int i = 0; i < src->Count(); ++i) {
         auto s = AsCollection(src->ItemAt(i));
-        theirs.push_back({s->Prop("Offset").ToDouble(), s->Prop("Color").ToInt(), s->Prop("Alpha").ToDouble()});
+        Stop stop;
+        ReadStop(*s, stop.offset, stop.color, stop.alpha);
+        theirs.push_back(stop);
     }
     GradStops()->RemoveAll();
     for (auto it = theirs.rbegin(); it != theirs.rend(); ++it) GradStopsAdd(it->offset, it->color, it->alpha, 0);

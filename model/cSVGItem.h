@@ -278,6 +278,8 @@ private:
                     double cnvH);
     void PaintMirrorFade(DrawingSurface& mirror, const TransformMatrix& saved, DrawingContext& cc, double top,
                          double bottom);
+    // A stop's numbers in their ranges (offset and alpha 0 to 1, a colour number).
+    static void ReadStop(const KeyedCollection& stop, double& Offset, int32_t& Color, double& Alpha);
     // The stops without creating the bag key, nullptr when there are none.
     std::shared_ptr<KeyedCollection> ExistingGradStops() const;
     Variant ReadProp(std::string_view key, const Variant& dflt = Variant()) const;

@@ -127,8 +127,10 @@ void cSVGItem::RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, const Re
             for (int i = 0; i < stops->Count(); ++i) {
                 auto stop = std::dynamic_pointer_cast<KeyedCollection>(stops->ItemAt(i).ToObject());
                 if (!stop) continue;
-                gradient->AddColourStop(stop->Prop("Offset").ToDouble(), stop->Prop("Color").ToInt(),
-                                        stop->Prop("Alpha").ToDouble(), 1.0);
+                double offset, alpha;
+                int32_t colour;
+                ReadStop(*stop, offset, colour, alpha);
+                gradient->AddColourStop(offset, colour, alpha, 1.0);
             }
             CC.SetSourcePattern(*gradient);
         }

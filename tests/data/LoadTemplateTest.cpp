@@ -72,6 +72,23 @@ TEST_F(LoadTemplateTest, LoadWithTheSwitchOffTakesTheTemplatesBaseIcons) {
     EXPECT_FALSE(host->replace);
 }
 
+// Whatever a template's row holds, its whole-design opacity comes in the opacity editors' range.
+TEST_F(LoadTemplateTest, TheWholeDesignOpacityIsTakenInItsEditorsRange) {
+    const int32_t id = AddTemplate("Odd", "", {Entry("4", "4")}, 100, true);
+    const std::vector<std::pair<std::string, int32_t>> cases = {{"5000", 100}, {"-20", 0}, {"1e12", 100}, {"37", 37}};
+    for (const auto& [stored, taken] : cases) {
+        SCOPED_TRACE(stored);
+        Exec("Update Layer Set Opacity = " + stored + " Where ID = " + std::to_string(id));
+        auto d = Open();
+        EXPECT_TRUE(Show(d, 320, 330, [&](FormWindow& f) {
+            ClickRow(f, 0);
+            headless::Click(f, "ToolWindows/btnLoad");
+        }));
+        EXPECT_EQ(ctx->design.GlobalOpacity(), taken);
+    }
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 TEST_F(LoadTemplateTest, LoadWithTheSwitchOnKeepsTheUsersBaseIcons) {
     Night();
     host->replace = true;

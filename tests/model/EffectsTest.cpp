@@ -229,14 +229,14 @@ TEST_F(Effects, ClipWithIconOutlineIsTracedOncePerSourceImage) {
     EXPECT_NEAR(x2, 266, 1);
     EXPECT_NEAR(y2, 266, 1);
     host->design.OutlineResolution(256);
-    l->ClipIOffset(60);
+    l->ClipIOffset(40);
     l->SettingsRefresh();
     EXPECT_EQ(l->ClipIPath(), path); // same source image: not traced again
     l->ClipIOverlayID(0);
     l->SettingsRefresh();
     ASSERT_NE(l->ClipIPath(), path);
     l->ClipIPath()->Bounds(x1, y1, x2, y2);
-    EXPECT_NEAR(x1, -30, 2);
+    EXPECT_NEAR(x1, -20, 2);
     // A missing source skips only this step
     host->design.RemoveLayer("src");
     l->ClipIOverlayID(0);
@@ -248,8 +248,10 @@ TEST_F(Effects, ClipWithIconOutlineGrowsByHalfTheOffset) {
     host->Add("src", MakeLayer(RectSvg(64, 64, 128, 128), "{}", -1, 2, Variant(9)));
     host->design.OutlineResolution(1024);
     auto l = MakeLayer(RectSvg(0, 0, 256, 256), R"({"ClipIOverlayKey":"src"})");
-    // The editor offers 0 to 40; 0 and below grow nothing (a width-0 stroke hung the drawing).
-    const std::vector<std::pair<int, double>> cases = {{40, 44}, {20, 54}, {0, 64}, {-5, 64}};
+    // The editor offers 0 to 40; 0 and below grow nothing (a width-0 stroke hung the drawing), and a template's
+    // offset beyond 40 grows by 40 (the largest sized a surface past what cairo takes, or overflowed).
+    const std::vector<std::pair<int, double>> cases = {{40, 44},   {20, 54},   {0, 64},
+                                                       {-5, 64},   {1000, 44}, {2147483647, 44}};
     for (auto [offset, left] : cases) {
         SCOPED_TRACE(offset);
         l->ClipIOffset(offset);

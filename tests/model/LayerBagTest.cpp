@@ -111,6 +111,61 @@ TEST(LayerBag, PlacementLetsClearEachOther) {
     }
 }
 
+// Bags come from templates, settings and other installations: a number is read in the range its editor
+// offers (a span far beyond the canvas for positions and angles), before it sizes a surface or a loop.
+TEST(LayerBag, NumbersAreReadInTheirRanges) {
+    struct Case {
+        const char* json;
+        double (*read)(const cSVGItem&);
+        double expect;
+    } cases[] = {
+        {R"({"ClipIOffset":2147483647})", [](const cSVGItem& l) { return double(l.ClipIOffset()); }, 40},
+        {R"({"ClipIOffset":-7})", [](const cSVGItem& l) { return double(l.ClipIOffset()); }, 0},
+        {R"({"ZoomPercent":1e6})", [](const cSVGItem& l) { return l.ZoomPercent(); }, 100},
+        {R"({"ZoomPercent":-3})", [](const cSVGItem& l) { return l.ZoomPercent(); }, 0},
+        {R"({"ZoomPercent":37.5})", [](const cSVGItem& l) { return l.ZoomPercent(); }, 37.5},
+        {R"({"EffBlur":1e9})", [](const cSVGItem& l) { return l.EffBlur(); }, 20},
+        {R"({"EffLineWidth":0})", [](const cSVGItem& l) { return l.EffLineWidth(); }, 1},
+        {R"({"EffLineWidth":1e300})", [](const cSVGItem& l) { return l.EffLineWidth(); }, 100},
+        {R"({"EffDashValue1":1e-9})", [](const cSVGItem& l) { return l.EffDashValue1(); }, 1},
+        {R"({"EffDashValue2":-1})", [](const cSVGItem& l) { return l.EffDashValue2(); }, 1},
+        {R"({"TextFontSize":99999999999})", [](const cSVGItem& l) { return double(l.TextFontSize()); }, 256},
+        {R"({"TextFontSize":0})", [](const cSVGItem& l) { return double(l.TextFontSize()); }, 1},
+        {R"({"Opacity":500})", [](const cSVGItem& l) { return l.Opacity(); }, 100},
+        {R"({"EffOpacity1":-5})", [](const cSVGItem& l) { return l.EffOpacity1(); }, 0},
+        {R"({"EffHeightPerc":0})", [](const cSVGItem& l) { return l.EffHeightPerc(); }, 10},
+        {R"({"Distance":1000})", [](const cSVGItem& l) { return l.Distance(); }, 100},
+        {R"({"OffsetX":1e300})", [](const cSVGItem& l) { return l.OffSetx(); }, 1000},
+        {R"({"EffOffsetY":-1e300})", [](const cSVGItem& l) { return l.EffOffsetY(); }, -1000},
+        {R"({"Angle":1e12})", [](const cSVGItem& l) { return double(l.Angle()); }, 360},
+        {R"({"LSAngle":-4000})", [](const cSVGItem& l) { return l.LSAngle(); }, -360},
+        {R"({"Pos":12})", [](const cSVGItem& l) { return double(l.Pos()); }, 9},
+        {R"({"EffType":-3})", [](const cSVGItem& l) { return double(l.EffType()); }, 0},
+        {R"({"ClipShapeForms":40})", [](const cSVGItem& l) { return double(l.ClipShapeForms()); }, 3},
+        {R"({"ClipColor":1099511627776})", [](const cSVGItem& l) { return double(l.ClipColor()); }, 2147483647},
+        {R"({"EffGlowColor":-1e12})", [](const cSVGItem& l) { return double(l.EffGlowColor()); }, -2147483648.0},
+        {R"({"ClipDX":1e15})", [](const cSVGItem& l) { return l.ClipDX(); }, 10},
+        {R"({"ClipDY":0})", [](const cSVGItem& l) { return l.ClipDY(); }, 1.0 / 256},
+        {R"({"ClipX":-1e9})", [](const cSVGItem& l) { return l.ClipX(); }, -10},
+        {R"({"ClipBorderRadius":77})", [](const cSVGItem& l) { return l.ClipBorderRadius(); }, 10},
+        {R"({"GradPointCX":7})", [](const cSVGItem& l) { return l.GradPointCX(); }, 1},
+        {R"({"GradAngleDeg":1e20})", [](const cSVGItem& l) { return l.GradAngleDeg(); }, 720},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        auto layer = NewLayer(c.json);
+        EXPECT_EQ(c.read(*layer), c.expect);
+    }
+    // A gradient stop's numbers too: offset and alpha 0 to 1, a colour number that does not overflow.
+    auto l = NewLayer(R"({"GradStops":[{"Offset":-2,"Color":1e12,"Alpha":9}]})");
+    auto target = NewLayer();
+    target->GradCloneIntoMeFrom(*l);
+    auto stop = target->GradStopsItem(0);
+    EXPECT_EQ(stop->Prop("Offset").ToDouble(), 0);
+    EXPECT_EQ(stop->Prop("Color").ToInt(), 2147483647);
+    EXPECT_EQ(stop->Prop("Alpha").ToDouble(), 1);
+}
+
 TEST(LayerBag, GradAngleNormalisation) {
     struct Case {
         double in, stored;
