@@ -237,6 +237,21 @@ void cSVGItem::RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, const Re
         mc->SetMatrix(placed);
         return mc;
     };
+    // The clip form's line lies outside the layer's clip, but a wall shadow's stays on its background.
+    auto drawClipLine = [&](double width) {
+        if (!clipFlag) return;
+        CC.Save();
+        if (bgClip) {
+            CC.SetMatrix(bgMatrix);
+            CC.AppendPath(*bgPath);
+            CC.Clip();
+        }
+        CC.PushGroup(DrawingSurface::ContentColourAlpha);
+        RenderLine(CC, linePath.get(), width, lineColour, S, S);
+        auto group = CC.PopGroup();
+        CC.Paint(P / 100.0, group.get());
+        CC.Restore();
+    };
     auto blur = [&](DrawingSurface& r) {
         int32_t m = 0;
         auto B2 = BlurredCopy(r, side, BlurRadius(EffBlur()), m);
@@ -285,12 +300,7 @@ void cSVGItem::RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, const Re
         }
         if (clipFlag) CC.ResetClip();
         CC.Restore();
-        if (clipFlag) {
-            CC.PushGroup(DrawingSurface::ContentColourAlpha);
-            RenderLine(CC, linePath.get(), lineWidth, lineColour, S, S);
-            auto group = CC.PopGroup();
-            CC.Paint(P / 100.0, group.get());
-        }
+        drawClipLine(lineWidth);
     } else {
         // Raster drawing.
         CC.SetOperator(LayerOperator(fillOptions_));
@@ -333,12 +343,7 @@ void cSVGItem::RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, const Re
             CC.Stroke();
         }
         CC.Restore();
-        if (clipFlag) {
-            CC.PushGroup(DrawingSurface::ContentColourAlpha);
-            RenderLine(CC, linePath.get(), lineWidth * 1.3, lineColour, S, S);
-            auto group = CC.PopGroup();
-            CC.Paint(P / 100.0, group.get());
-        }
+        drawClipLine(lineWidth * 1.3);
     }
 
     // 10. Ruler marks of the design canvas.

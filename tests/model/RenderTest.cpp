@@ -377,6 +377,39 @@ TEST_F(Render, WallShadowClipShapeCutsWithinItsBackground) {
     }
 }
 
+// The line of the clip forms 1 and 3 belongs to the shadow: it stays on the background too.
+TEST_F(Render, WallShadowClipLineStaysOnItsBackground) {
+    host->Add("bg", MakeLayer(RectSvg(0, 0, 128, 256))); // the left half
+    auto countDrawn = [](DrawingSurface& s, int fromX, int toX) {
+        int n = 0;
+        for (int y = 0; y < s.Height(); ++y)
+            for (int x = fromX; x < toX; ++x) n += At(s, x, y).a > 0;
+        return n;
+    };
+    for (int form : {1, 3}) {
+        SCOPED_TRACE(form);
+        auto shadow = MakeLayer(RectSvg(0, 0, 256, 256, "#0000ff"), R"({"EffType":2,"EffBGKey":"bg"})");
+        shadow->ClipExists(true);
+        shadow->ClipShapeForms(form);
+        shadow->ClipColor(255);
+        shadow->ClipX(0.25);
+        shadow->ClipY(0.25);
+        shadow->ClipDX(0.5);
+        shadow->ClipDY(0.5);
+        const bool svgTarget[] = {false, true};
+        for (bool svg : svgTarget) {
+            SCOPED_TRACE(svg ? "SVG target" : "raster target");
+            auto s = svg ? DrawSvgTarget({shadow}, 256) : Draw({shadow}, 256);
+            EXPECT_EQ(countDrawn(*s, 130, 256), 0);
+            // The line's part on the background is drawn, in its red.
+            int red = 0;
+            for (int y = 0; y < 256; ++y)
+                for (int x = 0; x < 126; ++x) red += At(*s, x, y).r > 200 && At(*s, x, y).a > 200;
+            EXPECT_GT(red, 50);
+        }
+    }
+}
+
 TEST_F(Render, MirrorFade) {
     // A full square at full size; fades from half opacity at the top to nothing at the bottom.
     auto l = MakeLayer(RectSvg(0, 0, 256, 256),
