@@ -128,4 +128,55 @@ TEST(UiOnX11, EnterFromTheXServerClicksTheDefaultButtonOfAModalDialog) {
     RunMessageLoop();
 }
 
+// A system message is modal: a click on the window it covers does nothing, neither while it is shown nor
+// once it is closed; a click after it works.
+TEST(UiOnX11, ClicksOnAWindowWhileASystemMessageIsShownAreDropped) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    if (!Have("xdotool")) GTEST_SKIP() << "xdotool missing";
+    WidgetEngine::UseHeadless(false);
+    ASSERT_FALSE(WidgetEngine::IsHeadless()) << "SDL2 could not open the display";
+
+    auto form = FormFactory::CreateForm(0, "Covered", true, 400, 150, false);
+    form->Move(100, 760, 400, 150); // clear of the message, which is centred on the screen
+    auto covered = form->Widgets().Add(std::make_shared<FaceButton>(), "btnCovered", 20, 20, 150, 100);
+    auto after = form->Widgets().Add(std::make_shared<FaceButton>(), "btnAfter", 220, 20, 150, 100);
+    int coveredClicks = 0;
+    bool afterClicked = false;
+    covered->onClick = [&] { ++coveredClicks; };
+    after->onClick = [&] {
+        afterClicked = true;
+        form->Unload();
+    };
+    form->Show();
+    auto centre = [](FaceButton& b) {
+        double x, y;
+        b.Widget().CalculateScreenOffsets(x, y);
+        return std::to_string(int(x) + 75) + " " + std::to_string(int(y) + 50);
+    };
+    pid_t user = -1, later = -1;
+    int ticks = 0;
+    auto timer = PlatformTimer::Create(250, true);
+    timer->Timer.Connect([&] {
+        ++ticks;
+        if (ticks == 2) {
+            // Once the message is up: a click on the covered window, then OK (centred, 35 pixels above the
+            // message's bottom).
+            user = Spawn({"sh", "-c",
+                          "w=$(xdotool search --sync --onlyvisible --name '^Modal message$' | head -n 1) && "
+                          "xdotool mousemove " + centre(*covered) + " click 1 && "
+                          "eval $(xdotool getwindowgeometry --shell $w) && "
+                          "xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 35)) click 1"});
+            SystemMessageBox("Wait for OK", "Modal message");
+            later = Spawn({"sh", "-c", "xdotool mousemove " + centre(*after) + " click 1"});
+        }
+        if (ticks > 80) form->Unload(); // 20 s without the last click: give up
+    });
+    RunMessageLoop();
+    timer.reset();
+    EXPECT_EQ(Wait(user), 0);
+    Wait(later);
+    EXPECT_TRUE(afterClicked);
+    EXPECT_EQ(coveredClicks, 0);
+}
+
 } // namespace

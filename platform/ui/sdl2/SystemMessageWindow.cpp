@@ -47,6 +47,26 @@ Uint32 WindowOf(const SDL_Event& e) {
     }
 }
 
+// Input meant for a window the box covers: the box is modal, so it goes nowhere. Everything else (pictures
+// to redraw, sizes, timers, the end of the program) waits until the box is gone.
+bool IsInput(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT:
+    case SDL_TEXTEDITING:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+        return true;
+    case SDL_WINDOWEVENT:
+        return e.window.event == SDL_WINDOWEVENT_CLOSE;
+    default:
+        return false;
+    }
+}
+
 std::string PlainLineBreaks(std::string text) {
     for (size_t p; (p = text.find("\r\n")) != std::string::npos;)
         text.erase(p, 1);
@@ -91,7 +111,7 @@ struct Box {
 } // namespace
 
 // Shows the message until OK, Enter, Escape or the window's close; false when no window could be made.
-// Events of other windows wait until the box is gone.
+// Input to other windows is dropped; their other events wait until the box is gone.
 bool ShowSystemMessageWindow(const std::string& title, const std::string& message) {
     const std::string text = PlainLineBreaks(message);
     Box box;
@@ -114,7 +134,7 @@ bool ShowSystemMessageWindow(const std::string& title, const std::string& messag
             continue;
         }
         if (WindowOf(e) != id) {
-            others.push_back(e);
+            if (!IsInput(e)) others.push_back(e);
             continue;
         }
         if (e.type == SDL_WINDOWEVENT) {
