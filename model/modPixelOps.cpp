@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <unordered_set>
 
 #include "model/LayerCodes.h"
@@ -475,6 +476,14 @@ std::string CacheKey(const cSVGItem& layer, int32_t size, bool greyed) {
 
 namespace {
 
+// True the first time the bytes of that hash fail to draw.
+bool FirstFailure(const std::string& bytesHash) {
+    static std::mutex mu;
+    static std::unordered_set<std::string> failed;
+    std::lock_guard lock(mu);
+    return failed.insert(bytesHash).second;
+}
+
 bool Greyed(const cSVGItem& layer, bool grey) {
     if (!grey) return false;
     const std::string style = layer.Style();
@@ -505,14 +514,19 @@ std::shared_ptr<DrawingSurface> GetCachedSurface(cSVGItem& layer, SurfaceCache& 
         light.Color(13421772);
         layer.ColorItem(light);
     }
-    SvgRenderer renderer;
-    renderer.ParseSvg(layer.SvgBytesRef());
     auto surface = CairoEngine::Instance().NewSurface(size, size, 0);
     {
         auto cc = surface->NewContext();
         if (!backgroundKey.empty()) cc->DrawSurface(backgroundKey, 0, 0, size, size, 1, 1.0);
         else margin = 0;
-        renderer.RenderSvg(*cc, margin, margin, size - 2.0 * margin, size - 2.0 * margin, layer.Angle());
+        try {
+            SvgRenderer renderer;
+            renderer.ParseSvg(layer.SvgBytesRef());
+            renderer.RenderSvg(*cc, margin, margin, size - 2.0 * margin, size - 2.0 * margin, layer.Angle());
+        } catch (const VbError&) {
+            // A drawing that cannot be drawn is reported once; from then on its cell stays empty.
+            if (FirstFailure(layer.BytesHash())) throw;
+        }
     }
     if (!rotated) cache.Add(key, surface);
     return surface;

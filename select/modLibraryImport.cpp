@@ -11,6 +11,7 @@
 #include "platform/core/VbText.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/cRecordset.h"
+#include "platform/gfx/SvgRenderer.h"
 #include "platform/io/FileSystem.h"
 
 namespace pv::modLibraryImport {
@@ -113,6 +114,14 @@ void AppendCopy(cRecordset& from, cRecordset& to, int32_t styleID, int32_t theme
     }
 }
 
+[[noreturn]] void Refuse(const std::string& what, const std::string& why) { Raise(vberr::InvalidCall, what + ": " + why); }
+
+// Raises for a drawing the library does not take; `what` names it in the report.
+void CheckDrawing(const Bytes& svg, const std::string& what) {
+    const std::string why = SvgRenderer::Refusal(svg, MaxDrawingBytes);
+    if (!why.empty()) Refuse(what, why);
+}
+
 // Rolls back the transaction it began unless Commit ran.
 class Transaction {
 public:
@@ -144,8 +153,13 @@ int32_t ImportSvgFiles(SqliteConnection& cnn, const DirectoryListing& files, int
         files.Count(), WorkerThreads(files.Count()),
         [&](size_t i) {
             const std::string path = files.FullPath(i);
-            auto icon = modPixelOps::NormaliseImportedSvg(FileSystem::ReadAllBytes(path), fit, designElement);
+            // A file too large is not even read.
+            if (FileSystem::FileSize(path) > int64_t(MaxDrawingBytes)) Refuse(path, "the drawing is larger than 16 MiB");
+            const Bytes file = FileSystem::ReadAllBytes(path);
+            CheckDrawing(file, path);
+            auto icon = modPixelOps::NormaliseImportedSvg(file, fit, designElement);
             if (icon.svg.empty()) Raise(vberr::InvalidCall, "The drawing gives an empty document: " + path);
+            CheckDrawing(icon.svg, path);
             return icon;
         },
         [&](size_t i, modPixelOps::ImportedSvg& icon) {
@@ -237,6 +251,8 @@ MergeResult MergeIconDatabase(SqliteConnection& main, const std::string& path, c
             result.outcome = MergeResult::Outcome::MissingTheme;
             return result;
         }
+        const Variant svg = images->Value("SVG");
+        if (!svg.IsNull() && !svg.IsEmpty()) CheckDrawing(svg.ToBytes(), "Image " + images->Value("ID").ToString());
         AppendCopy(*images, *added, style, theme, {"styles_name", "themes_name"});
         if (auto s = synonyms.find(images->Value("ID").ToLong()); s != synonyms.end())
             added->Fields("Synonyms").Value(s->second);

@@ -3,6 +3,7 @@
 // new icons, styles and themes created and deleted, and icon database files merged into the library or
 // written from it. Every SQL value that comes from the user or a file is bound. The library's connection
 // is one held by a shared_ptr: recordsets write through it.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,6 +23,10 @@ inline constexpr const char* SvgFilePatterns = "*.svg; *.svgz";
 // their drawn size and place.
 inline constexpr const char* DesignElementsStyle = "Design Elements";
 
+// The largest drawing the library takes: an imported file (inflated) and what it becomes, and every image a
+// merged icon database brings. Its entities may add no more than the SVG reader's bound.
+inline constexpr size_t MaxDrawingBytes = 16u << 20;
+
 // The icon name of a file: its name up to the first dot ("arrow.left.svg" gives "arrow"), the whole
 // name when it has none.
 std::string IconNameOfFile(std::string_view fileName);
@@ -30,8 +35,8 @@ std::string IconNameOfFile(std::string_view fileName);
 // style and theme (Custom set). fit centres the drawing and scales it to fill the square; so does
 // designElement, which without fit also stores the zoom and offsets that show it where it was drawn.
 // The rows are written together after the last file, in the listing's order: a file that cannot be read
-// or drawn raises (the first such file of the listing), and then no row is stored. Gives the number of
-// rows stored. The files are normalised on several threads.
+// or drawn, or that the library does not take (MaxDrawingBytes), raises (the first such file of the listing),
+// and then no row is stored. Gives the number of rows stored. The files are normalised on several threads.
 int32_t ImportSvgFiles(SqliteConnection& cnn, const DirectoryListing& files, int32_t styleID, int32_t themeID,
                        bool fit, bool designElement);
 
@@ -72,7 +77,8 @@ struct MergeResult {
 // Merges the file (opened read-only and checked first) into the library: its styles and themes that the
 // library lacks (by name, without regard to case) are added, then every image whose style and theme the
 // file holds is appended with the library's IDs of them, all images in one transaction. Added styles and
-// themes stay when the images are not stored. Other failures raise after the images were rolled back.
+// themes stay when the images are not stored. Other failures raise after the images were rolled back, among
+// them an image too large for the library (MaxDrawingBytes).
 MergeResult MergeIconDatabase(SqliteConnection& main, const std::string& path, const std::string& password);
 
 struct ExportResult {

@@ -3,6 +3,7 @@
 // process-wide cache keyed by content, so parsing unchanged bytes again costs a hash and a compare.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -37,6 +38,18 @@ public:
 
     // Inflates gzip data with a size limit; other data is returned unchanged. Raises 5 when broken.
     static Bytes Gunzip(const Bytes& bytes, size_t limit = MaxBytes);
+
+    // The entity references of a document may add at most this much text when they are expanded; ParseSvg
+    // refuses a document whose references add more.
+    static constexpr size_t MaxEntityBytes = 1u << 20;
+    // The text a document's entity references add when they are expanded, counted over its whole text (in
+    // comments too); SIZE_MAX when that has no bound: an entity that refers to itself, a referenced external
+    // entity, a parameter entity in use, an entity in an attribute default. Takes the document as text (not
+    // gzip); a document without an internal DTD costs one search.
+    static size_t EntityExpansion(const Bytes& document);
+    // Why the plain or gzip bytes are no document of at most maxBytes (inflated) whose entities stay within
+    // MaxEntityBytes; empty when they are one. Nothing is parsed.
+    static std::string Refusal(const Bytes& bytes, size_t maxBytes);
 
     struct Doc; // a parsed document, shared through the cache
 

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -231,6 +232,76 @@ TEST(SvgRenderer, HostileInputIsRefusedOrDrawsNothing) {
         deep += "</g>";
     deep += "</svg>";
     RenderHostile(deep);
+}
+
+// What a document's entity references add when expanded, and the refusal of those that add more than
+// the bound: a few kilobytes could stand for gigabytes in the parser.
+TEST(SvgRenderer, EntitiesThatExpandFarAreRefused) {
+    const std::string svgOpen = R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64">)";
+    auto doc = [&](const std::string& subset, const std::string& body) {
+        return R"(<?xml version="1.0"?><!DOCTYPE svg PUBLIC "-//W3C//DTD SVG 1.1//EN" "svg11.dtd" [)" + subset +
+               "]>" + svgOpen + body + "</svg>";
+    };
+    auto times = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    const std::string rect = R"(<rect width="64" height="64" fill="#000"/>)";
+    const std::string block = times(rect, 400); // 16 KB
+    const std::string big = "<!ENTITY big '" + block + "'>";
+    auto utf16 = [](const std::string& s) {
+        Bytes out{0xFF, 0xFE};
+        for (char c : s) out.insert(out.end(), {uint8_t(c), 0});
+        return out;
+    };
+    auto ToBytes = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+    constexpr size_t unbounded = SIZE_MAX;
+    struct Case {
+        const char* what;
+        Bytes text;
+        size_t expansion;
+    } cases[] = {
+        {"no DOCTYPE", ToBytes(svgOpen + rect + "</svg>"), 0},
+        {"namespace entities in attributes",
+         ToBytes(doc(R"(<!ENTITY ns_svg "http://www.w3.org/2000/svg"><!ENTITY st0 "fill:#000">)",
+                     R"(<g style="&st0;"><rect width="64" height="64" style="&st0;"/></g>)")),
+         2 * 9},
+        {"an entity of 16 KB used 100 times", ToBytes(doc(big, times("&big;", 100))), 100 * block.size()},
+        {"one used 20,000 times", ToBytes(doc(big, times("&big;", 20000))), 20000 * block.size()},
+        {"nested tenfold nine times",
+         ToBytes(doc("<!ENTITY a 'aaaaaaaaaa'><!ENTITY b '&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;'>"
+                     "<!ENTITY c '&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;'><!ENTITY d '&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;'>",
+                     "<text>&d;</text>")),
+         13330}, // each replacement text counted whole: 10, 30 + 10 x 10, 30 + 10 x 130, 30 + 10 x 1330
+        {"an entity inside itself", ToBytes(doc("<!ENTITY a '&b;'><!ENTITY b 'x&a;'>", "<text>&a;</text>")),
+         unbounded},
+        {"an external entity in use", ToBytes(doc("<!ENTITY e SYSTEM 'file:///etc/hostname'>", "<text>&e;</text>")),
+         unbounded},
+        {"an external entity unused", ToBytes(doc("<!ENTITY e SYSTEM 'file:///etc/hostname'>", rect)), 0},
+        {"a parameter entity in use", ToBytes(doc(R"(<!ENTITY % p "<!ENTITY x 'xx'>">%p;)", "<text>&x;</text>")),
+         unbounded},
+        {"an entity in an attribute default",
+         ToBytes(doc("<!ENTITY s 'fill:#000'><!ATTLIST rect style CDATA '&s;'>", rect)), unbounded},
+        {"a DOCTYPE hidden in a comment before the real one",
+         ToBytes("<!-- <!DOCTYPE svg> -->" + doc(big, times("&big;", 100))), 100 * block.size()},
+        {"text in UTF-16", utf16(doc(big, times("&big;", 100))), 100 * block.size()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SvgRenderer::EntityExpansion(c.text), c.expansion);
+        const bool refused = c.expansion > SvgRenderer::MaxEntityBytes;
+        EXPECT_EQ(SvgRenderer::Refusal(c.text, SvgRenderer::MaxBytes).empty(), !refused);
+    }
+    // The parser never sees a document that expands too far; one within the bound is drawn.
+    const std::string far = doc(big, times("&big;", 100));
+    EXPECT_THROW(SvgRenderer().ParseSvg(far), VbError);
+    EXPECT_THROW(SvgRenderer().ParseSvg(Gzip(far)), VbError);
+    EXPECT_EQ(CountAlpha(*Render(doc(big, times("&big;", 2)), 64, 64), 255, 255), 64 * 64);
+    // Refusal: larger than the limit before or after inflating.
+    EXPECT_FALSE(SvgRenderer::Refusal(ToBytes(far), 1000).empty());
+    EXPECT_FALSE(SvgRenderer::Refusal(Gzip(svgOpen + times(rect, 100) + "</svg>"), 1000).empty());
+    EXPECT_TRUE(SvgRenderer::Refusal(Gzip(svgOpen + rect + "</svg>"), 1000).empty());
 }
 
 TEST(ImageList, KeysSizesAndSources) {

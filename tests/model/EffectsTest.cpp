@@ -5,6 +5,7 @@
 #include "model/modLayerFunctions.h"
 #include "model/modPixelOps.h"
 #include "platform/core/KeyedCollection.h"
+#include "platform/core/VbError.h"
 #include "platform/gfx/CairoEngine.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/DrawingSurface.h"
@@ -335,6 +336,22 @@ TEST_F(Effects, CacheKeepsGreyAndColouredApartFifoAndNoRotated) {
 }
 
 // --- layer links ---
+
+// A drawing that cannot be drawn (a broken row, one too large) raises once, then gives an empty raster:
+// a list paints an empty cell instead of an error report per paint.
+TEST_F(Effects, CacheReportsADrawingThatCannotBeDrawnOnce) {
+    modPixelOps::SurfaceCache cache;
+    auto broken = MakeLayer("<svg a drawing the cache cannot draw");
+    EXPECT_THROW(modPixelOps::GetCachedSurface(*broken, cache, 16, 10), VbError);
+    auto empty = modPixelOps::GetCachedSurface(*broken, cache, 16, 10);
+    ASSERT_TRUE(empty);
+    int drawn = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) drawn += At(*empty, x, y).a != 0;
+    EXPECT_EQ(drawn, 0);
+    EXPECT_EQ(modPixelOps::GetCachedSurface(*broken->Clone(), cache, 16, 10), empty) << "kept, not tried again";
+    EXPECT_NO_THROW(modPixelOps::GetCachedSurface(*broken, cache, 24, 10)) << "reported once at any size";
+}
 
 TEST(LayerLinks, LineAllowed) {
     struct Case {

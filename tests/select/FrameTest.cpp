@@ -3,6 +3,7 @@
 #include "SelectTestEnv.h"
 
 #include "data/cConfig.h"
+#include "platform/core/VbError.h"
 #include "platform/gfx/DrawingSurface.h"
 #include "platform/ui/VirtualKeys.h"
 #include "platform/widgets/cwButton.h"
@@ -107,6 +108,42 @@ TEST_F(SelectViewTest, ALibraryOfDesignElementsOnlyLeavesTheListsEmpty) {
     EXPECT_EQ(view->vlstIcons->ListCount(), 0);
     EXPECT_EQ(view->Statusbar->Caption(), "0 Icons  Selection: 0 Icons");
     EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
+// A stored drawing that cannot be drawn is reported once and then shows an empty cell, however often the
+// grid is painted.
+TEST_F(SelectViewTest, ARowThatCannotBeDrawnIsReportedOnceAndPaintsEmpty) {
+    Open(2, 20);
+    const std::string broken = "<svg a stored row that cannot be drawn";
+    ASSERT_TRUE(Cnn()->ExecuteSql("Update Images Set SVG = ? Where ID = 5", {Variant(Bytes(broken.begin(), broken.end()))}));
+    // The headless loop hands a paint's error to its caller where the program shows its error report.
+    std::vector<std::string> reports;
+    auto reported = [&](auto&& step) {
+        try {
+            step();
+        } catch (const VbError& e) {
+            reports.push_back(e.Description());
+        }
+    };
+    reported([&] { ClickTab(1); });
+    std::shared_ptr<DrawingSurface> shot;
+    for (int paint = 0; paint < 3; ++paint)
+        reported([&] {
+            view->vlstIcons->Widget().Refresh();
+            headless::Pump();
+            shot = headless::Capture(Form());
+        });
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("Invalid SVG"), std::string::npos) << reports[0];
+    EXPECT_TRUE(errors.empty());
+    // Cell 0 ("100% Sure") is empty where its square would be; cell 1 is drawn.
+    ASSERT_TRUE(shot);
+    double lx, ly, lw, lh;
+    view->vlstIcons->Widget().AbsolutePixelRect(lx, ly, lw, lh);
+    const double z = view->vlstIcons->Widget().ZoomFactor();
+    auto at = [&](int cell, double x, double y) { return Pixel(*shot, lx + (2 + cell * 120 + x) * z, ly + (1 + y) * z); };
+    EXPECT_NE(at(0, 28 + 32, 2 + 32), 0x0000FFu);
+    EXPECT_EQ(at(1, 28 + 32, 2 + 32), 0x00FF00u);
 }
 
 TEST_F(SelectViewTest, GridCellsShowTheThumbnailAboveTheName) {

@@ -256,6 +256,37 @@ TEST(SvgImport, OneUnreadableFileStoresNothing) {
     EXPECT_EQ(lib.Count("Select count(*) From Images"), 1);
 }
 
+// Drawings the library does not take: too large as a file or once normalised, or with entities that expand
+// beyond the SVG reader's bound. The run stores nothing and names the file; a large file is not even read.
+TEST(SvgImport, DrawingsBeyondTheLibrarysLimitsStoreNothing) {
+    // Noise over the square, drawn 50 times: a few kilobytes that the re-recording writes as 50 pictures.
+    std::string noise = "<defs><filter id=\"t\"><feTurbulence baseFrequency=\"0.9\"/></filter></defs>";
+    for (int i = 0; i < 50; ++i) noise += "<rect width=\"256\" height=\"256\" filter=\"url(#t)\"/>";
+    const std::string block(20000, 'x');
+    std::string refs;
+    for (int i = 0; i < 100; ++i) refs += "&block;";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"larger than 16 MiB",
+         Svg("<!-- " + std::string(li::MaxDrawingBytes, 'x') + " --><rect width=\"9\" height=\"9\"/>")},
+        {"entities beyond 1 MiB", "<!DOCTYPE svg [<!ENTITY block \"" + block + "\">]>" + Svg("<desc>" + refs + "</desc>")},
+        {"larger than 16 MiB once normalised", Svg(noise)},
+    };
+    for (const auto& [what, drawing] : cases) {
+        SCOPED_TRACE(what);
+        Library lib;
+        TempDir folder("limits");
+        folder.Write("star.svg", kStar);
+        folder.Write("wide.svg", drawing);
+        try {
+            li::ImportSvgFiles(lib.cnn, FileSystem::ListFiles(folder.path, li::SvgFilePatterns), 1, 19, false, false);
+            ADD_FAILURE() << "imported";
+        } catch (const VbError& e) {
+            EXPECT_NE(e.Description().find("wide.svg"), std::string::npos) << e.Description();
+        }
+        EXPECT_EQ(lib.Count("Select count(*) From Images"), 1);
+    }
+}
+
 TEST(StylesAndThemes, TheListsCountTheImagesOfEveryStyleAndTheme) {
     EXPECT_EQ(li::StylesListSQL(false),
               "SELECT  Styles.ID,  Styles.Name, COUNT(Images.ID) AS Count_total FROM Styles LEFT OUTER JOIN Images ON "
@@ -353,6 +384,39 @@ TEST(IconDatabase, AMergeAddsMissingStylesAndThemesOnceAndAppendsImagesWithTrans
     EXPECT_FALSE(result.classificationsAdded);
     EXPECT_EQ(lib.Count("Select count(*) From Styles"), 4);
     EXPECT_EQ(lib.Count("Select count(*) From Images Where Name In ('Cat', 'Dog')"), 4);
+}
+
+// An image the library would not take from a file is not taken from an icon database either: the merge
+// stores no image and its one report names the image.
+TEST(IconDatabase, AnImageBeyondTheLibrarysLimitsStoresNoImage) {
+    std::string refs;
+    for (int i = 0; i < 100; ++i) refs += "&block;";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"larger than 16 MiB once inflated", Gzip(Svg("<!-- " + std::string(li::MaxDrawingBytes, ' ') + " -->"))},
+        {"entities beyond 1 MiB",
+         "<!DOCTYPE svg [<!ENTITY block \"" + std::string(20000, 'x') + "\">]>" + Svg("<desc>" + refs + "</desc>")},
+    };
+    Library lib;
+    TempDir dir("wide");
+    const std::string path = dir.path + "/icons.db";
+    WriteIconFile(path, kPassword);
+    for (const auto& [what, drawing] : cases) {
+        SCOPED_TRACE(what);
+        {
+            SqliteConnection file;
+            ASSERT_TRUE(file.OpenDB(path, kPassword));
+            ASSERT_TRUE(file.ExecuteSql("Insert Or Replace Into Images (ID, Name, SVG, Styles_ID, Themes_ID) "
+                                        "Values (43, 'Wide', ?, 7, 6)",
+                                        {Variant(ToBytes(drawing))}));
+        }
+        try {
+            li::MergeIconDatabase(lib.cnn, path, kPassword);
+            ADD_FAILURE() << "merged";
+        } catch (const VbError& e) {
+            EXPECT_NE(e.Description().find("Image 43"), std::string::npos) << e.Description();
+        }
+        EXPECT_EQ(lib.Count("Select count(*) From Images"), 1);
+    }
 }
 
 TEST(IconDatabase, FilesThatAreNoIconDatabaseOfThePasswordImportNothing) {
