@@ -107,11 +107,17 @@ std::shared_ptr<DrawingSurface> cwLoadTemplate::Thumbnail(int row) {
         const Variant png = rsLayer_->Value("Thumbnail");
         try {
             if (png.IsBytes() && !png.AsBytes().empty())
-                thumbnails_[size_t(row)] = DrawingSurface::DecodePng(png.AsBytes());
+                thumbnails_[size_t(row)] = DrawingSurface::DecodePngReduced(png.AsBytes(), ThumbnailLimit());
         } catch (const VbError&) { // a thumbnail that is no picture leaves its square empty
         }
     }
     return thumbnails_[size_t(row)];
+}
+
+int cwLoadTemplate::ThumbnailLimit() const {
+    // Twice the pixels of the square it is drawn in: kept sharp at every scale, never at a file's own size.
+    const double zoom = data_.GConfig ? data_.GConfig->UserZoom() : 1.0;
+    return int(std::ceil(2 * (Layout::RowHeight - 2 * Layout::ThumbInset) * zoom));
 }
 
 void cwLoadTemplate::vlstTemplates_OwnerDrawItem(int Index, DrawingContext& CC, double dx, double dy,

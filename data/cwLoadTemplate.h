@@ -83,6 +83,8 @@ class cwLoadTemplate : public cwTemplateDialog {
     void ShowRowButtons();
     void ShowFileDialog(const std::shared_ptr<cwTemplateDialog>& dialog, std::string_view textKey);
     std::shared_ptr<DrawingSurface> Thumbnail(int row);
+    // The largest side a thumbnail is kept at.
+    int ThumbnailLimit() const;
 
     std::string name_, description_;
     std::shared_ptr<cRecordset> rsLayer_;

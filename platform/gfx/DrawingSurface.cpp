@@ -285,6 +285,117 @@ std::shared_ptr<DrawingSurface> DrawingSurface::DecodePng(const Bytes& png) {
     return surf;
 }
 
+namespace {
+
+// libpng's reader over bytes in memory; its errors jump back to the setjmp of the step that runs.
+struct PngReader {
+    const Bytes& bytes;
+    size_t pos = 0;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    char error[160] = "";
+    explicit PngReader(const Bytes& b) : bytes(b) {}
+    ~PngReader() { png_destroy_read_struct(&png, &info, nullptr); }
+
+    static void Read(png_structp png, png_bytep out, png_size_t n) {
+        auto* r = static_cast<PngReader*>(png_get_io_ptr(png));
+        if (n > r->bytes.size() - r->pos)
+            png_error(png, "cut short");
+        std::memcpy(out, r->bytes.data() + r->pos, n);
+        r->pos += n;
+    }
+    static void Fail(png_structp png, png_const_charp message) {
+        auto* r = static_cast<PngReader*>(png_get_error_ptr(png));
+        std::snprintf(r->error, sizeof r->error, "%s", message);
+        png_longjmp(png, 1);
+    }
+    static void Warn(png_structp, png_const_charp) {}
+};
+
+// Reads the header and sets the reader to give 8-bit BGRA rows. Kept apart from anything with destructors,
+// because of setjmp.
+bool ReadPngHeader(PngReader& r, uint32_t& width, uint32_t& height, bool& interlaced) {
+    if (setjmp(png_jmpbuf(r.png)))
+        return false;
+    png_set_read_fn(r.png, &r, PngReader::Read);
+    png_read_info(r.png, r.info);
+    width = png_get_image_width(r.png, r.info);
+    height = png_get_image_height(r.png, r.info);
+    interlaced = png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE;
+    png_set_expand(r.png);
+    png_set_strip_16(r.png);
+    png_set_gray_to_rgb(r.png);
+    png_set_add_alpha(r.png, 0xFF, PNG_FILLER_AFTER);
+    png_set_bgr(r.png);
+    png_read_update_info(r.png, r.info);
+    return true;
+}
+
+// Reads the rows one at a time and adds each pixel, premultiplied, to the sums of its k x k block; every
+// finished band of blocks becomes a row of `out`. Kept apart from anything with destructors, because of setjmp.
+bool ReadPngReduced(PngReader& r, uint32_t width, uint32_t height, uint32_t k, uint8_t* row, uint32_t* sums,
+                    uint8_t* out, int stride) {
+    if (setjmp(png_jmpbuf(r.png)))
+        return false;
+    const uint32_t outW = (width + k - 1) / k;
+    for (uint32_t y = 0; y < height; ++y) {
+        png_read_row(r.png, row, nullptr);
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint8_t* p = row + size_t(x) * 4;
+            uint32_t* s = sums + size_t(x / k) * 4;
+            const uint32_t a = p[3];
+            for (int c = 0; c < 3; ++c)
+                s[c] += (p[c] * a + 127) / 255;
+            s[3] += a;
+        }
+        if ((y + 1) % k != 0 && y + 1 != height)
+            continue;
+        const uint32_t rows = y % k + 1;
+        uint8_t* o = out + size_t(y / k) * stride;
+        for (uint32_t bx = 0; bx < outW; ++bx) {
+            const uint32_t n = rows * (std::min(width, (bx + 1) * k) - bx * k);
+            for (int c = 0; c < 4; ++c)
+                o[bx * 4 + c] = uint8_t((sums[bx * 4 + c] + n / 2) / n);
+        }
+        std::memset(sums, 0, size_t(outW) * 4 * sizeof(uint32_t));
+    }
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<DrawingSurface> DrawingSurface::DecodePngReduced(const Bytes& png, int maxSide) {
+    if (maxSide < 1)
+        Raise(vberr::InvalidCall, "No size to reduce a PNG image to");
+    PngReader r(png);
+    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r, PngReader::Fail, PngReader::Warn);
+    r.info = r.png ? png_create_info_struct(r.png) : nullptr;
+    if (!r.info)
+        Raise(vberr::OutOfMemory, "Cannot read PNG data");
+    uint32_t w = 0, h = 0;
+    bool interlaced = false;
+    if (!ReadPngHeader(r, w, h, interlaced))
+        Raise(vberr::InvalidCall, std::string("Invalid PNG data: ") + r.error);
+    if (w <= uint32_t(maxSide) && h <= uint32_t(maxSide))
+        return DecodePng(png);
+    if (w > uint32_t(MaxSide) || h > uint32_t(MaxSide) || int64_t(w) * h > MaxDecodedPixels)
+        Raise(vberr::InvalidCall, "PNG image too large");
+    // An interlaced picture comes whole only after its last pass.
+    if (interlaced)
+        Raise(vberr::InvalidCall, "Interlaced PNG image too large to reduce");
+    const uint32_t k = (std::max(w, h) + uint32_t(maxSide) - 1) / uint32_t(maxSide);
+    const uint32_t outW = (w + k - 1) / k;
+    auto surf = NewImage(int(outW), int((h + k - 1) / k));
+    std::vector<uint8_t> row(size_t(w) * 4);
+    std::vector<uint32_t> sums(size_t(outW) * 4);
+    cairo_surface_flush(surf->native_);
+    if (!ReadPngReduced(r, w, h, k, row.data(), sums.data(), cairo_image_surface_get_data(surf->native_),
+                        cairo_image_surface_get_stride(surf->native_)))
+        Raise(vberr::InvalidCall, std::string("Invalid PNG data: ") + r.error);
+    cairo_surface_mark_dirty(surf->native_);
+    return surf;
+}
+
 std::shared_ptr<DrawingSurface> DrawingSurface::LoadPngFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     if (!f)

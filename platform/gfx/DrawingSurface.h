@@ -56,6 +56,9 @@ public:
     static std::shared_ptr<DrawingSurface> NewSvg(double width, double height);
     // Decodes PNG bytes (any colour type) into an ARGB32 surface; raises VbError 5 on bad data.
     static std::shared_ptr<DrawingSurface> DecodePng(const Bytes& png);
+    // The same, reduced by a whole factor so that neither side passes maxSide: a large picture is read a row at
+    // a time and never held at its full size. A picture within maxSide comes back as DecodePng gives it.
+    static std::shared_ptr<DrawingSurface> DecodePngReduced(const Bytes& png, int maxSide);
     // Loads a PNG file; raises 53 when missing, 5 when undecodable.
     static std::shared_ptr<DrawingSurface> LoadPngFile(const std::string& path);
     // Wraps an existing native surface (takes a new reference).

@@ -282,6 +282,40 @@ TEST(ImageSurface, PngRoundTripKeepsStraightAlpha) {
     EXPECT_THROW(DrawingSurface::DecodePng(cut), VbError);
 }
 
+// A large picture is read a row at a time into the size it is shown at: every block of k x k pixels becomes
+// their average (premultiplied), the blocks at the right and bottom edges over the pixels they have.
+TEST(ImageSurface, LargePngsAreReadReducedByAWholeFactor) {
+    auto big = DrawingSurface::NewImage(1005, 503);
+    {
+        auto cc = big->NewContext();
+        cc->SetSourceColour(Rgb(255, 0, 0));
+        cc->Rectangle(0, 0, 650, 503);
+        cc->Fill();
+        cc->SetSourceColour(Rgb(0, 0, 255), 0.5);
+        cc->Rectangle(650, 0, 355, 503);
+        cc->Fill();
+    }
+    const Bytes png = big->EncodePng();
+    auto full = DrawingSurface::DecodePng(png);
+    auto small = DrawingSurface::DecodePngReduced(png, 100);
+    // k = 11: 92 x 46, the last column of blocks 4 pixels wide, the last row 8 pixels high.
+    EXPECT_EQ(small->Width(), 92);
+    EXPECT_EQ(small->Height(), 46);
+    EXPECT_EQ(Pixel(*small, 10, 20), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(*small, 91, 45), Pixel(*full, 1004, 502)) << "an edge block is not diluted";
+    EXPECT_EQ(Pixel(*small, 70, 45), Pixel(*full, 800, 500));
+    // Block 59 (columns 649 to 659) over the edge at x = 650: one red column in eleven.
+    const uint32_t mixed = Pixel(*small, 59, 10);
+    EXPECT_NEAR(int(mixed >> 24), (255 + 10 * 128) / 11, 2);
+    EXPECT_NEAR(int((mixed >> 16) & 0xFF), 255 / 11, 2);
+    // Within the limit: as the plain decoding gives it.
+    auto whole = DrawingSurface::DecodePngReduced(png, 1005);
+    EXPECT_EQ(whole->Width(), 1005);
+    EXPECT_EQ(Pixel(*whole, 800, 500), Pixel(*full, 800, 500));
+    EXPECT_THROW(DrawingSurface::DecodePngReduced(Bytes(png.begin(), png.begin() + long(png.size() / 2)), 100), VbError);
+    EXPECT_THROW(DrawingSurface::DecodePngReduced(Bytes{1, 2, 3}, 100), VbError);
+}
+
 namespace {
 
 // Decodes a baseline JPEG into RGB rows.
