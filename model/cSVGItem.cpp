@@ -311,8 +311,9 @@ struct BagRange {
     double lo, hi;
 };
 
-// Colour numbers: any 32-bit value (the shadow background is -197380), saturated rather than overflowing.
-constexpr double kColourMin = -2147483648.0, kColourMax = 2147483647.0;
+// Colour numbers (the shadow background is -197380) and codes (a form or an effect kind unknown to the
+// drawing means none): any 32-bit value, saturated rather than overflowing.
+constexpr BagRange kAnyInt{-2147483648.0, 2147483647.0};
 // The editors offer: opacities 0 to 100, blur 0 to 20, line width and dash lengths 1 to 100, font sizes 1 to
 // 256, mirror heights 10 to 100, clip-with-icon offsets 0 to 40, distances 0 to 256 of 256, zooms up to 100
 // (imported design elements start below the slider's 5). Dragging and the canvas's clip frame have no limit:
@@ -325,9 +326,9 @@ constexpr BagRange kRangeOffSetY{-1000, 1000};
 constexpr BagRange kRangeOpacity{0, 100};
 constexpr BagRange kRangeDistance{0, 100};
 constexpr BagRange kRangeZoomPercent{0, 100};
-constexpr BagRange kRangePos{0, 9};
+constexpr BagRange kRangePos = kAnyInt;
 constexpr BagRange kRangeTextFontSize{1, 256};
-constexpr BagRange kRangeEffType{0, 5};
+constexpr BagRange kRangeEffType = kAnyInt;
 constexpr BagRange kRangeEffBlur{0, 20};
 constexpr BagRange kRangeEffOffsetX{-1000, 1000};
 constexpr BagRange kRangeEffOffsetY{-1000, 1000};
@@ -344,10 +345,10 @@ constexpr BagRange kRangeClipY{-10, 10};
 constexpr BagRange kRangeClipDX{1.0 / 256, 10};
 constexpr BagRange kRangeClipDY{1.0 / 256, 10};
 constexpr BagRange kRangeClipBorderRadius{0, 10};
-constexpr BagRange kRangeClipShapeForms{0, 3};
-constexpr BagRange kRangeClipColor{kColourMin, kColourMax};
+constexpr BagRange kRangeClipShapeForms = kAnyInt;
+constexpr BagRange kRangeClipColor = kAnyInt;
 constexpr BagRange kRangeClipOpacity{0, 100};
-constexpr BagRange kRangeEffGlowColor{kColourMin, kColourMax};
+constexpr BagRange kRangeEffGlowColor = kAnyInt;
 constexpr BagRange kRangeGradAngleDeg{-360, 720};
 constexpr BagRange kRangeGradPointCX{0, 1};
 constexpr BagRange kRangeGradPointCY{0, 1};
@@ -423,9 +424,9 @@ PV_SVGITEM_BAG(PV_BAG_DEFINE)
 #undef PV_BAG_DEFINE
 
 void cSVGItem::ReadStop(const KeyedCollection& stop, double& Offset, int32_t& Color, double& Alpha) {
-    constexpr BagRange fraction{0, 1}, colour{kColourMin, kColourMax};
+    constexpr BagRange fraction{0, 1};
     Offset = InRange(stop.Prop("Offset"), 0, fraction);
-    Color = Variant(InRange(stop.Prop("Color"), 0, colour)).ToInt();
+    Color = Variant(InRange(stop.Prop("Color"), 0, kAnyInt)).ToInt();
     Alpha = InRange(stop.Prop("Alpha"), 1, fraction);
 }
 

@@ -195,7 +195,8 @@ TEST_F(ClipWithIcon, AnOffsetBeyondTheListStaysUntilTheUserMovesIt) {
     base->ClipIOffset(55);
     auto e = OpenOnBase();
     EXPECT_EQ(e->UpDnDist().DataValue().ToString(), "40") << "the nearest end is shown";
-    EXPECT_EQ(base->ClipIOffset(), 55);
+    EXPECT_NE(base->Settings().find(R"("ClipIOffset":55)"), std::string::npos) << "the layer keeps its value";
+    EXPECT_EQ(base->ClipIOffset(), 40) << "which is used at the end of the editor's range";
     EXPECT_FALSE(e->IsSettingsChanged());
     Arrow(e->UpDnDist(), true);
     EXPECT_EQ(base->ClipIOffset(), 39);

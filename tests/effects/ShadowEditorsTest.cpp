@@ -206,12 +206,13 @@ TEST_F(ShadowEditors, StoredValuesShowTheirNearestRow) {
         EXPECT_EQ(layer->EffOffsetX(), c.x) << "the layer keeps its value";
         EXPECT_FALSE(e->IsSettingsChanged());
     }
-    // Out of range: no row, and the layer keeps its values.
+    // Out of range: the layer keeps its values (a blur beyond the list is used at its end, 20).
     auto layer = Layer("wall");
     layer->EffBlur(25);
     layer->EffOffsetX(60);
     auto e = Open<cwWallShadow>("wall");
-    EXPECT_EQ(layer->EffBlur(), 25);
+    EXPECT_NE(layer->Settings().find(R"("EffBlur":25.0)"), std::string::npos);
+    EXPECT_EQ(layer->EffBlur(), 20);
     EXPECT_EQ(layer->EffOffsetX(), 60);
     EXPECT_FALSE(e->IsSettingsChanged());
 }

@@ -139,9 +139,10 @@ TEST(LayerBag, NumbersAreReadInTheirRanges) {
         {R"({"EffOffsetY":-1e300})", [](const cSVGItem& l) { return l.EffOffsetY(); }, -1000},
         {R"({"Angle":1e12})", [](const cSVGItem& l) { return double(l.Angle()); }, 360},
         {R"({"LSAngle":-4000})", [](const cSVGItem& l) { return l.LSAngle(); }, -360},
-        {R"({"Pos":12})", [](const cSVGItem& l) { return double(l.Pos()); }, 9},
-        {R"({"EffType":-3})", [](const cSVGItem& l) { return double(l.EffType()); }, 0},
-        {R"({"ClipShapeForms":40})", [](const cSVGItem& l) { return double(l.ClipShapeForms()); }, 3},
+        // Codes unknown to the drawing keep meaning none; only a number beyond 32 bits is saturated.
+        {R"({"Pos":12})", [](const cSVGItem& l) { return double(l.Pos()); }, 12},
+        {R"({"EffType":-1e12})", [](const cSVGItem& l) { return double(l.EffType()); }, -2147483648.0},
+        {R"({"ClipShapeForms":4294967296})", [](const cSVGItem& l) { return double(l.ClipShapeForms()); }, 2147483647},
         {R"({"ClipColor":1099511627776})", [](const cSVGItem& l) { return double(l.ClipColor()); }, 2147483647},
         {R"({"EffGlowColor":-1e12})", [](const cSVGItem& l) { return double(l.EffGlowColor()); }, -2147483648.0},
         {R"({"ClipDX":1e15})", [](const cSVGItem& l) { return l.ClipDX(); }, 10},
