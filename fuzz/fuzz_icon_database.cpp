@@ -3,23 +3,20 @@
 // with the shipped password, which anyone can recover. Anything else is opened as an encrypted file, with a
 // raw key: the same decryption and page checks, without the key derivation that under the sanitizer takes
 // most of a second per file. A refusal is fine; what a merge leaves in the library must hold together.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
+#include "ScratchFolder.h"
 #include "data/SchemaScripts.h"
 #include "platform/core/VbError.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/cRecordset.h"
 #include "select/modLibraryImport.h"
 
-namespace fs = std::filesystem;
 namespace li = pv::modLibraryImport;
 
 namespace {
@@ -37,11 +34,7 @@ struct Files {
 Files& Setup() {
     static Files* files = [] {
         auto* made = new Files;
-        // In memory where there is such a folder: the library's commits need no disk.
-        const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        made->folder = (base / ("fuzz_icon_database_" + std::to_string(::getpid()))).string();
-        fs::remove_all(made->folder);
-        fs::create_directories(made->folder);
+        made->folder = pvfuzz::ScratchFolder("fuzz_icon_database");
         made->input = made->folder + "/input.db";
         pv::schema::CreateMainDatabase(*made->library, made->folder + "/library.db");
         if (!made->library->ExecuteSql(
@@ -49,7 +42,6 @@ Files& Setup() {
                 "Insert Into Themes (ID, Name) Values (19, 'People'), (20, 'Arrows');"
                 "Insert Into Images (ID, Name, SVG, Styles_ID, Themes_ID) Values (1, 'Heart', x'3c7376672f3e', 1, 19)"))
             __builtin_trap();
-        std::atexit([] { fs::remove_all(Setup().folder); });
         return made;
     }();
     return *files;

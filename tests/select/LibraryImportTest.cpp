@@ -96,6 +96,17 @@ std::shared_ptr<DrawingSurface> Render(const Bytes& svg) {
 
 Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
+// The description of the error the step raises; "" when it raises none.
+template <class F>
+std::string RaisedText(F&& step) {
+    try {
+        step();
+    } catch (const VbError& e) {
+        return e.Description();
+    }
+    return "";
+}
+
 } // namespace
 
 TEST(SvgImport, IconNamesAreTheFileNamesUpToTheirFirstDot) {
@@ -247,12 +258,10 @@ TEST(SvgImport, OneUnreadableFileStoresNothing) {
     EXPECT_EQ(lib.Count("Select count(*) From Images"), 1);
     // Of two bad files the first in the listing is reported.
     folder.Write("icon2b.svg", "");
-    try {
+    const std::string error = RaisedText([&] {
         li::ImportSvgFiles(lib.cnn, FileSystem::ListFiles(folder.path, li::SvgFilePatterns), 1, 19, true, false);
-        ADD_FAILURE() << "no error";
-    } catch (const VbError& e) {
-        EXPECT_NE(e.Description().find("Empty SVG data"), std::string::npos) << e.Description();
-    }
+    });
+    EXPECT_NE(error.find("Empty SVG data"), std::string::npos) << error;
     EXPECT_EQ(lib.Count("Select count(*) From Images"), 1);
 }
 
@@ -277,12 +286,10 @@ TEST(SvgImport, DrawingsBeyondTheLibrarysLimitsStoreNothing) {
         TempDir folder("limits");
         folder.Write("star.svg", kStar);
         folder.Write("wide.svg", drawing);
-        try {
+        const std::string error = RaisedText([&] {
             li::ImportSvgFiles(lib.cnn, FileSystem::ListFiles(folder.path, li::SvgFilePatterns), 1, 19, false, false);
-            ADD_FAILURE() << "imported";
-        } catch (const VbError& e) {
-            EXPECT_NE(e.Description().find("wide.svg"), std::string::npos) << e.Description();
-        }
+        });
+        EXPECT_NE(error.find("wide.svg"), std::string::npos) << error;
         EXPECT_EQ(lib.Count("Select count(*) From Images"), 1);
     }
 }
@@ -409,12 +416,8 @@ TEST(IconDatabase, AnImageBeyondTheLibrarysLimitsStoresNoImage) {
                                         "Values (43, 'Wide', ?, 7, 6)",
                                         {Variant(ToBytes(drawing))}));
         }
-        try {
-            li::MergeIconDatabase(lib.cnn, path, kPassword);
-            ADD_FAILURE() << "merged";
-        } catch (const VbError& e) {
-            EXPECT_NE(e.Description().find("Image 43"), std::string::npos) << e.Description();
-        }
+        const std::string error = RaisedText([&] { li::MergeIconDatabase(lib.cnn, path, kPassword); });
+        EXPECT_NE(error.find("Image 43"), std::string::npos) << error;
         EXPECT_EQ(lib.Count("Select count(*) From Images"), 1);
     }
 }
