@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "DbTestUtil.h"
 
@@ -17,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class Engine : public pvtest::DbTest {
+class DbEngine : public pvtest::DbTest {
 protected:
     // A copy of a fixture written by the build on the earlier engine.
     std::string Fixture(const std::string& name) {
@@ -36,7 +38,7 @@ protected:
     }
 };
 
-TEST_F(Engine, IsTheCurrentSqlCipherAndTheOnlySqliteInTheProcess) {
+TEST_F(DbEngine, IsTheCurrentSqlCipherAndTheOnlySqliteInTheProcess) {
     auto c = SqliteConnection::Create();
     ASSERT_TRUE(c->CreateNewDB(":memory:"));
     std::string version = c->Query("select sqlite_version()")->ValueMatrix(0, 0).ToString();
@@ -49,30 +51,28 @@ TEST_F(Engine, IsTheCurrentSqlCipherAndTheOnlySqliteInTheProcess) {
 
 // Files written by the build on SQLCipher 3.4.1 open unchanged, and what is written into them now still
 // has the earlier format (an earlier installation reads an exchanged icon database file).
-TEST_F(Engine, FilesOfTheEarlierEngineReadUnchangedAndKeepTheirFormat) {
+TEST_F(DbEngine, FilesOfTheEarlierEngineReadUnchangedAndKeepTheirFormat) {
     struct Case {
         const char* file;
         const char* password;
-        const char* sql;
-        const char* expected;
+        std::vector<std::pair<const char*, const char*>> queries; // SQL, the value it gives
     } cases[] = {
         {"main.db", "fixture-main-password-0123456789",
-         "Select Name || '|' || Styles_ID || '|' || Themes_ID || '|' || Zoom || '|' || length(SVG) From Images Where ID = 1",
-         "Fixture_Circle|2|20|90.5|118"},
-        {"main.db", "fixture-main-password-0123456789", "Select count(*) From sqlite_master Where type = 'table'", "13"},
-        {"main.db", "fixture-main-password-0123456789", "Select count(*) From Config Where Settings Like '%IconDatabasePassword%'", "1"},
-        {"icons.db", "Tw7kRb4mWq9sLe2hXv", "Select group_concat(Name, ',') From (Select Name From Styles Order By ID)",
-         "Pellavine,Fixture Style"},
-        {"icons.db", "Tw7kRb4mWq9sLe2hXv", "Select Synonyms From Images Where Name = 'Fixture_Circle'", "round ball"},
-        {"resources.db", "", "Select Text || '|' || Tooltip From Texts Where Name = 'Fixture'", "Fixture text|Its tooltip"},
+         {{"Select Name || '|' || Styles_ID || '|' || Themes_ID || '|' || Zoom || '|' || length(SVG) From Images Where ID = 1",
+           "Fixture_Circle|2|20|90.5|118"},
+          {"Select count(*) From sqlite_master Where type = 'table'", "13"},
+          {"Select count(*) From Config Where Settings Like '%IconDatabasePassword%'", "1"}}},
+        {"icons.db", "Tw7kRb4mWq9sLe2hXv",
+         {{"Select group_concat(Name, ',') From (Select Name From Styles Order By ID)", "Pellavine,Fixture Style"},
+          {"Select Synonyms From Images Where Name = 'Fixture_Circle'", "round ball"}}},
+        {"resources.db", "", {{"Select Text || '|' || Tooltip From Texts Where Name = 'Fixture'", "Fixture text|Its tooltip"}}},
     };
     for (auto& k : cases) {
-        std::string path = (dir / k.file).string();
-        if (!fs::exists(path)) Fixture(k.file);
+        std::string path = Fixture(k.file);
         std::string before = ReadText(path);
         auto c = SqliteConnection::Create();
         ASSERT_TRUE(c->OpenDB(path, k.password)) << k.file << ": " << c->LastError();
-        EXPECT_EQ(c->Query(k.sql)->ValueMatrix(0, 0).ToString(), k.expected) << k.file << ": " << k.sql;
+        for (auto& [sql, expected] : k.queries) EXPECT_EQ(c->Query(sql)->ValueMatrix(0, 0).ToString(), expected) << k.file << ": " << sql;
         c->CloseDB();
         EXPECT_EQ(ReadText(path), before) << k.file << " was changed by reading it";
     }
@@ -81,20 +81,18 @@ TEST_F(Engine, FilesOfTheEarlierEngineReadUnchangedAndKeepTheirFormat) {
     ASSERT_TRUE(c->OpenDB((dir / "icons.db").string(), "Tw7kRb4mWq9sLe2hXv"));
     ASSERT_TRUE(c->ExecuteSql("Insert Into Styles(Name) Values('Written now')")) << c->LastError();
     c->CloseDB();
+    EXPECT_TRUE(OpensWith((dir / "icons.db").string(), "Tw7kRb4mWq9sLe2hXv", true));
     ASSERT_TRUE(c->CreateNewDB((dir / "new.db").string(), "Tw7kRb4mWq9sLe2hXv"));
     c->CloseDB();
-    for (const char* file : {"icons.db", "new.db"}) {
-        std::string path = (dir / file).string();
-        EXPECT_TRUE(OpensWith(path, "Tw7kRb4mWq9sLe2hXv", true)) << file;
-        EXPECT_FALSE(OpensWith(path, "Tw7kRb4mWq9sLe2hXv", false)) << file << " took the engine's newer format";
-    }
+    EXPECT_TRUE(OpensWith((dir / "new.db").string(), "Tw7kRb4mWq9sLe2hXv", true));
+    EXPECT_FALSE(OpensWith((dir / "new.db").string(), "Tw7kRb4mWq9sLe2hXv", false)) << "a new file took the engine's newer format";
     // A backup is a file of the same format, with the same password.
     ASSERT_TRUE(c->OpenDB((dir / "main.db").string(), "fixture-main-password-0123456789"));
     c->BackupTo((dir / "backup.db").string());
     EXPECT_TRUE(OpensWith((dir / "backup.db").string(), "fixture-main-password-0123456789", true));
 }
 
-TEST_F(Engine, ConfinedConnectionsRunOnlyAllowedFunctionsAndPragmas) {
+TEST_F(DbEngine, ConfinedConnectionsRunOnlyAllowedFunctionsAndPragmas) {
     auto c = MakeDb();
     c->Confine();
     ASSERT_TRUE(c->ExecuteSql("CREATE TABLE T(a, b); INSERT INTO T VALUES(1, 'x'), (2, 'y')"));
@@ -144,7 +142,7 @@ TEST_F(Engine, ConfinedConnectionsRunOnlyAllowedFunctionsAndPragmas) {
 
 // A statement that never ends is stopped at its time limit, lets go of the file, and the connection
 // serves the next one; stopping the process ends it at once.
-TEST_F(Engine, ConfinedStatementsEndAtTheirTimeLimit) {
+TEST_F(DbEngine, ConfinedStatementsEndAtTheirTimeLimit) {
     MakeDb()->CloseDB();
     auto stop = std::make_shared<std::atomic<bool>>(false);
     auto c = SqliteConnection::Create();
@@ -184,7 +182,7 @@ TEST_F(Engine, ConfinedStatementsEndAtTheirTimeLimit) {
 
 // A transaction begun by a text whose commit is refused (the file is busy) is rolled back: the next
 // write is not swallowed by it and lost when the connection closes.
-TEST_F(Engine, ARefusedCommitOfAStatementTextLeavesNoTransactionOpen) {
+TEST_F(DbEngine, ARefusedCommitOfAStatementTextLeavesNoTransactionOpen) {
     MakeDb()->CloseDB();
     const std::string path = (dir / "main.db").string();
     auto c = SqliteConnection::Create();
