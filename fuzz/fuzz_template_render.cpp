@@ -145,7 +145,7 @@ extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed) {
     std::minstd_rand rng(seed);
     auto t = pv::TemplateFile::FromBytes(pv::Bytes(data, data + size));
-    if (!t || rng() % 8 == 0) return LLVMFuzzerMutate(data, size, maxSize);
+    if (!t || t->Contents.empty() || rng() % 8 == 0) return LLVMFuzzerMutate(data, size, maxSize);
     auto mutateText = [&](std::string& text) {
         const size_t used = text.size();
         text.resize(used * 2 + 64);
