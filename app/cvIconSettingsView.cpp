@@ -159,11 +159,25 @@ void cvIconSettingsView::HandleResize(double, double) {
     RefreshMainPanels();
 }
 
+std::vector<int> cvIconSettingsView::ScaleFactors(int workWidth, int workHeight) {
+    std::vector<int> factors;
+    const int last = workHeight > TallWorkArea ? ScaleTallTo : ScaleTo;
+    for (int percent = ScaleFrom; percent <= last; percent += ScaleStep) {
+        const double zoom = percent / 100.0;
+        if (percent > ScaleFrom && (workWidth / zoom < LargestViewWidth || workHeight / zoom < LargestViewHeight))
+            break;
+        factors.push_back(percent);
+    }
+    return factors;
+}
+
 void cvIconSettingsView::Init_DropScalefactor() {
     scaleFactors_ = KeyedCollection::New();
     auto monitor = DropScalefactor->Widget().Monitor();
-    const bool tall = monitor && monitor->WorkBottom - monitor->WorkTop > TallWorkArea;
-    for (int percent = ScaleFrom; percent <= (tall ? ScaleTallTo : ScaleTo); percent += ScaleStep)
+    // Without a display to measure, the list of a display of the size the list was made for.
+    const int workWidth = monitor ? monitor->WorkRight - monitor->WorkLeft : 1920;
+    const int workHeight = monitor ? monitor->WorkBottom - monitor->WorkTop : TallWorkArea;
+    for (int percent : ScaleFactors(workWidth, workHeight))
         scaleFactors_->Add(Variant(percent), std::to_string(percent));
     DropScalefactor->SetDataSource(Variant(scaleFactors_), "Key", "Value");
     // The present factor, when it is one of the list.

@@ -66,14 +66,16 @@ struct cwColorSettings::FilterOptionInfo {
 };
 
 const std::vector<cwColorSettings::FilterOptionInfo>& cwColorSettings::FilterOptions() {
+    // Two columns side by side, the second where the first one's longest text ends ("Graustufen"); the
+    // replace option ends where its button begins.
     static const std::vector<FilterOptionInfo> options = {
-        {"optOrigin", "Original", FilterMode::Unchanged, 5, 34, 90},
-        {"optColor", "Color", FilterMode::SingleColour, 80, 34, 90},
-        {"optGray", "Gray", FilterMode::Grey, 5, 54, 90},
-        {"optColorize", "Colorize", FilterMode::Colorize, 80, 54, 90},
-        {"optHSL", nullptr, FilterMode::HslShift, 5, 74, 90},
-        {"optReplace", "Replace", FilterMode::Replace, 80, 74, 95},
-        {"optGradient", "Gradient", FilterMode::Gradient, 5, 94, 90},
+        {"optOrigin", "Original", FilterMode::Unchanged, 5, 34, 85},
+        {"optColor", "Color", FilterMode::SingleColour, 90, 34, 85},
+        {"optGray", "Gray", FilterMode::Grey, 5, 54, 85},
+        {"optColorize", "Colorize", FilterMode::Colorize, 90, 54, 85},
+        {"optHSL", nullptr, FilterMode::HslShift, 5, 74, 85},
+        {"optReplace", "Replace", FilterMode::Replace, 90, 74, 85},
+        {"optGradient", "Gradient", FilterMode::Gradient, 5, 94, 85},
     };
     return options;
 }

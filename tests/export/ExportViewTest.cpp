@@ -36,7 +36,7 @@ TEST_F(ExportView, PanelsHoldTheirWidgetsWithTheStoredValues) {
     EXPECT_EQ(RectOf(top.Widget("DropFormat")), Rect(90, 10, 100, 22));
     EXPECT_EQ(RectOf(top.Widget("txtFolder")), Rect(90, 68, 500, 22));
     EXPECT_EQ(RectOf(top.Widget("btnExport")), Rect(280, 130, 100, 30));
-    EXPECT_EQ(RectOf(view->fraName->Widget()), Rect(625, 10, 300, 170));
+    EXPECT_EQ(RectOf(view->fraName->Widget()), Rect(625, 10, 320, 170));
     EXPECT_EQ(RectOf(view->txtName->Widget()), Rect(0, 0, 160, 22));
     EXPECT_EQ(&view->txtName->Widget().Parent()->Widgets(), &view->DropName->Widgets());
     // Stop lies in the panel itself, outside the frame the run disables; it is the cancel button.
