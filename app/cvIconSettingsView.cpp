@@ -241,7 +241,11 @@ void cvIconSettingsView::ChooseLanguage(int32_t languageID) {
     // Every choice is stored; the texts of this run stay in the language they were read in.
     app_.GConfig->Language_ID(languageID);
     app_.GConfig->Save();
-    if (languageID != languageAtCreation_) ShowMsgBox(RestartMessage, RestartMessage, 0);
+    if (languageID == languageAtCreation_) return;
+    // In the language of the running program, like its other texts (in English where the table lacks it).
+    std::string note = LanguageText(RestartKey).Text;
+    if (note.empty()) note = RestartMessage;
+    ShowMsgBox(note, note, 0);
 }
 
 void cvIconSettingsView::DropLanguage_Click() {

@@ -55,6 +55,7 @@ class cvIconSettingsView : public cvPlaceholderView {
     // which the largest view would not fit (100 always).
     static std::vector<int> ScaleFactors(int workWidth, int workHeight);
     static constexpr const char* RestartMessage = "Please start Application again";
+    static constexpr const char* RestartKey = "RestartApplication";
 
     cvIconSettingsView(cDesign& design, AppContext& app);
     ~cvIconSettingsView() override;

@@ -51,6 +51,11 @@ struct SettingsFolder {
                                       {"CanvasColor", "Canvas color", "Background of the canvas"}})
             res.ExecuteSql("Insert Into Texts (Language_ID, Name, Text, Tooltip) Values (2, ?, ?, ?)",
                            {Variant(key), Variant(text), Variant(tip)});
+        // The restart note in both languages.
+        for (auto [language, note] : {std::pair<int, const char*>{1, "Bitte starten Sie das Programm neu"},
+                                      {2, "Please start Application again"}})
+            res.ExecuteSql("Insert Into Texts (Language_ID, Name, Text, Tooltip) Values (?, 'RestartApplication', ?, '')",
+                           {Variant(language), Variant(note)});
         res.CloseDB();
         if (prepare) {
             SqliteConnection main;
@@ -206,6 +211,21 @@ TEST(SettingsView, EveryLanguageChangeIsStored) {
             EXPECT_EQ(m.text, "Please start Application again");
         }
     }
+}
+
+// The note after a change of language is in the language the program runs in, as its other texts.
+TEST(SettingsView, TheRestartNoteIsInTheRunningLanguage) {
+    SettingsFolder f([](SqliteConnection& main) {
+        main.ExecuteSql("Update Config Set Settings = '{\"Language_ID\":1}'");
+    });
+    auto& v = *f.view;
+    ASSERT_EQ(v.LanguageAtCreation(), 1);
+    Message m;
+    m.Expect();
+    v.ChooseLanguage(2);
+    EXPECT_EQ(headless::PendingModalActions(), 0);
+    EXPECT_EQ(m.caption, "Bitte starten Sie das Programm neu");
+    EXPECT_EQ(m.text, "Bitte starten Sie das Programm neu");
 }
 
 TEST(SettingsView, HistorySwitchesQuestionsAndCanvasColour) {
