@@ -66,16 +66,16 @@ struct cwColorSettings::FilterOptionInfo {
 };
 
 const std::vector<cwColorSettings::FilterOptionInfo>& cwColorSettings::FilterOptions() {
-    // Two columns side by side, the second where the first one's longest text ends ("Graustufen"); the
-    // replace option ends where its button begins.
+    // Two columns side by side: the first one as wide as its longest text with its mark ("Graustufen"),
+    // the replace option ending where its button begins.
     static const std::vector<FilterOptionInfo> options = {
-        {"optOrigin", "Original", FilterMode::Unchanged, 5, 34, 85},
-        {"optColor", "Color", FilterMode::SingleColour, 90, 34, 85},
-        {"optGray", "Gray", FilterMode::Grey, 5, 54, 85},
-        {"optColorize", "Colorize", FilterMode::Colorize, 90, 54, 85},
-        {"optHSL", nullptr, FilterMode::HslShift, 5, 74, 85},
-        {"optReplace", "Replace", FilterMode::Replace, 90, 74, 85},
-        {"optGradient", "Gradient", FilterMode::Gradient, 5, 94, 85},
+        {"optOrigin", "Original", FilterMode::Unchanged, 5, 34, 95},
+        {"optColor", "Color", FilterMode::SingleColour, 100, 34, 95},
+        {"optGray", "Gray", FilterMode::Grey, 5, 54, 95},
+        {"optColorize", "Colorize", FilterMode::Colorize, 100, 54, 95},
+        {"optHSL", nullptr, FilterMode::HslShift, 5, 74, 95},
+        {"optReplace", "Replace", FilterMode::Replace, 100, 74, 75},
+        {"optGradient", "Gradient", FilterMode::Gradient, 5, 94, 95},
     };
     return options;
 }

@@ -79,6 +79,16 @@ protected:
     }
     // Whether a tip box (light pixels) shows below the pointer.
     bool TipShown() { return LightPixels(300, 640, 0, 480) + LightPixels(0, 300, 60, 480) > 50; }
+    // Whether a tool tip shows with the pointer resting over the widget; the pointer then leaves it.
+    bool TipShownOver(WidgetOwner& w) {
+        w.Widget().ToolTipDelay(100);
+        headless::MouseMove(*form, 25, 25);
+        headless::AdvanceClock(200);
+        const bool shown = TipShown();
+        headless::MouseMove(*form, 600, 400);
+        headless::AdvanceClock(200);
+        return shown;
+    }
 };
 
 TEST_F(LongCaptions, ShortenedWithAnEllipsisAndTheWholeTextAsToolTip) {
@@ -97,12 +107,7 @@ TEST_F(LongCaptions, ShortenedWithAnEllipsisAndTheWholeTextAsToolTip) {
         EXPECT_EQ(LightPixels(int(std::ceil(t.room.x1)) + 1, int(20 + c.width), 20, int(20 + c.height)), 0);
         // Its whole text is the tool tip over it, without a tool tip of its own.
         EXPECT_EQ(ShortenedTextAt(w->Widget(), t.room.x0 + 5, (t.room.y0 + t.room.y1) / 2), t.text);
-        w->Widget().ToolTipDelay(100);
-        headless::MouseMove(*form, 25, 25);
-        headless::AdvanceClock(200);
-        EXPECT_TRUE(TipShown());
-        headless::MouseMove(*form, 600, 400);
-        headless::AdvanceClock(200);
+        EXPECT_TRUE(TipShownOver(*w));
         form->Widgets().Remove("W");
     }
 }
@@ -116,12 +121,7 @@ TEST_F(LongCaptions, AFittingCaptionIsDrawnWholeAndAddsNoToolTip) {
         EXPECT_FALSE(texts[0].cut);
         EXPECT_DOUBLE_EQ(texts[0].drawn.Width(), texts[0].fullWidth);
         EXPECT_EQ(ShortenedTextAt(w->Widget(), 30, 30), "");
-        w->Widget().ToolTipDelay(100);
-        headless::MouseMove(*form, 25, 25);
-        headless::AdvanceClock(200);
-        EXPECT_FALSE(TipShown());
-        headless::MouseMove(*form, 600, 400);
-        headless::AdvanceClock(200);
+        EXPECT_FALSE(TipShownOver(*w));
         form->Widgets().Remove("W");
     }
 }
