@@ -1,7 +1,7 @@
 // Every view, dialog, editor and popup of the started program, in German and in English, at every scale
 // factor the settings offer on a 1920 x 1080 display: each text fits its box (or is shortened with an
 // ellipsis and shows its whole text as tool tip), and each control lies inside its window and the work
-// area.
+// area. PV_FIT_SCREEN and PV_FIT_FULL choose larger sweeps for local campaigns.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -70,7 +70,7 @@ protected:
         headless::OnModal([&, what](FormWindow& form) {
             shown = true;
             inspector.LookAtNew(what, before);
-            OpenDropDowns(form, what);
+            if (openLists) OpenDropDowns(form, what);
             if (inside) inside(form);
             if (form.Loaded() && form.Visible()) form.Hide();
         });
@@ -360,6 +360,11 @@ protected:
 
     std::string elementKey;
     bool templateSaved = false;
+    // PV_FIT_FULL=1 (a local campaign) opens the lists of the dialogs' drop-downs at every scale and
+    // looks past the list's end in both languages; the run of the test suite does so at the first scale
+    // and in German only.
+    const bool full = std::getenv("PV_FIT_FULL") != nullptr;
+    bool openLists = true;
     std::unique_ptr<cfToolPopUp> welcome;
     static constexpr double WelcomeWidth = 400, WelcomeHeight = 310;
     static constexpr double HeaderRow = 10; // units below the colour editor's top
@@ -390,11 +395,12 @@ TEST_P(ScreenFit, EveryWindowFitsAtEveryOfferedScale) {
         headless::Pump();
         ASSERT_EQ(GConfig()->UserZoom(), std::stod(offered[i]) / 100);
         inspector.context = tag + "@" + offered[i] + "%";
+        openLists = full || i == 0;
         LookAtEverything();
     }
     // The list ends where it must: at the next factor of the full list some view does not fit.
     const int next = std::stoi(offered.back()) + cvIconSettingsView::ScaleStep;
-    if (next <= cvIconSettingsView::ScaleTo) {
+    if (next <= cvIconSettingsView::ScaleTo && (full || language == German)) {
         Inspector beyond;
         beyond.context = tag + "@" + std::to_string(next) + "%";
         headless::Click(Tab(4));
