@@ -39,7 +39,7 @@ class ScreenFit : public testing::TestWithParam<int> {
 protected:
     void SetUp() override {
         if (!ProgramFolder::Shipped()) GTEST_SKIP() << "the build's program folder has no shipped data";
-        // The display of the reports; PV_FIT_SCREEN=<width>x<height> sweeps another one (its
+        // A full-HD display; PV_FIT_SCREEN=<width>x<height> sweeps another one (its
         // offered factors), as a local campaign.
         int width = 1920, height = 1080;
         if (const char* screen = std::getenv("PV_FIT_SCREEN")) std::sscanf(screen, "%dx%d", &width, &height);
