@@ -144,7 +144,10 @@ void cfMain::Form_ResizeWithDimensions(double NewWidth, double NewHeight) {
     auto cur = View->CurrentView();
     if (!cur) return;
     cur->Resize(0, 0, NewWidth, NewHeight, z);
-    if (int n = ViewNumberOf(cur->Name())) pv::View(n).HandleResize(NewWidth, NewHeight);
+    if (int n = ViewNumberOf(cur->Name())) {
+        pv::View(n).HandleResize(NewWidth, NewHeight);
+        laidOutAt_[cur->Name()] = {std::nearbyint(NewWidth), std::nearbyint(NewHeight), z};
+    }
     // The menu-bar form is zoomed, so the title bar's units are pixels divided by the zoom.
     TitleBar->Widget().Move(0, 0, Form->InnerWidth() / z, 48);
     TitleBar->Widget().Refresh();
@@ -186,9 +189,15 @@ void cfMain::TabClick(WidgetOwner& tab) {
         MenuPopUp->ShowPopup(&tab.Widget(), MenuHelp, 1, 0);
     }
     if (auto cur = View->CurrentView()) {
-        // A view shown for the first time is laid out at the window's zoom like the others.
-        const double z = UserZoom();
-        if (cur->Zoom() != z) cur->Resize(0, 0, Form->InnerWidth(), Form->InnerHeight(), z);
+        // A view shown for the first time, or for the first time since the window or the scale changed,
+        // is laid out anew at the window's size and zoom like the view that was shown meanwhile.
+        const LaidOut now{std::nearbyint(Form->InnerWidth()), std::nearbyint(Form->InnerHeight()), UserZoom()};
+        auto last = laidOutAt_.find(cur->Name());
+        if (last == laidOutAt_.end() || last->second != now) {
+            cur->Resize(0, 0, now.width, now.height, now.zoom);
+            if (int shownNow = ViewNumberOf(cur->Name())) pv::View(shownNow).HandleResize(now.width, now.height);
+            laidOutAt_[cur->Name()] = now;
+        }
         if (!cur->BackgroundImageKey().empty() && !ShowAppBG()) cur->BackgroundImageKey("");
         else if (cur->BackgroundImageKey().empty() && ShowAppBG()) cur->BackgroundImageKey("Background");
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: a borderless form view of the five views with the menu-bar form and title bar on
 // top, the tab switch, the program's shortcuts and the list interactions that bubble up to it.
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,12 @@ private:
     std::string CurrentViewName() const;
 
     bool MenuBarDragArmed = false;
+    // The window's inner size and zoom at each view's last layout, by view name.
+    struct LaidOut {
+        double width = 0, height = 0, zoom = 0;
+        bool operator==(const LaidOut&) const = default;
+    };
+    std::map<std::string, LaidOut> laidOutAt_;
     std::vector<ScopedConnection> connections_;
     ScopedConnection menuConnection_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/modFunctions.h"
 #include "app/modGlobals.h"
 #include "platform/core/Trap.h"
 #include "platform/ui/ChildWidgets.h"
@@ -34,6 +35,8 @@ void cfToolDialog::ShowWidget(const std::shared_ptr<WidgetOwner>& ToolWidget, co
     form->Root()->ZoomFactor(z);
     // The 30 units added to the height are the caption bar: the body gets Height units of client area.
     form->CaptionBarHeight(kCaptionUnits * z);
+    // A place below a control near the display's edge would put part of the dialog out of reach.
+    KeepOnWorkArea(X, Y, form->Width(), form->Height());
     form->Move(X, Y);
     form->Caption(Caption);
     ScopedConnection kd = form->KeyDown.Connect([this](int& k, int& s) { Form_KeyDown(k, s); });

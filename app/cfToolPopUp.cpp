@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/cfMain.h"
+#include "app/modFunctions.h"
 #include "app/modGlobals.h"
 #include "platform/core/Trap.h"
 #include "platform/ui/ChildWidgets.h"
@@ -45,6 +46,7 @@ void cfToolPopUp::ShowWidget(const std::shared_ptr<WidgetOwner>& ToolWidget, dou
         formConns_.emplace_back(Form->MouseDown.Connect(
             [this](int b, int s, double x, double y) { Form_MouseDown(b, s, x, y); }));
     }
+    KeepOnWorkArea(X, Y, w, h);
     Form->Move(X, Y, w, h);
     Form->Root()->ZoomFactor(z);
     ChildWidgets& children = Form->Widgets();

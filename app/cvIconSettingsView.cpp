@@ -159,11 +159,25 @@ void cvIconSettingsView::HandleResize(double, double) {
     RefreshMainPanels();
 }
 
+std::vector<int> cvIconSettingsView::ScaleFactors(int workWidth, int workHeight) {
+    std::vector<int> factors;
+    const int last = workHeight > TallWorkArea ? ScaleTallTo : ScaleTo;
+    for (int percent = ScaleFrom; percent <= last; percent += ScaleStep) {
+        const double zoom = percent / 100.0;
+        if (percent > ScaleFrom && (workWidth / zoom < LargestViewWidth || workHeight / zoom < LargestViewHeight))
+            break;
+        factors.push_back(percent);
+    }
+    return factors;
+}
+
 void cvIconSettingsView::Init_DropScalefactor() {
     scaleFactors_ = KeyedCollection::New();
     auto monitor = DropScalefactor->Widget().Monitor();
-    const bool tall = monitor && monitor->WorkBottom - monitor->WorkTop > TallWorkArea;
-    for (int percent = ScaleFrom; percent <= (tall ? ScaleTallTo : ScaleTo); percent += ScaleStep)
+    // Without a display to measure, the list of a display of the size the list was made for.
+    const int workWidth = monitor ? monitor->WorkRight - monitor->WorkLeft : 1920;
+    const int workHeight = monitor ? monitor->WorkBottom - monitor->WorkTop : TallWorkArea;
+    for (int percent : ScaleFactors(workWidth, workHeight))
         scaleFactors_->Add(Variant(percent), std::to_string(percent));
     DropScalefactor->SetDataSource(Variant(scaleFactors_), "Key", "Value");
     // The present factor, when it is one of the list.
@@ -227,7 +241,11 @@ void cvIconSettingsView::ChooseLanguage(int32_t languageID) {
     // Every choice is stored; the texts of this run stay in the language they were read in.
     app_.GConfig->Language_ID(languageID);
     app_.GConfig->Save();
-    if (languageID != languageAtCreation_) ShowMsgBox(RestartMessage, RestartMessage, 0);
+    if (languageID == languageAtCreation_) return;
+    // In the language of the running program, like its other texts (in English where the table lacks it).
+    std::string note = LanguageText(RestartKey).Text;
+    if (note.empty()) note = RestartMessage;
+    ShowMsgBox(note, note, 0);
 }
 
 void cvIconSettingsView::DropLanguage_Click() {

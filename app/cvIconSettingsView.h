@@ -28,15 +28,16 @@ class cvIconSettingsView : public cvPlaceholderView {
         double l, t, w, h;
     };
     struct Layout {
-        static constexpr Box Version{10, 5, 100, 30}, Homepage{150, 10, 130, 24}, Header{10, 35, 120, 40};
-        // The labels reach up to the controls, so that longer texts (German ones) are not cut.
-        static constexpr Box ScaleLabel{30, 80, 115, 30}, Scale{150, 80, 80, 24};
-        static constexpr Box LanguageLabel{30, 120, 115, 30}, Language{150, 120, 190, 24};
-        static constexpr Box ResetLabel{30, 160, 115, 30}, Reset{150, 160, 190, 24};
-        static constexpr Box CanvasLabel{30, 200, 115, 30}, Canvas{150, 200, 30, 30};
-        static constexpr Box IconBGLabel{30, 240, 115, 30}, IconBG{150, 245, 20, 20};
-        static constexpr Box AppBGLabel{30, 280, 115, 30}, AppBG{150, 285, 20, 20};
-        static constexpr Box HistoryLabel{30, 320, 115, 30}, History{150, 320, 40, 24};
+        static constexpr Box Version{10, 5, 100, 30}, Homepage{150, 10, 130, 24}, Header{10, 35, 260, 40};
+        // The labels reach up to the controls' column at 180, so that the German texts
+        // ("Programmhintergrund") fit.
+        static constexpr Box ScaleLabel{30, 80, 145, 30}, Scale{180, 80, 80, 24};
+        static constexpr Box LanguageLabel{30, 120, 145, 30}, Language{180, 120, 190, 24};
+        static constexpr Box ResetLabel{30, 160, 145, 30}, Reset{180, 160, 190, 24};
+        static constexpr Box CanvasLabel{30, 200, 145, 30}, Canvas{180, 200, 30, 30};
+        static constexpr Box IconBGLabel{30, 240, 145, 30}, IconBG{180, 245, 20, 20};
+        static constexpr Box AppBGLabel{30, 280, 145, 30}, AppBG{180, 285, 20, 20};
+        static constexpr Box HistoryLabel{30, 320, 145, 30}, History{180, 320, 40, 24};
         static constexpr Box BackupHeader{10, 450, 300, 40}, CopyDB{30, 500, 140, 24};
         static constexpr double HeaderFontSize = 14;
         static constexpr int ToolTipDelay = 500, CopyDBToolTipDelay = 1000, ToolTipDuration = 2000;
@@ -46,7 +47,15 @@ class cvIconSettingsView : public cvPlaceholderView {
     // The scale factors in percent; a work area higher than TallWorkArea pixels also offers the tall ones.
     static constexpr int ScaleFrom = 100, ScaleTo = 300, ScaleTallTo = 400, ScaleStep = 25,
                          TallWorkArea = 1080;
+    // The window's inner size in units that the largest view, the design tab, needs to show all of its
+    // controls: in width its side panels and a canvas as wide as its command bar, in height its side
+    // panel's stack with the colour editor unfolded.
+    static constexpr double LargestViewWidth = 1043, LargestViewHeight = 744;
+    // The factors offered on a work area of that many pixels: the list above up to the first factor at
+    // which the largest view would not fit (100 always).
+    static std::vector<int> ScaleFactors(int workWidth, int workHeight);
     static constexpr const char* RestartMessage = "Please start Application again";
+    static constexpr const char* RestartKey = "RestartApplication";
 
     cvIconSettingsView(cDesign& design, AppContext& app);
     ~cvIconSettingsView() override;

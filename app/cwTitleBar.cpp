@@ -1,5 +1,8 @@
 #include "app/cwTitleBar.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/AppView.h"
 #include "app/cfMain.h"
 #include "app/modFunctions.h"
@@ -18,6 +21,20 @@
 namespace pv {
 
 namespace {
+// The product label and the version beside it: both as wide as their texts, the version a little apart.
+constexpr double LabelLeft = 60, ProductTop = 12, ProductWidth = 260, ProductHeight = 24;
+constexpr double VersionLeft = 290, VersionTop = 10, VersionWidth = 80, VersionHeight = 20, VersionGap = 8;
+
+// The width a label needs for its caption on one line, in its units.
+double CaptionWidth(const cwLabel& label) {
+    DrawingContext& cc = label.Widget().MeasureContext();
+    cc.Save();
+    label.Widget().ApplyFontTo(cc);
+    const double width = cc.TextWidth(label.Caption());
+    cc.Restore();
+    return std::ceil(width + 2 * label.InnerMargin());
+}
+
 std::shared_ptr<FormWindow> MainForm() {
     auto& f = G().fMain;
     if (!f || !f->Form) Raise(vberr::ObjectNotSet, "The main window does not exist");
@@ -127,18 +144,18 @@ cwTitleBar::cwTitleBar() {
     imgLogo->Stretch(true);
 
     lblPellavine = New_w<cwLabel>("cwLabel");
-    Widgets().Add(lblPellavine, "lblPellavine", 60, 12, 260, 24, true);
+    Widgets().Add(lblPellavine, "lblPellavine", LabelLeft, ProductTop, ProductWidth, ProductHeight, true);
     lblPellavine->Caption("Pellavine Design Studio");
     lblPellavine->Widget().FontSize(16);
     lblPellavine->Widget().FontItalic(true);
     lblPellavine->Widget().BackColor(-1);
+    lblPellavine->Widget().Width(std::max(ProductWidth, CaptionWidth(*lblPellavine)));
 
     lblVersion = New_w<cwLabel>("cwLabel");
-    Widgets().Add(lblVersion, "lblVersion", 290, 10, 80, 20, false);
+    Widgets().Add(lblVersion, "lblVersion", VersionLeft, VersionTop, VersionWidth, VersionHeight, false);
     lblVersion->Widget().FontSize(13);
     lblVersion->Widget().ForeColor(0 | (140 << 8) | (195 << 16));
     lblVersion->Widget().BackColor(-1);
-    lblVersion->Alignment(1); // to the right of its box: the product label's text reaches into it
 
     FormButtons = std::make_shared<cwFormButtons>();
     Widgets().Add(FormButtons, "FormButtons", 600, 10, 100, 20, true);
@@ -147,6 +164,9 @@ cwTitleBar::cwTitleBar() {
 void cwTitleBar::Version(const std::string& text) {
     version_ = text;
     lblVersion->Caption(text);
+    // Beside the product name's text, which reaches past the version's place in the layout.
+    const double left = std::max(VersionLeft, LabelLeft + CaptionWidth(*lblPellavine) + VersionGap);
+    lblVersion->Widget().Move(left, VersionTop, std::max(VersionWidth, CaptionWidth(*lblVersion)), VersionHeight);
     lblVersion->Widget().Visible(true);
 }
 

@@ -42,7 +42,8 @@ cwWelcome::cwWelcome() {
     AddLabel(children, "lblInfo1", 130, 30, "The Icon Library for customized designs", 12, 2);
     AddLabel(children, "lblInfo2", 160, 20, "Please wait a moment", 10, 2);
     AddLabel(children, "lblInfo3", 180, 20, "The graphic collection will be decompressed", 10, 2);
-    AddLabel(children, "lblInfo4", 210, 40,
+    // Three lines of the note end above the progress bar.
+    AddLabel(children, "lblInfo4", 210, 45,
              "If you installed the program in a system folder (such as /opt or /usr), please make sure that "
              "your user may write to its database folder.",
              9, 0);

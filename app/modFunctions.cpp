@@ -1,5 +1,6 @@
 #include "app/modFunctions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <cstdlib>
@@ -102,6 +103,13 @@ void ButtonDrawUpState(cwButton& button, DrawingContext& CC, double x, double y,
         CC.Stroke();
     }
     cancelBuiltIn = true;
+}
+
+void KeepOnWorkArea(double& left, double& top, double width, double height) {
+    auto m = WidgetEngine::Instance().Monitors().FromPoint(left + width / 2, top + height / 2);
+    if (!m) return;
+    left = std::max<double>(m->WorkLeft, std::min(left, m->WorkRight - width));
+    top = std::max<double>(m->WorkTop, std::min(top, m->WorkBottom - height));
 }
 
 std::shared_ptr<MonitorInfo> GetPrimaryDisplay() {

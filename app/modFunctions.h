@@ -57,6 +57,9 @@ void ButtonDrawUpState(cwButton& button, DrawingContext& CC, double x, double y,
 std::shared_ptr<MonitorInfo> GetPrimaryDisplay();
 // A box of that size centred on the primary display's work area (its size only, not its offset).
 void CalcCenterTopLeft(double width, double height, double& left, double& top);
+// Moves a window's top-left (screen pixels) as little as needed for the window to lie within the work
+// area of the display nearest to its middle; a window larger than the work area starts at its top-left.
+void KeepOnWorkArea(double& left, double& top, double width, double height);
 
 // Creates the missing folders of the path; false when one cannot be created.
 bool MakePath(std::string path);

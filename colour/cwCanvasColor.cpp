@@ -47,7 +47,7 @@ cwCanvasColor::cwCanvasColor(std::shared_ptr<ColourHost> host) : host_(std::move
     btnCancel_ = New_w<cwButton>("cwButton");
     btnCancel_->Caption(WidgetLanguageText("Cancel").Text);
     btnCancel_->Cancel(true);
-    Widgets().Add(btnCancel_, "btnCancel", L::OkLeft + L::ButtonWidth + L::ButtonGap, L::OkTop, L::ButtonWidth,
+    Widgets().Add(btnCancel_, "btnCancel", L::OkLeft + L::ButtonWidth + L::ButtonGap, L::OkTop, L::CancelWidth,
                   L::ButtonHeight);
 
     conns_.emplace_back(btnDefault_->Click.Connect(

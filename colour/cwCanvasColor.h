@@ -25,7 +25,9 @@ public:
         static constexpr double LabelLeft = 15, RowTop = 10, LabelWidth = 70, Small = 20;
         static constexpr double DefaultLeft = 90, PipetteLeft = 130;
         static constexpr double ThemesLeft = 10, ThemesTop = 45, ThemesWidth = 200, ThemesHeight = 160;
-        static constexpr double OkLeft = 45, OkTop = 215, ButtonWidth = 60, ButtonHeight = 30, ButtonGap = 10;
+        // Cancel is wider than Ok: "Abbrechen" needs it.
+        static constexpr double OkLeft = 45, OkTop = 215, ButtonWidth = 60, ButtonHeight = 30, ButtonGap = 10,
+                                CancelWidth = 70;
     };
 
     explicit cwCanvasColor(std::shared_ptr<ColourHost> host);

@@ -116,7 +116,7 @@ void cwColorSelection1::W_AddedToHierarchy() {
     btnCancel_ = New_w<cwButton>("cwButton");
     btnCancel_->Caption(WidgetLanguageText("Cancel").Text);
     btnCancel_->Cancel(true);
-    Widgets().Add(btnCancel_, "btnCancel", okLeft + L::CancelStep, top, L::OkWidth, L::OkHeight, showOkButton_);
+    Widgets().Add(btnCancel_, "btnCancel", okLeft + L::CancelStep, top, L::CancelWidth, L::OkHeight, showOkButton_);
     conns_.emplace_back(btnOk_->Click.Connect([this] { Trap("cwColorSelection1:btnOk_Click", [&] { Ok(); }); }));
     conns_.emplace_back(
         btnCancel_->Click.Connect([this] { Trap("cwColorSelection1:btnCancel_Click", [&] { Cancel(); }); }));

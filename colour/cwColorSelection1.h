@@ -28,7 +28,9 @@ public:
         static constexpr double SmallButton = 20, ButtonTop = 4, PipetteLeft = 160, EmptyLeft = 190;
         static constexpr double PanelLeft = 10, PanelTop = 30, PanelSize = 200;
         static constexpr double TabLeft = 10, TabHeight = 30, TabSpare = 80; // the strip is W - 80 wide
-        static constexpr double OkFromBottom = 40, OkShift = 30, OkWidth = 60, OkHeight = 30, CancelStep = 70;
+        // Cancel is wider than Ok: "Abbrechen" needs it.
+        static constexpr double OkFromBottom = 40, OkShift = 30, OkWidth = 60, OkHeight = 30, CancelStep = 70,
+                                CancelWidth = 70;
     };
 
     explicit cwColorSelection1(std::shared_ptr<ColourHost> host);

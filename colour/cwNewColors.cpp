@@ -1,5 +1,6 @@
 #include "colour/cwNewColors.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "colour/ColourHost.h"
@@ -46,10 +47,11 @@ void cwNewColors::W_AddedToHierarchy() {
     const int w2 = tabCustom_->SetCaption(WidgetLanguageText("Colors").Text);
     lblTab_->Widgets().Add(tabCustom_, kCustomKey, w1, 0, w2, L::TabHeight);
 
-    palette_ =
-        Widgets().Add(std::make_shared<cwPalette>(), kPaletteKey, 0, L::PageTop, L::PaletteWidth, L::PaletteHeight);
+    // The pages end at the dialog's right edge (they are laid out a little wider than the dialog).
+    palette_ = Widgets().Add(std::make_shared<cwPalette>(), kPaletteKey, 0, L::PageTop, std::min(L::PaletteWidth, w),
+                             L::PaletteHeight);
     custom_ = Widgets().Add(std::make_shared<cwCustomPalette>(host_, design_), kCustomKey, L::CustomLeft, L::PageTop,
-                            L::CustomWidth, L::CustomHeight, false);
+                            std::min(L::CustomWidth, w - L::CustomLeft), L::CustomHeight, false);
     lblName_ =
         Widgets().Add(New_w<cwLabel>("cwLabel"), "lblName", L::LabelLeft, L::NameTop, L::LabelWidth, L::NameHeight);
     lblName_->Caption(WidgetLanguageText("Name").Text);

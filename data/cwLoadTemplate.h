@@ -29,7 +29,8 @@ class cwLoadTemplate : public cwTemplateDialog {
         // The row: thumbnail 2 units in, the name 12 units above the middle, the description 12 below.
         static constexpr double ThumbInset = 2, TextOffset = 12, TextMargin = 5;
         static constexpr int32_t RowTextColour = 0x202020;
-        static constexpr double ReplaceLeft = 20, ReplaceTop = 210, ReplaceWidth = 180;
+        // The switch's caption is long in German ("Eigene Basis-Icons behalten").
+        static constexpr double ReplaceLeft = 20, ReplaceTop = 210, ReplaceWidth = 200;
         static constexpr double ButtonLeft = 20, LoadTop = 250, ImportTop = 290;
         static constexpr double ButtonWidth = 80, ButtonHeight = 30, ButtonGap = 10, DeleteGap = 20;
         // The import and export dialogs, centred on the main window.

@@ -1,5 +1,6 @@
 // The design-element library: the style and theme tree, the element list and its tool bar, element
 // drags onto the layer list.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -238,7 +239,10 @@ void cvIconDesignView::vlstOverlays_OwnerDrawItem(int Index, DrawingContext& CC,
     if (thumb) CC.DrawSurface(*thumb, ThumbLeft, ThumbTop, ThumbShown, ThumbShown);
     const WidgetCore& list = vlstOverlays->Widget();
     CC.SetFont(list.FontName(), list.FontSize(), list.ForeColor());
-    CC.DrawTextInBox(0, 0, dx, dy, element->FriendlyName(), false, AlignRight, NameMargin, true);
+    // Beside the thumbnail, so that a long name wraps instead of running over it.
+    const double nameLeft = ThumbLeft + ThumbShown;
+    CC.DrawTextInBox(nameLeft, 0, std::max(0.0, dx - nameLeft), dy, element->FriendlyName(), false, AlignRight,
+                     NameMargin, true);
     // Spans the header whether or not the scroll bar shows.
     WidgetCore& bar = tbarOverlays->Widget();
     const double barWidth = vlstOverlays->DrawWidth();

@@ -23,6 +23,8 @@ namespace pv {
 
 namespace {
 constexpr double kButtonWidth = 60, kButtonHeight = 30, kButtonGap = 10;
+// Cancel is wider than Ok: "Abbrechen" needs it.
+constexpr double kCancelWidth = 70;
 constexpr int32_t kTransparencyFirst = 100, kTransparencyLast = 5, kTransparencyStep = 5;
 constexpr int kImageRowHeight = 40;
 constexpr double kColorDialogWidth = 220, kColorDialogHeight = 280;
@@ -187,7 +189,7 @@ void cwEditorBody::AddOkCancel(double left, double top) {
     btnOk_->Default(true);
     auto& ok = btnOk_->Widget();
     btnCancel_ = AddButton("btnCancel", WidgetLanguageText("Cancel").Text,
-                           {ok.Left() + ok.Width() + kButtonGap, ok.Top(), kButtonWidth, kButtonHeight},
+                           {ok.Left() + ok.Width() + kButtonGap, ok.Top(), kCancelWidth, kButtonHeight},
                            [this] { btnCancel_Click(); });
     btnCancel_->Cancel(true);
 }

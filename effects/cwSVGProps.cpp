@@ -27,7 +27,8 @@ namespace {
 constexpr EditorBox kLblText{10, 10, 40, 30}, kTxtContent{70, 12, 190, 24};
 constexpr EditorBox kLblFont{10, 50, 40, 30}, kDropFonts{70, 50, 190, 24};
 constexpr EditorBox kLblSize{10, 90, 50, 24}, kUpDnSize{70, 90, 80, 24}, kTxtSize{0, 0, 64, 22};
-constexpr EditorBox kBtnBold{10, 130, 70, 24}, kBtnItalic{90, 130, 70, 24}, kBtnUnderline{170, 130, 90, 24};
+// The third switch is the widest: "Unterstrichen".
+constexpr EditorBox kBtnBold{10, 130, 60, 24}, kBtnItalic{75, 130, 70, 24}, kBtnUnderline{150, 130, 120, 24};
 constexpr double kOkLeft = 90, kOkTop = 160;
 constexpr int32_t kSizeMost = 256, kSizeLeast = 1;
 constexpr int kSwitch = 2, kCentred = 2;

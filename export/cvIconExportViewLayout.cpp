@@ -47,16 +47,17 @@ constexpr Box ExportBox{280, 130, 100, 30}, NameOptionsBox{390, 130, 100, 30};
 constexpr Box ProgressBox{20, 180, 120, 20};
 constexpr Box StopBox{180, 131, 100, 30}; // in the panel itself, outside the frame the run disables
 // ---- the name-options frame ----
-constexpr Box NameFrameBox{625, 10, 300, 170};
+// The frame is 20 units wider for the two switch labels on the right ("Duplikate umbenennen").
+constexpr Box NameFrameBox{625, 10, 320, 170};
 constexpr Box PrefixLabelBox{8, 20, 90, 22}, PrefixBox{100, 20, 180, 22};
 constexpr Box IconNameLabelBox{8, 50, 100, 22}, NamePartBox{100, 50, 180, 22};
 constexpr Box ExtLabelBox{8, 80, 90, 22}, ExtPartBox{100, 80, 180, 22};
 constexpr Box PartTextBox{0, 0, 160, 22}; // over the drop-down's text, leaving its arrow free
 constexpr Box DelimiterLabelBox{8, 110, 90, 22}, DelimiterBox{100, 110, 30, 22};
 constexpr Box Size2LabelBox{8, 140, 90, 22};
-constexpr Box RenameLabelBox{140, 110, 90, 22}, RenameBox{264, 110, 16, 22};
+constexpr Box RenameLabelBox{136, 110, 150, 22}, RenameBox{290, 110, 16, 22};
 constexpr Box SizeExtBox{100, 140, 16, 22};
-constexpr Box RemoveBlankLabelBox{140, 140, 100, 22}, RemoveBlankBox{264, 140, 16, 22};
+constexpr Box RemoveBlankLabelBox{136, 140, 150, 22}, RemoveBlankBox{290, 140, 16, 22};
 // ---- "pnlMain" ----
 constexpr Box PreviewLabelBox{20, 5, 80, 20}, PreviewBgColorBox{100, 5, 20, 20};
 constexpr Box PreviewListBox{10, 40, 180, 320};

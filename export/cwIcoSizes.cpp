@@ -19,10 +19,11 @@ namespace pv {
 namespace {
 // Layout in widget units: the switches fill slots column by column.
 constexpr double SlotLeft = 20, SlotTop = 50, SlotStep = 30, SlotBottom = 150, ColumnStep = 100;
-constexpr double SizeSwitchWidth = 100, OtherSwitchWidth = 130, OtherBoxWidth = 50, SlotHeight = 20;
+// The other-size switch ends 10 units before the dialog's right edge.
+constexpr double SizeSwitchWidth = 100, OtherSwitchWidth = 110, OtherBoxWidth = 50, SlotHeight = 20;
 constexpr double LabelLeft = 100, LabelTop = 12, LabelWidth = 120, LabelHeight = 24;
 constexpr double ButtonTop = 180, ButtonHeight = 30, DefaultLeft = 50, DefaultWidth = 80, OkLeft = 140,
-                 OkWidth = 60, CancelGap = 10;
+                 OkWidth = 60, CancelGap = 10, CancelWidth = 70; // "Abbrechen" needs the wider Cancel
 constexpr int SwitchStyle = 2, DigitsOnly = 1, Centred = 2, OtherSizeDigits = 3;
 constexpr int LargestSize = 256;
 constexpr const char* SwitchPrefix = "chkSizes";
@@ -95,7 +96,7 @@ cwIcoSizes::cwIcoSizes(cConfig& config) : config_(config) {
     btnOk_ = kids.Add(New_w<cwButton>("cwButton"), "btnOk", OkLeft, ButtonTop, OkWidth, ButtonHeight);
     btnOk_->Caption(LanguageText("Ok").Text);
     btnOk_->Default(true);
-    btnCancel_ = kids.Add(New_w<cwButton>("cwButton"), "btnCancel", OkLeft + OkWidth + CancelGap, ButtonTop, OkWidth,
+    btnCancel_ = kids.Add(New_w<cwButton>("cwButton"), "btnCancel", OkLeft + OkWidth + CancelGap, ButtonTop, CancelWidth,
                           ButtonHeight);
     btnCancel_->Caption(LanguageText("Cancel").Text);
     btnCancel_->Cancel(true);

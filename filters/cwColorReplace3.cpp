@@ -108,7 +108,7 @@ cwColorReplace3::cwColorReplace3(cDesign& design, std::shared_ptr<FilterHost> ho
     btnOk_->Caption(Text("Ok"));
     btnOk_->Default(true);
     btnCancel_ = kids.Add(New_w<cwButton>("cwButton"), "btnCancel", L::OkLeft + L::ButtonWidth + L::ButtonGap,
-                          L::OkTop, L::ButtonWidth, L::ButtonHeight);
+                          L::OkTop, L::CancelWidth, L::ButtonHeight);
     btnCancel_->Caption(Text("Cancel"));
     btnCancel_->Cancel(true);
 

@@ -38,8 +38,9 @@ class cwColorReplace3 : public cwBodyWidget {
                                 NameWidth = 180, FieldHeight = 24;
         static constexpr double SwitchLeft = 10, SwitchTop = 290, SwitchWidth = 200;
         static constexpr double SaveLeft = 260, SaveWidth = 70;
+        // Cancel is wider than Ok: "Abbrechen" needs it.
         static constexpr double OkLeft = 120, OkTop = 320, ButtonWidth = 60, ButtonHeight = 30,
-                                ButtonGap = 10;
+                                ButtonGap = 10, CancelWidth = 70;
         static constexpr double SelectionLeft = 130, SelectionTop = 0, SelectionWidth = 220,
                                 SelectionHeight = 260;
     };

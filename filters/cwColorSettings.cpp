@@ -66,14 +66,16 @@ struct cwColorSettings::FilterOptionInfo {
 };
 
 const std::vector<cwColorSettings::FilterOptionInfo>& cwColorSettings::FilterOptions() {
+    // Two columns side by side: the first one as wide as its longest text with its mark ("Graustufen"),
+    // the replace option ending where its button begins.
     static const std::vector<FilterOptionInfo> options = {
-        {"optOrigin", "Original", FilterMode::Unchanged, 5, 34, 90},
-        {"optColor", "Color", FilterMode::SingleColour, 80, 34, 90},
-        {"optGray", "Gray", FilterMode::Grey, 5, 54, 90},
-        {"optColorize", "Colorize", FilterMode::Colorize, 80, 54, 90},
-        {"optHSL", nullptr, FilterMode::HslShift, 5, 74, 90},
-        {"optReplace", "Replace", FilterMode::Replace, 80, 74, 95},
-        {"optGradient", "Gradient", FilterMode::Gradient, 5, 94, 90},
+        {"optOrigin", "Original", FilterMode::Unchanged, 5, 34, 95},
+        {"optColor", "Color", FilterMode::SingleColour, 100, 34, 95},
+        {"optGray", "Gray", FilterMode::Grey, 5, 54, 95},
+        {"optColorize", "Colorize", FilterMode::Colorize, 100, 54, 95},
+        {"optHSL", nullptr, FilterMode::HslShift, 5, 74, 95},
+        {"optReplace", "Replace", FilterMode::Replace, 100, 74, 75},
+        {"optGradient", "Gradient", FilterMode::Gradient, 5, 94, 95},
     };
     return options;
 }

@@ -45,6 +45,7 @@ constexpr Box kAngle{150, 110, 64, 64}, kInvert{150, 180, 90, 20}, kBtnCenter{15
 constexpr Box kLblOpacity{10, 110, 70, 22}, kLblPos{10, 140, 70, 22};
 constexpr double kSpinLeft = 80, kSpinWidth = 50, kSpinHeight = 22, kSpinArrows = 16;
 constexpr double kOkLeft = 10, kOkTop = 180, kButtonWidth = 60, kButtonHeight = 30, kButtonGap = 10;
+constexpr double kCancelWidth = 70; // "Abbrechen" needs the wider Cancel
 constexpr int kImageSize = 16, kCentredImage = 3;
 constexpr int kSwitch = 2, kCentred = 2;
 constexpr int32_t kGradSteps = 90, kHalfTurn = 180, kFullTurn = 360;
@@ -123,7 +124,7 @@ cwGradient::cwGradient(cDesign& design, std::shared_ptr<FilterHost> host)
     btnOk_->Caption(Text("Ok"));
     btnOk_->Default(true);
     btnCancel_ = kids.Add(New_w<cwButton>("cwButton"), "btnCancel", kOkLeft + kButtonWidth + kButtonGap,
-                          kOkTop, kButtonWidth, kButtonHeight);
+                          kOkTop, kCancelWidth, kButtonHeight);
     btnCancel_->Caption(Text("Cancel"));
     btnCancel_->Cancel(true);
 

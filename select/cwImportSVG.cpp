@@ -144,7 +144,7 @@ void cwImportSVG::W_AddedToHierarchy() {
     btnClose = AddButton("btnClose", "Close", importLeft + L::ButtonWidth + L::ButtonGap, L::ButtonTop,
                          L::ButtonWidth, L::ButtonHeight);
     btnClose->Cancel(true);
-    btnCopyDB = AddButton("btnCopyDB", "Backup", importLeft - L::BackupFromImport, L::ButtonTop, L::ButtonWidth,
+    btnCopyDB = AddButton("btnCopyDB", "Backup", importLeft - L::BackupFromImport, L::ButtonTop, L::BackupWidth,
                           L::ButtonHeight);
     SetToolTip(btnCopyDB->Widget(), "Backup");
     btnDelImages = AddButton("btnDelImages", "DeleteThemeIcons", L::DelImages.l, L::DelImages.t, L::DelImages.w,

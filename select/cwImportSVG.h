@@ -34,14 +34,16 @@ public:
         static constexpr Box New{10, 10, 480, 60}, StylesLabel{20, 22, 40, 30}, StylesBox{70, 24, 150, 24},
                              SaveStyles{224, 26, 20, 20}, ThemesLabel{250, 22, 50, 30}, ThemesBox{310, 24, 150, 24},
                              SaveThemes{464, 26, 20, 20};
-        static constexpr Box Select{10, 80, 480, 520}, DropStylesLabel{20, 98, 40, 30}, DropStyles{70, 100, 150, 24},
+        // The selection frame ends above the status bar at the dialog's bottom.
+        static constexpr Box Select{10, 80, 480, 430}, DropStylesLabel{20, 98, 40, 30}, DropStyles{70, 100, 150, 24},
                              DeleteStyles{224, 102, 20, 20}, DropThemesLabel{250, 98, 50, 30},
                              DropThemes{310, 100, 150, 24}, DeleteThemes{464, 102, 20, 20};
-        static constexpr Box FolderLabel{20, 138, 50, 30}, Folder{70, 140, 410, 24}, Fit{70, 430, 150, 30};
+        // The switch's caption is long in German ("Größe und Position anpassen").
+        static constexpr Box FolderLabel{20, 138, 50, 30}, Folder{70, 140, 410, 24}, Fit{70, 430, 250, 30};
         static constexpr Box DirList{70, 170, 410, 250}, DelImages{130, 240, 80, 30};
-        // Import centred at this top, Close right of it and Backup left of it.
+        // Import centred at this top, Close right of it and Backup left of it (wider, for "Datensicherung").
         static constexpr double ButtonTop = 465, ButtonWidth = 80, ButtonHeight = 30, ButtonGap = 20,
-                                BackupFromImport = 100;
+                                BackupFromImport = 120, BackupWidth = 100;
         static constexpr int ImageSize = 20;
     };
 

@@ -114,6 +114,29 @@ std::shared_ptr<DrawingContext> DrawingContext::Create(std::shared_ptr<DrawingSu
     return std::shared_ptr<DrawingContext>(new DrawingContext(std::move(target)));
 }
 
+namespace {
+FittedPaintObserver fittedObserver = nullptr;
+}
+
+void DrawingContext::ObserveFittedPaint(FittedPaintObserver observer) { fittedObserver = observer; }
+
+void DrawingContext::TellFitted(FittedPaint& drawn) {
+    if (!fittedObserver)
+        return;
+    // Widgets paint with a translation and a scale only.
+    const auto toDevice = [this](double& x, double& y, double& w, double& h) {
+        cairo_user_to_device(cr_, &x, &y);
+        cairo_user_to_device_distance(cr_, &w, &h);
+    };
+    toDevice(drawn.x, drawn.y, drawn.w, drawn.h);
+    if (drawn.kind == FittedPaint::Text) {
+        toDevice(drawn.textX, drawn.textY, drawn.textW, drawn.textH);
+        toDevice(drawn.inkX, drawn.inkY, drawn.inkW, drawn.inkH);
+        cairo_user_to_device_distance(cr_, &drawn.fullWidth, &drawn.fullHeight);
+    }
+    fittedObserver(*this, drawn);
+}
+
 DrawingContext::~DrawingContext() {
     text_.reset();
     if (cr_)
@@ -567,6 +590,12 @@ void DrawingContext::DrawSurface(const DrawingSurface& surface, double x, double
     }
     if (w == 0 || h == 0)
         return;
+    if (fitTexts_) {
+        FittedPaint drawn;
+        drawn.kind = FittedPaint::Picture;
+        drawn.x = x, drawn.y = y, drawn.w = w, drawn.h = h;
+        TellFitted(drawn);
+    }
     cairo_save(cr_);
     cairo_translate(cr_, x, y);
     cairo_scale(cr_, w / sw, h / sh);

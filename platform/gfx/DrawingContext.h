@@ -23,7 +23,23 @@ class ImageList;
 struct TextExtent {
     double width = 0;
     double height = 0;
+    bool cut = false; // shortened to end in an ellipsis (contexts that fit their texts only)
 };
+
+class DrawingContext;
+
+// A text drawn in a box, or a picture, by a context that fits its texts; in device pixels of its surface.
+struct FittedPaint {
+    enum Kind { Text, Picture } kind = Text;
+    std::string_view text;             // the whole text
+    double x = 0, y = 0, w = 0, h = 0; // the box; of a picture, where it lies
+    double textX = 0, textY = 0, textW = 0, textH = 0; // where the text lies as drawn
+    double inkX = 0, inkY = 0, inkW = 0, inkH = 0;     // where its glyphs lie
+    double fullWidth = 0, fullHeight = 0;              // the text's own extent, uncut
+    bool cut = false;
+    bool singleLine = true;
+};
+using FittedPaintObserver = void (*)(DrawingContext& cc, const FittedPaint& drawn);
 
 class DrawingContext : public std::enable_shared_from_this<DrawingContext> {
 public:
@@ -155,6 +171,13 @@ public:
                              int hAlign = 0, double innerMargin = 0, bool vCentre = true, int shadowMode = 0,
                              double alpha = 1.0, bool asPath = false);
 
+    // While on (the widgets' paints), a text that its box cannot hold is shortened to end in an
+    // ellipsis instead of being cut mid-glyph: one line at its end, wrapped lines at the last line
+    // that fits. Every text drawn in a box and every picture then goes to the observer.
+    void FitTexts(bool on) { fitTexts_ = on; }
+    bool FitTexts() const { return fitTexts_; }
+    static void ObserveFittedPaint(FittedPaintObserver observer);
+
     // Rows of a UTF-16 text for the text box. rowStarts are byte offsets into the UTF-16 text (two per
     // unit); rowLengths count the units shown, negated (0 or less) when a CR LF follows the row. noWrap
     // breaks only at CR LF; otherwise a multi-line text also wraps at `width`. With multiLine false
@@ -180,6 +203,8 @@ private:
     _cairo* cr_;
     std::shared_ptr<DrawingSurface> target_;
     std::unique_ptr<TextState> text_;
+    bool fitTexts_ = false;
+    void TellFitted(FittedPaint& drawn);
     friend class SvgRenderer;
 };
 

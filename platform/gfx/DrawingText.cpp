@@ -116,6 +116,7 @@ static PangoLayout* Layout(cairo_t* cr, DrawingContext::TextState& ts) {
     pango_layout_set_alignment(ts.layout, PANGO_ALIGN_LEFT);
     pango_layout_set_single_paragraph_mode(ts.layout, FALSE);
     pango_layout_set_ellipsize(ts.layout, PANGO_ELLIPSIZE_NONE);
+    pango_layout_set_height(ts.layout, -1);
     return ts.layout;
 }
 
@@ -154,7 +155,8 @@ double DrawingContext::TextWidth(std::string_view text) {
 
 double DrawingContext::FontHeight() {
     PangoLayout* l = Layout(cr_, *text_);
-    pango_layout_set_text(l, "", 0);
+    // An empty layout's height comes out in device units under a scaled matrix; a blank's does not.
+    pango_layout_set_text(l, " ", 1);
     double w, h;
     LogicalSize(l, w, h);
     return h;
@@ -196,14 +198,46 @@ TextExtent DrawingContext::DrawTextInBox(double x, double y, double w, double h,
     LogicalSize(l, tw, th);
     ext.width = tw;
     ext.height = th;
+    const bool fit = fitTexts_ && !asPath;
+    if (fit) {
+        // Less than this is the layout's rounding, not a glyph outside the box.
+        constexpr double Slack = 0.5;
+        if (singleLine && tw > w + Slack) {
+            pango_layout_set_width(l, int(avail * PANGO_SCALE));
+            pango_layout_set_ellipsize(l, PANGO_ELLIPSIZE_END);
+            ext.cut = true;
+        } else if (!singleLine && th > h + Slack && pango_layout_get_line_count(l) > 1) {
+            pango_layout_set_height(l, int(std::max(0.0, h) * PANGO_SCALE));
+            pango_layout_set_ellipsize(l, PANGO_ELLIPSIZE_END);
+            ext.cut = true;
+        }
+        if (ext.cut)
+            LogicalSize(l, tw, th);
+    }
     double tx = x + innerMargin;
     if (singleLine) {
-        if (hAlign == 2)
+        if (fit && tw > avail)
+            tx = x + (w - tw) / 2; // it fits the box, not its margins: in the middle of the box
+        else if (hAlign == 2)
             tx += (avail - tw) / 2;
         else if (hAlign == 1)
             tx += avail - tw;
     }
     double ty = vCentre ? y + (h - th) / 2 : y + innerMargin;
+    if (fit) {
+        FittedPaint drawn;
+        drawn.text = text;
+        drawn.x = x, drawn.y = y, drawn.w = w, drawn.h = h;
+        drawn.textX = tx, drawn.textY = ty, drawn.textW = tw, drawn.textH = th;
+        drawn.fullWidth = ext.width, drawn.fullHeight = ext.height;
+        PangoRectangle ink;
+        pango_layout_get_extents(l, &ink, nullptr);
+        drawn.inkX = tx + double(ink.x) / PANGO_SCALE, drawn.inkY = ty + double(ink.y) / PANGO_SCALE;
+        drawn.inkW = double(ink.width) / PANGO_SCALE, drawn.inkH = double(ink.height) / PANGO_SCALE;
+        drawn.cut = ext.cut;
+        drawn.singleLine = singleLine;
+        TellFitted(drawn);
+    }
     if (asPath) {
         cairo_move_to(cr_, tx, ty);
         pango_cairo_layout_path(cr_, l);

@@ -39,8 +39,13 @@ void Pump();
 // Runs the action (once) when the next modal loop starts; queued in order.
 void OnModal(std::function<void(FormWindow& form)> action);
 int PendingModalActions();
+// Drops the actions no modal loop has taken.
+void DropModalActions();
 // System message boxes are recorded instead of shown: "title|text".
 const std::vector<std::string>& MessageBoxes();
+
+// The shown top-level windows, in the order they were registered.
+std::vector<std::shared_ptr<FormWindow>> ShownWindows();
 
 // The widget at a path of keys from the form's root ("pnlMain/btnOk"); missing raises 9.
 WidgetCore& Find(FormWindow& form, const std::string& path);

@@ -13,6 +13,7 @@
 #include "platform/gfx/DrawingSurface.h"
 #include "platform/gfx/ImageList.h"
 #include "platform/ui/ChildWidgets.h"
+#include "platform/ui/FittedText.h"
 #include "platform/ui/Theme.h"
 #include "platform/ui/VirtualKeys.h"
 #include "platform/ui/WidgetEngine.h"
@@ -237,7 +238,16 @@ static void DrawTip(DrawingContext& cc, const Engine::Tip& tip, double cw, doubl
     cc.Save();
     cc.ResetMatrix();
     cc.SetFont(t ? t->GetIconFontName() : "DejaVu Sans", 9, 0x202020);
-    double tw = cc.TextWidth(tip.text) + 10, th = cc.FontHeight() + 6;
+    // One line per line of the text (a shortened text's whole text above the widget's own tip).
+    double tw = 0, th = 6;
+    for (size_t start = 0; start <= tip.text.size();) {
+        size_t end = tip.text.find('\n', start);
+        if (end == std::string::npos) end = tip.text.size();
+        tw = std::max(tw, cc.TextWidth(std::string_view(tip.text).substr(start, end - start)));
+        th += cc.FontHeight();
+        start = end + 1;
+    }
+    tw += 10;
     double x = std::min(tip.x, cw - tw), y = tip.y + 20;
     if (y + th > ch) y = tip.y - th - 4;
     x = std::max(0.0, x);
@@ -272,6 +282,8 @@ void Engine::PaintForm(FormWindow& f) {
     ++handlerDepth;
     try {
         auto cc = bb->NewContext();
+        cc->FitTexts(true);
+        PaintingWidget::Window(&f);
         cc->Save();
         cc->Rectangle(clip.x0, clip.y0, clip.Width(), clip.Height());
         cc->SetOperator(0);
@@ -313,6 +325,7 @@ void PaintWidgetTree(WidgetCore& w, DrawingContext& cc, double px, double py, do
         cc.Clip();
         cc.Translate(area.x0, area.y0);
         cc.Scale(cz, cz);
+        PaintingWidget painting(w, cc, clip);
         Engine::Get().Guard(
             [&] { owner->W_Paint(cc, area.x0, area.y0, area.Width() / cz, area.Height() / cz, nullptr); });
         cc.Restore();
@@ -457,23 +470,29 @@ void UpdateCursor() {
 void Engine::UpdateTip() {
     auto h = hover.lock();
     int64_t now = Now();
-    if (!h || h->ToolTip().empty() || buttonsHeld || drag.active || !Attached(h)) {
+    std::string text;
+    if (h && !buttonsHeld && !drag.active && Attached(h)) {
+        double ox = 0, oy = 0;
+        if (FormWindow* top = TopLevelOf(FormOf(*h))) top->ClientScreenOrigin(ox, oy);
+        text = TipTextAt(*h, mouseScreenX - ox, mouseScreenY - oy);
+    }
+    if (text.empty()) {
         if (tip.visible && tip.form) tip.form->Refresh();
         tip = Tip{};
         return;
     }
-    if (tip.widget.lock() != h) {
+    // Another widget, or another shortened text of the same one: a tip of its own.
+    if (tip.widget.lock() != h || tip.text != text) {
         if (tip.visible && tip.form) tip.form->Refresh();
         tip = Tip{};
         tip.widget = h;
         tip.since = now;
-        tip.text = h->ToolTip();
+        tip.text = text;
         return;
     }
     if (!tip.visible && tip.shownAt == -1 && now - tip.since >= h->ToolTipDelay()) {
         tip.visible = true;
         tip.shownAt = now;
-        tip.text = h->ToolTip();
         tip.form = TopLevelOf(FormOf(*h));
         if (tip.form) {
             double ox, oy;

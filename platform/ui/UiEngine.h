@@ -27,6 +27,8 @@ struct WidgetAccess {
     static FormRoot* RootOf(const WidgetCore& w) { return w.formRoot_; }
     static void SetRoot(WidgetCore& w, FormRoot* r) { w.formRoot_ = r; }
     static void SetGeometry(WidgetCore& w, double l, double t, double wd, double h) { w.SetGeometry(l, t, wd, h); }
+    static std::vector<WidgetCore::ShortenedText>& Shortened(WidgetCore& w) { return w.shortened_; }
+    static const std::vector<WidgetCore::ShortenedText>& Shortened(const WidgetCore& w) { return w.shortened_; }
 };
 
 namespace ui_detail {
@@ -189,6 +191,24 @@ void UpdateCursor();
 void PaintWidgetTree(WidgetCore& w, DrawingContext& cc, double px, double py, double zoomOfRect,
                      PixelRect clip);
 WidgetCore* HitTest(WidgetCore& w, double x, double y, double px, double py, double zoomOfRect);
+// While it exists, the texts and pictures that cc (a window's back buffer) draws belong to the widget
+// w, whose paint reaches `visible`; the texts it shortens become its tool tips.
+struct PaintingWidget {
+    PaintingWidget(WidgetCore& w, DrawingContext& cc, const PixelRect& visible);
+    ~PaintingWidget();
+    PaintingWidget(const PaintingWidget&) = delete;
+    PaintingWidget& operator=(const PaintingWidget&) = delete;
+    // The window whose back buffer is painted (set around a window's paint).
+    static void Window(const FormWindow* window);
+
+    WidgetCore& widget;
+    DrawingContext& cc;
+    PixelRect visible;
+    PaintingWidget* outer;
+};
+// The tool tip over a widget: the whole text of a shortened text under the point (window client
+// pixels), then its own tool tip.
+std::string TipTextAt(const WidgetCore& w, double x, double y);
 // Geometry helpers: content zoom and absolute position in form pixels.
 double ContentZoom(const WidgetCore& w);
 void AbsoluteOrigin(const WidgetCore& w, double& x, double& y);

@@ -310,8 +310,13 @@ double WidgetCore::ZoomFactor() const { return ui_detail::ContentZoom(*this); }
 void WidgetCore::ZoomFactor(double zoom) {
     if (!std::isfinite(zoom) || zoom < 0) return;
     if (zoom == ownZoom_) return;
+    const double before = ui_detail::ContentZoom(*this);
     ownZoom_ = zoom;
     Refresh();
+    // The content's units changed size: the room the children have in them did.
+    if (ui_detail::ContentZoom(*this) != before)
+        for (auto& c : children_->Items())
+            ui_detail::FireSimple(c->Widget(), ui_detail::WidgetEvent::ContainerResize);
 }
 
 void WidgetCore::AbsolutePixelRect(double& x, double& y, double& w, double& h) const {

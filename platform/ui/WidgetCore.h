@@ -10,6 +10,7 @@
 
 #include "platform/core/DispatchObject.h"
 #include "platform/core/Variant.h"
+#include "platform/ui/PixelRect.h"
 
 namespace pv {
 
@@ -267,6 +268,12 @@ private:
     int mousePointer_ = 0;
     std::string mouseIconKey_;
     mutable std::shared_ptr<DrawingContext> measure_;
+    // Texts the last paint shortened to an ellipsis, where their boxes lie (window client pixels).
+    struct ShortenedText {
+        PixelRect where;
+        std::string text;
+    };
+    std::vector<ShortenedText> shortened_;
 };
 
 } // namespace pv

@@ -13,6 +13,7 @@
 #include "model/cSVGItem.h"
 #include "model/cUndoRedo.h"
 #include "platform/ui/ChildWidgets.h"
+#include "platform/ui/FittedText.h"
 #include "platform/ui/FormView.h"
 #include "platform/widgets/cwButton.h"
 
@@ -100,6 +101,26 @@ TEST_F(MainFixture, OpensOnTheDesignViewWithItsOwnTabBar) {
     const double barWidth = main->Form->InnerWidth() / main->pnlMenuBar->Root()->ZoomFactor();
     EXPECT_DOUBLE_EQ(main->TitleBar->Widget().Width(), barWidth);
     EXPECT_DOUBLE_EQ(main->TitleBar->FormButtons->Widget().Left(), barWidth - 100);
+}
+
+// A view shown after the scale or the window changed while another view was shown lays itself out anew,
+// at the new zoom; shown again without a change it is not laid out again.
+TEST_F(MainFixture, AViewShownAfterTheScaleChangedIsLaidOutAnew) {
+    headless::Click(Tab("IconDesignView", 4).Widget());
+    const int designLayouts = views[2]->Count("HandleResize");
+    GConfig()->UserZoom(1.5);
+    main->Form_ResizeWithDimensions(main->Form->InnerWidth(), main->Form->InnerHeight());
+    headless::Click(Tab("IconSettingsView", 2).Widget());
+    EXPECT_EQ(views[2]->Count("HandleResize"), designLayouts + 1);
+    EXPECT_DOUBLE_EQ(main->View->View("IconDesignView")->Zoom(), 1.5);
+    headless::Click(Tab("IconDesignView", 4).Widget());
+    headless::Click(Tab("IconSettingsView", 2).Widget());
+    EXPECT_EQ(views[2]->Count("HandleResize"), designLayouts + 1);
+    // The window's size changed while the settings were shown.
+    headless::Click(Tab("IconDesignView", 4).Widget());
+    headless::Resize(*main->Form, 1200, 800);
+    headless::Click(Tab("IconSettingsView", 2).Widget());
+    EXPECT_EQ(views[2]->Count("HandleResize"), designLayouts + 2);
 }
 
 TEST_F(MainFixture, TabClicksSwitchViewsAndKeepEachBarsOwnUnderline) {
@@ -330,4 +351,28 @@ TEST_F(MainFixture, ListEventsTypeAheadAndTheLayerListRightClick) {
     P[0] = Variant(int32_t(2));
     layers->Widget().SendBubblingEvent("W_MouseUp", P);
     EXPECT_EQ(views[2]->toolWindowKey, "");
+}
+
+// The version stands beside the product name, whose italic text reaches past the version's place in
+// the layout, at every scale; neither text is shortened.
+TEST_F(MainFixture, TheVersionStandsBesideTheProductNameAtEveryScale) {
+    main->TitleBarVersion("1.1.19");
+    for (double zoom : {1.0, 1.25, 1.5, 2.0, 3.0}) {
+        SCOPED_TRACE(zoom);
+        GConfig()->UserZoom(zoom);
+        main->Form_ResizeWithDimensions(main->Form->InnerWidth(), main->Form->InnerHeight());
+        main->Form->Refresh();
+        PaintRecording recording;
+        headless::Capture(*main->Form);
+        const PaintedItem *product = nullptr, *version = nullptr;
+        for (auto& item : recording.Items()) {
+            if (item.text == "Pellavine Design Studio") product = &item;
+            if (item.text == "1.1.19") version = &item;
+        }
+        ASSERT_TRUE(product && version);
+        EXPECT_FALSE(product->cut);
+        EXPECT_FALSE(version->cut);
+        EXPECT_LT(product->drawn.x1, version->drawn.x0);
+        EXPECT_GE(version->drawn.x0 - product->drawn.x1, 4 * zoom);
+    }
 }

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "AppTestEnv.h"
 #include "app/cvIconSettingsView.h"
@@ -50,6 +51,11 @@ struct SettingsFolder {
                                       {"CanvasColor", "Canvas color", "Background of the canvas"}})
             res.ExecuteSql("Insert Into Texts (Language_ID, Name, Text, Tooltip) Values (2, ?, ?, ?)",
                            {Variant(key), Variant(text), Variant(tip)});
+        // The restart note in both languages.
+        for (auto [language, note] : {std::pair<int, const char*>{1, "Bitte starten Sie das Programm neu"},
+                                      {2, "Please start Application again"}})
+            res.ExecuteSql("Insert Into Texts (Language_ID, Name, Text, Tooltip) Values (?, 'RestartApplication', ?, '')",
+                           {Variant(language), Variant(note)});
         res.CloseDB();
         if (prepare) {
             SqliteConnection main;
@@ -122,7 +128,36 @@ TEST(SettingsView, ShowsEachSettingInItsPlace) {
         headless::SaveScreenshot(f.Main(), std::string(dir) + "/settings_view.png");
 }
 
-TEST(SettingsView, ScaleListByWorkAreaAndANewFactorAtOnce) {
+// The factors a work area offers: the list up to 300 (up to 400 on a work area more than 1080 pixels
+// high), cut at the first factor at which the largest view would not fit.
+TEST(SettingsView, ScaleListEndsWhereTheViewsNoLongerFitTheWorkArea) {
+    struct Area {
+        int width, height;
+        int last, count;
+    };
+    for (const Area& a : {Area{1920, 1080, 125, 2}, Area{1920, 1040, 125, 2}, Area{1920, 1081, 125, 2},
+                          Area{1366, 728, 100, 1}, Area{1400, 1050, 125, 2}, Area{1200, 1600, 100, 1},
+                          Area{2560, 1400, 175, 4},
+                          Area{3840, 2120, 275, 8}, Area{7680, 4280, 400, 13}}) {
+        SCOPED_TRACE(std::to_string(a.width) + " x " + std::to_string(a.height));
+        const std::vector<int> factors = cvIconSettingsView::ScaleFactors(a.width, a.height);
+        ASSERT_EQ(int(factors.size()), a.count);
+        EXPECT_EQ(factors.front(), 100);
+        EXPECT_EQ(factors.back(), a.last);
+        for (size_t i = 1; i < factors.size(); ++i) EXPECT_EQ(factors[i] - factors[i - 1], 25);
+        // The largest view fits at the last factor (100 is offered in any case) and not at the next one.
+        const double z = a.last / 100.0, next = z + 0.25;
+        if (a.last > 100) {
+            EXPECT_GE(a.width / z, cvIconSettingsView::LargestViewWidth);
+            EXPECT_GE(a.height / z, cvIconSettingsView::LargestViewHeight);
+        }
+        if (a.last < (a.height > 1080 ? 400 : 300))
+            EXPECT_TRUE(a.width / next < cvIconSettingsView::LargestViewWidth ||
+                        a.height / next < cvIconSettingsView::LargestViewHeight);
+    }
+}
+
+TEST(SettingsView, ScaleListOfTheShowingDisplayAndANewFactorAtOnce) {
     SettingsFolder f;
     auto& v = *f.view;
     auto lastOf = [&] {
@@ -131,10 +166,10 @@ TEST(SettingsView, ScaleListByWorkAreaAndANewFactorAtOnce) {
     };
     headless::SetScreens({{0, 0, 1920, 1200, 0, 0, 1920, 1080, true}});
     v.Init_DropScalefactor();
-    EXPECT_EQ(lastOf(), "300/9");
-    headless::SetScreens({{0, 0, 1920, 1200, 0, 0, 1920, 1081, true}});
+    EXPECT_EQ(lastOf(), "125/2");
+    headless::SetScreens({{0, 0, 3840, 2160, 0, 0, 3840, 2120, true}});
     v.Init_DropScalefactor();
-    EXPECT_EQ(lastOf(), "400/13");
+    EXPECT_EQ(lastOf(), "275/8");
     EXPECT_EQ(v.DropScalefactor->Text(), "125");
 
     // 200 chosen: stored as 2 and the whole window laid out anew at once.
@@ -176,6 +211,21 @@ TEST(SettingsView, EveryLanguageChangeIsStored) {
             EXPECT_EQ(m.text, "Please start Application again");
         }
     }
+}
+
+// The note after a change of language is in the language the program runs in, as its other texts.
+TEST(SettingsView, TheRestartNoteIsInTheRunningLanguage) {
+    SettingsFolder f([](SqliteConnection& main) {
+        main.ExecuteSql("Update Config Set Settings = '{\"Language_ID\":1}'");
+    });
+    auto& v = *f.view;
+    ASSERT_EQ(v.LanguageAtCreation(), 1);
+    Message m;
+    m.Expect();
+    v.ChooseLanguage(2);
+    EXPECT_EQ(headless::PendingModalActions(), 0);
+    EXPECT_EQ(m.caption, "Bitte starten Sie das Programm neu");
+    EXPECT_EQ(m.text, "Bitte starten Sie das Programm neu");
 }
 
 TEST(SettingsView, HistorySwitchesQuestionsAndCanvasColour) {

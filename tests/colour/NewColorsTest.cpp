@@ -60,10 +60,11 @@ TEST_F(NewColorsTest, OpensOnTheGeneratedPalette) {
     EXPECT_FALSE(editor->CustomTab()->Selected);
     WidgetCore& palette = editor->Palette()->Widget();
     WidgetCore& custom = editor->CustomPalette()->Widget();
+    // Both pages end at the editor's right edge (345 units).
     EXPECT_EQ((std::vector<double>{palette.Left(), palette.Top(), palette.Width(), palette.Height()}),
-              (std::vector<double>{0, 30, 350, 340}));
+              (std::vector<double>{0, 30, 345, 340}));
     EXPECT_EQ((std::vector<double>{custom.Left(), custom.Top(), custom.Width(), custom.Height()}),
-              (std::vector<double>{10, 30, 350, 370}));
+              (std::vector<double>{10, 30, 335, 370}));
     EXPECT_TRUE(palette.Visible());
     EXPECT_FALSE(custom.Visible());
     WidgetCore& name = editor->NameBox()->Widget();

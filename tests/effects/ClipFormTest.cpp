@@ -74,7 +74,8 @@ TEST_F(ClipSelect, OpensOnTheLayersClipAndWritesNothing) {
     EXPECT_EQ(e->UpDnSize().ListCount(), 493) << "512 down to 20";
     EXPECT_EQ(e->UpDnRadius().ListCount(), 65);
     auto& del = e->Widgets().Widget("btnDelete");
-    EXPECT_EQ(std::vector<double>({del.Left(), del.Top()}), std::vector<double>({190, 165}));
+    // Beside Cancel, which is 70 units wide for "Abbrechen".
+    EXPECT_EQ(std::vector<double>({del.Left(), del.Top()}), std::vector<double>({200, 165}));
 }
 
 TEST_F(ClipSelect, TypedNumbersAreKeptInTheirRanges) {

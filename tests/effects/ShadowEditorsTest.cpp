@@ -56,7 +56,7 @@ TEST_F(ShadowEditors, ANewLongShadowShowsItsDefaultsAndOpeningChangesNothing) {
     auto& ok = e->Widgets().Widget("btnOk");
     auto& cancel = e->Widgets().Widget("btnCancel");
     EXPECT_EQ(std::vector<double>({ok.Left(), ok.Top(), cancel.Left(), cancel.Top(), cancel.Width()}),
-              std::vector<double>({100, 235, 170, 235, 60}));
+              std::vector<double>({100, 235, 170, 235, 70})) << "Cancel is wider than Ok, for \"Abbrechen\"";
 }
 
 TEST_F(ShadowEditors, DraggingTheDialAroundWritesAndRebuildsEveryStep) {

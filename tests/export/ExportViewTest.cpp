@@ -36,7 +36,7 @@ TEST_F(ExportView, PanelsHoldTheirWidgetsWithTheStoredValues) {
     EXPECT_EQ(RectOf(top.Widget("DropFormat")), Rect(90, 10, 100, 22));
     EXPECT_EQ(RectOf(top.Widget("txtFolder")), Rect(90, 68, 500, 22));
     EXPECT_EQ(RectOf(top.Widget("btnExport")), Rect(280, 130, 100, 30));
-    EXPECT_EQ(RectOf(view->fraName->Widget()), Rect(625, 10, 300, 170));
+    EXPECT_EQ(RectOf(view->fraName->Widget()), Rect(625, 10, 320, 170));
     EXPECT_EQ(RectOf(view->txtName->Widget()), Rect(0, 0, 160, 22));
     EXPECT_EQ(&view->txtName->Widget().Parent()->Widgets(), &view->DropName->Widgets());
     // Stop lies in the panel itself, outside the frame the run disables; it is the cancel button.
@@ -317,9 +317,10 @@ TEST_F(IcoSizes, SwitchesInColumnsAndTheStoredChoice) {
     EXPECT_EQ(RectOf(d->Widgets().Widget("chkSizes32")), Rect(20, 140, 100, 20));
     EXPECT_EQ(RectOf(d->Widgets().Widget("chkSizes40")), Rect(120, 50, 100, 20));
     EXPECT_EQ(RectOf(d->Widgets().Widget("chkSizes256")), Rect(220, 80, 100, 20));
-    EXPECT_EQ(RectOf(d->Widgets().Widget("chkSizesOther")), Rect(220, 110, 130, 20));
+    // The other-size switch ends inside the dialog; Cancel is wider than Ok, for "Abbrechen".
+    EXPECT_EQ(RectOf(d->Widgets().Widget("chkSizesOther")), Rect(220, 110, 110, 20));
     EXPECT_EQ(RectOf(d->Widgets().Widget("txtOtherSize")), Rect(220, 140, 50, 20));
-    EXPECT_EQ(RectOf(d->Widgets().Widget("btnCancel")), Rect(210, 180, 60, 30));
+    EXPECT_EQ(RectOf(d->Widgets().Widget("btnCancel")), Rect(210, 180, 70, 30));
     EXPECT_EQ(On(*d), (std::vector<std::string>{"chkSizes16", "chkSizes20", "chkSizes24", "chkSizes32",
                                                 "chkSizes40", "chkSizes48", "chkSizes64", "chkSizes256"}));
     EXPECT_FALSE(d->txtOtherSize().Widget().Enabled());

@@ -94,6 +94,13 @@ TEST(Text, MeasuresFollowTheFont) {
     EXPECT_NEAR(cc->FontHeight(), 2 * h10, 1.5);
     EXPECT_NEAR(cc->TextWidth("Hello"), 2 * w10, 1.5);
     EXPECT_EQ(cc->TextWidth(""), 0);
+    // Measures are in user units whatever the matrix scales them by (a widget painted at a zoom).
+    const double h20 = cc->FontHeight(), w20 = cc->TextWidth("Hello");
+    cc->Save();
+    cc->Scale(1.75, 1.75);
+    EXPECT_NEAR(cc->FontHeight(), h20, 0.01);
+    EXPECT_NEAR(cc->TextWidth("Hello"), w20, 0.5);
+    cc->Restore();
     cc->Save();
     cc->SetFont("Courier", 10, 0, false, true);
     cc->Restore();

@@ -48,6 +48,14 @@ TEST_F(Panels, AStatusBarAddedWithoutSizeDocksInItsParent) {
     });
     headless::Capture(*form);
     EXPECT_DOUBLE_EQ(gotDx, 400);
+
+    // A zoom of the parent's own gives it fewer units across: the bar docks again within them.
+    dialog->Widget().ZoomFactor(1.25);
+    EXPECT_DOUBLE_EQ(bar->Widget().Width(), 320);
+    EXPECT_DOUBLE_EQ(bar->Widget().Top(), 240 - bar->BarHeight());
+    double x, y, width, height;
+    bar->Widget().AbsolutePixelRect(x, y, width, height);
+    EXPECT_DOUBLE_EQ(x + width, 400) << "it ends at the parent's right edge";
 }
 
 TEST_F(Panels, LabelsAreTransparentContainersAndImagesFollowTheirState) {

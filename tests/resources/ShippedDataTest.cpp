@@ -234,6 +234,7 @@ TEST(ShippedTexts, TooltipsEmptyOnlyWhereNothingShowsThem) {
                                          "Overwrite",
                                          "Rectangle",
                                          "RectangleAndLine",
+                                         "RestartApplication",
                                          "SVGForbidden",
                                          "SaveDesign",
                                          "StateMessageDelete",

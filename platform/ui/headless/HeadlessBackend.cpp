@@ -245,7 +245,16 @@ void OnModal(std::function<void(FormWindow&)> action) { B().modalActions_.push_b
 
 int PendingModalActions() { return int(B().modalActions_.size()); }
 
+void DropModalActions() { B().modalActions_.clear(); }
+
 const std::vector<std::string>& MessageBoxes() { return B().messages_; }
+
+std::vector<std::shared_ptr<FormWindow>> ShownWindows() {
+    std::vector<std::shared_ptr<FormWindow>> shown;
+    for (auto& f : Engine::Get().Forms())
+        if (!f->IsEmbedded() && f->Loaded() && f->Visible()) shown.push_back(f);
+    return shown;
+}
 
 WidgetCore& Find(FormWindow& form, const std::string& path) {
     WidgetCore* cur = &form.Root()->Widget();
