@@ -1,7 +1,8 @@
 // The batch export of 100 combinations (10 base icons x 10 overlays of the shipped icon package) as
 // ICO at the default sizes and as PNG 256, through the export view on the headless backend. Each
 // benchmark reports, per combination:
-//   run_ms       the view's export run (icons into the layers, layers drawn, finished, written)
+//   run_ms       the view's export run (a copy of the design taken, icons into its layers, the copy
+//                drawn, finished, written)
 //   floor_ms     drawing the same layers into a 256 surface and writing the same file, nothing else
 //   pipeline_ms  rsvg-convert rendering a composed SVG (at every ICO size) and icotool assembling them
 //   run_over_floor (goal <= 1.3) and pipeline_over_run (goal >= 5).

@@ -10,7 +10,9 @@
 #include "data/cwSaveTemplate.h"
 #include "design/cvIconDesignView.h"
 #include "design/cwCanvas.h"
+#include "model/DesignRender.h"
 #include "model/cDesign.h"
+#include "model/cSVGItem.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/DrawingSurface.h"
 #include "platform/ui/FormView.h"
@@ -51,7 +53,6 @@ std::vector<uint8_t> cvIconDesignView::TemplateThumbnail(DrawingSurface* Design,
 }
 
 void cvIconDesignView::ShowSaveTemplate() {
-    const double opacity = design_.UseGlobalOpacity() ? design_.GlobalOpacity() / 100.0 : 1.0;
     // Below the "Save" item, its left edge at the item's: screen pixels, the units times the item's zoom.
     double x = 0, y = 0;
     if (auto* item = ToolItem(*tbarLayers, "Save")) {
@@ -59,8 +60,11 @@ void cvIconDesignView::ShowSaveTemplate() {
         w.CalculateScreenOffsets(x, y);
         y += (w.Height() + BelowTheItem) * w.ZoomFactor();
     }
-    const std::vector<uint8_t> thumbnail =
-        TemplateThumbnail(Canvas ? Canvas->TmpSrf.get() : nullptr, opacity);
+    // The design drawn at the thumbnail's inner side, at its whole-design opacity.
+    const int side = int(ThumbnailSide - 2 * DesignInset);
+    auto picture = DrawingSurface::NewImage(side, side);
+    RenderDesign(design_, *picture->NewContext(), side, side, {});
+    const std::vector<uint8_t> thumbnail = TemplateThumbnail(picture.get(), 1.0);
 
     // The dialog is the view's only while it is shown, also when showing it fails.
     struct Shown {

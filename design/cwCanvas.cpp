@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "design/cwRuler.h"
+#include "model/DesignRender.h"
 #include "model/cDesign.h"
 #include "model/cSVGItem.h"
 #include "platform/core/KeyedCollection.h"
@@ -91,8 +92,6 @@ void cwCanvas::ShowImgPos(double X, double Y) {
     vRuler->Pos(Y);
 }
 
-double cwCanvas::LayerAlpha() const { return design_.UseGlobalOpacity() ? design_.GlobalOpacity() / 100.0 : 1.0; }
-
 void cwCanvas::UpdateIconArea() {
     width_ = Whole(W->InnerWidth() - border_);
     height_ = Whole(W->InnerHeight() - border_);
@@ -112,20 +111,14 @@ void cwCanvas::RenderSVGLayers(DrawingContext& cc, bool ShowImgPos) {
     if (inputs_.SelectedLayer) options.SelectedListLayer = inputs_.SelectedLayer().get();
     options.CanvasInputHeld = MouseKeyDown || KeyIsDown || (inputs_.ZoomHeld && inputs_.ZoomHeld());
     if (ShowImgPos) options.ShowImgPos = [this](double x, double y) { this->ShowImgPos(x, y); };
-    for (int32_t i = design_.LayerCount() - 1; i >= 0; --i) {
-        auto layer = design_.LayerAt(i);
-        if (layer->Visible()) layer->RenderTo(cc, width_, height_, options);
-    }
+    RenderDesign(design_, cc, width_, height_, options);
 }
 
 void cwCanvas::RenderPreview(DrawingContext& cc) {
     RenderOptions options;
     if (inputs_.SelectedLayer) options.SelectedListLayer = inputs_.SelectedLayer().get();
     options.CanvasInputHeld = MouseKeyDown || KeyIsDown || (inputs_.ZoomHeld && inputs_.ZoomHeld());
-    for (int32_t i = design_.LayerCount() - 1; i >= 0; --i) {
-        auto layer = design_.LayerAt(i);
-        if (layer->Visible()) layer->RenderTo(cc, PreviewSize, PreviewSize, options);
-    }
+    RenderDesign(design_, cc, PreviewSize, PreviewSize, options);
 }
 
 std::shared_ptr<DrawingSurface> cwCanvas::ChessTile() const {
@@ -150,7 +143,6 @@ void cwCanvas::Paint(DrawingContext& CC, double dx, double dy) {
     paintedHeight_ = Whole(dy);
     UpdateIconArea();
     KeepSize(workSurface_, width_, height_);
-    const double alpha = LayerAlpha();
 
     // 2. Frame over the whole area.
     const int32_t back = W->BackColor();
@@ -161,7 +153,7 @@ void cwCanvas::Paint(DrawingContext& CC, double dx, double dy) {
     CC.SetSourceColour(CairoEngine::AdjustColour(back, FrameLine), 1.0);
     CC.Stroke();
 
-    // 3. The layers, composed once so that the whole-design opacity applies to them together.
+    // 3. The design, at its whole-design opacity.
     CC.Save();
     CC.Translate(border_ / 2, border_ / 2);
     KeepSize(TmpSrf, width_, height_);
@@ -180,7 +172,7 @@ void cwCanvas::Paint(DrawingContext& CC, double dx, double dy) {
         CC.SetSourceColour(color_, 1.0);
         CC.Fill();
     }
-    CC.DrawSurface(*TmpSrf, 0, 0, 0, 0, FilterGood, alpha);
+    CC.DrawSurface(*TmpSrf, 0, 0, 0, 0, FilterGood, 1.0);
     CC.Restore();
 
     // 4. The mini preview's image.
@@ -198,7 +190,7 @@ void cwCanvas::Paint(DrawingContext& CC, double dx, double dy) {
             RenderPreview(*tc);
         }
         auto ic = ImgSrf->NewContext();
-        ic->DrawSurface(*ImgTmpSrf, 0, 0, 0, 0, FilterGood, alpha);
+        ic->DrawSurface(*ImgTmpSrf, 0, 0, 0, 0, FilterGood, 1.0);
     }
     Refresh.Raise();
 }

@@ -99,7 +99,6 @@ private:
     void UpdateIconArea();
     void Paint(DrawingContext& CC, double dx, double dy);
     std::shared_ptr<DrawingSurface> ChessTile() const;
-    double LayerAlpha() const;
 
     cDesign& design_;
     std::shared_ptr<DrawingSurface>& workSurface_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "export/ExportFormats.h"
 #include "export/FileNames.h"
 #include "export/cPreviewItem.h"
 #include "model/cSVGItem.h"
@@ -14,7 +15,6 @@ namespace pv {
 
 namespace {
 
-constexpr std::string_view kIcoFormat = "ICO";
 constexpr std::string_view kOverlayKey = "_Overlay";
 constexpr std::string_view kDefaultFirstPart = "Name";
 constexpr std::string_view kExportImagesFolder = "ExportImages";
@@ -30,6 +30,12 @@ std::string JoinPath(const std::string& folder, std::string_view name) {
 // A library icon's layer is keyed by its image ID.
 bool IsImageIdKey(std::string_view key) {
     return !key.empty() && std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Icons are written at their own list of sizes: no size part in their names, no size folder.
+bool SizedByIconList(const std::string& format) {
+    const ExportFormat* f = FindExportFormat(format);
+    return f && f->SourceSide != 0;
 }
 
 // The icon name that a name-part text stands for: the base icon's or the overlay's for the two
@@ -73,7 +79,7 @@ void Update_Name(ExportOptions& o) {
             second = o.ExtPartText;
 
         std::string size;
-        if (o.SizeExt && o.Format != kIcoFormat) size = o.Width == o.Height ? o.Width : o.Width + "x" + o.Height;
+        if (o.SizeExt && !SizedByIconList(o.Format)) size = o.Width == o.Height ? o.Width : o.Width + "x" + o.Height;
 
         std::string name = o.Prefix;
         if (!o.Prefix.empty()) name += o.Delimiter;
@@ -99,7 +105,7 @@ void Update_Name(ExportOptions& o) {
 std::string GetExportFolder(const ExportOptions& o) {
     std::string folder = o.Folder;
     if (o.FolderFormat) folder = JoinPath(folder, FileNameText(o.Format));
-    if (o.Format == kIcoFormat) return folder;
+    if (SizedByIconList(o.Format)) return folder;
     if (o.FolderSize) folder = JoinPath(folder, FileNameText(o.Width + "x" + o.Height));
     return folder;
 }

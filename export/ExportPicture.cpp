@@ -13,7 +13,6 @@ namespace pv {
 
 namespace {
 constexpr int FilterGood = 1;
-constexpr std::string_view SurfaceGroupStart = "<g id=\"surface";
 } // namespace
 
 std::string SvgNumber(double value) {
@@ -44,41 +43,22 @@ CanvasMargins DrawnMargins(DrawingSurface& image) {
     return m;
 }
 
-std::shared_ptr<DrawingSurface> FinishRaster(std::shared_ptr<DrawingSurface> canvas, double opacity, bool cut,
-                                             const CanvasMargins& m, int32_t background) {
-    if (opacity < 1) {
-        auto faded = canvas->NewSimilarSurface(DrawingSurface::ContentColourAlpha);
-        faded->NewContext()->DrawSurface(*canvas, 0, 0, canvas->Width(), canvas->Height(), FilterGood, opacity);
-        canvas = std::move(faded);
-    }
-    if (!cut) return canvas;
+std::shared_ptr<DrawingSurface> CutRaster(const DrawingSurface& canvas, const CanvasMargins& m, int32_t background) {
     // Margins never leave less than one pixel, whatever the measurement gave.
-    const int w = std::max(1, int(std::lround(canvas->Width() - m.L - m.R)));
-    const int h = std::max(1, int(std::lround(canvas->Height() - m.T - m.B)));
+    const int w = std::max(1, int(std::lround(canvas.Width() - m.L - m.R)));
+    const int h = std::max(1, int(std::lround(canvas.Height() - m.T - m.B)));
     auto out = DrawingSurface::NewImage(w, h);
     auto cc = out->NewContext();
     if (background != -1) {
         cc->SetSourceColour(background, 1.0);
         cc->Paint();
     }
-    cc->DrawSurface(*canvas, -m.L, -m.T, canvas->Width(), canvas->Height(), FilterGood, 1.0);
+    cc->DrawSurface(canvas, -m.L, -m.T, canvas.Width(), canvas.Height(), FilterGood, 1.0);
     return out;
 }
 
-std::string AddSvgSurfaceOpacity(std::string_view text, double factor) {
-    const size_t start = text.find(SurfaceGroupStart);
-    if (start == std::string_view::npos) return std::string(text);
-    const size_t close = text.find('>', start);
-    if (close == std::string_view::npos) return std::string(text);
-    std::string out(text.substr(0, close));
-    out += " opacity=\"" + SvgNumber(factor) + "\"";
-    out.append(text.substr(close));
-    return out;
-}
-
-std::string FinishSvgText(std::string text, const PictureSize& size, double opacity, bool cut,
-                          const CanvasMargins& m, bool colorsInPercent) {
-    if (opacity < 1) text = AddSvgSurfaceOpacity(text, opacity);
+std::string FinishSvgText(std::string text, const PictureSize& size, bool cut, const CanvasMargins& m,
+                          bool colorsInPercent) {
     const int S = size.Side();
     const std::string side = std::to_string(S);
     std::string w = std::to_string(size.Width), h = std::to_string(size.Height);

@@ -1,10 +1,8 @@
 #pragma once
-// The finishing of one exported picture, apart from the view that runs the export: the margins the
-// run cuts off its square canvas, the faded and cropped raster picture, and the steps that turn the
-// recorded SVG document into the file's text.
+// The finishing of one exported picture: the margins the run cuts off its square canvas, the cropped
+// raster picture, and the steps that turn the recorded SVG document into the file's text.
 #include <memory>
 #include <string>
-#include <string_view>
 
 namespace pv {
 
@@ -34,20 +32,15 @@ CanvasMargins CentreMargins(const PictureSize& size);
 // with nothing drawn has margins 0, so trimming it keeps the whole canvas.
 CanvasMargins DrawnMargins(DrawingSurface& image);
 
-// Fades the canvas to the opacity factor (below 1), then cuts the margins (when cut is set) into a
-// new surface of (S - L - R) x (S - T - B), filled first with background unless it is -1. Returns
-// the canvas itself when there is nothing to do.
-std::shared_ptr<DrawingSurface> FinishRaster(std::shared_ptr<DrawingSurface> canvas, double opacity, bool cut,
-                                             const CanvasMargins& margins, int32_t background);
+// Cuts the margins off the canvas into a new surface of (S - L - R) x (S - T - B), filled first with
+// background unless it is -1.
+std::shared_ptr<DrawingSurface> CutRaster(const DrawingSurface& canvas, const CanvasMargins& margins,
+                                          int32_t background);
 
-// Inserts opacity="factor" into the first group whose id begins with "surface"; the text stays as it
-// is when there is no such group or its tag does not end.
-std::string AddSvgSurfaceOpacity(std::string_view text, double factor);
-
-// The SVG steps after the drawing: the surface opacity (below 1), the view box of the cut margins
-// (when cut), the root's width and height without unit (the cut box, else W and H), and the
-// percent colours as 0-255 values unless colorsInPercent.
-std::string FinishSvgText(std::string text, const PictureSize& size, double opacity, bool cut,
-                          const CanvasMargins& margins, bool colorsInPercent);
+// The SVG steps after the drawing: the view box of the cut margins (when cut), the root's width and
+// height without unit (the cut box, else W and H), and the percent colours as 0-255 values unless
+// colorsInPercent. The whole-design opacity is part of the drawing already.
+std::string FinishSvgText(std::string text, const PictureSize& size, bool cut, const CanvasMargins& margins,
+                          bool colorsInPercent);
 
 } // namespace pv

@@ -189,6 +189,12 @@ void cvIconExportView::SwitchToView() {
     });
 }
 
+void cvIconExportView::ResetProgress() {
+    if (!Progressbar) return;
+    Progressbar->Clear();
+    Progressbar->Caption(ProgressAtStart);
+}
+
 void cvIconExportView::RefreshOptionButtons() {
     for (WidgetOwner* w : std::initializer_list<WidgetOwner*>{btnExport.get(), btnDelete.get(), btnIcoSizes.get(),
                                                               btnNameOptions.get(), txtName.get(), txtExt.get()})
@@ -222,7 +228,10 @@ void cvIconExportView::btnFolderSize_Click() {
 }
 
 void cvIconExportView::btnStop_Click() {
-    Trap("cvIconExportView:btnStop_Click", [&] { btnStop->Widget().Tag(Variant(true)); });
+    Trap("cvIconExportView:btnStop_Click", [&] {
+        btnStop->Widget().Tag(Variant(true));
+        if (runningJob_) runningJob_->Stop();
+    });
 }
 
 // ---------------------------------------------------------------- background colour and ICO sizes
@@ -240,7 +249,7 @@ void cvIconExportView::btnBgColor_Click() {
         ToolDialog().ShowWidget(ColorSelection, LanguageText("BGColor").Text, x, y + below, ColourDialogWidth,
                                 ColourDialogHeight);
         ColorSelection.reset();
-        Progressbar->Caption(ProgressAtStart);
+        ResetProgress();
     });
 }
 

@@ -9,7 +9,9 @@
 //   Layout              WidgetInit per panel with every layout number, LayoutPanels, HandleResize
 //   Options             editing the options: format, sizes and presets, folder, name parts, quality
 //   Previews            the preview tiles and what varies over the export items
-//   Run                 the batch export
+//   Run                 the batch export: the options handed to an ExportJob, its progress and questions
+//
+// The tiles and the run draw copies of the design (ExportItems, ExportJob); the live design is only read.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "app/AppView.h"
+#include "export/ExportJob.h"
 #include "export/ExportOptions.h"
 #include "platform/core/Event.h"
 #include "platform/ui/WidgetCore.h"
@@ -159,7 +162,7 @@ public:
 
     // ---- previews ----
     void Init_PreviewList();
-    // The tile's picture, rendered first when it is still empty (never while an export runs).
+    // The tile's picture, rendered first when it is still empty.
     std::shared_ptr<DrawingSurface> GetPreviewItem(int Index);
     void vlstPreview_OwnerDrawItem(int Index, DrawingContext& CC, double dx, double dy, double Alpha);
     void vlstPreview_Click();
@@ -193,20 +196,21 @@ private:
     void ReadNameOptions();
     bool SwitchOn(const std::shared_ptr<cwButton>& button) const;
     void SetDropFormatVisibility(const std::string& format);
-    // export items
-    std::pair<int, int> ItemIndices(int item) const;
-    void PutItemIcons(int item, cPreviewItem& record, bool setBaseSelection);
-    void DrawItemLayers(DrawingContext& CC, double side, bool* keepClipPaths);
-    double OpacityFactor() const;
+    // Progress 0 with the caption "0 %": a bar that says nothing is done shows nothing done.
+    void ResetProgress();
     // the run
     void RunExport();
     void StoreExportSettings();
     void CreateExportFolders();
     void LockView(bool locked);
-    // Finishes the item's canvas and writes its file; false after "SaveError" was shown.
-    bool WriteItem(std::shared_ptr<DrawingSurface> canvas, const std::string& path, int W, int H,
-                   double opacity, bool keepClipPaths, const std::vector<std::string>& icoSizes);
+    // What the run writes, from the controls.
+    ExportJobSettings JobSettings();
+    ExportJobEvents JobEvents();
 
+    // The export items of the tiles shown, drawn from the copy taken when the list was filled.
+    std::unique_ptr<ExportItems> previewItems_;
+    // The run in progress, while there is one (Stop reaches it).
+    ExportJob* runningJob_ = nullptr;
     cDesign& design_;
     AppContext& app_;
     std::vector<ScopedConnection> conns_;

@@ -115,6 +115,15 @@ std::shared_ptr<cwButton> ImageButton(ChildWidgets& parent, const char* key, con
     return button;
 }
 
+// The panel's inner width and height in units at the user zoom. A panel may still be laid out at the
+// zoom of its view's last showing (or at 1 before the first) when the view is shown: its own units
+// would then be pixels at another scale. The main window lays it out at the user zoom right after, and
+// what is placed in these units then fits.
+std::pair<double, double> InnerUnits(const WidgetCore& panel, double z) {
+    const double scale = panel.ZoomFactor() / z;
+    return {panel.InnerWidth() * scale, panel.InnerHeight() * scale};
+}
+
 void NoBorder(WidgetOwner& w) {
     w.Widget().BorderColor(-1);
     w.Widget().BackColor(-1);
@@ -289,15 +298,16 @@ void cvIconExportView::HandleResize(double, double) {
     LayoutPanels();
     if (!app_.fMain || !app_.fMain->View) return;
     auto view = app_.fMain->View->View(ViewName());
+    const double z = UserZoom();
     if (fraTop) {
         auto top = view->Panels("pnlTop");
-        const double W = top->Widget().InnerWidth(), H = top->Widget().InnerHeight();
+        const auto [W, H] = InnerUnits(top->Widget(), z);
         fraTop->Widget().Move(FrameLeft, 0, W - FrameInset, H - FrameFoot);
         Progressbar->Widget().Move(ProgressLeft, ProgressTop, W - ProgressInset, ProgressHeight);
         top->Refresh();
     }
     auto main = view->Panels("pnlMain");
-    const double W = main->Widget().InnerWidth(), H = main->Widget().InnerHeight();
+    const auto [W, H] = InnerUnits(main->Widget(), z);
     vlstPreview->Widget().Move(ListLeft, ListTop, W - ListInset, H - ListFoot);
     main->Refresh();
     view->Panels("pnlTabBar")->Refresh();

@@ -8,6 +8,7 @@
 #include "app/modFunctions.h"
 #include "app/modShowMsgBox.h"
 #include "data/cConfig.h"
+#include "export/ExportFormats.h"
 #include "export/cPreviewItem.h"
 #include "export/cvIconExportView.h"
 #include "model/cDesign.h"
@@ -27,7 +28,6 @@
 namespace pv {
 
 namespace {
-constexpr const char* Formats[] = {"BMP", "ICO", "JPG", "PNG", "SVG"};
 constexpr const char* DefaultFormat = "PNG";
 constexpr int Ok = 0, YesNo = 4, Yes = 6;
 constexpr int LowestQuality = 10, HighestQuality = 100;
@@ -53,7 +53,7 @@ int32_t LeadingNumber(const std::string& text) { return CLng(Val(text)); }
 
 void cvIconExportView::Init_DropFormat(const std::string& Format) {
     FormatList = KeyedCollection::New();
-    for (const char* f : Formats) FormatList->Add(Variant(std::string(f)), f);
+    for (const ExportFormat& f : ExportFormats()) FormatList->Add(Variant(std::string(f.Name)), f.Name);
     DropFormat->SetDataSource(Bound(FormatList), "Key", "");
     const int row = FormatList->IndexOfKey(Format);
     DropFormat->ListIndex(row >= 0 ? row : FormatList->IndexOfKey(DefaultFormat));
@@ -71,21 +71,23 @@ void cvIconExportView::Init_DropSize(const std::string& Size) {
 }
 
 void cvIconExportView::SetDropFormatVisibility(const std::string& format) {
-    lblColorsInPerc->Widget().Visible(format == "SVG");
-    btnColorsInPerc->Widget().Visible(format == "SVG");
+    static constexpr ExportFormat None{};
+    const ExportFormat* found = FindExportFormat(format);
+    const ExportFormat& f = found ? *found : None;
+    const bool vector = found && !f.Raster;
+    lblColorsInPerc->Widget().Visible(vector);
+    btnColorsInPerc->Widget().Visible(vector);
     WidgetCore& bg = btnBgColor->Widget();
-    if (format == "JPG" || format == "BMP") {
+    if (f.Background) {
         const int32_t color = format == "JPG" ? Config().BGColorJPG() : Config().BGColorBMP();
         bg.BackColor(color);
         bg.MouseOverColor(color);
-        bg.Visible(true);
-    } else {
-        bg.Visible(false);
     }
+    bg.Visible(f.Background);
     bg.Refresh();
-    lblQuality->Widget().Visible(format == "JPG");
-    txtQuality->Widget().Visible(format == "JPG");
-    const bool sizes = format != "ICO";
+    lblQuality->Widget().Visible(f.Quality);
+    txtQuality->Widget().Visible(f.Quality);
+    const bool sizes = f.SourceSide == 0;
     for (WidgetOwner* w : std::initializer_list<WidgetOwner*>{txtHeight.get(), txtWidth.get(), DropSize.get(),
                                                               btnSizeExt.get(), lblSize.get(), lblX.get(),
                                                               btnDelete.get(), lblFolderSize.get(), btnFolderSize.get()})
@@ -349,7 +351,7 @@ void cvIconExportView::Update_Name() {
     ReadNameOptions();
     pv::Update_Name(Names);
     if (lblName) lblName->Caption(Names.FileName);
-    if (!Names.ExportRunning && Progressbar) Progressbar->Caption(Names.ProgressCaption);
+    if (!Names.ExportRunning) ResetProgress();
 }
 
 std::string cvIconExportView::GetExportFolder() {

@@ -45,4 +45,20 @@ void SetModelHost(ModelHost* host);
 ModelHost& Host();
 bool HasModelHost();
 
+// While it lives, the layer model finds the layers that keys name in `design` rather than in the
+// installed host's design; every other service stays the host's. Scopes nest. The layers of a copy of
+// the design (an export's) are drawn and rebuilt inside one.
+class ScopedModelDesign {
+public:
+    explicit ScopedModelDesign(cDesign& design);
+    ~ScopedModelDesign();
+    ScopedModelDesign(const ScopedModelDesign&) = delete;
+    ScopedModelDesign& operator=(const ScopedModelDesign&) = delete;
+
+private:
+    class Forward;
+    ModelHost* previous_;
+    std::unique_ptr<Forward> forward_;
+};
+
 } // namespace pv

@@ -81,6 +81,8 @@ void cSVGItem::RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, const Re
     const int P = wholeDesignOpacity ? 100 : int(std::nearbyint(Opacity()));
     const int side = int(std::nearbyint(S));
     if (side < 1) return;
+    // Vector output may be scaled up: its clip forms keep their curves.
+    const bool vectorTarget = CC.Surface()->SurfaceType() == DrawingSurface::TypeSvg;
 
     // 2. Margins of the picture at the drawing size.
     double L = 0, T = 0, R = 0, B = 0;
@@ -159,7 +161,7 @@ void cSVGItem::RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, const Re
             lineColour = ClipColor();
             if (lineColour == -1) lineColour = colorItem_->Color();
         }
-        auto shape = modFunctions::CreateShapePath(form, CX, CY, CW, CH, CR);
+        auto shape = modFunctions::CreateShapePath(form, CX, CY, CW, CH, CR, vectorTarget);
         CC.SetFillRule(0);
         if (form == 1 || form == 3) {
             // Built on a scratch context so that a background-clip path already on CC survives.
@@ -177,7 +179,7 @@ void cSVGItem::RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, const Re
                 lc->Arc(CX + i + rr, CY + i + rr, rr, pi, 1.5 * pi);
                 lc->LineTo(CX + CW - i, CY + i);
             }
-            linePath = lc->CopyPath(true, 0.01);
+            linePath = lc->CopyPath(!vectorTarget, 0.01);
         }
         if (shape) CC.AppendPath(*shape);
         if (ClipInverted()) {
@@ -258,7 +260,7 @@ void cSVGItem::RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, const Re
         DrawBlurred(CC, r, *B2, m, DX, DY);
     };
 
-    if (CC.Surface()->SurfaceType() == DrawingSurface::TypeSvg) {
+    if (vectorTarget) {
         // Vector drawing; the fill option does not apply here.
         takeClip();
         SvgRenderer renderer;

@@ -104,7 +104,7 @@ bool ClipToLayerPath(DrawingContext& cc, std::string_view layerKey, double width
 }
 
 std::shared_ptr<PathData> CreateShapePath(int32_t form, double x, double y, double width, double height,
-                                          double radius) {
+                                          double radius, bool keepCurves) {
     auto scratch = DrawingSurface::NewImage(1, 1);
     auto cc = scratch->NewContext();
     switch (form) {
@@ -114,7 +114,7 @@ std::shared_ptr<PathData> CreateShapePath(int32_t form, double x, double y, doub
     case 3: cc->RoundedRectangle(x, y, width, height, radius, 15); break;
     default: break;
     }
-    auto path = cc->CopyPath(true, 0.5);
+    auto path = cc->CopyPath(!keepCurves, 0.5);
     return path ? path : std::make_shared<PathData>();
 }
 

@@ -38,8 +38,9 @@ bool ApplyLayerTransform(DrawingContext& cc, std::string_view layerKey, double w
 // path. False when the layer is missing or has no path.
 bool ClipToLayerPath(DrawingContext& cc, std::string_view layerKey, double width, double height);
 // The flattened path of a clip form: 0 and 1 an ellipse in the box, 2 and 3 a rounded rectangle
-// with the radius; empty for any other form.
+// with the radius; empty for any other form. With keepCurves its arcs stay curves (for vector output,
+// which may be scaled up).
 std::shared_ptr<PathData> CreateShapePath(int32_t form, double x, double y, double width, double height,
-                                          double radius);
+                                          double radius, bool keepCurves = false);
 
 } // namespace pv::modFunctions

@@ -20,14 +20,18 @@ struct Ctx {
     CopiedFolder* folder = nullptr;
     SqliteConnection* cnn = nullptr;
     int W = 0, H = 0;
-    double z = 1;
-    Underline design;
+    double z = 1, z0 = 1; // the zoom now, and at the start
+    Underline design;     // the design tab's underline at the start
     std::string out;                              // the folder the files go to
     std::set<std::string> overlays;               // the names of the two overlays
     std::shared_ptr<DrawingSurface> designBefore; // the design tab before the export tab was chosen
 
     int Px(double units) const { return int(units * z); }
-    int TabY() const { return design.y - 12; }
+    // A point of the tab bar measured at the start, at the zoom now.
+    int Scaled(int pixelsAtStart) const { return int(pixelsAtStart / z0 * z); }
+    int TabY() const { return Scaled(design.y - 12); }
+    // The underline of the tab shown, looked for in the tab bar (48 to 80 units down) at the zoom now.
+    Underline TabUnderline(DrawingSurface& s) const { return FindUnderline(s, Px(48) + 4, Px(80) + 4); }
     // A point of the export tab's option frame (10 units in, 80 units down less a pixel), on the screen.
     std::string Top(double u, double v) const { return At(Px(10 + u), Px(80) - 1 + Px(v)); }
     std::string Shot(const std::string& name) const { return "ExportE2E_" + name + ".png"; }
@@ -183,29 +187,88 @@ void MakeTwoOverlays(Ctx& c) {
     ASSERT_TRUE(c.designBefore);
 }
 
-// The export tab: six tiles (three base icons x two overlays), then the folder typed, the size 256 x 256
-// typed, and both sub-folder switches turned on.
-void ShowTheExportTab(Ctx& c) {
-    SCOPED_TRACE("the export tab");
-    Xdo("mousemove " + At(c.design.x1 + 12, c.TabY()) + " click 1");
-    std::shared_ptr<DrawingSurface> shot;
+// The export tab's six tiles (three base icons x two overlays) shown at the zoom now: the export tab
+// underlined, each tile drawn, no seventh.
+bool SixTilesShown(Ctx& c, const std::string& name) {
     // The preview list: 10 units into the main panel, which starts 290 units down, its cells 110 units.
     const int listX = c.Px(10), listY = c.Px(290 + 30);
     auto tile = [&](DrawingSurface& s, int k) {
         const int x = listX + c.Px(110 * k), y = listY;
         return InkIn(s, x + c.Px(20), y + c.Px(20), x + c.Px(90), y + c.Px(90), PixelAt(s, x + c.Px(5), y + c.Px(5)));
     };
-    EXPECT_TRUE(WaitFor(
+    return WaitFor(
         [&] {
-            shot = Screenshot(c.Shot("tab"));
-            const Underline u = shot ? FindUnderline(*shot, 60, 130) : Underline{};
-            if (u.x0 <= c.design.x1 - 3) return false;
+            auto shot = Screenshot(c.Shot(name));
+            const Underline u = shot ? c.TabUnderline(*shot) : Underline{};
+            if (u.x0 <= c.Scaled(c.design.x1) - 3) return false;
             for (int k = 0; k < 6; ++k)
                 if (tile(*shot, k) < 50) return false;
             return tile(*shot, 6) == 0;
         },
-        60))
-        << "not six tiles";
+        60);
+}
+
+// The export tab shown by its tab, then the design tab and the export tab again: both showings look
+// alike below the tab bar, and the progress bar ends 20 units before the window's right edge (10 for
+// the option frame, 10 more for the bar in it), its caption in its middle. The first showing is one at a
+// zoom the tab was not laid out at before.
+void ShownAlikeTwice(Ctx& c, const std::string& name) {
+    SCOPED_TRACE("the export tab at zoom " + std::to_string(c.z));
+    const int designTab = c.Scaled((c.design.x0 + c.design.x1) / 2), exportTab = c.Scaled(c.design.x1 + 12);
+    Xdo("mousemove " + At(exportTab, c.TabY()) + " click 1");
+    ASSERT_TRUE(SixTilesShown(c, name + "_first")) << "not six tiles";
+    Xdo("mousemove " + At(c.W / 2, c.H - 6));
+    ASSERT_TRUE(Idle(c, name + "_first"));
+    auto first = DrawingSurface::LoadPngFile(std::string(PV_BUILD_DIR) + "/" + c.Shot(name + "_first"));
+    Xdo("mousemove " + At(designTab, c.TabY()) + " click 1");
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            auto s = Screenshot(c.Shot(name + "_design"));
+            const Underline u = s ? c.TabUnderline(*s) : Underline{};
+            return u.y > 0 && u.x1 < c.Scaled(c.design.x1) + 3;
+        },
+        60));
+    Xdo("mousemove " + At(exportTab, c.TabY()) + " click 1");
+    ASSERT_TRUE(SixTilesShown(c, name + "_second")) << "not six tiles";
+    Xdo("mousemove " + At(c.W / 2, c.H - 6));
+    ASSERT_TRUE(Idle(c, name + "_second"));
+    auto second = DrawingSurface::LoadPngFile(std::string(PV_BUILD_DIR) + "/" + c.Shot(name + "_second"));
+    ASSERT_TRUE(first && second);
+
+    int differing = 0;
+    {
+        const Pixels a(*first), b(*second);
+        for (int y = c.Px(80); y < c.H; ++y)
+            for (int x = 0; x < c.W; ++x) {
+                const Rgb p = a.At(x, y), q = b.At(x, y);
+                differing += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 30;
+            }
+    }
+    EXPECT_LT(differing, 50) << c.Shot(name + "_first") << " and " << c.Shot(name + "_second") << " differ";
+    // The bar's row: its frame's two edges are the outermost steps in colour along it (the view's
+    // background changes only gently).
+    const int barY = c.Px(80) - 1 + c.Px(180 + 10);
+    int right = 0, left = c.W;
+    {
+        const Pixels a(*first);
+        for (int x = 1; x < c.W; ++x) {
+            const Rgb p = a.At(x - 1, barY), q = a.At(x, barY);
+            if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 30) {
+                left = std::min(left, x);
+                right = x;
+            }
+        }
+    }
+    EXPECT_NEAR(right, c.W - c.Px(20), 3) << c.Shot(name + "_first");
+    EXPECT_NEAR(left, c.Px(20), 3) << c.Shot(name + "_first");
+}
+
+// The export tab: six tiles (three base icons x two overlays), then the folder typed, the size 256 x 256
+// typed, and both sub-folder switches turned on.
+void ShowTheExportTab(Ctx& c) {
+    SCOPED_TRACE("the export tab");
+    ShownAlikeTwice(c, "tab");
+    if (::testing::Test::HasFatalFailure()) return;
 
     Xdo("mousemove " + c.Top(90 + 250, 68 + 11) + " click 1 key ctrl+a");
     Xdo("type --delay 20 '" + c.out + "'");
@@ -373,6 +436,49 @@ void TheDesignAsItWas(Ctx& c) {
     EXPECT_EQ(InkAgainst(*after, *c.designBefore, d).count, 0) << "the canvas shows another design";
 }
 
+// The export tab at the other zooms, each chosen in the settings tab's scale list (opened by a click,
+// rows stepped by the arrow keys, Return): each time the export tab is shown first at a zoom it was not
+// laid out at, then again.
+void TheTabAtOtherZooms(Ctx& c) {
+    auto stored = [&] { return c.cnn->Query("Select Settings From Config")->ValueMatrix(0, 0).ToString(); };
+    const struct {
+        double z;
+        const char* keys; // from the row of the zoom before: 125 %, then 150 %
+        const char* setting;
+        const char* name;
+    } zooms[] = {{1.5, "Down", "\"UserZoom\":1.5", "tab150"}, {1.0, "Up Up", "\"UserZoom\":1.0", "tab100"}};
+    for (const auto& zoom : zooms) {
+        SCOPED_TRACE(zoom.name);
+        // The settings tab lies right of the export tab.
+        Xdo("mousemove " + At(c.Scaled(c.design.x1 + 12), c.TabY()) + " click 1");
+        Underline exportTab;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                auto s = Screenshot(c.Shot("zoom_export"));
+                exportTab = s ? c.TabUnderline(*s) : Underline{};
+                return exportTab.x0 > c.Scaled(c.design.x1) - 3;
+            },
+            60));
+        Xdo("mousemove " + At(exportTab.x1 + c.Px(10), c.TabY()) + " click 1");
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                auto s = Screenshot(c.Shot("zoom_settings"));
+                const Underline u = s ? c.TabUnderline(*s) : Underline{};
+                return u.x0 > exportTab.x1 - 3;
+            },
+            60));
+        // The scale list 150 units in and 80 down in the settings panel (80 units down less a pixel).
+        Xdo("mousemove " + At(c.Px(150 + 40), c.Px(80) - 1 + c.Px(80 + 12)) + " click 1");
+        ASSERT_TRUE(Idle(c, "zoom_list"));
+        Xdo(std::string("key ") + zoom.keys + " Return");
+        ASSERT_TRUE(WaitFor([&] { return stored().find(zoom.setting) != std::string::npos; }, 30)) << stored();
+        c.z = zoom.z;
+        ASSERT_TRUE(Idle(c, "zoom_set"));
+        ShownAlikeTwice(c, zoom.name);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
 } // namespace
 
 TEST(ExportOnX11, ExportsThreeIconsTimesTwoOverlaysInEveryFormatAndKeepsTheDesign) {
@@ -393,7 +499,7 @@ TEST(ExportOnX11, ExportsThreeIconsTimesTwoOverlaysInEveryFormatAndKeepsTheDesig
     c.design = WaitForDesignTab(program, c.Shot("start"), shot);
     ASSERT_GT(c.design.y, 0) << program.Errors();
     c.W = shot->Width(), c.H = shot->Height();
-    c.z = c.H >= 900 ? 1.25 : 1.0;
+    c.z = c.z0 = c.H >= 900 ? 1.25 : 1.0;
 
     ChooseThreeIcons(c);
     if (!HasFatalFailure()) MakeTwoOverlays(c);
@@ -403,6 +509,7 @@ TEST(ExportOnX11, ExportsThreeIconsTimesTwoOverlaysInEveryFormatAndKeepsTheDesig
     if (!HasFatalFailure()) APngLooksLikeTheCanvas(c);
     if (!HasFatalFailure()) OverwriteNoForAll(c);
     if (!HasFatalFailure()) TheDesignAsItWas(c);
+    if (!HasFatalFailure()) TheTabAtOtherZooms(c);
     EXPECT_EQ(program.WaitExit(0), -1) << "the program ended: " << program.Errors();
     cnn.CloseDB();
     fs::remove_all(out);

@@ -4,11 +4,14 @@
 
 #include <clocale>
 #include <filesystem>
+#include <functional>
 
 #include "ExportViewSupport.h"
 #include "app/AppView.h"
 #include "model/cUndoRedo.h"
 #include "platform/core/VbText.h"
+#include "platform/gfx/DrawingContext.h"
+#include "platform/gfx/SvgRenderer.h"
 #include "platform/io/FileSystem.h"
 
 using namespace pv;
@@ -113,7 +116,7 @@ TEST_F(ExportRun, AdjustSizeTrimsToTheDrawnBoxAndABlankCanvasKeepsItsSize) {
     EXPECT_EQ(At(*blank, 20, 20).a, 0);
 }
 
-TEST_F(ExportRun, GlobalOpacityFadesThePictureAndTheSvgSurface) {
+TEST_F(ExportRun, GlobalOpacityFadesThePngAndTheSvg) {
     Design().AddLayer(Icon(5, "full", RectSvg(0, 0, 256, 256, "#ff0000")), "5");
     Design().UseGlobalOpacity(true);
     Design().GlobalOpacity(40);
@@ -124,12 +127,17 @@ TEST_F(ExportRun, GlobalOpacityFadesThePictureAndTheSvgSurface) {
     EXPECT_NEAR(At(*png, 10, 10).a, 102, 2);
     EXPECT_EQ(At(*png, 10, 10).r, 255);
 
+    // The SVG holds the whole drawing at that opacity, as librsvg draws it.
     Options("SVG", 20, 20);
     view->btnExport_Click();
     const std::string svg = ReadText(out / "full_20.svg");
-    EXPECT_NE(svg.find("<g id=\"surface"), std::string::npos);
-    const size_t group = svg.find("<g id=\"surface");
-    EXPECT_NE(svg.substr(group, svg.find('>', group) - group).find(" opacity=\"0.4\""), std::string::npos) << svg;
+    auto drawn = DrawingSurface::NewImage(20, 20);
+    {
+        SvgRenderer r;
+        r.ParseSvg(svg);
+        r.RenderSvg(*drawn->NewContext(), 0, 0, 20, 20, 0);
+    }
+    EXPECT_NEAR(At(*drawn, 10, 10).a, 102, 2) << svg;
     // Colours as 0-255 values unless the percent switch is on.
     EXPECT_NE(svg.find("rgb(255,0,0)"), std::string::npos);
     view->btnColorsInPerc->Value(1);
@@ -282,7 +290,7 @@ TEST_F(ExportRun, AFolderThatCannotBeWrittenGivesOneSaveError) {
     EXPECT_EQ(GConfig()->Prefix(), "kept");
 }
 
-TEST_F(ExportRun, PreviewsRenderWhenPaintedAndNeverDuringAnExportItem) {
+TEST_F(ExportRun, PreviewsRenderWhenPaintedAlsoWhileARunWrites) {
     TwoByTwo();
     Show();
     auto renderedTiles = [&] {
@@ -303,57 +311,93 @@ TEST_F(ExportRun, PreviewsRenderWhenPaintedAndNeverDuringAnExportItem) {
     EXPECT_EQ(At(*tile, 45, 10).g, 255);
     EXPECT_EQ(At(*tile, 45, 80).b, 255);
 
-    // A run renders no tile, even when the list paints meanwhile; afterwards the list renders them.
+    // Tiles and the run draw copies of their own: tiles painted between the run's items show their
+    // items, and every file its own.
     view->SwitchToView();
     Options("PNG", 16, 16);
-    int tilesDuringRun = 0;
     view->LetPendingEventsRun = [&] {
         view->vlstPreview->Widget().Refresh();
         headless::Capture(*main->Form);
-        tilesDuringRun += renderedTiles();
     };
     view->btnExport_Click();
-    EXPECT_EQ(tilesDuringRun, 0);
-    EXPECT_EQ(FilesIn(out.path).size(), 4u);
-    view->LetPendingEventsRun = [] { DoEvents(); };
-    headless::Capture(*main->Form);
-    EXPECT_GT(renderedTiles(), 0);
+    EXPECT_EQ(renderedTiles(), 4);
+    const struct {
+        const char* file;
+        int item;
+        int top, bottom; // red, green; blue, white
+    } items[] = {{"home_plus_16.png", 0, 0, 0}, {"star_plus_16.png", 1, 1, 0}, {"home_minus_16.png", 2, 0, 1},
+                 {"star_minus_16.png", 3, 1, 1}};
+    for (const auto& it : items) {
+        SCOPED_TRACE(it.file);
+        auto png = DrawingSurface::LoadPngFile(out / it.file);
+        ASSERT_TRUE(png);
+        auto& srf = *view->PreviewItems[size_t(it.item)]->Srf;
+        for (auto [picture, top, bottom] : {std::tuple{png.get(), 4, 12}, std::tuple{&srf, 10, 80}}) {
+            const Rgba t = At(*picture, picture->Width() / 2, top), b = At(*picture, picture->Width() / 2, bottom);
+            EXPECT_EQ(it.top ? t.g : t.r, 255);
+            EXPECT_EQ(it.top ? t.r : t.g, 0);
+            EXPECT_EQ(b.b, 255);
+            EXPECT_EQ(b.r, it.bottom ? 255 : 0);
+        }
+    }
 }
 
-TEST_F(ExportRun, PreviewsRunsAndLeavingTheViewLeaveTheDesignAsTheyFoundIt) {
+// Byte for byte: every layer (its bytes, bag, fields and revision, so nothing was even put back), the
+// design's values, its history, and the design tab as it shows them.
+TEST_F(ExportRun, PreviewsRunsAndStoppedRunsLeaveTheDesignItsHistoryAndItsViewAsTheyWere) {
     TwoByTwo();
-    // The second overlay current, one undo step stored.
+    // Layers that follow the icons: a shadow of the base icon, a layer clipped by the overlay.
+    auto shadow = Icon(40, "shadow", RectSvg(0, 0, 1, 1, "#000000"));
+    shadow->Settings(R"({"EffType":1,"EffSymbolKey":"_BaseIco","Opacity":40.0})");
+    Design().AddLayer(shadow, "shadow");
+    auto cut = Icon(41, "cut", RectSvg(0, 0, 256, 256, "#808080"));
+    cut->Settings(R"({"ClipIOverlayKey":"_Overlay","ZoomPercent":60.0})");
+    Design().AddLayer(cut, "cut");
+    shadow->SettingsRefresh();
+    cut->SettingsRefresh();
+    // The second overlay current, one undo step stored, the whole design at 70 %.
     Design().Layer("_Overlay")->UseAsOverlay(true);
     Design().SelectionIndex(*Design().Layer("_Overlay"), 1);
+    Design().UseGlobalOpacity(true);
+    Design().GlobalOpacity(70);
     Design().SaveState();
     Design().DesignChanged(true);
-    struct Look {
-        std::string name, settings;
-        Variant id;
-        Bytes svg;
-        bool operator==(const Look&) const = default;
-    };
     auto look = [&] {
-        std::vector<Look> layers;
-        for (int i = 0; i < Design().LayerCount(); ++i) {
-            auto l = Design().LayerAt(i);
-            layers.push_back({l->FriendlyName(), l->Settings(), l->ID(), l->SvgBytes()});
+        std::string s;
+        const cDesign& d = Design();
+        for (int i = 0; i < d.LayerCount(); ++i) {
+            auto l = d.LayerAt(i);
+            const Bytes svg = l->SvgBytes();
+            s += d.KeyAt(i) + "|" + l->FriendlyName() + "|" + l->ID().ToString() + "|" + l->Settings() + "|" +
+                 std::string(svg.begin(), svg.end()) + "|" + std::to_string(l->Revision()) + "|" +
+                 std::to_string(l->BytesRevision()) + "|" + std::to_string(l->ColorItem()->Color()) + "|" +
+                 std::to_string(l->Filter()) + "|" + std::to_string(l->ClipIOverlayID()) + "|" +
+                 std::to_string(reinterpret_cast<uintptr_t>(l->ClipIPath().get())) + "|" +
+                 std::to_string(l->NavLeftEnabled) + std::to_string(l->NavRightEnabled) + "\n";
         }
-        return layers;
+        s += std::to_string(d.BaseIconIndex()) + " " + std::to_string(d.OverlayIndex()) + " " +
+             std::to_string(d.GlobalOpacity()) + " " + std::to_string(d.UseGlobalOpacity()) + " " +
+             std::to_string(d.DesignChanged()) + " " + std::to_string(d.OutlineResolution()) + " " +
+             std::to_string(d.History().HistoryCount()) + " " + std::to_string(d.History().UndoEnabled()) +
+             std::to_string(d.History().RedoEnabled());
+        return s;
     };
-    const auto before = look();
-    const int states = Design().History().HistoryCount();
+    auto designTab = [&] {
+        if (view) view->LetPendingEventsRun = [] { DoEvents(); };
+        View(DesignView).SwitchToView();
+        headless::Pump();
+        return headless::Capture(*main->Form)->EncodePng();
+    };
+    main = &fMain();
+    main->Form->Show(0);
+    headless::Pump();
+    const Bytes shownBefore = designTab();
+    const std::string before = look();
+
     auto same = [&](const char* when) {
         SCOPED_TRACE(when);
-        EXPECT_TRUE(look() == before);
-        EXPECT_EQ(Design().BaseIconIndex(), 0);
-        EXPECT_EQ(Design().OverlayIndex(), 1);
-        EXPECT_FALSE(Design().Layer("_Overlay")->NavRightEnabled);
-        EXPECT_TRUE(Design().Layer("_Overlay")->NavLeftEnabled);
-        EXPECT_EQ(Design().History().HistoryCount(), states);
-        EXPECT_TRUE(Design().DesignChanged());
+        EXPECT_EQ(look(), before);
     };
-
     // Every tile rendered, one clicked; then a run of each kind of picture.
     Show();
     headless::Capture(*main->Form);
@@ -364,6 +408,7 @@ TEST_F(ExportRun, PreviewsRunsAndLeavingTheViewLeaveTheDesignAsTheyFoundIt) {
     for (const char* format : {"PNG", "SVG"}) {
         Options(format, 16, 16);
         view->btnExport_Click();
+        ASSERT_EQ(view->Progressbar->Caption(), "100%");
         same(format);
     }
     // Stopped in the middle of a run.
@@ -378,11 +423,39 @@ TEST_F(ExportRun, PreviewsRunsAndLeavingTheViewLeaveTheDesignAsTheyFoundIt) {
     view->btnExport_Click();
     EXPECT_LT(FilesIn(out.path).size(), 4u);
     same("after a stopped run");
-    // The design tab shown again.
-    view->LetPendingEventsRun = [] { DoEvents(); };
-    View(DesignView).SwitchToView();
-    headless::Pump();
+    // The design tab shown again shows what it showed.
+    EXPECT_TRUE(designTab() == shownBefore) << "the design tab shows another picture";
     same("on the design tab");
+}
+
+// After a run the bar is full; whatever then makes its caption "0 %" empties the bar too.
+TEST_F(ExportRun, TheBarSaysZeroOnlyWhenItIsEmpty) {
+    TwoByTwo();
+    Show();
+    Options("PNG", 16, 16);
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } changes[] = {
+        {"another format", [&] { view->DropFormat->ListIndex(view->FormatList->IndexOfKey("SVG")); }},
+        {"a name part", [&] { view->txtPrefix->Text("p"); }},
+        {"the background colour chosen",
+         [&] {
+             headless::OnModal([](FormWindow& form) { headless::CloseWindow(form); });
+             view->btnBgColor_Click();
+         }},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.what);
+        fs::remove_all(out.path);
+        fs::create_directories(out.path);
+        view->btnExport_Click();
+        ASSERT_EQ(view->Progressbar->Caption(), "100%");
+        ASSERT_EQ(view->Progressbar->Value(), 4);
+        change.make();
+        EXPECT_EQ(view->Progressbar->Caption(), "0 %");
+        EXPECT_EQ(view->Progressbar->Value(), 0);
+    }
 }
 
 TEST_F(ExportRun, ProgressCaptionsAndNoItemsWithAnEmptySelection) {

@@ -87,6 +87,8 @@ protected:
         env.LoadTexts();
         pv::GConfig()->UserZoom(1.0);
         pv::GConfig()->ExportPath(out.path);
+        // Effect layers are measured on the work surface that start-up makes.
+        env.app->WorkSurface = pv::DrawingSurface::NewImage(512, 512);
         previous_ = pv::SetErrorReport([this](std::string_view s, int32_t n, std::string_view d) {
             errors.push_back(std::string(s) + "#" + std::to_string(n) + " " + std::string(d));
         });

@@ -91,8 +91,10 @@ TEST_F(ExportView, LayoutFollowsThePanelsAtEveryZoom) {
     Show();
     for (double zoom : {1.0, 1.25}) {
         SCOPED_TRACE(zoom);
+        // A new zoom lays the window out anew, as the settings view has it done.
         GConfig()->UserZoom(zoom);
         headless::Resize(*main->Form, 1400, 900);
+        main->Form_ResizeWithDimensions(main->Form->InnerWidth(), main->Form->InnerHeight());
         headless::Pump();
         view->HandleResize(1, 1); // the arguments do not count
         auto def = main->View->View("IconExportView");
@@ -106,6 +108,61 @@ TEST_F(ExportView, LayoutFollowsThePanelsAtEveryZoom) {
         const WidgetCore& mainPanel = def->Panels("pnlMain")->Widget();
         EXPECT_EQ(RectOf(view->vlstPreview->Widget()),
                   Rect(10, 30, mainPanel.InnerWidth() - 20, mainPanel.InnerHeight() - 40));
+    }
+}
+
+// The tab shown by its tab at a zoom its view was not laid out at (the first showing, or the first
+// after the zoom changed) is laid out as when it is shown again: the option frame, the progress bar
+// and the preview grid in the panels' units at the zoom, inside the window.
+TEST_F(ExportView, ATabClickLaysTheTabOutAtTheZoomTheFirstTimeAsEveryTimeAfter) {
+    TwoByTwo();
+    GConfig()->UserZoom(1.25);
+    main = &fMain();
+    main->Form->Show(0);
+    headless::Resize(*main->Form, 1400, 900);
+    headless::Pump();
+    auto tab = [&](int n) {
+        auto bar = main->View->CurrentView()->Panels("pnlTabBar");
+        headless::Click(bar->Widgets().Item("Tab" + std::to_string(n))->Widget());
+        headless::Pump();
+        headless::Capture(*main->Form);
+    };
+    struct Layout {
+        Rect frame, bar, list;
+        double barRight, listRight; // in the window's pixels
+        int columns;
+        bool operator==(const Layout&) const = default;
+    };
+    auto layout = [&] {
+        double x, y, w, h, lx, ly, lw, lh;
+        view->Progressbar->Widget().AbsolutePixelRect(x, y, w, h);
+        view->vlstPreview->Widget().AbsolutePixelRect(lx, ly, lw, lh);
+        return Layout{RectOf(view->fraTop->Widget()), RectOf(view->Progressbar->Widget()),
+                      RectOf(view->vlstPreview->Widget()), x + w, lx + lw, view->vlstPreview->ColsPerRow()};
+    };
+    for (double zoom : {1.25, 1.5, 1.0}) {
+        SCOPED_TRACE(zoom);
+        // The zoom changes on the design tab, as the settings view changes it.
+        GConfig()->UserZoom(zoom);
+        main->Form_ResizeWithDimensions(main->Form->InnerWidth(), main->Form->InnerHeight());
+        tab(3);
+        ASSERT_EQ(main->View->CurrentView()->Name(), "IconExportView");
+        const Layout first = layout();
+        auto def = main->View->View("IconExportView");
+        const WidgetCore& top = def->Panels("pnlTop")->Widget();
+        const WidgetCore& list = def->Panels("pnlMain")->Widget();
+        EXPECT_EQ(first.frame, Rect(10, 0, top.InnerWidth() - 20, top.InnerHeight() - 10));
+        EXPECT_EQ(first.bar, Rect(10, 180, top.InnerWidth() - 40, 20));
+        EXPECT_EQ(first.list, Rect(10, 30, list.InnerWidth() - 20, list.InnerHeight() - 40));
+        // Inside the window: the bar ends 20 units before its right edge, and the grid has the columns
+        // of 110 units that fit into its width.
+        EXPECT_NEAR(first.barRight, main->Form->InnerWidth() - 20 * zoom, 1);
+        EXPECT_LE(first.listRight, main->Form->InnerWidth());
+        EXPECT_GE(first.columns, 1);
+        EXPECT_LE(first.columns * 110, std::get<2>(first.list));
+        tab(2);
+        tab(3);
+        EXPECT_TRUE(layout() == first) << "shown again, the tab is laid out otherwise";
     }
 }
 
