@@ -31,9 +31,9 @@ std::string IconNameOfFile(std::string_view fileName);
 // designElement, which without fit also stores the zoom and offsets that show it where it was drawn.
 // The rows are written together after the last file, in the listing's order: a file that cannot be read
 // or drawn raises (the first such file of the listing), and then no row is stored. Gives the number of
-// rows stored. The files are normalised on several threads.
+// rows stored. The files are normalised on `threads` threads (0: as many as the machine has processors).
 int32_t ImportSvgFiles(SqliteConnection& cnn, const DirectoryListing& files, int32_t styleID, int32_t themeID,
-                       bool fit, bool designElement);
+                       bool fit, bool designElement, unsigned threads = 0);
 
 // ---- styles and themes ----
 
