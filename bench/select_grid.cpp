@@ -19,7 +19,6 @@
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 #include <pango/pangocairo.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -32,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "ProgramFolderCopy.h"
 #include "app/AppContext.h"
 #include "app/AppView.h"
 #include "app/cfMain.h"
@@ -63,20 +63,6 @@ namespace {
 constexpr double kCellW = 120, kCellH = 110, kThumb = 64, kThumbTop = 2, kNameTop = 70, kNameH = 40,
                  kNameMargin = 5, kFontSize = 10;
 constexpr int kRowsPerNotch = 3;
-
-// A copy of the program folder, so that the settings the view stores stay out of the build's own.
-std::string CopiedFolder() {
-    const std::string app = PV_APP_DIR;
-    const std::string dir = fs::temp_directory_path() / ("pv bench select " + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir + "/Database");
-    fs::copy(app + "/Dat", dir + "/Dat", fs::copy_options::recursive);
-    fs::create_directory_symlink(app + "/Bin", dir + "/Bin");
-    fs::create_directory_symlink(app + "/DocAndImages", dir + "/DocAndImages");
-    for (const char* db : {"Resources.db", "Pellavine.db"})
-        fs::copy_file(app + "/Database/" + db, dir + "/Database/" + db);
-    return dir;
-}
 
 // The ID and name of the grid's image at a row (the grid's list holds rows without drawings, or layers).
 template <class View>
@@ -221,7 +207,7 @@ struct Scene {
         const char* headlessEnv = std::getenv("PV_HEADLESS");
         display = std::getenv("DISPLAY") && !(headlessEnv && std::string(headlessEnv) == "1");
         if (!display) headless::Enable(1920, 1080);
-        dir = CopiedFolder();
+        dir = pvbench::CopyProgramFolder(PV_APP_DIR, "select");
         FileSystem::SetProgramFolderOverride(dir);
         app = std::make_unique<AppContext>();
         app->Views().Register(SelectView, [this](cDesign& d, AppContext& a) {

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "ProgramFolderCopy.h"
 #include "app/AppContext.h"
 #include "app/AppView.h"
 #include "app/cfMain.h"
@@ -40,20 +41,10 @@ long StatusKb(const char* field) {
     return -1;
 }
 
-// A copy of the program folder (the main database copied, the rest linked), removed at the end.
+// A copy of the program folder, removed at the end.
 struct Folder {
     std::string dir;
-    explicit Folder(const std::string& name) {
-        const std::string app = PV_APP_DIR;
-        dir = fs::temp_directory_path() / ("pv bench memory " + name + " " + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir + "/Database");
-        fs::copy(app + "/Dat", dir + "/Dat", fs::copy_options::recursive);
-        fs::create_directory_symlink(app + "/Bin", dir + "/Bin");
-        fs::create_directory_symlink(app + "/DocAndImages", dir + "/DocAndImages");
-        for (const char* db : {"Resources.db", "Pellavine.db"})
-            fs::copy_file(app + "/Database/" + db, dir + "/Database/" + db);
-    }
+    explicit Folder(const std::string& name) : dir(pvbench::CopyProgramFolder(PV_APP_DIR, "memory " + name)) {}
     ~Folder() {
         std::error_code ec;
         fs::remove_all(dir, ec);
