@@ -4,7 +4,8 @@
 // - the program itself as a process on the X display of the run (under xvfb-run without one): time until
 //   its window shows painted pixels, and its resident memory a second later.
 // After one start of each to warm the caches, paired rounds alternate which start goes first; printed
-// are the medians of both and full / empty.
+// are the medians of both and full / empty, with the lowest and highest ratio of a round. For instruction
+// counts run under callgrind with --toggle-collect='*StartWithFullLibrary*' (or '*StartWithEmptyLibrary*').
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -21,6 +22,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/AppContext.h"
@@ -77,7 +79,7 @@ void RegisterViews(AppContext& app) {
 }
 
 // Seconds from the start to the first painted main window; -1 when the start failed.
-double StartOnce(const std::string& folder) {
+__attribute__((noinline)) double StartOnce(const std::string& folder) {
     Reset();
     FileSystem::SetProgramFolderOverride(folder);
     App() = std::make_unique<AppContext>();
@@ -87,6 +89,10 @@ double StartOnce(const std::string& folder) {
     headless::Capture(*G().fMain->Form);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
+
+// The two starts under names of their own, so that callgrind can toggle on each.
+__attribute__((noipa)) double StartWithFullLibrary(const std::string& folder) { return StartOnce(folder); }
+__attribute__((noipa)) double StartWithEmptyLibrary(const std::string& folder) { return StartOnce(folder); }
 
 // A folder removed with everything in it when the program ends.
 struct TemporaryFolder {
@@ -125,6 +131,17 @@ double Median(std::vector<double> v) {
     return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
+// The lowest and highest full / empty ratio of the paired rounds.
+std::pair<double, double> RatioRange(const std::vector<double>& full, const std::vector<double>& empty) {
+    double low = 0, high = 0;
+    for (size_t i = 0; i < full.size() && i < empty.size(); ++i) {
+        const double r = empty[i] > 0 ? full[i] / empty[i] : 0;
+        low = i == 0 ? r : std::min(low, r);
+        high = i == 0 ? r : std::max(high, r);
+    }
+    return {low, high};
+}
+
 void BM_StartUpFullLibraryAgainstEmpty(benchmark::State& state) {
     headless::Enable(1920, 1080);
     const std::string full = PV_APP_DIR, empty = EmptyLibraryFolder();
@@ -137,8 +154,8 @@ void BM_StartUpFullLibraryAgainstEmpty(benchmark::State& state) {
     bool fullFirst = true;
     for (auto _ : state) {
         double f, e;
-        if (fullFirst) f = StartOnce(full), e = StartOnce(empty);
-        else e = StartOnce(empty), f = StartOnce(full);
+        if (fullFirst) f = StartWithFullLibrary(full), e = StartWithEmptyLibrary(empty);
+        else e = StartWithEmptyLibrary(empty), f = StartWithFullLibrary(full);
         fullFirst = !fullFirst;
         if (f < 0 || e < 0) {
             state.SkipWithError("the start failed");
@@ -150,13 +167,14 @@ void BM_StartUpFullLibraryAgainstEmpty(benchmark::State& state) {
     }
     Reset();
     const double f = Median(fullTimes), e = Median(emptyTimes);
+    const auto [low, high] = RatioRange(fullTimes, emptyTimes);
     state.counters["full_ms"] = f * 1000;
     state.counters["empty_ms"] = e * 1000;
     state.counters["ratio"] = e > 0 ? f / e : 0;
     state.SetLabel("ratio = start with the full library / start with an empty one");
     std::printf("start-up to the first painted window: full library %.0f ms, empty library %.0f ms, full / empty = "
-                "%.2f (medians of %zu paired rounds)\n",
-                f * 1000, e * 1000, e > 0 ? f / e : 0, fullTimes.size());
+                "%.2f, each round's %.2f-%.2f (medians of %zu paired rounds)\n",
+                f * 1000, e * 1000, e > 0 ? f / e : 0, low, high, fullTimes.size());
 }
 
 // --- the program as a process ---
@@ -278,6 +296,7 @@ void BM_ProcessStartUpFullLibraryAgainstEmpty(benchmark::State& state) {
     }
     XCloseDisplay(d);
     const double f = Median(fullTimes), e = Median(emptyTimes);
+    const auto [low, high] = RatioRange(fullTimes, emptyTimes);
     state.counters["full_ms"] = f * 1000;
     state.counters["empty_ms"] = e * 1000;
     state.counters["ratio"] = e > 0 ? f / e : 0;
@@ -285,9 +304,9 @@ void BM_ProcessStartUpFullLibraryAgainstEmpty(benchmark::State& state) {
     state.counters["full_rss_mb"] = Median(fullKb) / 1024;
     state.SetLabel("ratio = process start with the full library / with an empty one");
     std::printf("program start to its first painted window: full library %.0f ms (%.0f ms processor time), empty "
-                "library %.0f ms (%.0f ms), full / empty = %.2f; resident memory after start-up %.0f MB (empty library "
-                "%.0f MB) (medians of %zu paired rounds)\n",
-                f * 1000, Median(fullCpu) * 1000, e * 1000, Median(emptyCpu) * 1000, e > 0 ? f / e : 0,
+                "library %.0f ms (%.0f ms), full / empty = %.2f, each round's %.2f-%.2f; resident memory after "
+                "start-up %.0f MB (empty library %.0f MB) (medians of %zu paired rounds)\n",
+                f * 1000, Median(fullCpu) * 1000, e * 1000, Median(emptyCpu) * 1000, e > 0 ? f / e : 0, low, high,
                 Median(fullKb) / 1024, Median(emptyKb) / 1024, fullTimes.size());
 }
 

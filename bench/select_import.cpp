@@ -1,13 +1,16 @@
 // The selection view's SVG import: a folder of 1,000 drawings of the shipped library (our shapes and
 // design elements, then the first icons of each weight) read, normalised and stored in one run, as the
 // import dialog does it (modLibraryImport::ImportSvgFiles into a password-protected main database),
-// against the floor of drawing the same files with librsvg alone (read the file, parse, render 256 x 256).
-// Paired rounds: each round imports, then draws; printed are the medians of both rates (files per
-// second) and import rate / librsvg rate. The import normalises the files on several threads; the floor
-// draws on one. The shipped-library builder has a benchmark of its own
-// (tools_import); this one times the dialog's path: files from disk, one recordset, one write.
+// against the floor of drawing the same files with librsvg alone (read the file, parse, render 256 x 256)
+// on the same number of threads: one, and as many as the machine has processors. Paired rounds: each
+// round imports, then draws; printed per thread count are the medians of both rates (files per second)
+// and import rate / librsvg rate, which compares the work per processor like for like; beside it the same
+// ratio by the processor time the two take per file (less moved by other work on the machine).
+// For instruction counts run under callgrind with --toggle-collect='*ImportFolder*' or
+// '*DrawEachWithLibrsvg*' and --benchmark_filter=.*/1/ (one thread).
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,12 +18,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "LibrsvgFloor.h"
 #include "data/SchemaScripts.h"
 #include "platform/core/OrderedWork.h"
 #include "platform/db/SqliteConnection.h"
+#include "platform/db/cRecordset.h"
 #include "platform/io/FileSystem.h"
 #include "select/modLibraryImport.h"
 #include "tools/shipdata/ShipData.h"
@@ -29,6 +35,13 @@ namespace {
 
 const std::string Src = PV_SOURCE_DIR;
 constexpr size_t Files = 1000;
+
+// Processor time of the process so far (all its threads), in seconds.
+double ProcessorSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -50,15 +63,44 @@ void WriteDrawings(const std::string& folder) {
     }
 }
 
+// A digest of the stored rows (name, drawing, zoom and offsets, by ID), to see that a change of the import
+// stores the same rows.
+size_t StoredRowsDigest(pv::SqliteConnection& cnn) {
+    auto rs = cnn.Query("Select Name, SVG, Zoom, OffsetX, OffsetY From Images Order By ID");
+    std::string all;
+    for (int row = 0; row < rs->RecordCount(); ++row)
+        for (int col = 0; col < 5; ++col) {
+            const pv::Variant v = rs->ValueMatrix(row, col);
+            if (v.IsBytes()) {
+                const pv::Bytes b = v.ToBytes();
+                all.append(b.begin(), b.end());
+            } else {
+                all += v.IsNull() ? "<null>" : v.ToString();
+            }
+            all += '|';
+        }
+    return std::hash<std::string>{}(all);
+}
+
 } // namespace
 
 // Outside the anonymous namespace and never inlined, so that callgrind can toggle on them by name.
-__attribute__((noinline)) int ImportFolder(pv::SqliteConnection& cnn, const pv::DirectoryListing& files) {
-    return pv::modLibraryImport::ImportSvgFiles(cnn, files, 1, 1, true, false);
+__attribute__((noinline)) int ImportFolder(pv::SqliteConnection& cnn, const pv::DirectoryListing& files,
+                                           unsigned threads) {
+    return pv::modLibraryImport::ImportSvgFiles(cnn, files, 1, 1, true, false, threads);
 }
 
-__attribute__((noinline)) int DrawWithLibrsvg(const pv::DirectoryListing& files) {
-    return DrawEachWithLibrsvg(files.Count(), [&](size_t i) { return pv::FileSystem::ReadAllBytes(files.FullPath(i)); });
+__attribute__((noinline)) int DrawWithLibrsvg(const std::vector<std::string>& paths, unsigned threads) {
+    return DrawEachWithLibrsvg(
+        paths.size(),
+        [&](size_t i) {
+            std::ifstream in(paths[i], std::ios::binary | std::ios::ate);
+            std::string svg(size_t(in.tellg()), '\0');
+            in.seekg(0);
+            in.read(svg.data(), std::streamsize(svg.size()));
+            return svg;
+        },
+        threads);
 }
 
 namespace {
@@ -69,22 +111,31 @@ void BM_SvgFolderImportAgainstLibrsvgAlone(benchmark::State& state) {
     WriteDrawings((dir / "drawings").string());
     const pv::DirectoryListing files = pv::FileSystem::ListFiles((dir / "drawings").string(),
                                                                  pv::modLibraryImport::SvgFilePatterns);
+    std::vector<std::string> paths;
+    for (const auto& f : std::filesystem::directory_iterator(dir / "drawings")) paths.push_back(f.path().string());
+    const unsigned threads = unsigned(state.range(0)) ? unsigned(state.range(0)) : pv::WorkerThreads(files.Count());
     auto cnn = pv::SqliteConnection::Create();
     pv::schema::CreateMainDatabase(*cnn, (dir / "Pellavine.db").string(), "a password of the benchmark");
     cnn->ExecuteSql("Insert Into Styles (ID, Name) Values (1, 'Bench')");
     cnn->ExecuteSql("Insert Into Themes (ID, Name) Values (1, 'Bench')");
-    std::vector<double> importRates, floorRates;
+    std::vector<double> importRates, floorRates, cpuRatios;
+    size_t digest = 0;
     for (auto _ : state) {
         cnn->ExecuteSql("Delete From Images");
+        const double c0 = ProcessorSeconds();
         const auto t0 = std::chrono::steady_clock::now();
-        const int stored = ImportFolder(*cnn, files);
+        const int stored = ImportFolder(*cnn, files, threads);
         const auto t1 = std::chrono::steady_clock::now();
-        const int drawn = DrawWithLibrsvg(files);
+        const double c1 = ProcessorSeconds();
+        const int drawn = DrawWithLibrsvg(paths, threads);
         const auto t2 = std::chrono::steady_clock::now();
+        const double c2 = ProcessorSeconds();
+        cpuRatios.push_back((c2 - c1) / drawn / ((c1 - c0) / stored));
         const double importSeconds = std::chrono::duration<double>(t1 - t0).count();
         state.SetIterationTime(importSeconds);
         importRates.push_back(stored / importSeconds);
         floorRates.push_back(drawn / std::chrono::duration<double>(t2 - t1).count());
+        if (!digest) digest = StoredRowsDigest(*cnn);
     }
     cnn->CloseDB();
     std::filesystem::remove_all(dir);
@@ -92,12 +143,17 @@ void BM_SvgFolderImportAgainstLibrsvgAlone(benchmark::State& state) {
     state.counters["import_per_s"] = importRate;
     state.counters["librsvg_per_s"] = floorRate;
     state.counters["ratio"] = importRate / floorRate;
-    state.SetLabel(std::to_string(files.Count()) + " files; ratio = import files/s / librsvg-alone files/s");
-    std::printf("import %.0f files/s (normalised on up to %u threads), librsvg alone on the same %zu files %.0f "
-                "files/s (one thread): import / librsvg = %.2f (medians of %zu paired rounds)\n",
-                importRate, pv::WorkerThreads(files.Count()), files.Count(), floorRate, importRate / floorRate,
-                importRates.size());
+    state.counters["threads"] = threads;
+    state.SetLabel(std::to_string(files.Count()) + " files on " + std::to_string(threads) +
+                   " threads each; ratio = import files/s / librsvg-alone files/s");
+    state.counters["processor_time_ratio"] = Median(cpuRatios);
+    std::printf("%u thread%s: import %.0f files/s, librsvg alone on the same %zu files on as many threads %.0f "
+                "files/s: import / librsvg = %.2f; by processor time per file %.2f (medians of %zu paired rounds); "
+                "stored rows %016zx\n",
+                threads, threads == 1 ? "" : "s", importRate, files.Count(), floorRate, importRate / floorRate,
+                Median(cpuRatios), importRates.size(), digest);
 }
-BENCHMARK(BM_SvgFolderImportAgainstLibrsvgAlone)->Unit(benchmark::kSecond)->Iterations(5)->UseManualTime();
+// 1 thread, then 0 = as many as the machine has processors.
+BENCHMARK(BM_SvgFolderImportAgainstLibrsvgAlone)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(7)->UseManualTime();
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "data/DataContext.h"
+#include "data/cIconRow.h"
 #include "data/cConfig.h"
 #include "data/cLayersEntries.h"
 #include "model/LayerCodes.h"
@@ -105,44 +106,106 @@ bool LoadLayerList(int32_t layerID, bool loadBaseIcons);
 
 } // namespace
 
-std::string CreateSQLSelectImages(std::string_view suffix) {
-    return "Select [Images].ID, [Images].Name, SVG,[Styles].Name as Styles_Name,[Styles].ID as Styles_ID, "
-           "[Themes].Name as Themes_Name,[Themes].ID as Themes_ID, Overlay, Zoom, OffsetX, OffsetY From "
-           "Images "
+namespace {
+
+// The columns of a full image row and of a row without the drawing.
+constexpr const char* kImageColumns =
+    "[Images].ID, [Images].Name, SVG,[Styles].Name as Styles_Name,[Styles].ID as Styles_ID, "
+    "[Themes].Name as Themes_Name,[Themes].ID as Themes_ID, Overlay, Zoom, OffsetX, OffsetY";
+constexpr const char* kRowColumns = "[Images].ID, [Images].Name, [Styles].Name as Styles_Name, "
+                                    "[Themes].Name as Themes_Name, Overlay, Zoom, OffsetX, OffsetY";
+
+// The images with their style and theme, for a select list and what follows.
+std::string SelectImages(std::string_view columns, std::string_view suffix) {
+    return "Select " + std::string(columns) +
+           " From Images "
            "join Themes on [Images].Themes_ID=[Themes].ID "
            "join Styles on [Images].Styles_ID=[Styles].ID " +
            std::string(suffix);
 }
 
-void AddBaseSVGs(KeyedCollection& target, int32_t styleID, int32_t themeID, std::string_view statement,
-                 const SqlCondition& condition, bool keyByID) {
+} // namespace
+
+std::string CreateSQLSelectImages(std::string_view suffix) {
+    return SelectImages(kImageColumns, suffix);
+}
+
+namespace {
+
+// The image query of AddBaseSVGs and AddIconRows: the images of the style, the theme (each when above 0)
+// and the condition, by name, with the columns given; with none of them, `statement` as it stands.
+std::shared_ptr<cRecordset> QueryImages(int32_t styleID, int32_t themeID, std::string_view statement,
+                                        const SqlCondition& condition, std::string_view columns) {
     std::string sql;
     if (styleID > 0 || themeID > 0 || !condition.empty()) {
         std::vector<std::string> parts;
         if (styleID > 0) parts.push_back("Styles_ID = " + std::to_string(styleID));
         if (themeID > 0) parts.push_back("Themes_ID = " + std::to_string(themeID));
         if (!condition.empty()) parts.push_back(condition.Text);
-        sql = CreateSQLSelectImages("") + "where " + Join(parts, " And ") + " order by [Images].Name";
+        sql = SelectImages(columns, "where " + Join(parts, " And ") + " order by [Images].Name");
     } else {
         sql = std::string(statement);
     }
+    return Cnn().Query(sql, std::span<const Variant>(condition.Values));
+}
+
+// The row at the recordset's current position.
+std::shared_ptr<cIconRow> RowOf(cRecordset& rs) {
+    auto row = std::make_shared<cIconRow>();
+    row->ID = rs.Value("ID");
+    row->Name = TextOr(rs.Value("Name"));
+    row->Overlay = NumberOr(rs.Value("Overlay"), 0) != 0;
+    row->Zoom = NumberOr(rs.Value("Zoom"), 100);
+    row->OffsetX = NumberOr(rs.Value("OffsetX"), 0);
+    row->OffsetY = NumberOr(rs.Value("OffsetY"), 0);
+    row->Style = TextOr(rs.Value("Styles_Name"));
+    row->Theme = TextOr(rs.Value("Themes_Name"));
+    return row;
+}
+
+} // namespace
+
+void AddBaseSVGs(KeyedCollection& target, int32_t styleID, int32_t themeID, std::string_view statement,
+                 const SqlCondition& condition, bool keyByID) {
     target.RemoveAll();
-    auto rs = Cnn().Query(sql, std::span<const Variant>(condition.Values));
+    auto rs = QueryImages(styleID, themeID, statement, condition, kImageColumns);
     const int n = rs->RecordCount();
     for (int row = 0; row < n; ++row) {
         rs->AbsolutePosition(row + 1);
-        auto layer = std::make_shared<cSVGItem>();
-        const Variant id = rs->Value("ID");
-        const std::string name = TextOr(rs->Value("Name"));
-        layer->Init(id, BytesOr(rs->Value("SVG")), name, nullptr, true, FilterMode::Unchanged, 2, "", false, nullptr);
-        layer->IsOverlay(NumberOr(rs->Value("Overlay"), 0) != 0);
-        layer->ZoomPercent(NumberOr(rs->Value("Zoom"), 100));
-        layer->OffSetx(NumberOr(rs->Value("OffsetX"), 0));
-        layer->OffSetY(NumberOr(rs->Value("OffsetY"), 0));
-        layer->Style(TextOr(rs->Value("Styles_Name")));
-        layer->Theme(TextOr(rs->Value("Themes_Name")));
-        target.Add(Variant(layer), keyByID ? id.ToString() : name + id.ToString());
+        const auto image = RowOf(*rs);
+        target.Add(Variant(image->Layer(BytesOr(rs->Value("SVG")))),
+                   keyByID ? image->ID.ToString() : image->Name + image->ID.ToString());
     }
+}
+
+void AddIconRows(KeyedCollection& target, int32_t styleID, int32_t themeID, const SqlCondition& condition) {
+    target.RemoveAll();
+    // Every image when nothing narrows the choice.
+    auto rs = QueryImages(styleID, themeID, SelectImages(kRowColumns, "order by [Images].Name"), condition,
+                          kRowColumns);
+    const int n = rs->RecordCount();
+    for (int row = 0; row < n; ++row) {
+        rs->AbsolutePosition(row + 1);
+        const auto image = RowOf(*rs);
+        const std::string key = image->Name + image->ID.ToString();
+        target.Add(Variant(image), key);
+    }
+}
+
+std::unordered_map<int64_t, Bytes> ReadSVGs(const std::vector<int64_t>& ids) {
+    // In pieces: a statement takes a bounded number of values.
+    constexpr size_t kPiece = 500;
+    std::unordered_map<int64_t, Bytes> svgs;
+    for (size_t first = 0; first < ids.size(); first += kPiece) {
+        VariantArray piece;
+        for (size_t i = first; i < ids.size() && i < first + kPiece; ++i) piece.emplace_back(ids[i]);
+        auto rs = Cnn().Query("Select ID, SVG From Images Where ID In (?)", {Variant(std::move(piece))});
+        for (int row = 0; row < rs->RecordCount(); ++row) {
+            const Variant svg = rs->ValueMatrix(row, 1);
+            if (!svg.IsNull() && !svg.IsEmpty()) svgs[rs->ValueMatrix(row, 0).ToLong()] = svg.ToBytes();
+        }
+    }
+    return svgs;
 }
 
 void AddOverlaySVGs(KeyedCollection& target, const std::string& style) {

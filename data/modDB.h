@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Variant.h"
 
 namespace pv {
 
+class cIconRow;
 class cLayersEntries;
 class cSVGItem;
 class KeyedCollection;
@@ -31,6 +33,11 @@ std::string CreateSQLSelectImages(std::string_view suffix);
 // else the name followed by the ID.
 void AddBaseSVGs(KeyedCollection& target, int32_t styleID, int32_t themeID, std::string_view statement,
                  const SqlCondition& condition, bool keyByID);
+// The same images as AddBaseSVGs with the style, theme and condition, without their drawings: one
+// cIconRow per image, keyed by the name followed by the ID.
+void AddIconRows(KeyedCollection& target, int32_t styleID, int32_t themeID, const SqlCondition& condition);
+// The drawings (SVG) of the images, by ID; an ID without an image, or an image without a drawing, has none.
+std::unordered_map<int64_t, Bytes> ReadSVGs(const std::vector<int64_t>& ids);
 // Fills target with the overlay images (Overlay flag set) of the style named, by name, keyed by ID: the
 // overlay library of cDesign.
 void AddOverlaySVGs(KeyedCollection& target, const std::string& style);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <unordered_set>
 
@@ -10,6 +11,7 @@
 #include "model/ModelHost.h"
 #include "model/cDesign.h"
 #include "model/cSVGItem.h"
+#include "platform/core/OrderedWork.h"
 #include "platform/core/Trap.h"
 #include "platform/core/VbError.h"
 #include "platform/gfx/CairoEngine.h"
@@ -50,20 +52,37 @@ void EraseSurface(DrawingSurface& surface) {
     else surface.ReleasePixels2D(px);
 }
 
-// The 256 x 256 measuring surface of the calling thread: only the alpha of the drawing decides the
-// margins, and an alpha-only surface gives the same alpha as an ARGB32 one at less cost.
-DrawingSurface& Coverage256() {
-    thread_local const std::shared_ptr<DrawingSurface> surface = DrawingSurface::NewAlphaImage(256, 256);
-    return *surface;
+// The 256 x 256 measuring surface of the calling thread, and whether it is clear: each measurement
+// leaves it clear. Only the alpha of the drawing decides the margins; Cairo draws into an ARGB32 image
+// faster than into an alpha-only one and gives the same alpha.
+struct Coverage {
+    std::shared_ptr<DrawingSurface> surface = DrawingSurface::NewImage(256, 256);
+    bool clear = true;
+};
+Coverage& Coverage256() {
+    thread_local Coverage coverage;
+    return coverage;
 }
 
 struct Margins {
     double left = 0, top = 0, right = 0, bottom = 0, zoom = 0;
 };
 
+void MeasureDrawing(DrawingSurface& surface, const Bytes& svg, bool erase, double& left, double& top, double& right,
+                    double& bottom, double& zoom, double angle, bool measureOnly);
+
 Margins Measure256(const Bytes& svg, DrawingSurface* work) {
     Margins m;
-    GetInnerDimensions(work ? *work : Coverage256(), svg, m.left, m.top, m.right, m.bottom, m.zoom, 0, false);
+    if (work) {
+        GetInnerDimensions(*work, svg, m.left, m.top, m.right, m.bottom, m.zoom, 0, false);
+        return m;
+    }
+    Coverage& coverage = Coverage256();
+    const bool erase = !coverage.clear;
+    // A drawing that fails half-way leaves pixels behind.
+    coverage.clear = false;
+    MeasureDrawing(*coverage.surface, svg, erase, m.left, m.top, m.right, m.bottom, m.zoom, 0, false);
+    coverage.clear = true;
     return m;
 }
 
@@ -75,9 +94,19 @@ template <class P>
 void DrawnBox(const PixelView2D<P>& px, bool clear, int& minX, int& minY, int& maxX, int& maxY) {
     const int W = px.width, H = px.height;
     auto anyDrawn = [](const P* p, int n) {
-        P all = 0;
-        for (int i = 0; i < n; ++i) all |= p[i];
-        return AlphaOf(all) != 0;
+        // Eight bytes at a time: the alphas (or alpha bytes) of all pixels or-ed together.
+        constexpr uint64_t alphas = sizeof(P) == 4 ? 0xFF000000FF000000ull : ~0ull;
+        constexpr int perWord = int(8 / sizeof(P));
+        uint64_t all = 0;
+        int i = 0;
+        for (; i + perWord <= n; i += perWord) {
+            uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            all |= word;
+        }
+        P rest = 0;
+        for (; i < n; ++i) rest |= p[i];
+        return (all & alphas) != 0 || AlphaOf(rest) != 0;
     };
     minX = W, minY = -1, maxX = -1, maxY = -1;
     for (int y = 0; y < H; ++y) {
@@ -141,10 +170,18 @@ Bytes ResizeSVGUntrapped(const Bytes& svg, int32_t width, int32_t height, bool f
 
 void GetInnerDimensions(DrawingSurface& surface, const Bytes& svg, double& left, double& top, double& right,
                         double& bottom, double& zoom, double angle, bool measureOnly) {
+    MeasureDrawing(surface, svg, true, left, top, right, bottom, zoom, angle, measureOnly);
+}
+
+namespace {
+
+// GetInnerDimensions on a surface known to be clear unless `erase`.
+void MeasureDrawing(DrawingSurface& surface, const Bytes& svg, bool erase, double& left, double& top, double& right,
+                    double& bottom, double& zoom, double angle, bool measureOnly) {
     if (zoom == 0) zoom = 1;
     const int W = surface.Width(), H = surface.Height();
     if (!measureOnly) {
-        EraseSurface(surface);
+        if (erase) EraseSurface(surface);
         SvgRenderer renderer;
         renderer.ParseSvg(svg);
         renderer.RenderSvg(*surface.NewContext(), 0, 0, W, H, angle);
@@ -176,6 +213,8 @@ void GetInnerDimensions(DrawingSurface& surface, const Bytes& svg, double& left,
         }
     }
 }
+
+} // namespace
 
 Bytes ResizeSVG(const Bytes& svg, int32_t width, int32_t height, bool fit, bool designElement, DrawingSurface* work) {
     Bytes result;
@@ -498,6 +537,37 @@ std::shared_ptr<DrawingSurface> CachedSurface(const cSVGItem& layer, const Surfa
     return cache.Item(CacheKey(layer, size, Greyed(layer, grey)));
 }
 
+namespace {
+
+void MakeGrey(cSVGItem& layer) {
+    layer.Filter(FilterMode::SingleColour);
+    cColorItem light;
+    light.Color(13421772);
+    layer.ColorItem(light);
+}
+
+// The raster of a thumbnail: the SVG rendered into a new size x size image over the background image.
+// A drawing that cannot be drawn is reported once (by its bytes' hash); from then on its cell stays empty.
+std::shared_ptr<DrawingSurface> RenderThumbnail(const Bytes& svg, const std::string& bytesHash, int32_t size,
+                                                std::string_view backgroundKey, int32_t margin, double angle) {
+    auto surface = CairoEngine::Instance().NewSurface(size, size, 0);
+    {
+        auto cc = surface->NewContext();
+        if (!backgroundKey.empty()) cc->DrawSurface(backgroundKey, 0, 0, size, size, 1, 1.0);
+        else margin = 0;
+        try {
+            SvgRenderer renderer;
+            renderer.ParseSvg(svg);
+            renderer.RenderSvg(*cc, margin, margin, size - 2.0 * margin, size - 2.0 * margin, angle);
+        } catch (const VbError&) {
+            if (FirstFailure(bytesHash)) throw;
+        }
+    }
+    return surface;
+}
+
+} // namespace
+
 std::shared_ptr<DrawingSurface> GetCachedSurface(cSVGItem& layer, SurfaceCache& cache, int32_t size,
                                                  int32_t maxEntries, std::string_view backgroundKey, int32_t margin,
                                                  bool grey) {
@@ -508,28 +578,87 @@ std::shared_ptr<DrawingSurface> GetCachedSurface(cSVGItem& layer, SurfaceCache& 
     if (!rotated) {
         if (auto hit = cache.Item(key)) return hit;
     }
-    if (greyed) {
-        layer.Filter(FilterMode::SingleColour);
-        cColorItem light;
-        light.Color(13421772);
-        layer.ColorItem(light);
+    if (greyed) MakeGrey(layer);
+    auto surface = RenderThumbnail(layer.SvgBytesRef(), layer.BytesHash(), size, backgroundKey, margin, layer.Angle());
+    if (!rotated) {
+        // Thumbnails are drawn again and again at the size the lists show them.
+        surface->KeepScaledCopies();
+        cache.Add(key, surface);
     }
-    auto surface = CairoEngine::Instance().NewSurface(size, size, 0);
-    {
-        auto cc = surface->NewContext();
-        if (!backgroundKey.empty()) cc->DrawSurface(backgroundKey, 0, 0, size, size, 1, 1.0);
-        else margin = 0;
-        try {
-            SvgRenderer renderer;
-            renderer.ParseSvg(layer.SvgBytesRef());
-            renderer.RenderSvg(*cc, margin, margin, size - 2.0 * margin, size - 2.0 * margin, layer.Angle());
-        } catch (const VbError&) {
-            // A drawing that cannot be drawn is reported once; from then on its cell stays empty.
-            if (FirstFailure(layer.BytesHash())) throw;
-        }
-    }
-    if (!rotated) cache.Add(key, surface);
     return surface;
+}
+
+std::vector<std::shared_ptr<DrawingSurface>> GetCachedSurfaces(const std::vector<const cSVGItem*>& layers,
+                                                               SurfaceCache& cache, int32_t size, int32_t maxEntries,
+                                                               bool grey,
+                                                               const std::vector<TransformMatrix>& placements) {
+    // What a thread does for a layer: draw the missing raster, or only make a kept raster's scaled copy.
+    struct Piece {
+        size_t layer;
+        Bytes svg;
+        std::string bytesHash;
+        double angle = 0;
+        std::shared_ptr<DrawingSurface> raster; // kept already
+        bool kept = false;                      // added to the cache when drawn
+    };
+    std::vector<std::shared_ptr<DrawingSurface>> out(layers.size());
+    std::vector<Piece> pieces;
+    // The rasters to be added, in order, as the cache would hold them after the calls one by one.
+    struct Adding {
+        std::string key;
+        size_t piece;
+    };
+    std::deque<Adding> adding;
+    std::vector<std::pair<size_t, size_t>> sameAs; // layer -> the piece that draws its raster
+    for (size_t i = 0; i < layers.size(); ++i) {
+        const cSVGItem& layer = *layers[i];
+        const bool greyed = Greyed(layer, grey);
+        std::string key = CacheKey(layer, size, greyed);
+        if (cache.Count() + int32_t(adding.size()) > maxEntries) {
+            if (cache.Count() > 0) cache.RemoveAt(0);
+            else adding.pop_front();
+        }
+        if (layer.Angle() == 0) {
+            if (auto hit = cache.Item(key)) {
+                out[i] = hit;
+                if (!placements.empty() && !hit->HasScaledCopy(placements[i])) pieces.push_back({i, {}, {}, 0, hit});
+                continue;
+            }
+            auto same = std::find_if(adding.begin(), adding.end(), [&](const Adding& a) { return a.key == key; });
+            if (same != adding.end()) {
+                sameAs.emplace_back(i, same->piece);
+                continue;
+            }
+            adding.push_back({std::move(key), pieces.size()});
+        }
+        Piece piece{i, layer.SvgBytesRef(), layer.BytesHash(), double(layer.Angle()), nullptr};
+        if (greyed) {
+            // The grey picture is drawn from a copy: the layers passed stay as they are.
+            auto copy = layer.Clone();
+            MakeGrey(*copy);
+            piece.svg = copy->SvgBytesRef();
+        }
+        pieces.push_back(std::move(piece));
+    }
+    for (const Adding& a : adding) pieces[a.piece].kept = true;
+    auto work = [&](size_t k) {
+        const Piece& piece = pieces[k];
+        auto raster = piece.raster;
+        if (!raster) {
+            raster = RenderThumbnail(piece.svg, piece.bytesHash, size, {}, 0, piece.angle);
+            if (piece.kept) raster->KeepScaledCopies();
+        }
+        if (!placements.empty()) raster->PrepareScaledCopy(placements[piece.layer]);
+        return raster;
+    };
+    RunInOrder(pieces.size(), WorkerThreads(pieces.size()), work,
+               [&](size_t k, std::shared_ptr<DrawingSurface>& raster) { out[pieces[k].layer] = raster; });
+    for (const Adding& a : adding) cache.Add(a.key, out[pieces[a.piece].layer]);
+    for (auto [i, k] : sameAs) {
+        out[i] = out[pieces[k].layer];
+        if (!placements.empty() && !out[i]->HasScaledCopy(placements[i])) out[i]->PrepareScaledCopy(placements[i]);
+    }
+    return out;
 }
 
 } // namespace pv::modPixelOps

@@ -16,6 +16,7 @@ class DrawingContext;
 class DrawingSurface;
 class KeyedCollection;
 class PathData;
+struct TransformMatrix;
 template <class T>
 struct PixelView2D;
 using Bytes = std::vector<uint8_t>;
@@ -115,6 +116,15 @@ std::string CacheKey(const cSVGItem& layer, int32_t size, bool greyed);
 std::shared_ptr<DrawingSurface> GetCachedSurface(cSVGItem& layer, SurfaceCache& cache, int32_t size,
                                                  int32_t maxEntries, std::string_view backgroundKey = {},
                                                  int32_t margin = 0, bool grey = false);
+// GetCachedSurface (without background image and margin) for each layer in turn: the same entries, the
+// same evictions and the same grey rule, the rasters that are missing drawn on several threads. The
+// layers stay as they are (the grey pictures are drawn from copies). With placements, one device matrix
+// per layer, each raster's scaled copy for drawing it through that matrix is made there too
+// (DrawingSurface::PrepareScaledCopy). The rasters, in the order of the layers.
+std::vector<std::shared_ptr<DrawingSurface>> GetCachedSurfaces(const std::vector<const cSVGItem*>& layers,
+                                                               SurfaceCache& cache, int32_t size, int32_t maxEntries,
+                                                               bool grey,
+                                                               const std::vector<TransformMatrix>& placements = {});
 // The raster GetCachedSurface keeps for the layer at that size (and grey flag), without drawing or
 // changing anything: nullptr when the cache has none or the layer is rotated. A caller that would
 // hand GetCachedSurface a copy (the grey picture recolours the layer) needs the copy only on a miss.

@@ -1,5 +1,6 @@
 #include "select/cvIconSelectView.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/AppContext.h"
@@ -7,6 +8,7 @@
 #include "app/modFunctions.h"
 #include "app/modGlobals.h"
 #include "data/cConfig.h"
+#include "data/cIconRow.h"
 #include "data/modDB.h"
 #include "model/cDesign.h"
 #include "model/cSVGItem.h"
@@ -15,6 +17,7 @@
 #include "platform/db/cRecordset.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/DrawingSurface.h"
+#include "platform/gfx/TransformMatrix.h"
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/FormView.h"
 #include "platform/ui/FormWindow.h"
@@ -56,6 +59,8 @@ constexpr double kTitleBarHeight = 48, kTabBarHeight = 32, kStatusBarHeight = 16
 constexpr int kCellWidth = 120, kCellHeight = 110;
 constexpr double kThumb = 64, kThumbTop = 2, kNameTop = 70, kNameHeight = 40, kNameMargin = 5, kNameFontSize = 10;
 constexpr int kGridCacheLimit = 200;
+// Layers with drawings kept at hand for the grid.
+constexpr size_t kIconsAtHand = 256;
 // The selection list: rows of 54 under a 36-unit header that holds the toolbar.
 constexpr int kSelectedRowHeight = 54, kSelectedHeaderHeight = 36;
 
@@ -162,8 +167,62 @@ void cvIconSelectView::ConnectEvents() {
 KeyedCollection& cvIconSelectView::IconList() const { return *app_.IconList; }
 KeyedCollection& cvIconSelectView::SelectedIcons() const { return design_.SelectedIcons(); }
 
-std::shared_ptr<cSVGItem> cvIconSelectView::IconAtRow(int row) const {
-    return IconOf(IconList().ItemAtSortedIndex(row));
+std::shared_ptr<cIconRow> cvIconSelectView::RowAt(int row) const {
+    auto image = std::dynamic_pointer_cast<cIconRow>(IconList().ItemAtSortedIndex(row).ToObject());
+    if (!image) Raise(vberr::TypeMismatch, "The grid's list holds no image");
+    return image;
+}
+
+std::shared_ptr<cSVGItem> cvIconSelectView::IconAtRow(int row) { return IconsAtRows({row}, true).front(); }
+
+std::vector<std::shared_ptr<cSVGItem>> cvIconSelectView::IconsAtRows(const std::vector<int>& rows, bool keep) {
+    std::vector<std::shared_ptr<cIconRow>> images;
+    std::vector<int64_t> missing;
+    for (int row : rows) {
+        images.push_back(RowAt(row));
+        const int64_t id = images.back()->ID.ToLong();
+        if (!iconsAtHand_.count(id)) missing.push_back(id);
+    }
+    const auto drawings = modDB::ReadSVGs(missing);
+    // At hand: a few pages, however many cells a page has.
+    const size_t capacity = std::max(kIconsAtHand, 2 * rows.size());
+    std::vector<std::shared_ptr<cSVGItem>> icons;
+    for (const auto& image : images) {
+        const int64_t id = image->ID.ToLong();
+        if (auto at = iconsAtHand_.find(id); at != iconsAtHand_.end()) {
+            icons.push_back(at->second);
+            continue;
+        }
+        // An image gone from the library meanwhile gives a layer without a drawing.
+        const auto drawing = drawings.find(id);
+        icons.push_back(image->Layer(drawing == drawings.end() ? Bytes() : drawing->second));
+        if (!keep) continue;
+        iconsAtHand_.emplace(id, icons.back());
+        iconsAtHandOrder_.push_back(id);
+        if (iconsAtHandOrder_.size() > capacity) {
+            iconsAtHand_.erase(iconsAtHandOrder_.front());
+            iconsAtHandOrder_.pop_front();
+        }
+    }
+    return icons;
+}
+
+void cvIconSelectView::LoadIconList(int32_t styleID, int32_t themeID, const modDB::SqlCondition& condition) {
+    iconsAtHand_.clear();
+    iconsAtHandOrder_.clear();
+    modDB::AddIconRows(IconList(), styleID, themeID, condition);
+}
+
+std::shared_ptr<cSVGItem> cvIconSelectView::CellIcon(int row) {
+    if (auto at = iconsAtHand_.find(RowAt(row)->ID.ToLong()); at != iconsAtHand_.end()) return at->second;
+    // The cells of the page are painted together: their drawings come in one query.
+    const int cols = std::max(1, vlstIcons->ColsPerRow());
+    const int first = vlstIcons->ScrollIndex() * cols;
+    const int end = std::min(IconList().Count(), first + (vlstIcons->VisibleRows() + 1) * cols);
+    std::vector<int> page{row};
+    for (int r = first; r < end; ++r)
+        if (r != row) page.push_back(r);
+    return IconsAtRows(page, true).front();
 }
 
 // ---------------------------------------------------------------- building and layout
@@ -379,7 +438,7 @@ void cvIconSelectView::LoadTheme() {
     config.LastThemeID(ChosenThemeID());
     config.Save();
     ClearIconSelection();
-    modDB::AddBaseSVGs(IconList(), ChosenStyleID(), ChosenThemeID(), "", {}, false);
+    LoadIconList(ChosenStyleID(), ChosenThemeID(), {});
     vlstIcons->ListCount(IconList().Count());
     vlstIcons->ListIndex(-1);
     vlstIcons->ListIndex(0);
@@ -413,9 +472,10 @@ void cvIconSelectView::vlstIcons_SelectedAll() {
 void cvIconSelectView::vlstIcons_OwnerDrawItem(int Index, DrawingContext& CC, double dx, double dy, double) {
     if (Index >= IconList().Count()) return;
     const double x0 = (dx - kThumb) / 2;
-    if (Config(app_).ShowIconBG()) CC.DrawSurface("BasePat64", x0, kThumbTop, kThumb, kThumb);
-    const auto icon = IconAtRow(Index);
     const int32_t size = int32_t(std::nearbyint(dx));
+    if (Index == vlstIcons->ScrollIndex() * vlstIcons->ColsPerRow()) PreparePage(CC, dx, size);
+    if (Config(app_).ShowIconBG()) CC.DrawSurface("BasePat64", x0, kThumbTop, kThumb, kThumb);
+    const auto icon = CellIcon(Index);
     auto thumb = modPixelOps::CachedSurface(*icon, app_.SurfaceCache(), size, true);
     // The grey rendering recolours the icon it is given: the list's own item stays as it is.
     if (!thumb) thumb = modPixelOps::GetCachedSurface(*icon->Clone(), app_.SurfaceCache(), size, kGridCacheLimit, "", 0, true);
@@ -423,6 +483,29 @@ void cvIconSelectView::vlstIcons_OwnerDrawItem(int Index, DrawingContext& CC, do
     const WidgetCore& list = vlstIcons->Widget();
     CC.SetFont(list.FontName(), kNameFontSize, list.ForeColor());
     CC.DrawTextInBox(0, kNameTop, dx, kNameHeight, icon->FriendlyName(), false, 2, kNameMargin, true);
+}
+
+void cvIconSelectView::PreparePage(DrawingContext& CC, double dx, int32_t size) {
+    const int cols = std::max(1, vlstIcons->ColsPerRow());
+    const int first = vlstIcons->ScrollIndex() * cols;
+    const int end = std::min(IconList().Count(), first + (vlstIcons->VisibleRows() + 1) * cols);
+    std::vector<int> rows;
+    for (int row = first; row < end; ++row) rows.push_back(row);
+    const auto icons = IconsAtRows(rows, true);
+    // The list paints cell after cell, a grid row lower after each row of cells: where each thumbnail
+    // lands on the window follows from the first cell's origin.
+    const TransformMatrix origin = CC.Matrix();
+    const double rowHeight = vlstIcons->RowHeight();
+    std::vector<const cSVGItem*> layers;
+    std::vector<TransformMatrix> placements;
+    for (size_t k = 0; k < icons.size(); ++k) {
+        layers.push_back(icons[k].get());
+        TransformMatrix m = origin;
+        m.Translate(double(k % size_t(cols)) * dx + (dx - kThumb) / 2, double(k / size_t(cols)) * rowHeight + kThumbTop);
+        m.Scale(kThumb / size, kThumb / size);
+        placements.push_back(m);
+    }
+    modPixelOps::GetCachedSurfaces(layers, app_.SurfaceCache(), size, kGridCacheLimit, true, placements);
 }
 
 void cvIconSelectView::vlstIcons_DblClick() { Trap("cvIconSelectView:vlstIcons_DblClick", [&] { AddCurrentIcon(); }); }

@@ -9,11 +9,14 @@
 // selection list. Every handler keeps its name, traps its errors under "cvIconSelectView:" and hands
 // the work to a named function.
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/AppView.h"
+#include "data/modDB.h"
 #include "model/modPixelOps.h"
 #include "platform/core/Event.h"
 
@@ -21,6 +24,7 @@ namespace pv {
 
 class AppContext;
 class cDesign;
+class cIconRow;
 class cSVGItem;
 class cwButton;
 class cwDropDownList;
@@ -109,8 +113,13 @@ public:
     void UpdateStatusbar();
     // The status line's text: "<n> Icons  <Selection>: <m> Icons".
     std::string StatusText() const;
-    // The grid's icon at a row (its sorted position in IconList).
-    std::shared_ptr<cSVGItem> IconAtRow(int row) const;
+    // The grid's image at a row (its sorted position in IconList), without its drawing.
+    std::shared_ptr<cIconRow> RowAt(int row) const;
+    // The layer of the grid's image at a row, with its drawing.
+    std::shared_ptr<cSVGItem> IconAtRow(int row);
+    // The layers of the grid's images at these rows, with their drawings (those not at hand read in one
+    // query). keep: the layers stay at hand for the next paints.
+    std::vector<std::shared_ptr<cSVGItem>> IconsAtRows(const std::vector<int>& rows, bool keep);
 
     // ---- search, rename and delete ----
     void btnSearch_Click();
@@ -181,6 +190,18 @@ private:
     void ConnectEvents();
     KeyedCollection& IconList() const;
     KeyedCollection& SelectedIcons() const;
+    // IconList filled anew with the images of the style, theme (each when above 0) and condition.
+    void LoadIconList(int32_t styleID, int32_t themeID, const modDB::SqlCondition& condition);
+    // The layer of the grid's cell at a row, with the drawings of the whole page read when it is not at hand.
+    std::shared_ptr<cSVGItem> CellIcon(int row);
+    // Called at the first cell of a page the grid paints (the context's matrix is its origin): the page's
+    // thumbnails drawn together, on several threads, with their copies scaled as the cells show them.
+    void PreparePage(DrawingContext& CC, double dx, int32_t size);
+
+    // Layers with their drawings of the images the grid showed or used last, by image ID, the oldest first
+    // out: the grid's rows carry no drawings.
+    std::unordered_map<int64_t, std::shared_ptr<cSVGItem>> iconsAtHand_;
+    std::deque<int64_t> iconsAtHandOrder_;
 
     cDesign& design_;
     AppContext& app_;

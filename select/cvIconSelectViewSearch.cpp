@@ -7,6 +7,7 @@
 #include "app/modFunctions.h"
 #include "app/modGlobals.h"
 #include "app/modShowMsgBox.h"
+#include "data/cIconRow.h"
 #include "model/cDesign.h"
 #include "model/cSVGItem.h"
 #include "platform/core/KeyedCollection.h"
@@ -35,6 +36,12 @@ constexpr double kRenameWidth = 300, kRenameHeight = 90;
 constexpr const char* kNameOrSynonyms = "([Images].Name like ?1 Or [Images].Synonyms like ?1)";
 
 std::shared_ptr<cSVGItem> IconIn(KeyedCollection& list, const std::string& key) { return IconOf(list.Item(key)); }
+
+std::shared_ptr<cIconRow> ImageIn(KeyedCollection& list, const std::string& key) {
+    auto image = std::dynamic_pointer_cast<cIconRow>(list.Item(key).ToObject());
+    if (!image) Raise(vberr::TypeMismatch, "The grid's list holds no image");
+    return image;
+}
 
 SqliteConnection& MainDatabase(AppContext& app) {
     if (!app.Cnn) Raise(vberr::ObjectNotSet, "The main database is not open");
@@ -92,7 +99,7 @@ void cvIconSelectView::Search() {
     ClearIconSelection();
     if (scope != SearchScope::None) {
         const IconSearchQuery q = SearchQuery(scope, text, styleID, themeID);
-        modDB::AddBaseSVGs(IconList(), q.StyleID, q.ThemeID, "", q.Condition, false);
+        LoadIconList(q.StyleID, q.ThemeID, q.Condition);
     }
     vlstIcons->ListCount(IconList().Count());
     UpdateStatusbar();
@@ -114,25 +121,26 @@ void cvIconSelectView::RenameSelectedIcon() {
             v.RenameKey.clear();
         }
     } reset{*this};
-    auto icon = IconIn(IconList(), RenameKey);
+    const auto image = ImageIn(IconList(), RenameKey);
     // Centred on the main window; the dialog's units are pixels times the zoom.
     const FormWindow& form = *app_.fMain->Form;
     const double z = UserZoom();
     const ScreenPoint at =
         CentredOn(form.Left(), form.Top(), form.Width(), form.Height(), kRenameWidth * z, kRenameHeight * z);
     Rename = std::make_shared<cwRename>();
-    Rename->Name(icon->FriendlyName());
+    Rename->Name(image->Name);
     ScopedConnection named = Rename->NameChanged.Connect([this](const std::string& name) { Rename_NameChanged(name); });
     ToolDialog().ShowWidget(Rename, LanguageText("Rename").Text, at.x, at.y, kRenameWidth, kRenameHeight);
 }
 
 void cvIconSelectView::Rename_NameChanged(const std::string& Name) {
     if (RenameKey.empty()) return;
-    auto icon = IconIn(IconList(), RenameKey);
-    const Variant id = icon->ID();
+    const auto image = ImageIn(IconList(), RenameKey);
+    const Variant id = image->ID;
     // A name that cannot be stored changes nothing, without a message.
     if (!MainDatabase(app_).ExecuteSql("Update Images Set Name = ? Where ID = ?", {Variant(Name), id})) return;
-    icon->FriendlyName(Name);
+    image->Name = Name;
+    if (auto at = iconsAtHand_.find(id.ToLong()); at != iconsAtHand_.end()) at->second->FriendlyName(Name);
     // The keys stay as they are: only the names shown change.
     if (SelectedIcons().Exists(RenameKey)) {
         IconIn(SelectedIcons(), RenameKey)->FriendlyName(Name);
@@ -166,7 +174,7 @@ void cvIconSelectView::DeleteSelectedIcons() {
     bool elementsChanged = false;
     for (int32_t row : selected) {
         const std::string key = IconList().KeyAtSortedIndex(row);
-        const Variant id = IconIn(IconList(), key)->ID();
+        const Variant id = ImageIn(IconList(), key)->ID;
         ids.push_back(id);
         if (SelectedIcons().Exists(key)) SelectedIcons().Remove(key);
         if (app_.OverlayList->Exists(key)) {

@@ -7,6 +7,7 @@
 #include "app/AppContext.h"
 #include "app/modFunctions.h"
 #include "data/cConfig.h"
+#include "data/cIconRow.h"
 #include "model/cDesign.h"
 #include "model/cSVGItem.h"
 #include "platform/core/KeyedCollection.h"
@@ -67,8 +68,14 @@ void cvIconSelectView::SelectionCountChanged(int32_t count) {
 }
 
 void cvIconSelectView::Update_SelectedIcons() {
-    for (int row = 0; row < vlstIcons->ListCount(); ++row)
-        if (vlstIcons->Selected(row)) AddToSelection(*IconAtRow(row));
+    // The drawings are read only for the icons that are not listed already.
+    std::vector<int> rows;
+    for (int row = 0; row < vlstIcons->ListCount(); ++row) {
+        if (!vlstIcons->Selected(row)) continue;
+        const auto image = RowAt(row);
+        if (!SelectedIcons().Exists(image->Name + image->ID.ToString())) rows.push_back(row);
+    }
+    for (const auto& icon : IconsAtRows(rows, false)) AddToSelection(*icon);
     design_.NotifySelectedIconsChanged();
 }
 

@@ -10,6 +10,7 @@
 #include "platform/core/VbError.h"
 #include "platform/core/VbText.h"
 #include "platform/db/SqliteConnection.h"
+#include "platform/db/SqliteSavepoint.h"
 #include "platform/db/cRecordset.h"
 #include "platform/gfx/SvgRenderer.h"
 #include "platform/io/FileSystem.h"
@@ -146,11 +147,15 @@ std::string IconNameOfFile(std::string_view fileName) {
 }
 
 int32_t ImportSvgFiles(SqliteConnection& cnn, const DirectoryListing& files, int32_t styleID, int32_t themeID,
-                       bool fit, bool designElement) {
+                       bool fit, bool designElement, unsigned threads) {
     auto rs = cnn.Query("Select * From Images Where 1=0");
+    // The rows are written in pieces while the threads go on with the next files, all in one transaction:
+    // a file that fails leaves none of them stored.
+    constexpr size_t kRowsPerWrite = 64;
+    SqliteSavepoint allOrNothing(cnn, "pv_svg_import");
     // The files are read and normalised on several threads; the rows are added in the listing's order.
     RunInOrder(
-        files.Count(), WorkerThreads(files.Count()),
+        files.Count(), threads ? threads : WorkerThreads(files.Count()),
         [&](size_t i) {
             const std::string path = files.FullPath(i);
             // A file too large is not even read.
@@ -172,9 +177,10 @@ int32_t ImportSvgFiles(SqliteConnection& cnn, const DirectoryListing& files, int
             rs->Fields("Zoom").Value(Variant(icon.zoom));
             rs->Fields("OffsetX").Value(Variant(icon.offsetX));
             rs->Fields("OffsetY").Value(Variant(icon.offsetY));
+            if ((i + 1) % kRowsPerWrite == 0) rs->SaveChanges();
         });
-    // One write of all rows, in one transaction.
     rs->SaveChanges();
+    allOrNothing.Commit();
     return rs->RecordCount();
 }
 

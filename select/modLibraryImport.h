@@ -34,11 +34,12 @@ std::string IconNameOfFile(std::string_view fileName);
 // Every file of the listing normalised into a 256 x 256 document and stored as a new Images row of the
 // style and theme (Custom set). fit centres the drawing and scales it to fill the square; so does
 // designElement, which without fit also stores the zoom and offsets that show it where it was drawn.
-// The rows are written together after the last file, in the listing's order: a file that cannot be read
-// or drawn, or that the library does not take (MaxDrawingBytes), raises (the first such file of the listing),
-// and then no row is stored. Gives the number of rows stored. The files are normalised on several threads.
+// The rows are written in the listing's order, in one transaction: a file that cannot be read or drawn, or
+// that the library does not take (MaxDrawingBytes), raises (the first such file of the listing), and then no
+// row is stored. Gives the number of rows stored. The files are normalised on `threads` threads (0: as many
+// as the machine has processors).
 int32_t ImportSvgFiles(SqliteConnection& cnn, const DirectoryListing& files, int32_t styleID, int32_t themeID,
-                       bool fit, bool designElement);
+                       bool fit, bool designElement, unsigned threads = 0);
 
 // ---- styles and themes ----
 

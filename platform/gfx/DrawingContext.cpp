@@ -106,6 +106,9 @@ DrawingContext::DrawingContext(std::shared_ptr<DrawingSurface> target)
         cr_ = nullptr;
         gfx::CheckStatus(st, "New context");
     }
+    // What is drawn from now on changes the picture.
+    ++target_->contexts_;
+    target_->DropScaledCopies();
 }
 
 std::shared_ptr<DrawingContext> DrawingContext::Create(std::shared_ptr<DrawingSurface> target) {
@@ -141,6 +144,7 @@ DrawingContext::~DrawingContext() {
     text_.reset();
     if (cr_)
         cairo_destroy(cr_);
+    --target_->contexts_;
 }
 
 void DrawingContext::Save() {
@@ -599,14 +603,16 @@ void DrawingContext::DrawSurface(const DrawingSurface& surface, double x, double
     cairo_save(cr_);
     cairo_translate(cr_, x, y);
     cairo_scale(cr_, w / sw, h / sh);
-    cairo_set_source_surface(cr_, surface.Native(), 0, 0);
-    if (filter >= 0 && filter <= 5)
-        cairo_pattern_set_filter(cairo_get_source(cr_), cairo_filter_t(filter));
     double a = gfx::Clamp01(alpha);
-    if (a >= 1.0)
-        cairo_paint(cr_);
-    else
-        cairo_paint_with_alpha(cr_, a);
+    if (!surface.PaintScaledCopy(cr_, filter, a)) {
+        cairo_set_source_surface(cr_, surface.Native(), 0, 0);
+        if (filter >= 0 && filter <= 5)
+            cairo_pattern_set_filter(cairo_get_source(cr_), cairo_filter_t(filter));
+        if (a >= 1.0)
+            cairo_paint(cr_);
+        else
+            cairo_paint_with_alpha(cr_, a);
+    }
     cairo_restore(cr_);
 }
 

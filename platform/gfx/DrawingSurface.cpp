@@ -13,7 +13,9 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string_view>
+#include <vector>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -200,6 +202,169 @@ DrawingSurface::DrawingSurface(cairo_surface_t* native, int width, int height, s
     : native_(native), width_(width), height_(height), sink_(std::move(sink)) {}
 
 DrawingSurface::~DrawingSurface() { cairo_surface_destroy(native_); }
+
+// ---------------------------------------------------------------- kept scaled copies
+
+namespace {
+
+// Copies kept per picture, and the largest copy kept (in pixels).
+constexpr size_t kScaledCopies = 4;
+constexpr double kMaxCopyPixels = 8.0 * 1024 * 1024;
+
+} // namespace
+
+// A copy holds the picture resampled as one placement draws it: device scale, the sub-pixel part of the
+// device position and the filter. Painted at the whole-pixel part of a placement with the same key, it
+// gives the pixels the resampling gives there (each pixel samples the same point of the picture).
+// A copy is made when a placement comes the second time (or when prepared for it): a picture that
+// moves on (dragged, animated) is resampled as before, without copies that are never painted again.
+struct DrawingSurface::ScaledCopies {
+    // A placement: device scale, the sub-pixel part of the device position, the filter. Placements that
+    // differ by less than a billionth of a pixel are one.
+    struct Key {
+        double sx, sy, fx, fy;
+        int filter;
+        bool Same(const Key& o) const {
+            auto near = [](double a, double b) { return std::abs(a - b) <= 1e-9; };
+            return filter == o.filter && near(sx, o.sx) && near(sy, o.sy) && near(fx, o.fx) && near(fy, o.fy);
+        }
+    };
+    struct Copy {
+        Key key;
+        int margin; // pixels around the picture's box, where the filter still reaches
+        cairo_surface_t* image;
+        uint64_t used;
+    };
+    std::mutex mu;
+    std::vector<Copy> copies;
+    std::vector<Key> seen; // placements painted once, the latest last
+    uint64_t clock = 0;
+    void Clear() {
+        for (auto& c : copies) cairo_surface_destroy(c.image);
+        copies.clear();
+        seen.clear();
+    }
+    ~ScaledCopies() { Clear(); }
+    // True when the placement was painted before; remembers it otherwise.
+    bool SeenBefore(const Key& key) {
+        if (std::any_of(seen.begin(), seen.end(), [&](const Key& k) { return k.Same(key); })) return true;
+        if (seen.size() >= 2 * kScaledCopies) seen.erase(seen.begin());
+        seen.push_back(key);
+        return false;
+    }
+};
+
+namespace {
+
+// A placement of a width x height picture through the device matrix m that a copy serves: an upright
+// scale onto an image target, not a plain copy at the picture's own size on whole pixels.
+struct Placement {
+    double ox = 0, oy = 0; // the whole-pixel part of the device position
+    double fx = 0, fy = 0;
+    int margin = 0, width = 0, height = 0; // of the copy
+};
+
+bool PlacementOf(const cairo_matrix_t& m, int filter, int width, int height, Placement& p) {
+    // Nearest-pixel drawing copies pixels anyway (and its choice between two equally near pixels is not
+    // the same through a copy).
+    if (filter == CAIRO_FILTER_FAST || filter == CAIRO_FILTER_NEAREST) return false;
+    if (m.xy != 0 || m.yx != 0 || !(m.xx > 0) || !(m.yy > 0) || width <= 0 || height <= 0) return false;
+    p.ox = std::floor(m.x0), p.oy = std::floor(m.y0), p.fx = m.x0 - p.ox, p.fy = m.y0 - p.oy;
+    if (m.xx == 1 && m.yy == 1 && p.fx == 0 && p.fy == 0) return false;
+    p.margin = int(std::ceil(3 * std::max({1.0, m.xx, m.yy}))) + 1;
+    const double w = std::ceil(p.fx + m.xx * width) + 2.0 * p.margin, h = std::ceil(p.fy + m.yy * height) + 2.0 * p.margin;
+    if (!(w * h <= kMaxCopyPixels)) return false;
+    p.width = int(w), p.height = int(h);
+    return true;
+}
+
+} // namespace
+
+void DrawingSurface::KeepScaledCopies() {
+    if (!scaled_ && IsImage()) scaled_ = std::make_unique<ScaledCopies>();
+}
+
+void DrawingSurface::DropScaledCopies() {
+    if (!scaled_) return;
+    std::lock_guard lock(scaled_->mu);
+    scaled_->Clear();
+}
+
+bool DrawingSurface::HasScaledCopy(const TransformMatrix& deviceMatrix, int filter) const {
+    Placement p;
+    const cairo_matrix_t m = gfx::ToCairo(deviceMatrix);
+    if (!scaled_ || !PlacementOf(m, filter, width_, height_, p)) return false;
+    const ScaledCopies::Key key{m.xx, m.yy, p.fx, p.fy, filter};
+    std::lock_guard lock(scaled_->mu);
+    const auto& copies = scaled_->copies;
+    return std::any_of(copies.begin(), copies.end(), [&](const ScaledCopies::Copy& c) { return c.key.Same(key); });
+}
+
+cairo_surface_t* DrawingSurface::ScaledCopy(const cairo_matrix_t& m, int filter, bool prepare, int& margin) const {
+    Placement p;
+    if (!scaled_ || contexts_.load() > 0 || !PlacementOf(m, filter, width_, height_, p)) return nullptr;
+    const ScaledCopies::Key key{m.xx, m.yy, p.fx, p.fy, filter};
+    std::lock_guard lock(scaled_->mu);
+    auto& copies = scaled_->copies;
+    auto it = std::find_if(copies.begin(), copies.end(), [&](const ScaledCopies::Copy& c) { return c.key.Same(key); });
+    if (it == copies.end()) {
+        if (!prepare && !scaled_->SeenBefore(key)) return nullptr;
+        cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, p.width, p.height);
+        if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(image);
+            return nullptr;
+        }
+        // Each pixel of the copy samples the picture where the same pixel of the placement does.
+        cairo_t* c = cairo_create(image);
+        cairo_translate(c, p.margin + p.fx, p.margin + p.fy);
+        cairo_scale(c, m.xx, m.yy);
+        cairo_set_source_surface(c, native_, 0, 0);
+        if (filter >= 0 && filter <= 5) cairo_pattern_set_filter(cairo_get_source(c), cairo_filter_t(filter));
+        cairo_paint(c);
+        cairo_destroy(c);
+        if (copies.size() >= kScaledCopies) {
+            auto oldest = std::min_element(copies.begin(), copies.end(),
+                                           [](const auto& a, const auto& b) { return a.used < b.used; });
+            cairo_surface_destroy(oldest->image);
+            copies.erase(oldest);
+        }
+        copies.push_back({key, p.margin, image, 0});
+        it = copies.end() - 1;
+    }
+    it->used = ++scaled_->clock;
+    margin = it->margin;
+    // A reference of the caller's: a change of the picture on another thread may drop the copy meanwhile.
+    return cairo_surface_reference(it->image);
+}
+
+void DrawingSurface::PrepareScaledCopy(const TransformMatrix& deviceMatrix, int filter) const {
+    int margin = 0;
+    if (cairo_surface_t* copy = ScaledCopy(gfx::ToCairo(deviceMatrix), filter, true, margin))
+        cairo_surface_destroy(copy);
+}
+
+bool DrawingSurface::PaintScaledCopy(cairo_t* cr, int filter, double alpha) const {
+    if (!scaled_) return false;
+    // Only image targets: a vector target keeps the picture and the placement as they are.
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+    double dsx = 1, dsy = 1;
+    cairo_surface_get_device_scale(target, &dsx, &dsy);
+    if (dsx != 1 || dsy != 1) return false;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    int margin = 0;
+    cairo_surface_t* copy = ScaledCopy(m, filter, false, margin);
+    if (!copy) return false;
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, copy, std::floor(m.x0) - margin, std::floor(m.y0) - margin);
+    if (alpha >= 1.0)
+        cairo_paint(cr);
+    else
+        cairo_paint_with_alpha(cr, alpha);
+    cairo_surface_destroy(copy);
+    return true;
+}
 
 namespace {
 cairo_surface_t* NewImageOfFormat(cairo_format_t format, int width, int height) {
@@ -553,6 +718,7 @@ bool DrawingSurface::BindPixels2D(PixelView2D<uint32_t>& view) {
     uint8_t* d = cairo_image_surface_get_data(native_);
     if (!d)
         return false;
+    DropScaledCopies();
     view.data = reinterpret_cast<uint32_t*>(d);
     view.width = width_;
     view.height = height_;
@@ -562,7 +728,7 @@ bool DrawingSurface::BindPixels2D(PixelView2D<uint32_t>& view) {
 
 void DrawingSurface::ReleasePixels2D(PixelView2D<uint32_t>& view) {
     if (view.data)
-        cairo_surface_mark_dirty(native_);
+        MarkDirty();
     view = {};
 }
 
@@ -580,20 +746,24 @@ bool DrawingSurface::BindBytes2D(PixelView2D<uint8_t>& view) {
 
 void DrawingSurface::ReleaseBytes2D(PixelView2D<uint8_t>& view) {
     if (view.data)
-        cairo_surface_mark_dirty(native_);
+        MarkDirty();
     view = {};
 }
 
 uint8_t* DrawingSurface::DataPointer() {
     if (!IsImage())
         return nullptr;
+    DropScaledCopies();
     cairo_surface_flush(native_);
     return cairo_image_surface_get_data(native_);
 }
 
 int DrawingSurface::Stride() const { return IsImage() ? cairo_image_surface_get_stride(native_) : 0; }
 void DrawingSurface::Flush() { cairo_surface_flush(native_); }
-void DrawingSurface::MarkDirty() { cairo_surface_mark_dirty(native_); }
+void DrawingSurface::MarkDirty() {
+    DropScaledCopies();
+    cairo_surface_mark_dirty(native_);
+}
 
 namespace {
 

@@ -1,5 +1,6 @@
 #pragma once
 // A drawing target: an ARGB32 image surface or an SVG recording surface.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -8,12 +9,15 @@
 
 #include "platform/core/VbError.h"
 
+struct _cairo;
+struct _cairo_matrix;
 struct _cairo_surface;
 
 namespace pv {
 
 class DrawingContext;
 class FillPattern;
+struct TransformMatrix;
 using Bytes = std::vector<uint8_t>;
 
 // A 2-D view of an image surface's memory, indexed (x, y). For a pixel view x is the pixel column and
@@ -125,14 +129,37 @@ public:
 
     _cairo_surface* Native() const { return native_; }
 
+    // The picture is drawn scaled again and again and no longer changes: its scaled drawings (by scale,
+    // sub-pixel position and filter, the last few) are kept, and drawing it so again paints the kept
+    // pixels unchanged instead of resampling. Any later change of its pixels (a new context, bound pixels,
+    // the data pointer, MarkDirty) drops them.
+    void KeepScaledCopies();
+    // Makes the scaled copy that drawing the picture through this device matrix (user space of the
+    // picture's pixels to the target's pixels) paints, before it is drawn so, on any thread. Does nothing
+    // for a picture that keeps no copies or a matrix that no copy serves.
+    void PrepareScaledCopy(const TransformMatrix& deviceMatrix, int filter = 1) const;
+    // True when the picture keeps the copy for drawing it through this device matrix.
+    bool HasScaledCopy(const TransformMatrix& deviceMatrix, int filter = 1) const;
+
 private:
     struct SvgSink;
+    struct ScaledCopies;
     DrawingSurface(_cairo_surface* native, int width, int height, std::shared_ptr<SvgSink> sink);
+    // Paints the picture through the context's current matrix from a kept scaled copy; false when the
+    // picture keeps none or the matrix is not one that a copy serves (the caller then paints it itself).
+    bool PaintScaledCopy(_cairo* cr, int filter, double alpha) const;
+    // The copy for the placement (made when it comes the second time, or at once with prepare), with a
+    // reference for the caller; nullptr when none serves it.
+    _cairo_surface* ScaledCopy(const _cairo_matrix& m, int filter, bool prepare, int& margin) const;
+    void DropScaledCopies();
     _cairo_surface* native_;
     int width_, height_;
     std::shared_ptr<SvgSink> sink_;
     bool finished_ = false;
     Bytes content_;
+    std::unique_ptr<ScaledCopies> scaled_;
+    // Contexts drawing on the surface now: kept copies are neither used nor made meanwhile.
+    std::atomic<int> contexts_{0};
     friend class DrawingContext;
 };
 

@@ -100,6 +100,8 @@ std::shared_ptr<DrawingSurface> ImageList::AddImage(std::string_view key, const 
 std::shared_ptr<DrawingSurface> ImageList::AddSurface(std::string_view key, std::shared_ptr<DrawingSurface> surface) {
     if (!surface)
         Raise(vberr::ObjectRequired, "No surface");
+    // The shared images are drawn scaled over and over (button images, window backgrounds).
+    surface->KeepScaledCopies();
     std::lock_guard lock(mu_);
     items_[Lower(key)] = Entry{std::string(key), surface};
     return surface;

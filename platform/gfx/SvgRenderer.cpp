@@ -418,19 +418,24 @@ void SvgRenderer::ParseSvg(const Bytes& input) {
     doc->plain = Load(doc->bytes, false, error);
     if (!doc->plain)
         Raise(vberr::InvalidCall, "Invalid SVG: " + error);
-    std::lock_guard lock(c.mu);
-    c.items.push_front(doc);
-    c.byHash.emplace(h, c.items.begin());
-    c.bytes += doc->bytes.size();
-    while (c.items.size() > CacheEntries || (c.bytes > CacheBytes && c.items.size() > 1)) {
-        const auto last = std::prev(c.items.end());
-        for (auto [at, end] = c.byHash.equal_range((*last)->hash); at != end; ++at)
-            if (at->second == last) {
-                c.byHash.erase(at);
-                break;
-            }
-        c.bytes -= (*last)->bytes.size();
-        c.items.pop_back();
+    // Documents leaving the cache are freed after the lock: freeing a parsed document takes a while, and
+    // other threads parse meanwhile.
+    Cache::List leaving;
+    {
+        std::lock_guard lock(c.mu);
+        c.items.push_front(doc);
+        c.byHash.emplace(h, c.items.begin());
+        c.bytes += doc->bytes.size();
+        while (c.items.size() > CacheEntries || (c.bytes > CacheBytes && c.items.size() > 1)) {
+            const auto last = std::prev(c.items.end());
+            for (auto [at, end] = c.byHash.equal_range((*last)->hash); at != end; ++at)
+                if (at->second == last) {
+                    c.byHash.erase(at);
+                    break;
+                }
+            c.bytes -= (*last)->bytes.size();
+            leaving.splice(leaving.end(), c.items, last);
+        }
     }
     doc_ = std::move(doc);
 }

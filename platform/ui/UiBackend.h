@@ -58,7 +58,8 @@ public:
     virtual void SetOuterRect(int x, int y, int w, int h) = 0;
     virtual Rect OuterRect() const = 0;
     virtual Rect ClientRect() const = 0; // screen position and size of the client area
-    virtual void Present(DrawingSurface& backBuffer) = 0;
+    // Shows the back buffer; only `area` of it changed since the last call (pixels, within the buffer).
+    virtual void Present(DrawingSurface& backBuffer, const Rect& area) = 0;
     virtual void SetCursor(int cursorId, DrawingSurface* image) = 0;
     virtual void SetMinSize(int w, int h) = 0;
     virtual void SetIcon(DrawingSurface* image) = 0;

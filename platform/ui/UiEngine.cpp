@@ -306,7 +306,9 @@ void Engine::PaintForm(FormWindow& f) {
     FormAccess::Painting(f) = false;
     ++FormAccess::PaintCount(f);
     FormAccess::ApplyIcon(f);
-    if (auto* n = FormAccess::Native(f)) n->Present(*bb);
+    // Only what was painted goes to the screen.
+    if (auto* n = FormAccess::Native(f))
+        n->Present(*bb, Rect{int(clip.x0), int(clip.y0), int(clip.Width()), int(clip.Height())});
 }
 
 void PaintWidgetTree(WidgetCore& w, DrawingContext& cc, double px, double py, double rz, PixelRect clip) {

@@ -11,6 +11,7 @@
 #include "platform/gfx/DrawingSurface.h"
 #include "platform/gfx/ImageList.h"
 #include "platform/gfx/PathData.h"
+#include "platform/gfx/TransformMatrix.h"
 
 using namespace pv;
 using namespace pv::testing;
@@ -333,6 +334,54 @@ TEST_F(Effects, CacheKeepsGreyAndColouredApartFifoAndNoRotated) {
     auto r2 = modPixelOps::GetCachedSurface(*rotated, fifo, 16, 10);
     EXPECT_NE(r1, r2);
     EXPECT_EQ(fifo.Count(), before);
+}
+
+TEST_F(Effects, ManyThumbnailsAtOnceAsOneAfterTheOther) {
+    // Grey and coloured styles, a layer twice, a rotated one, more than the cache holds.
+    std::vector<std::shared_ptr<cSVGItem>> layers;
+    for (int i = 0; i < 6; ++i) {
+        layers.push_back(MakeLayer(RectSvg(10 * i, 0, 100, 100, i % 2 ? "#ff0000" : "#00aa00"),
+                                   i % 2 ? R"({"Style":"Strokes"})" : R"({"Style":"Bold"})"));
+        if (i == 1) layers.push_back(layers[1]);
+    }
+    layers.push_back(MakeLayer(RectSvg(0, 0, 64, 256), R"({"Angle":30})"));
+    for (auto& l : layers) l->XML(l->XML());
+
+    modPixelOps::SurfaceCache one, many;
+    modPixelOps::GetCachedSurface(*MakeLayer(RectSvg(0, 0, 9, 9)), one, 24, 4);
+    modPixelOps::GetCachedSurface(*MakeLayer(RectSvg(0, 0, 9, 9)), many, 24, 4);
+    std::vector<std::shared_ptr<DrawingSurface>> expected;
+    for (auto& l : layers) expected.push_back(modPixelOps::GetCachedSurface(*l->Clone(), one, 24, 4, "", 0, true));
+
+    std::vector<const cSVGItem*> passed;
+    std::vector<TransformMatrix> placements;
+    for (size_t i = 0; i < layers.size(); ++i) {
+        passed.push_back(layers[i].get());
+        placements.push_back({0.5, 0, 0, 0.5, 10.0 * double(i) + 0.25, 3.5});
+    }
+    const std::string before = ToText(layers[1]->SvgBytes());
+    const auto got = modPixelOps::GetCachedSurfaces(passed, many, 24, 4, true, placements);
+
+    // Each raster the cache keeps has its copy for the placement (before the pixels are looked at: a
+    // pixel view drops the copies).
+    for (size_t i = 0; i < got.size(); ++i) {
+        bool kept = false;
+        for (int k = 0; k < many.Count(); ++k) kept = kept || many.Item(many.KeyAt(k)) == got[i];
+        EXPECT_EQ(got[i]->HasScaledCopy(placements[i]), kept) << i;
+    }
+    EXPECT_TRUE(got[5]->HasScaledCopy(placements[5]));
+    // The same entries in the same order (the oldest evicted on the way), the same pictures.
+    ASSERT_EQ(many.Count(), one.Count());
+    for (int i = 0; i < one.Count(); ++i) EXPECT_EQ(many.KeyAt(i), one.KeyAt(i)) << i;
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        for (auto [x, y] : {std::pair{2, 12}, {5, 5}, {12, 12}, {20, 3}, {23, 23}})
+            EXPECT_EQ(At(*got[i], x, y).r, At(*expected[i], x, y).r) << i << " at " << x << "," << y;
+        EXPECT_EQ(got[i] == got[1], expected[i] == expected[1]) << i;
+    }
+    EXPECT_EQ(got[2], got[1]) << "one raster for the layer given twice";
+    EXPECT_EQ(At(*got[1], 5, 5).r, 204) << "grey";
+    EXPECT_EQ(ToText(layers[1]->SvgBytes()), before) << "the layers passed keep their colours";
 }
 
 // --- layer links ---

@@ -2,13 +2,18 @@
 // tab is shown, the stored style and theme, the grid's cells and the status line.
 #include "SelectTestEnv.h"
 
+#include <cstdio>
+
 #include "data/cConfig.h"
+#include "model/cSVGItem.h"
 #include "platform/core/VbError.h"
+#include "platform/db/cRecordset.h"
 #include "platform/gfx/DrawingSurface.h"
 #include "platform/ui/VirtualKeys.h"
 #include "platform/widgets/cwButton.h"
 #include "platform/widgets/cwStatusBar.h"
 #include "widgets/cwDropDownList.h"
+#include "widgets/cwVListNew.h"
 
 using namespace pv;
 using selecttest::SelectViewTest;
@@ -169,4 +174,50 @@ TEST_F(SelectViewTest, GridCellsShowTheThumbnailAboveTheName) {
     for (double y = 72; y < 108; y += 0.5)
         for (double x = 5; x < 115; x += 0.5) text += at(1, x, y) != background;
     EXPECT_GT(text, 20);
+}
+
+TEST_F(SelectViewTest, ALargeThemeShowsItsPagesAndHandsOverEveryDrawing) {
+    // More images than one query reads drawings for, each in a colour of its own.
+    Open();
+    auto colour = [](int id) { return (uint32_t(id) * 2654435761u) & 0xFFFFFFu; };
+    Cnn()->BeginTrans();
+    for (int id = 100; id < 1300; ++id) {
+        char css[8];
+        std::snprintf(css, sizeof css, "#%06x", colour(id));
+        const std::string svg = selecttest::Square(css);
+        Cnn()->ExecuteSql("Insert Into Images (ID, Name, SVG, Styles_ID, Themes_ID) Values (?, ?, ?, 1, 19)",
+                          {Variant(id), Variant("Many" + std::to_string(id)), Variant(Bytes(svg.begin(), svg.end()))});
+    }
+    Cnn()->CommitTrans();
+    ClickTab(1);
+    cwVListNew& grid = *view->vlstIcons;
+    ASSERT_EQ(grid.ListCount(), 1202);
+
+    // The last page: each cell's thumbnail in its image's colour.
+    grid.ScrollIndex(grid.ScrollIndex() + 10000);
+    auto shot = headless::Capture(Form());
+    double lx, ly, lw, lh;
+    grid.Widget().AbsolutePixelRect(lx, ly, lw, lh);
+    const double z = grid.Widget().ZoomFactor();
+    const int cols = grid.ColsPerRow(), first = grid.ScrollIndex() * cols;
+    for (int cell = first; cell < grid.ListCount(); cell += 7) {
+        const int row = (cell - first) / cols, col = (cell - first) % cols;
+        const int id = int(view->RowAt(cell)->ID.ToLong());
+        if (id < 100) continue;
+        EXPECT_EQ(Pixel(*shot, lx + (2 + col * 120 + 60) * z, ly + (1 + row * 110 + 34) * z), colour(id)) << id;
+    }
+
+    // Everything into the selection: every entry with its own drawing.
+    view->btnSelectAll_Click();
+    KeyedCollection& chosen = Design().SelectedIcons();
+    ASSERT_EQ(chosen.Count(), 1202);
+    auto rs = Cnn()->Query("Select ID, Name, SVG From Images Where Styles_ID = 1 And Themes_ID = 19");
+    for (int row = 0; row < rs->RecordCount(); ++row) {
+        const std::string key = rs->ValueMatrix(row, 1).ToString() + rs->ValueMatrix(row, 0).ToString();
+        ASSERT_TRUE(chosen.Exists(key)) << key;
+        EXPECT_EQ(std::dynamic_pointer_cast<cSVGItem>(chosen.Item(key).ToObject())->SvgBytes(),
+                  rs->ValueMatrix(row, 2).ToBytes())
+            << key;
+    }
+    EXPECT_EQ(errors, std::vector<std::string>{});
 }

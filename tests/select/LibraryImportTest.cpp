@@ -294,6 +294,31 @@ TEST(SvgImport, DrawingsBeyondTheLibrarysLimitsStoreNothing) {
     }
 }
 
+// More files than one write takes: the rows go in pieces, and a bad file after the first pieces still
+// leaves none of them stored.
+TEST(SvgImport, ManyFilesAreStoredAllOrNothing) {
+    TempDir folder("many");
+    char name[32];
+    for (int i = 0; i < 150; ++i) {
+        std::snprintf(name, sizeof name, "icon%03d.svg", i);
+        folder.Write(name, kStar);
+    }
+    {
+        Library lib;
+        EXPECT_EQ(li::ImportSvgFiles(lib.cnn, FileSystem::ListFiles(folder.path, li::SvgFilePatterns), 1, 19, true,
+                                     false),
+                  150);
+        EXPECT_EQ(lib.Count("Select count(*) From Images"), 151);
+    }
+    folder.Write("icon149b.svg", "<svg this is not");
+    Library lib;
+    EXPECT_THROW(li::ImportSvgFiles(lib.cnn, FileSystem::ListFiles(folder.path, li::SvgFilePatterns), 1, 19, true,
+                                    false),
+                 VbError);
+    EXPECT_EQ(lib.Count("Select count(*) From Images"), 1);
+    EXPECT_FALSE(lib.cnn.InTransaction());
+}
+
 TEST(StylesAndThemes, TheListsCountTheImagesOfEveryStyleAndTheme) {
     EXPECT_EQ(li::StylesListSQL(false),
               "SELECT  Styles.ID,  Styles.Name, COUNT(Images.ID) AS Count_total FROM Styles LEFT OUTER JOIN Images ON "

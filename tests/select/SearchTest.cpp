@@ -128,7 +128,7 @@ TEST_F(SelectViewTest, SearchingEverythingNeedsNoChosenStyle) {
 TEST_F(SelectViewTest, RenameStoresTheNameBoundAndEveryListShowsIt) {
     Open();
     ClickTab(1); // Bold, People: Heart (1), Rock'n Roll (3)
-    auto heart = Icon(IconList(), "Heart1");
+    auto heart = GridIcon("Heart1");
     DoubleClickRow(*view->vlstIcons, 0);
     env.app->OverlayList->Add(Variant(heart->Clone()), "Heart1");
     Design().AddLayer(heart->Clone(), "1");
@@ -166,7 +166,8 @@ TEST_F(SelectViewTest, RenameStoresTheNameBoundAndEveryListShowsIt) {
     EXPECT_DOUBLE_EQ(width, 300 * z);
     EXPECT_DOUBLE_EQ(height, (90 + 30) * z);
     EXPECT_EQ(NameInDatabase(1), name);
-    EXPECT_EQ(heart->FriendlyName(), name);
+    EXPECT_EQ(Row("Heart1")->Name, name);
+    EXPECT_EQ(GridIcon("Heart1")->FriendlyName(), name);
     // The keys stay; the grid, the selection, the element list and the design's layer show the name.
     EXPECT_TRUE(IconList().Exists("Heart1"));
     EXPECT_EQ(Icon(Design().SelectedIcons(), "Heart1")->FriendlyName(), name);
@@ -193,12 +194,12 @@ TEST_F(SelectViewTest, RenameStoresTheNameBoundAndEveryListShowsIt) {
     view->btnRename_Click();
     headless::AdvanceClock(50);
     EXPECT_EQ(NameInDatabase(3), "Rock'n Roll");
-    EXPECT_EQ(Icon(IconList(), "Rock'n Roll3")->FriendlyName(), "Rock'n Roll");
+    EXPECT_EQ(Row("Rock'n Roll3")->Name, "Rock'n Roll");
     EXPECT_EQ(errors, std::vector<std::string>{});
     EXPECT_TRUE(headless::MessageBoxes().empty());
     // A name arriving while no dialog is open is ignored.
     view->Rename_NameChanged("Stray");
-    EXPECT_EQ(heart->FriendlyName(), name);
+    EXPECT_EQ(Row("Heart1")->Name, name);
 }
 
 TEST_F(SelectViewTest, DeleteRemovesTheIconsEverywhereAfterTheQuestion) {
@@ -206,7 +207,7 @@ TEST_F(SelectViewTest, DeleteRemovesTheIconsEverywhereAfterTheQuestion) {
     env.app->WorkSurface = DrawingSurface::NewImage(512, 512);
     env.app->WorkSurface256 = DrawingSurface::NewImage(256, 256);
     ClickTab(1); // Bold, People: Heart (1), Rock'n Roll (3)
-    auto heart = Icon(IconList(), "Heart1");
+    auto heart = GridIcon("Heart1");
     view->btnSelectAll_Click();
     env.app->OverlayList->Add(Variant(heart->Clone()), "Heart1");
     // In the design: the image's layer with a glow, and a shadow that has it as background.
@@ -215,7 +216,7 @@ TEST_F(SelectViewTest, DeleteRemovesTheIconsEverywhereAfterTheQuestion) {
     auto glow = heart->Clone();
     glow->EffType(5), glow->EffSymbolKey("1");
     Design().AddLayer(glow, "Glow010101010101", 0);
-    Design().AddLayer(Icon(IconList(), "Rock'n Roll3")->Clone(), "other");
+    Design().AddLayer(GridIcon("Rock'n Roll3")->Clone(), "other");
     auto shadow = heart->Clone();
     shadow->EffType(2), shadow->EffSymbolKey("other"), shadow->EffBGKey("1");
     Design().AddLayer(shadow, "Wall Shadow010101010101");

@@ -11,6 +11,7 @@
 #include "AppTestEnv.h"
 #include "app/AppView.h"
 #include "app/cfMain.h"
+#include "data/cIconRow.h"
 #include "model/cDesign.h"
 #include "model/cSVGItem.h"
 #include "platform/core/KeyedCollection.h"
@@ -145,12 +146,23 @@ public:
         pv::headless::Pump();
     }
 
-    // The names of a keyed collection of icons, in the order of the keys (as the lists show them).
+    // The names of a keyed collection of icons (layers, or the grid's rows), in the order of the keys (as
+    // the lists show them).
     static std::vector<std::string> Names(const pv::KeyedCollection& c) {
         std::vector<std::string> names;
-        for (int i = 0; i < c.Count(); ++i)
-            names.push_back(std::dynamic_pointer_cast<pv::cSVGItem>(c.ItemAtSortedIndex(i).ToObject())->FriendlyName());
+        for (int i = 0; i < c.Count(); ++i) {
+            const auto item = c.ItemAtSortedIndex(i).ToObject();
+            if (auto row = std::dynamic_pointer_cast<pv::cIconRow>(item)) names.push_back(row->Name);
+            else names.push_back(std::dynamic_pointer_cast<pv::cSVGItem>(item)->FriendlyName());
+        }
         return names;
+    }
+    // The grid's row of the key, and its layer with the drawing.
+    std::shared_ptr<pv::cIconRow> Row(const std::string& key) {
+        return std::dynamic_pointer_cast<pv::cIconRow>(IconList().Item(key).ToObject());
+    }
+    std::shared_ptr<pv::cSVGItem> GridIcon(const std::string& key) {
+        return view->IconAtRow(IconList().SortedIndexOfIndex(IconList().IndexOfKey(key)));
     }
     static std::vector<std::string> Keys(const pv::KeyedCollection& c) {
         std::vector<std::string> keys;

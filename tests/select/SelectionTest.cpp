@@ -35,7 +35,8 @@ TEST_F(SelectViewTest, IconsComeInByDoubleClickDragAndAddAll) {
     DoubleClickRow(grid, 0);
     EXPECT_EQ(chosen.Keys(), std::vector<std::string>{"Heart1"});
     auto entry = std::dynamic_pointer_cast<cSVGItem>(chosen.Item("Heart1").ToObject());
-    EXPECT_NE(entry, std::dynamic_pointer_cast<cSVGItem>(IconList().Item("Heart1").ToObject())) << "a clone";
+    EXPECT_NE(entry, GridIcon("Heart1")) << "a clone";
+    EXPECT_EQ(entry->SvgBytes(), GridIcon("Heart1")->SvgBytes()) << "with the drawing";
     EXPECT_EQ(entry->Style(), "Bold");
     EXPECT_EQ(entry->Theme(), "People");
     EXPECT_TRUE(env.app->ReplaceTemplateIcons);
@@ -137,7 +138,7 @@ TEST_F(SelectViewTest, LeavingTheTabHandsTheSelectionToTheDesign) {
     Open();
     ClickTab(1); // Bold, People: Heart (1), Rock'n Roll (3)
     // The design's base layer as the user left it: recoloured, hidden, multiplied, moved and zoomed.
-    auto base = std::dynamic_pointer_cast<cSVGItem>(IconList().Item("Heart1").ToObject())->Clone();
+    auto base = GridIcon("Heart1")->Clone();
     base->Filter(FilterMode::SingleColour);
     cColorItem red;
     red.Color(255);

@@ -33,7 +33,7 @@ public:
         int cap = style_ == 0 ? 0 : captionBar_;
         return {outer_.x, outer_.y + cap, outer_.w, std::max(0, outer_.h - cap)};
     }
-    void Present(DrawingSurface&) override { ++presents_; }
+    void Present(DrawingSurface&, const Rect&) override { ++presents_; }
     void SetCursor(int id, DrawingSurface*) override { cursor_ = id; }
     void SetMinSize(int w, int h) override {
         minW_ = w;

@@ -21,7 +21,8 @@ bool X11PointerPosition(int& x, int& y);
 void X11InstallErrorHandler();        // X11Pixels.cpp
 bool ShowSystemMessageWindow(const std::string& title, const std::string& message); // SystemMessageWindow.cpp
 // Copies the picture into the window's client area.
-void PresentSurface(SDL_Window* window, DrawingSurface& picture);
+// area: the part that changed; nullptr: all of it.
+void PresentSurface(SDL_Window* window, DrawingSurface& picture, const SDL_Rect* area = nullptr);
 
 int SdlKeyToVk(int32_t k) {
     if (k >= SDLK_a && k <= SDLK_z) return 'A' + int(k - SDLK_a);
@@ -102,7 +103,7 @@ SDL_Surface* SurfaceOf(DrawingSurface& s, Uint32 format = SDL_PIXELFORMAT_ARGB88
 
 } // namespace
 
-void PresentSurface(SDL_Window* window, DrawingSurface& picture) {
+void PresentSurface(SDL_Window* window, DrawingSurface& picture, const SDL_Rect* area) {
     SDL_Surface* dst = SDL_GetWindowSurface(window);
     if (!dst) return;
     // A 32-bit window surface takes the picture's bytes as they are (the window shows no alpha):
@@ -112,8 +113,14 @@ void PresentSurface(SDL_Window* window, DrawingSurface& picture) {
     SDL_Surface* src = SurfaceOf(picture, same ? format : Uint32(SDL_PIXELFORMAT_ARGB8888));
     if (!src) return;
     SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
-    SDL_BlitSurface(src, nullptr, dst, nullptr);
-    SDL_UpdateWindowSurface(window);
+    if (area) {
+        SDL_Rect to = *area;
+        SDL_BlitSurface(src, area, dst, &to);
+        SDL_UpdateWindowSurfaceRects(window, area, 1);
+    } else {
+        SDL_BlitSurface(src, nullptr, dst, nullptr);
+        SDL_UpdateWindowSurface(window);
+    }
     SDL_FreeSurface(src);
 }
 
@@ -158,7 +165,14 @@ public:
         SDL_GetWindowSize(w_, &r.w, &r.h);
         return r;
     }
-    void Present(DrawingSurface& bb) override { PresentSurface(w_, bb); }
+    void Present(DrawingSurface& bb, const Rect& area) override {
+        // A window surface that SDL made anew (a new size) holds nothing yet: it gets the whole picture.
+        SDL_Surface* dst = SDL_GetWindowSurface(w_);
+        const bool fresh = dst != shown_ || !dst || dst->w != bb.Width() || dst->h != bb.Height();
+        shown_ = dst;
+        const SDL_Rect part{area.x, area.y, area.w, area.h};
+        PresentSurface(w_, bb, fresh ? nullptr : &part);
+    }
     void SetCursor(int id, DrawingSurface* image) override;
     void SetMinSize(int w, int h) override {
         minW_ = w;
@@ -253,6 +267,8 @@ public:
     int bar_;
     int minW_ = 0, minH_ = 0;
     Rect caption_;
+    // The window surface the last picture went to.
+    SDL_Surface* shown_ = nullptr;
 };
 
 class Sdl2Backend : public Backend {

@@ -12,7 +12,7 @@
 
 namespace pv::ui_detail {
 
-void PresentSurface(SDL_Window* window, DrawingSurface& picture); // Sdl2Backend.cpp
+void PresentSurface(SDL_Window* window, DrawingSurface& picture, const SDL_Rect* area = nullptr); // Sdl2Backend.cpp
 
 namespace {
 
