@@ -103,13 +103,11 @@ struct Session {
     int BodyX(const Geometry& g, double u) const { return g.x + Px(u); }
     int BodyY(const Geometry& g, double h, double v) const { return g.y + g.h - Px(h) + Px(v); }
     void ClickBody(const Geometry& g, double h, double u, double v) const { ClickAt(BodyX(g, u), BodyY(g, h, v)); }
-    // The dialog centred on the main window as the program places every dialog: the body's middle in the
-    // window's middle across; down, the dialog's top edge (its 30-unit caption bar above the body) half
-    // the body's height above the window's middle.
+    // The dialog centred on the main window as the program places every dialog.
     void ExpectCentred(const Geometry& g, double h) const {
-        EXPECT_NEAR(g.x + g.w / 2.0, W / 2.0, 2) << "dialog at " << g.x << "," << g.y << " " << g.w << "x" << g.h;
-        EXPECT_NEAR(g.y + g.h - Px(h) - Px(30), H / 2.0 - Px(h) / 2.0, 2)
-            << "dialog at " << g.x << "," << g.y << " " << g.w << "x" << g.h;
+        const Offset off = DialogOffCentre(g, h, z, W, H);
+        EXPECT_NEAR(off.x, 0, 2) << "dialog at " << g.x << "," << g.y << " " << g.w << "x" << g.h;
+        EXPECT_NEAR(off.y, 0, 2) << "dialog at " << g.x << "," << g.y << " " << g.w << "x" << g.h;
     }
     void CropShot(const Geometry& g, const std::string& name) const {
         Output("import -window root -crop " + std::to_string(g.w) + "x" + std::to_string(g.h) + "+" +
