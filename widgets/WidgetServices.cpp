@@ -1,14 +1,13 @@
 #include "widgets/WidgetServices.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <vector>
 
 #include "platform/io/FileSystem.h"
-#include "platform/ui/PlatformTimer.h"
 #include "platform/ui/FormWindow.h"
+#include "platform/ui/PlatformTimer.h"
 #include "platform/ui/WidgetCore.h"
 
 namespace pv {
@@ -48,7 +47,7 @@ constexpr int kOpenerPollMs = 100;
 constexpr std::chrono::seconds kOpenerWatch{10};
 
 struct OpenerWatch {
-    std::shared_ptr<const std::atomic<int>> ended;
+    ExitWatch ended;
     std::string target;
     std::shared_ptr<PlatformTimer> timer;
     std::chrono::steady_clock::time_point until;
@@ -61,7 +60,7 @@ std::vector<std::shared_ptr<OpenerWatch>>& OpenerWatches() {
     return watches;
 }
 
-void WatchOpener(std::shared_ptr<const std::atomic<int>> ended, const std::string& target) {
+void WatchOpener(ExitWatch ended, const std::string& target) {
     auto watch = std::make_shared<OpenerWatch>();
     watch->ended = std::move(ended);
     watch->target = target;

@@ -459,9 +459,8 @@ bool FileSystem::ShellOpen(const std::string& file, intptr_t, const std::string&
     return ShellOpenWatched(file, params, workDir) != nullptr;
 }
 
-std::shared_ptr<const std::atomic<int>> FileSystem::ShellOpenWatched(const std::string& file,
-                                                                    const std::string& params,
-                                                                    const std::string& workDir) {
+ExitWatch FileSystem::ShellOpenWatched(const std::string& file, const std::string& params,
+                                       const std::string& workDir) {
     std::string target = ShellTarget(file, params, workDir);
     if (target.empty()) return nullptr;
     std::vector<std::string> argv{"xdg-open", target};

@@ -1,6 +1,5 @@
 #pragma once
 // Files, folders, directory listings, shell open and the program folder. Paths use "/".
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/Variant.h"
+#include "platform/io/Process.h"
 
 namespace pv {
 
@@ -109,9 +109,8 @@ public:
     // runs, then its exit code (xdg-open ends with 0 when it handed the target to a program). nullptr
     // when nothing could be started. An opener installed by a test counts as ended with 0 when it
     // reports a start.
-    static std::shared_ptr<const std::atomic<int>> ShellOpenWatched(const std::string& file,
-                                                                   const std::string& params = "",
-                                                                   const std::string& workDir = "");
+    static ExitWatch ShellOpenWatched(const std::string& file, const std::string& params = "",
+                                      const std::string& workDir = "");
     // What ShellOpen hands to the opener ("" when there is nothing to open).
     static std::string ShellTarget(const std::string& file, const std::string& params, const std::string& workDir);
     // The opener receives the full argument vector ({"xdg-open", target}); tests install a recorder.

@@ -78,8 +78,6 @@ public:
     // A modal loop starts: the windows below it lose the pointer (what was pressed, captured or
     // hovered there is let go).
     void PushModal(FormWindow* f);
-    // Counts the modal loops started, so that a handler can tell that one ran while it waited.
-    uint64_t ModalLoopsStarted() const { return modalLoops_; }
     void PopModal(FormWindow* f);
     bool InputBlocked(FormWindow* topLevel) const;
     FormWindow* ActiveForm() const { return active_; }
@@ -163,7 +161,7 @@ private:
     std::vector<std::weak_ptr<FormWindow>> all_;
     std::vector<std::weak_ptr<PlatformTimer>> timers_;
     std::vector<FormWindow*> modal_;
-    uint64_t modalLoops_ = 0;
+    uint64_t modalLoops_ = 0; // started so far: a handler tells by it that one ran while it waited
     FormWindow* active_ = nullptr;
     uint64_t showSerial_ = 0;
 };
