@@ -9,12 +9,13 @@
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/cRecordset.h"
 #include "platform/io/FileSystem.h"
+#include "platform/core/StopFlag.h"
 #include "platform/net/MemoryBudget.h"
 
 namespace wirecall {
 
 std::shared_ptr<pv::SqliteConnection> OpenDataDatabase(const std::string& dataFolder, std::string_view name,
-                                                       bool create, bool readOnly) {
+                                                       bool create, bool readOnly, const pv::ConfinedLimits& limits) {
     if (dataFolder.empty()) pv::Raise(pv::vberr::PathNotFound, "The server has no data folder");
     if (create && !pv::FileSystem::FolderExists(dataFolder)) pv::FileSystem::CreateFolder(dataFolder);
     std::string path = ConfinedPath(dataFolder, name);
@@ -27,7 +28,7 @@ std::shared_ptr<pv::SqliteConnection> OpenDataDatabase(const std::string& dataFo
         cnn->CloseDB();
     }
     if (!cnn->OpenDB(path, "", readOnly)) fail(pv::vberr::FileNotFound, "Cannot open database", *cnn);
-    cnn->Confine();
+    cnn->Confine(limits);
     cnn->QueryRowsAsContent(true); // a server script's rows mostly go out as the answer's content
     return cnn;
 }
@@ -60,7 +61,8 @@ size_t DataConnectionPool::KeptCount() const {
 }
 
 std::shared_ptr<pv::SqliteConnection> DataConnectionPool::Open(const std::string& dataFolder, std::string_view name,
-                                                               bool create, bool readOnly) {
+                                                               bool create, bool readOnly,
+                                                               const pv::ConfinedLimits& limits) {
     if (dataFolder.empty()) pv::Raise(pv::vberr::PathNotFound, "The server has no data folder");
     const std::string path = ConfinedPath(dataFolder, name);
     std::unique_ptr<pv::SqliteConnection> found;
@@ -84,7 +86,7 @@ std::shared_ptr<pv::SqliteConnection> DataConnectionPool::Open(const std::string
     auto opened = found ? std::move(found) : nullptr;
     std::shared_ptr<pv::SqliteConnection> fresh;
     if (!opened) {
-        fresh = OpenDataDatabase(dataFolder, name, create, readOnly);
+        fresh = OpenDataDatabase(dataFolder, name, create, readOnly, limits);
         auto after = IdOf(path);
         // Replaced while it was opened: which file the connection has is not known, so it is not kept.
         if (!after || (id && !(*id == *after))) return fresh;
@@ -159,8 +161,14 @@ void AddServerMembers(DispatchTable& d, const ServerFolders& (*folders)(Dispatch
         const ServerFolders& f = folders(o);
         std::string name = Arg(a, 0).ToString();
         bool create = ArgOr(a, 1, false).ToBool(), readOnly = ArgOr(a, 2, false).ToBool();
-        return Variant(f.connections ? f.connections->Open(f.dataFolder, name, create, readOnly)
-                                     : OpenDataDatabase(f.dataFolder, name, create, readOnly));
+        return Variant(f.connections ? f.connections->Open(f.dataFolder, name, create, readOnly, f.database)
+                                     : OpenDataDatabase(f.dataFolder, name, create, readOnly, f.database));
+    });
+    d.Add("CallTimeLimitMs", CallKind::PropertyGet, [folders](DispatchObject& o, std::span<Variant>) {
+        return Variant(static_cast<long long>(folders(o).callTime.count()));
+    });
+    d.Add("StopFlag", CallKind::PropertyGet, [folders](DispatchObject& o, std::span<Variant>) {
+        return folders(o).stop ? Variant(std::static_pointer_cast<DispatchObject>(folders(o).stop)) : Variant();
     });
     d.Add("NewRecordset", CallKind::Method, [](DispatchObject&, std::span<Variant>) { return Variant(NewRecordset()); });
     d.Add("ReserveMemory", CallKind::Method, [folders](DispatchObject& o, std::span<Variant> a) {

@@ -1,5 +1,6 @@
 #pragma once
 // Databases of the server scripts: SQLite files inside the server's data folder only.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -9,19 +10,22 @@
 
 #include "platform/core/DispatchObject.h"
 
+#include "platform/db/SqliteConnection.h"
+
 namespace pv {
 class MemoryBudget;
-class SqliteConnection;
+class StopFlag;
 }
 
 namespace wirecall {
 
 // Opens the database file `name` (a file name or relative path inside dataFolder; anything leaving the
 // folder is refused). create: a missing file is created first. readOnly: no statement may write. The
-// connection is confined (SqliteConnection::Confine): its SQL reaches no other file. Errors name the
-// file as given, never by the server's path.
+// connection is confined (SqliteConnection::Confine, with these limits): its SQL reaches no other
+// file. Errors name the file as given, never by the server's path.
 std::shared_ptr<pv::SqliteConnection> OpenDataDatabase(const std::string& dataFolder, std::string_view name,
-                                                       bool create, bool readOnly);
+                                                       bool create, bool readOnly,
+                                                       const pv::ConfinedLimits& limits = {});
 
 // Connections to the data files kept open between calls for the host's life, so that a call finds its
 // file open and its pages in memory. A connection serves one user at a time and is kept again when its
@@ -34,7 +38,7 @@ public:
     ~DataConnectionPool();
     // As OpenDataDatabase, with a kept connection when there is one.
     std::shared_ptr<pv::SqliteConnection> Open(const std::string& dataFolder, std::string_view name, bool create,
-                                               bool readOnly);
+                                               bool readOnly, const pv::ConfinedLimits& limits = {});
     size_t KeptCount() const;
 
 private:
@@ -54,11 +58,14 @@ struct ServerFolders {
     size_t maxDecompressedBytes = 0;
     std::shared_ptr<pv::MemoryBudget> memory; // shared by all calls; none: unbounded
     std::shared_ptr<DataConnectionPool> connections; // none: every OpenDatabase opens the file
+    pv::ConfinedLimits database;                     // of every database a script opens
+    std::chrono::milliseconds callTime{0};           // of a call's scripts; 0: none
+    std::shared_ptr<pv::StopFlag> stop;              // set when the server stops
 };
 
 // The members every Server object of ours offers besides its own (MapPath, AppFolder, DataFolder,
-// MaxRequestBytes, MaxDecompressedBytes, OpenDatabase, NewRecordset, ReserveMemory); used by the
-// in-process server too. ReserveMemory(bytes) takes that much of the memory budget and returns an
+// MaxRequestBytes, MaxDecompressedBytes, OpenDatabase, NewRecordset, ReserveMemory, CallTimeLimitMs,
+// StopFlag); used by the in-process server too. ReserveMemory(bytes) takes that much of the memory budget and returns an
 // object that gives it back when released (Nothing without a budget); a full budget raises.
 void AddServerMembers(pv::DispatchTable& table, const ServerFolders& (*folders)(pv::DispatchObject&));
 

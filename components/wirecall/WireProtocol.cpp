@@ -74,6 +74,39 @@ Bytes WriteRequest(DispatchObject& request, const Bytes* extraIn) {
     return CompressForWire(body);
 }
 
+namespace {
+// The memory the parsed request object takes, told by its text before it is parsed: a value (object,
+// array, string, number, literal) costs a collection entry or more, nested empty arrays most of all.
+constexpr size_t kBytesPerParsedValue = 192;
+
+size_t ParsedBytes(std::span<const uint8_t> text) {
+    size_t values = 0, stringBytes = 0, depth = 0;
+    bool inString = false, inScalar = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const uint8_t c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+            else ++stringBytes;
+            continue;
+        }
+        const bool scalarByte = std::isalnum(c) || c == '-' || c == '+' || c == '.';
+        if (scalarByte && !inScalar) ++values;
+        inScalar = scalarByte;
+        if (c == '"') {
+            inString = true;
+            ++values;
+        } else if (c == '{' || c == '[') {
+            ++values;
+            ++depth;
+        } else if ((c == '}' || c == ']') && depth > 0 && --depth == 0) {
+            break; // the end of the request object: extra input follows
+        }
+    }
+    return values * kBytesPerParsedValue + stringBytes;
+}
+} // namespace
+
 ReadRequestResult ReadRequest(std::span<const uint8_t> body, const Limits& limits) {
     if (body.size() > limits.maxBodyBytes)
         Raise(vberr::InvalidCall, "Request body larger than " + std::to_string(limits.maxBodyBytes) + " bytes");
@@ -95,6 +128,12 @@ ReadRequestResult ReadRequest(std::span<const uint8_t> body, const Limits& limit
                   "Request larger than " + std::to_string(limits.maxDecompressedBytes) + " bytes when decompressed");
         Raise(vberr::InvalidCall, "Request body is not compressed data: " + e.Description());
     }
+    // The parsed object counts against the limits as the decompressed bytes do.
+    const size_t parsed = ParsedBytes(r.buffer);
+    if (parsed > limits.maxDecompressedBytes)
+        Raise(vberr::InvalidCall, "Request too complex: its parsed form would take more than " +
+                                      std::to_string(limits.maxDecompressedBytes) + " bytes");
+    if (limits.reserve) limits.reserve(parsed);
     r.json = ParseJsonObjectPrefix(r.buffer);
     if (!r.json) Raise(vberr::InvalidCall, "Request does not begin with a JSON object");
     if (HasKey(*r.json, KeyProcedure)) {

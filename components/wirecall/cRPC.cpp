@@ -3,12 +3,15 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "components/wirecall/WireDictionary.h"
 #include "components/wirecall/WirePaths.h"
 #include "platform/com/ComponentAbi.h"
 #include "platform/com/cConstructor.h"
 #include "platform/core/Json.h"
 #include "platform/core/KeyedCollection.h"
+#include "platform/core/StopFlag.h"
 #include "platform/core/Stopwatch.h"
 #include "platform/core/VbError.h"
 #include "platform/crypt/CryptService.h"
@@ -240,6 +243,14 @@ void cRPC::HandleRequest(const std::shared_ptr<DispatchObject>& server, const st
         sh_->ExposeObject("Response", response);
         sh_->ExposeObject("jsIn", request_);
         sh_->ExposeObject("jsOut", answer_);
+
+        // The server's time limit and stop hold for the script of the call.
+        ScriptHost::Limits scriptLimits;
+        if (auto v = Optional(server, "CallTimeLimitMs"); v && v->IsNumeric())
+            scriptLimits.time = std::chrono::milliseconds(std::max<int64_t>(0, v->ToLong()));
+        if (auto v = Optional(server, "StopFlag"); v && v->IsObject())
+            if (auto flag = std::dynamic_pointer_cast<StopFlag>(v->ToObject())) scriptLimits.stop = flag->Flag();
+        sh_->SetLimits(scriptLimits);
 
         // Script text sent by a client (key Script) is never loaded: only files of the server run.
         if (request_->Exists(KeyScriptPath)) {

@@ -240,6 +240,9 @@ Bytes DecompressZstd(std::span<const uint8_t> data, size_t maxSize,
     std::vector<Frame> frames;
     size_t stated = 0;
     bool allStated = true;
+    // The frames are listed for decompressing them side by side; a body of many tiny or empty frames
+    // (millions from a few megabytes) would make the list larger than the output: it is read in one go.
+    constexpr size_t MaxListedFrames = 4096;
     for (size_t at = 0; at < data.size();) {
         const size_t n = ZSTD_findFrameCompressedSize(data.data() + at, data.size() - at);
         if (ZSTD_isError(n)) RaiseZstd(n);
@@ -250,7 +253,8 @@ Bytes DecompressZstd(std::span<const uint8_t> data, size_t maxSize,
         else if (size > maxSize - stated)
             RaiseLimit(maxSize);
         else {
-            frames.push_back({at, n, static_cast<size_t>(size), stated});
+            if (frames.size() < MaxListedFrames) frames.push_back({at, n, static_cast<size_t>(size), stated});
+            else allStated = false;
             stated += static_cast<size_t>(size);
         }
         at += n;

@@ -1,11 +1,13 @@
 #include "platform/db/SqliteConnection.h"
 
-#define SQLITE_HAS_CODEC 1
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <climits>
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <unordered_map>
 
@@ -92,6 +94,20 @@ Variant ColumnValue(sqlite3_stmt* st, int i) {
     }
 }
 
+// COMMIT or END [TRANSACTION]: the statement that ends a transaction (RELEASE of a savepoint that
+// began one is the caller's to undo, as SqliteSavepoint does).
+bool IsCommit(sqlite3_stmt* st) {
+    const char* sql = sqlite3_sql(st);
+    while (sql && std::isspace(static_cast<unsigned char>(*sql))) ++sql;
+    if (!sql) return false;
+    std::string_view text(sql);
+    auto starts = [&](std::string_view word) {
+        return text.size() >= word.size() && EqualsNoCase(text.substr(0, word.size()), word) &&
+               (text.size() == word.size() || !std::isalnum(static_cast<unsigned char>(text[word.size()])));
+    };
+    return starts("COMMIT") || starts("END");
+}
+
 // True when nothing but blanks, semicolons and comments follow the first statement.
 bool NothingFollows(sqlite3* db, const char* tail) {
     while (tail && *tail) {
@@ -108,6 +124,12 @@ bool NothingFollows(sqlite3* db, const char* tail) {
 
 } // namespace
 
+int KeySqliteHandle(sqlite3* db, std::string_view password) {
+    int rc = sqlite3_key(db, password.data(), static_cast<int>(password.size()));
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA cipher_compatibility = 3", nullptr, nullptr, nullptr);
+    return rc;
+}
+
 struct SqliteConnection::Impl {
     sqlite3* db = nullptr;
     std::string path;
@@ -117,6 +139,9 @@ struct SqliteConnection::Impl {
     bool confined = false;
     bool rowsAsContent = false;
     int affected = 0;
+    ConfinedLimits limits;
+    std::atomic<int64_t> deadline{0}; // steady-clock ticks; 0: none
+    std::atomic<bool> timedOut{false};
 
     void Close() {
         if (db) sqlite3_close_v2(db);
@@ -125,6 +150,7 @@ struct SqliteConnection::Impl {
         password.clear();
         readOnly = false;
         confined = false;
+        limits = {};
     }
     sqlite3* Need() const {
         if (!db) Raise(dberr::NotOpen, lastError.empty() ? "The database is not open" : "The database is not open: " + lastError);
@@ -138,14 +164,47 @@ struct SqliteConnection::Impl {
             RaiseMessage(std::move(msg));
         }
     }
+    // The failure of the statement just stepped; one stopped by its time limit says so.
+    [[noreturn]] void Fail() { Fail(sqlite3_errcode(db), sqlite3_errmsg(db)); }
+    [[noreturn]] void Fail(int code, std::string message) {
+        if (code == SQLITE_INTERRUPT && timedOut)
+            Raise(dberr::TimedOut, "The statement ran longer than " + std::to_string(limits.statementTime.count()) +
+                                       " ms and was stopped");
+        RaiseMessage(std::move(message));
+    }
+    static int Progress(void* self) {
+        auto* im = static_cast<Impl*>(self);
+        if (im->limits.stop && im->limits.stop->load()) return 1;
+        int64_t end = im->deadline.load(std::memory_order_relaxed);
+        if (end && std::chrono::steady_clock::now().time_since_epoch().count() > end) {
+            im->timedOut = true;
+            return 1;
+        }
+        return 0;
+    }
+    void WatchProgress() {
+        if (db && confined) sqlite3_progress_handler(db, 1000, &Impl::Progress, this);
+    }
+    // The time limit of one statement, from its first step to its end.
+    struct Clock {
+        Impl& im;
+        explicit Clock(Impl& i) : im(i) {
+            im.timedOut = false;
+            auto limit = im.limits.statementTime;
+            im.deadline = im.confined && limit.count() > 0
+                              ? (std::chrono::steady_clock::now() + limit).time_since_epoch().count()
+                              : 0;
+        }
+        ~Clock() { im.deadline = 0; }
+        Clock(const Clock&) = delete;
+        Clock& operator=(const Clock&) = delete;
+    };
     // Opens, applies the key and proves the file readable; returns the failure text or "".
     std::string OpenChecked(const std::string& file, const std::string& pw, int flags) {
         sqlite3* h = nullptr;
         int rc = sqlite3_open_v2(file.c_str(), &h, flags, nullptr);
         std::string err;
-        if (rc == SQLITE_OK && !pw.empty()) {
-            rc = sqlite3_key(h, pw.data(), static_cast<int>(pw.size()));
-        }
+        if (rc == SQLITE_OK && !pw.empty()) rc = KeySqliteHandle(h, pw);
         if (rc == SQLITE_OK) {
             sqlite3_busy_timeout(h, 5000);
             rc = sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
@@ -289,6 +348,7 @@ std::shared_ptr<cRecordset> SqliteConnection::Query(std::string_view sqlText, st
         ~HoldLock() { sqlite3_mutex_leave(m); }
     } hold{sqlite3_db_mutex(db)};
     sqlite3_mutex_enter(hold.m);
+    Impl::Clock clock(*p_);
     d.pos = 0;
     d.connection = weak_from_this().expired() ? std::weak_ptr<SqliteConnection>()
                                               : std::static_pointer_cast<SqliteConnection>(shared_from_this());
@@ -298,7 +358,7 @@ std::shared_ptr<cRecordset> SqliteConnection::Query(std::string_view sqlText, st
         for (;;) {
             int rc = sqlite3_step(st);
             if (rc == SQLITE_DONE) break;
-            if (rc != SQLITE_ROW) RaiseDb(db);
+            if (rc != SQLITE_ROW) p_->Fail();
             if (first) {
                 sqlite3_value* key = sqlite3_column_value(st, 0);
                 bool keyed = sqlite3_value_type(key) == SQLITE_INTEGER;
@@ -333,7 +393,7 @@ std::shared_ptr<cRecordset> SqliteConnection::Query(std::string_view sqlText, st
     for (;;) {
         int rc = sqlite3_step(st);
         if (rc == SQLITE_DONE) break;
-        if (rc != SQLITE_ROW) RaiseDb(db);
+        if (rc != SQLITE_ROW) p_->Fail();
         Row row;
         row.values.reserve(n);
         if (first) {
@@ -351,6 +411,7 @@ std::shared_ptr<cRecordset> SqliteConnection::Query(std::string_view sqlText, st
 bool SqliteConnection::ExecuteSql(std::string_view sqlText, std::span<const Variant> params) {
     p_->lastError.clear();
     p_->affected = 0;
+    const bool hadTransaction = InTransaction();
     try {
         sqlite3* db = p_->Need();
         PreparedText text = PrepareText(sqlText, params);
@@ -367,14 +428,25 @@ bool SqliteConnection::ExecuteSql(std::string_view sqlText, std::span<const Vari
                 Raise(vberr::InvalidCall, "Bound values need a single statement");
             Bind(db, s.st, boundOnce ? std::span<const Variant>() : std::span<const Variant>(text.params));
             boundOnce = true;
+            Impl::Clock clock(*p_);
             int rc;
             while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {}
-            if (rc != SQLITE_DONE) RaiseDb(db);
+            if (rc != SQLITE_DONE) {
+                // A commit that fails keeps its transaction open, as does a failure after a BEGIN of
+                // this text: every later write would land in it and be lost at close. It is undone,
+                // and the caller hears of the failure once.
+                int code = sqlite3_errcode(db);
+                std::string msg = sqlite3_errmsg(db);
+                if (InTransaction() && (!hadTransaction || IsCommit(s.st)))
+                    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                p_->Fail(code, std::move(msg));
+            }
             p_->affected += sqlite3_changes(db);
         }
         return true;
     } catch (const VbError& e) {
         p_->lastError = e.Description();
+        if (!hadTransaction && InTransaction()) sqlite3_exec(p_->db, "ROLLBACK", nullptr, nullptr, nullptr);
         return false;
     }
 }
@@ -405,7 +477,7 @@ void SqliteConnection::BackupTo(const std::string& path) {
     std::string err;
     sqlite3* dst = nullptr;
     if (sqlite3_open_v2(tmpl.c_str(), &dst, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
-        (!p_->password.empty() && sqlite3_key(dst, p_->password.data(), static_cast<int>(p_->password.size())) != SQLITE_OK)) {
+        (!p_->password.empty() && KeySqliteHandle(dst, p_->password) != SQLITE_OK)) {
         err = dst ? sqlite3_errmsg(dst) : "cannot open the backup file";
     } else if (sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main")) {
         int rc;
@@ -436,30 +508,86 @@ void SqliteConnection::BackupTo(const std::string& path) {
 }
 
 namespace {
+bool Listed(const char* name, std::initializer_list<const char*> list) {
+    if (!name) return false;
+    for (const char* n : list)
+        if (EqualsNoCase(name, n)) return true;
+    return false;
+}
+
+// The SQL functions outside callers may use: the core's, dates, aggregates and windows. Not the ones
+// that read the engine's insides (rtreenode, fts3_tokenizer, sqlite_compileoption_get, the cipher's own)
+// or that nothing of ours needs.
+bool AllowedFunction(const char* name) {
+    return Listed(name, {"abs", "char", "coalesce", "concat", "concat_ws", "format", "glob", "hex", "if", "ifnull",
+                         "iif", "instr", "last_insert_rowid", "changes", "total_changes", "length", "octet_length",
+                         "like", "likelihood", "likely", "unlikely", "lower", "upper", "ltrim", "rtrim", "trim", "max",
+                         "min", "nullif", "printf", "quote", "random", "randomblob", "replace", "round", "sign",
+                         "substr", "substring", "typeof", "unhex", "unicode", "zeroblob", "sqlite_version", "date",
+                         "time", "datetime", "julianday", "unixepoch", "strftime", "timediff", "current_date",
+                         "current_time", "current_timestamp", "avg", "count", "group_concat", "string_agg", "sum",
+                         "total", "row_number", "rank", "dense_rank", "percent_rank", "cume_dist", "ntile", "lag",
+                         "lead", "first_value", "last_value", "nth_value",
+                         // what ALTER TABLE runs inside (callers cannot call these themselves)
+                         "sqlite_rename_column", "sqlite_rename_table", "sqlite_rename_test", "sqlite_drop_column",
+                         "sqlite_rename_quotefix"});
+}
+
+// Pragmas that ask about the schema or read a harmless value; database_list (the file's path),
+// function and module lists, compile options and the cipher's settings are not among them.
+bool SchemaQuestion(const char* pragma) {
+    return Listed(pragma, {"table_info", "table_xinfo", "table_list", "index_list", "index_info", "index_xinfo",
+                           "foreign_key_list", "foreign_key_check", "integrity_check", "quick_check"});
+}
+bool HarmlessValue(const char* pragma) {
+    return Listed(pragma, {"user_version", "schema_version", "application_id", "page_size", "page_count",
+                           "freelist_count", "encoding", "foreign_keys", "auto_vacuum", "journal_mode"});
+}
+
 int ConfinedAuthorizer(void*, int action, const char* arg1, const char* arg2, const char*, const char*) {
     switch (action) {
     case SQLITE_ATTACH:
-    case SQLITE_DETACH: return SQLITE_DENY;
-    case SQLITE_FUNCTION: return arg2 && EqualsNoCase(arg2, "load_extension") ? SQLITE_DENY : SQLITE_OK;
-    case SQLITE_PRAGMA: {
-        if (!arg2) return SQLITE_OK; // reads the value
-        for (const char* schemaQuestion : {"table_info", "table_xinfo", "index_list", "index_info", "index_xinfo",
-                                           "foreign_key_list", "foreign_key_check", "integrity_check", "quick_check"})
-            if (arg1 && EqualsNoCase(arg1, schemaQuestion)) return SQLITE_OK;
-        return SQLITE_DENY;
+    case SQLITE_DETACH:
+    case SQLITE_CREATE_VTABLE: return SQLITE_DENY;
+    case SQLITE_FUNCTION: return AllowedFunction(arg2) ? SQLITE_OK : SQLITE_DENY;
+    case SQLITE_PRAGMA: return SchemaQuestion(arg1) || (!arg2 && HarmlessValue(arg1)) ? SQLITE_OK : SQLITE_DENY;
+    case SQLITE_READ: {
+        // A pragma read as a table (pragma_database_list) is the pragma itself.
+        constexpr std::string_view prefix = "pragma_";
+        if (arg1 && std::string_view(arg1).size() > prefix.size() && EqualsNoCase(std::string_view(arg1).substr(0, prefix.size()), prefix)) {
+            const char* pragma = arg1 + prefix.size();
+            return SchemaQuestion(pragma) || HarmlessValue(pragma) ? SQLITE_OK : SQLITE_DENY;
+        }
+        return SQLITE_OK;
     }
     default: return SQLITE_OK;
     }
 }
 } // namespace
 
-void SqliteConnection::Confine() {
+void SqliteConnection::Confine(const ConfinedLimits& limits) {
     sqlite3* db = p_->Need();
+    const int valueBytes = static_cast<int>(std::clamp<size_t>(limits.valueBytes, 1024, INT_MAX));
     sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, valueBytes);
+    sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, valueBytes);
+    sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 1000);
+    sqlite3_limit(db, SQLITE_LIMIT_TRIGGER_DEPTH, 10);
+    for (auto [option, on] : {std::pair{SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0}, {SQLITE_DBCONFIG_DEFENSIVE, 1},
+                              {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0}, {SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0},
+                              {SQLITE_DBCONFIG_ENABLE_ATTACH_CREATE, 0}, {SQLITE_DBCONFIG_ENABLE_ATTACH_WRITE, 0}})
+        sqlite3_db_config(db, option, on, nullptr);
     sqlite3_set_authorizer(db, ConfinedAuthorizer, nullptr);
+    p_->limits = limits;
     p_->confined = true;
+    p_->WatchProgress();
 }
+
+void SqliteConnection::Interrupt() {
+    if (p_->db) sqlite3_interrupt(p_->db);
+}
+
+void SqliteConnection::LimitEngineMemory(int64_t bytes) { sqlite3_hard_heap_limit64(bytes); }
 
 bool SqliteConnection::Confined() const { return p_->db && p_->confined; }
 void SqliteConnection::QueryRowsAsContent(bool on) { p_->rowsAsContent = on; }
@@ -474,6 +602,8 @@ void SqliteConnection::TakeDatabaseOf(SqliteConnection& other) {
     std::swap(p_->readOnly, other.p_->readOnly);
     std::swap(p_->confined, other.p_->confined);
     std::swap(p_->rowsAsContent, other.p_->rowsAsContent);
+    std::swap(p_->limits, other.p_->limits);
+    p_->WatchProgress(); // the time limit is watched by this connection now
     p_->lastError.clear();
     p_->affected = 0;
     other.p_->Close();
@@ -533,8 +663,12 @@ void SqliteConnection::ApplyChanges(RecordsetData& d) {
             RaiseDb(db);
         }
         Bind(db, s.st, vals);
-        const bool done = sqlite3_step(s.st) == SQLITE_DONE;
-        if (!done) RaiseDb(db);
+        bool done;
+        {
+            Impl::Clock clock(*p_);
+            done = sqlite3_step(s.st) == SQLITE_DONE;
+        }
+        if (!done) p_->Fail();
         // The values are bound without a copy: nothing may point at them once this row is written.
         sqlite3_reset(s.st);
         sqlite3_clear_bindings(s.st);

@@ -1,5 +1,7 @@
 #pragma once
 // A connection to one SQLite database file (SQLCipher: a password encrypts the file; none = plain SQLite).
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -10,6 +12,8 @@
 
 #include "platform/core/DispatchObject.h"
 #include "platform/core/Variant.h"
+
+struct sqlite3;
 
 namespace pv {
 
@@ -22,7 +26,21 @@ inline constexpr int32_t NotOpen = 3704;         // the connection is not open
 inline constexpr int32_t NoCurrentRow = 3021;    // BOF or EOF: no current row
 inline constexpr int32_t NotUpdatable = 3251;    // the recordset cannot be written back
 inline constexpr int32_t RowNotFound = -2147217864; // an update or delete found its row gone
+inline constexpr int32_t TimedOut = -2147217871;    // 0x80040E31: a statement ran past its time limit
 } // namespace dberr
+
+// Applies the password to a handle just opened, in the file format every earlier build wrote (SQLCipher
+// 3's settings), so that existing databases and exchanged icon database files open unchanged and files
+// written now open in earlier installations. SQLite's result code.
+int KeySqliteHandle(sqlite3* db, std::string_view password);
+
+// What a confined connection may do besides reaching no other file.
+struct ConfinedLimits {
+    size_t valueBytes = size_t(32) << 20;          // the longest text, blob or SQL text
+    std::chrono::milliseconds statementTime{5000}; // each statement; 0: unlimited
+    // Set by whoever stops the process: running statements end at once.
+    std::shared_ptr<const std::atomic<bool>> stop;
+};
 
 class SqliteConnection : public DispatchObject {
 public:
@@ -87,10 +105,18 @@ public:
     void BackupTo(const std::string& path);
 
     // For SQL from outside callers: no ATTACH or DETACH (so no other database file is reached), no
-    // extension loading, and pragmas only to read a value or to ask about the schema (table_info and
-    // the like). Holds until the connection is closed.
-    void Confine();
+    // extension loading, only the SQL functions of an allow-list (the core, date, aggregate and window
+    // functions), pragmas only to ask about the schema or read a harmless value (never the file's
+    // path), the schema and its shadow tables safe from direct writes, values and SQL text no longer
+    // than limits.valueBytes, and every statement interrupted after limits.statementTime (the caller
+    // gets dberr::TimedOut). Holds until the connection is closed.
+    void Confine(const ConfinedLimits& limits = {});
     bool Confined() const;
+    // Interrupts what runs on the connection now (from any thread).
+    void Interrupt();
+    // The most memory SQLite may hold in the whole process (0: no limit); beyond it allocations fail
+    // and the statement gets "out of memory".
+    static void LimitEngineMemory(int64_t bytes);
 
     // For connections whose recordsets are mostly passed on as content (a server's answers): Query
     // writes the rows as content straight from the statement, and the recordset reads them into rows

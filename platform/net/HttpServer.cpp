@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -24,10 +25,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A refused caller that sends its body without waiting for "100 Continue" has it read and dropped, so
+// that it gets its answer rather than a reset; one that takes longer than this is cut off.
+constexpr auto kDrainTime = std::chrono::seconds(2);
+
 // One connection as the watchdog sees it; phases change on the connection's thread.
 struct Connection {
-    enum Phase : int { Headers, Body, Busy };
+    enum Phase : int { Headers, Body, Busy, Draining };
     int fd = -1;
+    std::string address;             // the client's, without the port
+    std::atomic<bool> overflow{false}; // came beyond the limits with nothing idle to make room: gets 503
     std::atomic<int> phase{Headers};
     std::atomic<int64_t> since{0};   // Clock ticks: start of the phase
     std::atomic<size_t> received{0}; // body bytes so far
@@ -42,6 +49,7 @@ struct Connection {
 struct RequestState {
     HttpServerRequest request;
     bool rejected = false;
+    std::optional<HttpServerResponse> refusal; // queued once the body sent along is read
     std::atomic<unsigned>* active = nullptr; // counts this request while set
     MemoryBudget::Lease memory;
     ~RequestState() {
@@ -65,12 +73,17 @@ MHD_Result Queue(MHD_Connection* connection, const HttpServerResponse& r) {
     return ok;
 }
 
-MHD_Result QueueStatus(MHD_Connection* connection, int status) {
+HttpServerResponse StatusResponse(int status) {
     HttpServerResponse r;
     r.status = status;
     std::string text = HttpServer::ReasonPhrase(status);
     r.body.assign(text.begin(), text.end());
     r.AddHeader("Content-Type", "text/plain; charset=utf-8");
+    return r;
+}
+
+MHD_Result QueueStatus(MHD_Connection* connection, int status) {
+    HttpServerResponse r = StatusResponse(status);
     r.AddHeader("Connection", "close");
     return Queue(connection, r);
 }
@@ -119,7 +132,9 @@ struct HttpServer::Impl {
             auto* conn = new Connection; // owned by the list until the connection closes
             const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
             conn->fd = info ? info->connect_fd : -1;
+            conn->address = ClientAddress(c);
             conn->Enter(Connection::Headers);
+            self->MakeRoomFor(*conn);
             self->connections.insert(conn);
             *socketContext = conn;
         } else {
@@ -129,6 +144,47 @@ struct HttpServer::Impl {
             delete conn;
             *socketContext = nullptr;
         }
+    }
+
+    static std::string ClientAddress(MHD_Connection* c) {
+        const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+        if (!info || !info->client_addr) return {};
+        char text[INET6_ADDRSTRLEN] = {};
+        const sockaddr* a = info->client_addr;
+        if (a->sa_family == AF_INET)
+            inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a)->sin_addr, text, sizeof text);
+        else if (a->sa_family == AF_INET6)
+            inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr, text, sizeof text);
+        return text;
+    }
+
+    // Under the connection list's lock. A connection beyond a client address's share, or beyond the
+    // limit of open connections, takes the place of the longest idle one (of that address, or of any);
+    // without one it is answered 503. Idle: waiting for the headers of a request.
+    void MakeRoomFor(Connection& fresh) {
+        size_t open = 0, fromSame = 0;
+        for (Connection* c : connections) {
+            if (c->closing) continue;
+            ++open;
+            fromSame += c->address == fresh.address;
+        }
+        const size_t share = std::max<size_t>(4, settings.maxOpenConnections / 4);
+        if (fromSame >= share) {
+            if (!CloseLongestIdle(&fresh.address)) fresh.overflow = true;
+        } else if (open >= settings.maxOpenConnections) {
+            if (!CloseLongestIdle(nullptr)) fresh.overflow = true;
+        }
+    }
+    bool CloseLongestIdle(const std::string* address) {
+        Connection* oldest = nullptr;
+        for (Connection* c : connections)
+            if (!c->closing && c->fd >= 0 && c->phase == Connection::Headers && (!address || c->address == *address) &&
+                (!oldest || c->since < oldest->since))
+                oldest = c;
+        if (!oldest) return false;
+        oldest->closing = true;
+        ::shutdown(oldest->fd, SHUT_RDWR);
+        return true;
     }
 
     // Closes connections whose headers or body arrive too slowly (they would hold a slot for ever).
@@ -146,6 +202,8 @@ struct HttpServer::Impl {
                 bool slow = false;
                 if (phase == Connection::Headers) {
                     slow = elapsed > headerLimit;
+                } else if (phase == Connection::Draining) {
+                    slow = elapsed > kDrainTime;
                 } else if (phase == Connection::Body && settings.minBodyBytesPerSec > 0) {
                     auto allowed = headerLimit + duration<double>(double(c->received.load()) / double(settings.minBodyBytesPerSec));
                     slow = elapsed > allowed;
@@ -174,7 +232,7 @@ struct HttpServer::Impl {
         if (*uploadSize > 0) {
             size_t n = *uploadSize;
             *uploadSize = 0;
-            if (state->rejected) return MHD_YES;
+            if (state->rejected) return MHD_YES; // dropped; the watchdog bounds how long this goes on
             auto& body = state->request.body;
             // A body without a length is checked as it grows; past a limit the connection ends.
             if (body.size() + n > self->settings.maxRequestBytes) return MHD_NO;
@@ -185,7 +243,12 @@ struct HttpServer::Impl {
             if (conn) conn->received += n;
             return MHD_YES;
         }
-        if (state->rejected) return MHD_YES;
+        if (state->rejected) {
+            if (!state->refusal) return MHD_YES; // answered already
+            HttpServerResponse refusal = std::move(*state->refusal);
+            state->refusal.reset();
+            return Queue(connection, refusal);
+        }
         if (conn) conn->Enter(Connection::Busy);
         state->request.cookies = ParseCookieHeader(state->request.Header("Cookie"));
         HttpServerResponse response;
@@ -200,10 +263,24 @@ struct HttpServer::Impl {
     // The headers are in: the request is counted, checked and given its memory before any body is read.
     MHD_Result Admit(MHD_Connection* connection, RequestState& state, Connection* conn) {
         if (conn) conn->Enter(Connection::Busy);
-        auto refuse = [&](int status) {
+        // A refused request holds no slot and no memory. A caller waiting for "100 Continue" gets the
+        // answer at once and never sends its body; another sends it anyway, and closing on it would reset
+        // the connection before the answer is read: the body is read and dropped first.
+        auto refuseWith = [&](HttpServerResponse r) {
             state.rejected = true;
-            return QueueStatus(connection, status);
+            if (state.active) {
+                --active;
+                state.active = nullptr;
+            }
+            r.AddHeader("Connection", "close");
+            if (EqualsNoCase(TrimChars(state.request.Header("Expect"), kSpaceAndTab), "100-continue"))
+                return Queue(connection, r);
+            state.refusal = std::move(r);
+            if (conn) conn->Enter(Connection::Draining);
+            return MHD_YES;
         };
+        auto refuse = [&](int status) { return refuseWith(StatusResponse(status)); };
+        if (conn && conn->overflow) return refuse(503);
         if (active.fetch_add(1) >= settings.maxConnections) {
             --active;
             return refuse(503);
@@ -217,11 +294,7 @@ struct HttpServer::Impl {
             } catch (...) {
                 return refuse(500);
             }
-            if (!ok) {
-                state.rejected = true;
-                r.AddHeader("Connection", "close");
-                return Queue(connection, r);
-            }
+            if (!ok) return refuseWith(std::move(r));
         }
         std::string length = state.request.Header("Content-Length");
         unsigned long long n = 0;
@@ -279,7 +352,9 @@ void HttpServer::Start() {
         flags, s.port, nullptr, nullptr, &Impl::OnRequest, impl_.get(), MHD_OPTION_SOCK_ADDR,
         reinterpret_cast<sockaddr*>(&addr), MHD_OPTION_NOTIFY_COMPLETED, &Impl::OnCompleted, impl_.get(),
         MHD_OPTION_NOTIFY_CONNECTION, &Impl::OnConnection, impl_.get(), MHD_OPTION_CONNECTION_LIMIT,
-        std::max(s.maxOpenConnections, s.maxConnections), MHD_OPTION_CONNECTION_TIMEOUT, s.idleTimeoutSec,
+        // Room beyond the limit, so that a connection past it is seen (and takes an idle one's place or
+        // is answered 503) rather than closed unread.
+        std::max(s.maxOpenConnections, s.maxConnections) * 3 / 2 + 16, MHD_OPTION_CONNECTION_TIMEOUT, s.idleTimeoutSec,
         MHD_OPTION_END);
     if (!impl_->daemon)
         Raise(vberr::PermissionDenied,

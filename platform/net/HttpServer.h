@@ -40,7 +40,9 @@ struct HttpServerSettings {
     uint16_t port = 0;                            // 0: any free port (read it back with Port())
     size_t maxRequestBytes = size_t(64) << 20;    // larger bodies are answered with 413
     unsigned maxConnections = 64;                 // requests being read or handled at once; more get 503
-    unsigned maxOpenConnections = 256;            // connections at all (waiting ones included); more are closed
+    unsigned maxOpenConnections = 256;            // connections at all (waiting ones included); a client
+                                                  // address has a quarter of them; one more takes the
+                                                  // place of the longest idle one, or gets 503
     unsigned idleTimeoutSec = 30;                 // a connection silent this long is closed
     unsigned headerTimeoutSec = 10;               // the headers of a request must be complete this long after
                                                   // the connection opened or its last answer went out

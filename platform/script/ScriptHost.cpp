@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include "platform/core/VbError.h"
+#include "platform/script/LuaPatterns.h"
 
 namespace pv {
 
@@ -49,7 +50,9 @@ struct ScriptHost::Impl {
     size_t memoryUsed = 0;
     bool memoryLimitHit = false;
     uint64_t instructionsUsed = 0;
-    bool instructionLimitHit = false;
+    bool instructionLimitHit = false; // the instruction count, the time or a stop ended the script
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+    const char* limitText = "";
     int depth = 0;
     int32_t pendingNumber = 0;
     ScriptError lastError;
@@ -91,13 +94,27 @@ void* Allocate(void* ud, void* ptr, size_t osize, size_t nsize) {
     return p;
 }
 
-void CountHook(lua_State* L, lua_Debug*) {
+} // namespace
+
+// Raises the script error that ends a script past its limits; nothing when it may go on.
+void CheckScriptLimits(lua_State* L) {
     Impl* im = GetImpl(L);
-    im->instructionsUsed += kHookPeriod;
-    if (im->instructionsUsed > im->limits.instructions) {
-        im->instructionLimitHit = true;
-        luaL_error(L, "script ran too long (instruction limit reached)");
-    }
+    if (im->instructionLimitHit) luaL_error(L, "%s", im->limitText);
+    const char* why = nullptr;
+    if (im->instructionsUsed > im->limits.instructions) why = "script ran too long (instruction limit reached)";
+    else if (im->limits.stop && im->limits.stop->load()) why = "script stopped (the host is stopping)";
+    else if (std::chrono::steady_clock::now() > im->deadline) why = "script ran too long (time limit reached)";
+    if (!why) return;
+    im->instructionLimitHit = true;
+    im->limitText = why;
+    luaL_error(L, "%s", why);
+}
+
+namespace {
+
+void CountHook(lua_State* L, lua_Debug*) {
+    GetImpl(L)->instructionsUsed += kHookPeriod;
+    CheckScriptLimits(L);
 }
 
 // Every C function called by Lua runs its body through Guard: C++ exceptions must not cross Lua's
@@ -412,7 +429,7 @@ int GuardedProtectedCall(lua_State* L) {
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, n, LUA_MULTRET);
-    if (GetImpl(L)->instructionLimitHit) return luaL_error(L, "script ran too long (instruction limit reached)");
+    if (GetImpl(L)->instructionLimitHit) CheckScriptLimits(L);
     return lua_gettop(L);
 }
 
@@ -479,6 +496,7 @@ int OpenSandbox(lua_State* L) {
     lua_pushnil(L);
     lua_setfield(L, -2, "dump");
     lua_pop(L, 1);
+    ReplacePatternFunctions(L);
     // Package loaders of luaL_requiref live in the registry; the script cannot reach them, but
     // there is no reason to keep them.
     lua_pushnil(L);
@@ -586,6 +604,7 @@ void ScriptHost::Impl::Close() {
     // Finalizers run now; give them a fresh budget so a slow one ends on the limit, not on a leftover.
     instructionsUsed = 0;
     instructionLimitHit = false;
+    deadline = std::chrono::steady_clock::time_point::max();
     lua_close(L);
     L = nullptr;
 }
@@ -615,6 +634,8 @@ bool ScriptHost::Impl::Protected(const std::function<int(lua_State*)>& fn) {
         instructionsUsed = 0;
         instructionLimitHit = false;
         memoryLimitHit = false;
+        deadline = limits.time.count() > 0 ? std::chrono::steady_clock::now() + limits.time
+                                           : std::chrono::steady_clock::time_point::max();
         lua_sethook(L, CountHook, LUA_MASKCOUNT, kHookPeriod);
     }
     pendingNumber = 0;
@@ -739,6 +760,8 @@ void ScriptHost::ClearScript() {
     ClearError();
     impl_->Open();
 }
+
+void ScriptHost::SetLimits(const Limits& limits) { impl_->limits = limits; }
 
 void ScriptHost::RegisterCreatable(std::string_view className, ObjectFactory factory) {
     std::string lower = Lower(className);

@@ -31,10 +31,12 @@
 // - Errors raised by the object (VbError) become script errors at the calling line.
 //
 // Limits: each top-level entry (LoadScriptText, ExecuteLine, CallProcedure) may run a bounded number
-// of Lua instructions (pcall cannot keep a script alive past it), and the Lua heap of the host is
-// bounded (running out is an ordinary script error). The count covers Lua instructions, not the time
-// spent inside one library call. Script errors never throw: they set LastErrorText, raise Error and
+// of Lua instructions and, when set, for a bounded time (pcall cannot keep a script alive past either;
+// pattern matching of the string library counts too), and the Lua heap of the host is bounded
+// (running out is an ordinary script error). Time spent inside an object's member is not counted. Script errors never throw: they set LastErrorText, raise Error and
 // make the call return false.
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -60,6 +62,8 @@ public:
     struct Limits {
         size_t memoryBytes = size_t(256) << 20;
         uint64_t instructions = 200'000'000;
+        std::chrono::milliseconds time{0};              // each top-level entry; 0: no limit
+        std::shared_ptr<const std::atomic<bool>> stop;  // once set, the running script ends
     };
     using ObjectFactory = std::function<std::shared_ptr<DispatchObject>()>;
 
@@ -93,6 +97,8 @@ public:
     void ClearScript();
 
     void RegisterCreatable(std::string_view className, ObjectFactory factory);
+    // Limits of the next top-level entries.
+    void SetLimits(const Limits& limits);
 
     // "Line <n>: <description>", or just the description when the line is unknown; empty after a
     // call that succeeded (every entry call starts by clearing it).

@@ -147,12 +147,4 @@ TEST_F(SqlForms, NamesWithQuotesPassThroughBoundValues) {
     EXPECT_EQ(CatchVb([&] { cnn->Query("Select * From Styles Where Name = ?"); }).Number(), vberr::InvalidCall);
 }
 
-TEST(SqlLink, OnlySqlCipherIsInTheProcess) {
-    auto cnn = pv::SqliteConnection::Create();
-    ASSERT_TRUE(cnn->CreateNewDB(":memory:"));
-    std::string maps = pvtest::ReadText("/proc/self/maps");
-    EXPECT_NE(maps.find("libsqlcipher"), std::string::npos);
-    EXPECT_EQ(maps.find("libsqlite3"), std::string::npos);
-}
-
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <chrono>
 
 #include "platform/core/DispatchObject.h"
@@ -220,6 +222,54 @@ TEST(ScriptHost, RunawayScriptsEnd) {
     // The host is still usable afterwards.
     EXPECT_TRUE(host.ExecuteLine("ok = 1 + 1"));
     EXPECT_EQ(host.GetGlobal("ok"), Variant(2));
+}
+
+// A time limit holds inside the string library's pattern matching too (a pattern that backtracks over a
+// long subject runs as one instruction), and a stop ends a running script at once.
+TEST(ScriptHost, TimeLimitAndStopHoldInsidePatterns) {
+    ScriptHost::Limits limits;
+    limits.time = std::chrono::milliseconds(300);
+    limits.stop = std::make_shared<std::atomic<bool>>(false);
+    ScriptHost host("Lua", limits);
+    const char* slow[] = {
+        "return string.rep('a', 200000):find(string.rep('a*', 12) .. 'b')",
+        "return (string.rep('a', 300000):gsub('(.-)b', '%1'))",
+        "for w in string.rep('x', 300000):gmatch('.-y') do end",
+    };
+    for (const char* code : slow) {
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(host.ExecuteLine(code)) << code;
+        EXPECT_NE(host.LastErrorText().find("time limit"), std::string::npos) << code << ": " << host.LastErrorText();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << code;
+    }
+    // The functions still work as Lua's own.
+    ASSERT_TRUE(host.ExecuteLine(R"LUA(
+        a, b, c = ("key = value"):find("(%w+)%s*=%s*(%w+)")
+        d = ("hello world"):gsub("o", {o = "0"})
+        e = ("x1y22z333"):gsub("%d+", function(n) return "<" .. #n .. ">" end)
+        f = {} for k, v in ("a=1, b=2"):gmatch("(%w+)=(%w+)") do f[#f + 1] = k .. v end
+        g = ("THE (quick) fox"):find("%((%a+)%)")
+        h = ("abc"):gsub("", "-")
+        i = ("hello"):match("()ll()")
+        j = ("f(a(b)c)d"):match("%b()")
+        k = ("THE quick"):find("%f[%a]%a+", 4)
+        l = ("a.b"):find(".", 1, true)
+        r = table.concat({a, b, c, d, e, table.concat(f, ","), g, h, i, j, k, l}, "|")
+    )LUA")) << host.LastErrorText();
+    EXPECT_EQ(host.GetGlobal("r").ToString(), "1|11|key|hell0 w0rld|x<1>y<2>z<3>|a1,b2|5|-a-b-c-|3|(a(b)c)|5|2");
+    EXPECT_FALSE(host.ExecuteLine("x = ('a'):gsub('a', '%2')"));
+
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the script runs by then; either way it ends
+        const_cast<std::atomic<bool>&>(*limits.stop) = true;
+    });
+    limits.time = std::chrono::milliseconds(0);
+    host.SetLimits(limits);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(host.ExecuteLine("return string.rep('a', 200000):find(string.rep('a*', 12) .. 'b')"));
+    stopper.join();
+    EXPECT_NE(host.LastErrorText().find("stopping"), std::string::npos) << host.LastErrorText();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 TEST(ScriptHost, CreateObjectGlobalsAndClearScript) {

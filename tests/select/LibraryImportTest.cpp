@@ -464,3 +464,24 @@ TEST(IconDatabase, TheExportWritesAFileThatTheMergeReadsBack) {
                           "Themes_ID = 19"),
               2);
 }
+
+// An icon database file written by the build on the earlier engine (SQLCipher 3.4.1) merges as it did.
+TEST(IconDatabase, AFileOfTheEarlierEngineMerges) {
+    Library lib;
+    TempDir dir("engine3");
+    const std::string path = dir.path + "/icons.db";
+    fs::copy_file(fs::path(PV_FIXTURES) / "db" / "engine3" / "icons.db", path);
+    const Bytes before = FileBytes(path);
+    const auto result = li::MergeIconDatabase(lib.cnn, path, kPassword);
+    EXPECT_EQ(result.outcome, li::MergeResult::Outcome::Merged);
+    EXPECT_EQ(result.images, 2);
+    auto rows = lib.Rows("Select i.Zoom, i.Synonyms, s.Name, t.Name, length(i.SVG) From Images i Join Styles s On "
+                         "s.ID = i.Styles_ID Join Themes t On t.ID = i.Themes_ID Where i.Name = 'Fixture_Circle'");
+    ASSERT_EQ(rows->RecordCount(), 1);
+    EXPECT_EQ(rows->ValueMatrix(0, 0).ToDouble(), 90.5);
+    EXPECT_EQ(rows->ValueMatrix(0, 1).ToString(), "round ball");
+    EXPECT_EQ(rows->ValueMatrix(0, 2).ToString(), "Fixture Style");
+    EXPECT_EQ(rows->ValueMatrix(0, 3).ToString(), "Fixture Theme");
+    EXPECT_EQ(rows->ValueMatrix(0, 4).ToInt(), 118);
+    EXPECT_EQ(FileBytes(path), before) << "the file is only read";
+}

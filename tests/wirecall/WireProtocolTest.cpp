@@ -127,6 +127,40 @@ TEST(WireRequest, BadBodiesAreRefusedWithAnError) {
     }
 }
 
+// What a request takes once parsed is told before it is parsed: a small body that inflates to millions
+// of nested arrays is refused, and what is admitted is reserved with its parsed form. Bodies of many
+// empty frames read as their content.
+TEST(WireRequest, ParsedFormCountsAgainstTheLimits) {
+    std::string nested = R"({"Procedure":"p","A":[)";
+    for (int i = 0; i < 200000; ++i) nested += i ? ",[[[]]]" : "[[[]]]";
+    nested += "]}";
+    Limits limits;
+    limits.maxDecompressedBytes = 64 << 20; // the text (1.4 MB) fits; its parsed form (800,000 arrays) does not
+    size_t reserved = 0;
+    limits.reserve = [&](size_t n) { reserved += n; };
+    Bytes body = CryptService::CompressBytesFast(Text(nested));
+    EXPECT_LT(body.size(), size_t(16) << 10);
+    try {
+        ReadRequest(body, limits);
+        ADD_FAILURE() << "accepted";
+    } catch (const VbError& e) {
+        EXPECT_NE(e.Description().find("too complex"), std::string::npos) << e.Description();
+    }
+    reserved = 0;
+    std::string text = R"({"Procedure":"p","List":[1,2,3],"Name":")" + std::string(1000, 'n') + "\"}";
+    ReadRequestResult r = ReadRequest(CryptService::CompressBytesFast(Text(text)), limits);
+    EXPECT_EQ(r.procedure, "p");
+    EXPECT_GE(reserved, text.size() + 1000); // the decompressed text and the parsed form
+
+    // A million empty frames behind the request's frame.
+    Bytes empty = CryptService::CompressBytesFast(Bytes{});
+    Bytes many = CryptService::CompressBytesFast(Text(R"({"Procedure":"q"})"));
+    many.reserve(many.size() + empty.size() * 1000000);
+    for (int i = 0; i < 1000000; ++i) many.insert(many.end(), empty.begin(), empty.end());
+    limits.maxBodyBytes = many.size();
+    EXPECT_EQ(ReadRequest(many, limits).procedure, "q");
+}
+
 TEST(WireAnswer, PayloadRoundTripAndItsGuards) {
     for (auto [form, pack] : kForms) {
         SCOPED_TRACE(form);

@@ -644,7 +644,7 @@ TEST_F(Wirecall, TParseAndTTotalCountFromTheRequestsArrival) {
 TEST_F(Wirecall, CallsTogetherHoldNoMoreMemoryThanTheHostAllows) {
     PageHostSettings s = host->Settings();
     s.maxDecompressedBytes = 1 << 20;
-    s.maxTotalRequestBytes = 300 << 10;
+    s.maxTotalRequestBytes = 400 << 10; // the decompressed request, its parsed form and the extra input
     PageHost small(s);
     small.Start();
     auto client = Client();

@@ -11,4 +11,8 @@ if(TARGET pv_test_wirecall)
   if(TARGET wirecall)
     add_dependencies(pv_test_wirecall wirecall)
   endif()
+  # Some tests run the host as its own process.
+  if(TARGET wirecall_host)
+    add_dependencies(pv_test_wirecall wirecall_host)
+  endif()
 endif()

@@ -1,6 +1,5 @@
 // The two shipped databases. Each is written into a temporary file beside the target, in one
 // transaction with prepared statements, and renamed into place when complete.
-#define SQLITE_HAS_CODEC 1
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/core/OrderedWork.h"
+#include "platform/db/SqliteConnection.h"
 #include "tools/shipdata/ShipData.h"
 
 namespace fs = std::filesystem;
@@ -24,7 +24,7 @@ public:
     Db(const std::string& path, const std::string& password) : path_(path) {
         if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
             Fail("cannot create");
-        if (!password.empty() && sqlite3_key(db_, password.data(), static_cast<int>(password.size())) != SQLITE_OK)
+        if (!password.empty() && pv::KeySqliteHandle(db_, password) != SQLITE_OK)
             Fail("cannot set the password of");
     }
     ~Db() { sqlite3_close_v2(db_); }

@@ -18,7 +18,9 @@
 #include "platform/core/VbError.h"
 #include "platform/core/VbText.h"
 #include "platform/crypt/CryptService.h"
+#include "platform/core/StopFlag.h"
 #include "platform/core/Stopwatch.h"
+#include "platform/db/SqliteConnection.h"
 #include "platform/io/FileSystem.h"
 #include "platform/io/IniFile.h"
 #include "platform/net/HttpServer.h"
@@ -73,6 +75,10 @@ PageHostSettings ParsePageHostSettings(std::string_view iniText, const std::stri
     number("MinBodyBytesPerSec", uint64_t(1) << 34, s.minBodyBytesPerSec);
     number("SessionIdleMinutes", 100000, s.sessionIdleMinutes);
     number("MaxSessions", 1000000, s.maxSessions);
+    number("StatementTimeoutSec", 3600, s.statementTimeoutSec);
+    number("CallTimeoutSec", 3600, s.callTimeoutSec);
+    number("MaxValueBytes", uint64_t(1) << 31, s.maxValueBytes);
+    number("MaxEngineMemoryBytes", uint64_t(1) << 40, s.maxEngineMemoryBytes);
     return s;
 }
 
@@ -168,7 +174,10 @@ struct PageHost::Impl {
         auto request = std::make_shared<HostRequest>(std::move(req.body));
         auto response = std::make_shared<HostResponse>();
         auto server = std::make_shared<HostServer>(folders);
-        ScriptHost page("VBScript");
+        ScriptHost::Limits pageLimits;
+        pageLimits.time = folders.callTime;
+        pageLimits.stop = folders.stop->Flag();
+        ScriptHost page("VBScript", pageLimits);
         std::string library = settings.wirecallLibrary;
         page.RegisterCreatable("Wirecall.cRPC",
                                [library] { return RegFreeLoader().CreateFromDll(library, "cRPC", true); });
@@ -191,6 +200,14 @@ struct PageHost::Impl {
         resp.AddHeader("Content-Type", response->ContentType());
         resp.body = response->TakeBody();
     }
+
+    // Memory a large call freed goes back to the system once no call holds any, rather than staying
+    // with the process for good.
+    void GiveBackFreedMemory() const {
+        if (folders.memory->InUse() != 0) return;
+        if (mallinfo2().fordblks > kKeptFreeBytes) malloc_trim(0);
+    }
+    static constexpr size_t kKeptFreeBytes = size_t(128) << 20;
 };
 
 void KeepFreedMemoryForTheNextCall() {
@@ -217,6 +234,12 @@ void PageHost::Start() {
     impl_->folders.maxDecompressedBytes = s.maxDecompressedBytes;
     impl_->folders.memory = std::make_shared<MemoryBudget>(s.maxTotalRequestBytes);
     impl_->folders.connections = std::make_shared<DataConnectionPool>();
+    impl_->folders.stop = std::make_shared<StopFlag>();
+    impl_->folders.callTime = std::chrono::seconds(s.callTimeoutSec);
+    impl_->folders.database.statementTime = std::chrono::seconds(s.statementTimeoutSec);
+    impl_->folders.database.valueBytes = s.maxValueBytes;
+    impl_->folders.database.stop = impl_->folders.stop->Flag();
+    SqliteConnection::LimitEngineMemory(static_cast<int64_t>(s.maxEngineMemoryBytes));
 
     HttpServerSettings hs;
     hs.bindAddress = s.bindAddress;
@@ -229,13 +252,18 @@ void PageHost::Start() {
     hs.memory = impl_->folders.memory;
     Impl* impl = impl_.get();
     impl_->http = std::make_unique<HttpServer>(
-        hs, [impl](HttpServerRequest& q, HttpServerResponse& r) { impl->Handle(q, r); },
+        hs,
+        [impl](HttpServerRequest& q, HttpServerResponse& r) {
+            impl->Handle(q, r);
+            impl->GiveBackFreedMemory();
+        },
         [impl](const HttpServerRequest& q, HttpServerResponse& r) { return impl->Admit(q, r); });
     impl_->http->Start();
 }
 
 void PageHost::Stop() {
     if (impl_ && impl_->http) {
+        impl_->folders.stop->Stop();
         impl_->http->Stop();
         impl_->http.reset();
         impl_->folders.connections.reset(); // the kept data files close with the host

@@ -29,12 +29,17 @@ struct PageHostSettings {
     size_t minBodyBytesPerSec = 16 << 10;        // slower bodies close the connection
     unsigned sessionIdleMinutes = 20;
     size_t maxSessions = 1000;
+    unsigned statementTimeoutSec = 5;             // each SQL statement of a call; 0: none
+    unsigned callTimeoutSec = 30;                 // the scripts of a call; 0: none
+    size_t maxValueBytes = size_t(32) << 20;     // the longest SQL value or text a database takes
+    size_t maxEngineMemoryBytes = size_t(256) << 20; // what SQLite may hold in the host at once
 };
 
 // Section [Wirecall] of the host's INI file: Bind, Port, AppFolder, DataFolder, PagePath, CallerToken,
 // Wirecall, MaxRequestBytes, MaxDecompressedBytes, MaxTotalRequestBytes, MaxConnections,
-// MaxOpenConnections, HeaderTimeoutSec, MinBodyBytesPerSec, SessionIdleMinutes, MaxSessions. Relative
-// folders are taken from baseFolder. A bad number raises.
+// MaxOpenConnections, HeaderTimeoutSec, MinBodyBytesPerSec, SessionIdleMinutes, MaxSessions,
+// StatementTimeoutSec, CallTimeoutSec, MaxValueBytes, MaxEngineMemoryBytes. Relative folders are taken
+// from baseFolder. A bad number raises.
 PageHostSettings ParsePageHostSettings(std::string_view iniText, const std::string& baseFolder);
 // The same from a file (relative folders from the file's folder); a missing or unreadable file raises.
 PageHostSettings ReadPageHostSettings(const std::string& iniPath);
@@ -56,6 +61,7 @@ public:
 
     // Raises when a setting is missing (app folder, caller token, Wirecall library) or the port is taken.
     void Start();
+    // Ends the calls in progress (their scripts and statements stop at once) and waits for them.
     void Stop();
     uint16_t Port() const;
     std::string BaseUrl() const;  // "http://127.0.0.1:<port>"

@@ -1,7 +1,10 @@
 // WirecallHost [settings.ini]: serves the Wirecall page until SIGINT or SIGTERM.
 // Without an argument the settings are read from WirecallHost.ini beside the executable.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 #include "components/wirecall/host/PageHost.h"
 #include "platform/com/ComponentAbi.h"
@@ -24,6 +27,12 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         int sig = 0;
         sigwait(&stop, &sig);
+        // The calls in progress are told to stop; should one not end, the host ends all the same.
+        std::thread([] {
+            std::this_thread::sleep_for(std::chrono::seconds(10));
+            std::fprintf(stderr, "WirecallHost: calls did not end in time; stopping without them\n");
+            std::_Exit(3);
+        }).detach();
         host.Stop();
         return 0;
     } catch (const pv::VbError& e) {

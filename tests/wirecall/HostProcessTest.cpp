@@ -1,0 +1,284 @@
+// The page host as it runs: the built WirecallHost process on 127.0.0.1, started with its own settings
+// file, called over HTTP and stopped with SIGTERM.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "components/sealbox/SealboxRemoteDb.h"
+#include "components/wirecall/cClient.h"
+#include "platform/core/Json.h"
+#include "platform/core/KeyedCollection.h"
+#include "platform/core/VbError.h"
+#include "platform/db/cRecordset.h"
+
+extern char** environ;
+
+namespace wirecall {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using pv::KeyedCollection;
+using pv::Variant;
+
+const std::string kToken = "process-t0ken";
+
+std::string SourceRoot() { return fs::path(PV_FIXTURES).parent_path().parent_path().string(); }
+
+void WriteFile(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+// A server application folder and a WirecallHost process serving it until the object goes.
+class HostProcess {
+public:
+    explicit HostProcess(const std::string& name, const std::string& extraSettings) {
+        root_ = fs::temp_directory_path() / ("wirecall_process_" + name + "_" + std::to_string(::getpid()));
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "Data");
+        fs::copy_file(SourceRoot() + "/resources/server/wirecall.asp", (fs::create_directories(root_ / "Pellavine"), root_ / "Pellavine" / "wirecall.asp"));
+        fs::copy_file(SourceRoot() + "/resources/server/PellavineSrv.vbs", root_ / "PellavineSrv.vbs");
+        WriteFile(root_ / "Test.vbs", "function rpcPattern()\n"
+                                      "  local s = string.rep('a', 200000)\n"
+                                      "  jsOut:Prop('Found', s:find(string.rep('a*', 12) .. 'b') ~= nil)\n"
+                                      "end\n");
+        WriteFile(root_ / "host.ini", "[Wirecall]\nPort=0\nAppFolder=.\nDataFolder=Data\nCallerToken=" + kToken + "\n" + extraSettings);
+        fs::permissions(root_ / "host.ini", fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+
+        int out[2];
+        if (pipe(out) != 0) throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&fa, out[0]);
+        std::string exe = std::string(PV_APP_DIR) + "/Bin/WirecallHost", ini = (root_ / "host.ini").string();
+        char* argv[] = {exe.data(), ini.data(), nullptr};
+        int rc = posix_spawn(&pid_, exe.c_str(), &fa, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&fa);
+        close(out[1]);
+        if (rc != 0) throw std::runtime_error("cannot start " + exe);
+        // "WirecallHost: serving http://127.0.0.1:<port>/Pellavine/wirecall.asp"
+        std::string line;
+        for (auto end = Clock::now() + 60s; Clock::now() < end && line.find('\n') == std::string::npos;) {
+            pollfd p{out[0], POLLIN, 0};
+            if (poll(&p, 1, 200) <= 0) continue;
+            char buf[256];
+            ssize_t n = read(out[0], buf, sizeof buf);
+            if (n <= 0) break;
+            line.append(buf, size_t(n));
+        }
+        close(out[0]);
+        std::smatch m;
+        if (!std::regex_search(line, m, std::regex("(http://[0-9.]+:([0-9]+))/")))
+            throw std::runtime_error("the host did not start: " + line);
+        base_ = m[1];
+        port_ = uint16_t(std::stoi(m[2]));
+    }
+    ~HostProcess() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        fs::remove_all(root_);
+    }
+    // SIGTERM; the exit status, or -1 when the process has not ended within the time.
+    int Terminate(std::chrono::milliseconds within) {
+        kill(pid_, SIGTERM);
+        for (auto end = Clock::now() + within; Clock::now() < end; std::this_thread::sleep_for(20ms)) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+        }
+        return -1;
+    }
+    sealbox::RemoteDb Db() const {
+        sealbox::RemoteDb db;
+        auto client = std::make_shared<cClient>();
+        client->AllowPlainHttp(true);
+        client->CallerToken(kToken);
+        db.client = client;
+        db.serverBaseAddress = base_ + "/Pellavine/";
+        return db;
+    }
+    const fs::path& Root() const { return root_; }
+    uint16_t Port() const { return port_; }
+    std::string PageUrl() const { return base_ + "/Pellavine/wirecall.asp"; }
+
+private:
+    fs::path root_;
+    pid_t pid_ = -1;
+    std::string base_;
+    uint16_t port_ = 0;
+};
+
+std::shared_ptr<KeyedCollection> AnswerOf(const Variant& v) { return std::dynamic_pointer_cast<KeyedCollection>(v.ToObject()); }
+std::string ErrorOf(const std::shared_ptr<KeyedCollection>& a) { return a->Exists("Error") ? a->Prop("Error").ToString() : ""; }
+
+// A plain TCP connection from a chosen loopback address.
+class Raw {
+public:
+    Raw(uint16_t port, const char* from) {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        inet_pton(AF_INET, from, &a.sin_addr);
+        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        a.sin_port = htons(port);
+        inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+        connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    ~Raw() { close(fd_); }
+    bool Connected() const { return connected_; }
+    bool Send(const std::string& text) {
+        for (size_t at = 0; at < text.size();) {
+            ssize_t n = send(fd_, text.data() + at, text.size() - at, MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            at += size_t(n);
+        }
+        return true;
+    }
+    // The answer's status line, "" when the connection ended (or was reset) without one.
+    std::string StatusLine(std::chrono::milliseconds within = 10s) {
+        std::string got;
+        for (auto end = Clock::now() + within; got.find("\r\n") == std::string::npos && Clock::now() < end;) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            char buf[512];
+            ssize_t n = recv(fd_, buf, sizeof buf, 0);
+            if (n <= 0) return "";
+            got.append(buf, size_t(n));
+        }
+        return got.substr(0, got.find("\r\n"));
+    }
+
+private:
+    int fd_ = -1;
+    bool connected_ = false;
+};
+
+std::string RequestHead(const std::string& auth, size_t bodyBytes) {
+    return "GET /Pellavine/wirecall.asp HTTP/1.1\r\nHost: x\r\nContent-Type: application/octet-stream\r\n" + auth +
+           "Content-Length: " + std::to_string(bodyBytes) + "\r\n\r\n";
+}
+
+// The engine, the confinement of caller SQL, statement and script time limits, and the stop: one host
+// with short limits.
+TEST(WirecallHostProcess, CallerSqlAndScriptsAreConfinedAndBounded) {
+    HostProcess host("limits", "StatementTimeoutSec=1\nCallTimeoutSec=2\n");
+    auto db = host.Db();
+    Variant rs;
+    ASSERT_EQ(ErrorOf(AnswerOf(sealbox::CreatePellavineOnDB(db, "own.db", "CREATE TABLE T(x)", rs))), "");
+    auto got = AnswerOf(sealbox::PellavineGetRs(db, "select sqlite_version()", rs));
+    ASSERT_EQ(ErrorOf(got), "");
+    EXPECT_GE(std::dynamic_pointer_cast<pv::cRecordset>(rs.ToObject())->ValueMatrix(0, 0).ToString(), "3.51.3");
+
+    for (const char* sql : {"PRAGMA database_list", "SELECT file FROM pragma_database_list", "SELECT rtreenode(2, x'00000400')",
+                            "SELECT fts3_tokenizer('simple')", "SELECT sqlite_compileoption_get(0)"}) {
+        std::string error = ErrorOf(AnswerOf(sealbox::PellavineGetRs(db, sql, rs)));
+        EXPECT_NE(error, "") << sql;
+        EXPECT_EQ(error.find(host.Root().string()), std::string::npos) << sql << ": " << error;
+    }
+
+    // A query that never ends is stopped at the statement limit; the file is free for writes at once.
+    auto start = Clock::now();
+    std::string error = ErrorOf(AnswerOf(sealbox::PellavineGetRs(
+        db, "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT count(*) FROM n", rs)));
+    EXPECT_NE(error.find("ran longer than 1000 ms"), std::string::npos) << error;
+    EXPECT_LT(Clock::now() - start, 8s);
+    EXPECT_EQ(ErrorOf(AnswerOf(sealbox::PellavineExecute(db, "INSERT INTO T VALUES(1)"))), "");
+    // One value cannot take a gigabyte.
+    auto big = AnswerOf(sealbox::PellavineGetRs(db, "SELECT length(CAST(zeroblob(1000000000) AS TEXT))", rs));
+    EXPECT_NE(ErrorOf(big).find("too big"), std::string::npos) << ErrorOf(big);
+
+    // A pattern that backtracks over a long subject ends at the call's limit.
+    auto req = pv::NewJsonObject();
+    req->Prop("Procedure", "rpcPattern");
+    req->Prop("ScriptPath", "Test.vbs");
+    start = Clock::now();
+    auto pattern = std::dynamic_pointer_cast<cClient>(db.client)->DoRPC(host.PageUrl(), req, 30);
+    EXPECT_NE(ErrorOf(pattern).find("time limit"), std::string::npos) << ErrorOf(pattern);
+    EXPECT_LT(Clock::now() - start, 10s);
+    EXPECT_EQ(host.Terminate(10s), 0);
+}
+
+// SIGTERM ends the host within seconds while a call runs that its limits would let go on for long.
+TEST(WirecallHostProcess, StopsOnSigtermWhileACallRuns) {
+    HostProcess host("stop", "StatementTimeoutSec=600\nCallTimeoutSec=600\n");
+    auto db = host.Db();
+    Variant rs;
+    ASSERT_EQ(ErrorOf(AnswerOf(sealbox::CreatePellavineOnDB(db, "own.db", "", rs))), "");
+    auto running = std::async(std::launch::async, [&] {
+        Variant out;
+        try {
+            sealbox::PellavineGetRs(db, "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT count(*) FROM n", out);
+        } catch (const pv::VbError&) {
+            // the connection ended with the host
+        }
+    });
+    std::this_thread::sleep_for(500ms); // the query runs by then; the stop must hold either way
+    auto start = Clock::now();
+    EXPECT_EQ(host.Terminate(8s), 0);
+    EXPECT_LT(Clock::now() - start, 8s);
+    running.get();
+}
+
+// Callers that hold connections without using them, or that send a large body without the token, do
+// not keep others from being answered, and what is refused is answered, never reset.
+TEST(WirecallHostProcess, FloodsAndRefusalsGetAnswersAndGoodCallersAreServed) {
+    HostProcess host("flood", "MaxOpenConnections=40\nMaxConnections=20\nHeaderTimeoutSec=60\n");
+    // A large body without the token, sent at once without waiting for "100 Continue": a 401.
+    {
+        Raw caller(host.Port(), "127.0.0.1");
+        ASSERT_TRUE(caller.Connected());
+        caller.Send(RequestHead("", 8 << 20) + std::string(8 << 20, 'x'));
+        EXPECT_EQ(caller.StatusLine(), "HTTP/1.1 401 Unauthorized");
+    }
+    // Sixty connections from one address that send nothing, and more of them as the others are closed.
+    std::vector<std::unique_ptr<Raw>> idle;
+    for (int i = 0; i < 60; ++i) idle.push_back(std::make_unique<Raw>(host.Port(), "127.0.0.2"));
+    auto db = host.Db();
+    Variant rs;
+    ASSERT_EQ(ErrorOf(AnswerOf(sealbox::CreatePellavineOnDB(db, "own.db", "CREATE TABLE T(x)", rs))), "");
+    for (int i = 0; i < 20; ++i) {
+        idle.push_back(std::make_unique<Raw>(host.Port(), "127.0.0.2"));
+        EXPECT_EQ(ErrorOf(AnswerOf(sealbox::PellavineExecute(db, "INSERT INTO T VALUES(1)"))), "") << i;
+    }
+    // Connections of one address that are busy (their bodies arrive) take no more than its share;
+    // one more gets 503.
+    std::vector<std::unique_ptr<Raw>> busy;
+    const std::string auth = "Authorization: Bearer " + kToken + "\r\n";
+    for (int i = 0; i < 10; ++i) {
+        busy.push_back(std::make_unique<Raw>(host.Port(), "127.0.0.3"));
+        busy.back()->Send(RequestHead(auth + "Expect: 100-continue\r\n", 1 << 20));
+        ASSERT_EQ(busy.back()->StatusLine(), "HTTP/1.1 100 Continue"); // admitted: its body comes now
+        busy.back()->Send("0123456789");
+    }
+    Raw beyond(host.Port(), "127.0.0.3");
+    beyond.Send(RequestHead(auth, 0));
+    EXPECT_EQ(beyond.StatusLine(), "HTTP/1.1 503 Service Unavailable");
+    EXPECT_EQ(ErrorOf(AnswerOf(sealbox::PellavineExecute(db, "INSERT INTO T VALUES(2)"))), "");
+}
+
+} // namespace
+} // namespace wirecall
