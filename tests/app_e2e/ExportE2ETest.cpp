@@ -341,10 +341,9 @@ void OverwriteNoForAll(Ctx& c) {
     fs::remove(dir + "/" + missing);
     written.erase(missing);
 
-    // From ICO: one notch up gives BMP, one down PNG.
+    // From ICO: two notches down give JPG, then PNG.
     const std::string format = c.Top(90 + 50, 10 + 11);
-    Xdo("mousemove " + format + " click 4");
-    Xdo("mousemove " + format + " click 5");
+    Xdo("mousemove " + format + " click 5 click 5");
     ASSERT_TRUE(Idle(c, "format"));
     Xdo("mousemove " + c.Top(280 + 50, 130 + 15) + " click 1");
     Geometry g;
