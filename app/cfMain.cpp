@@ -18,6 +18,7 @@
 #include "platform/core/Trap.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/io/FileSystem.h"
+#include "platform/ui/Centred.h"
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/FormView.h"
 #include "platform/ui/FormWindow.h"
@@ -357,6 +358,13 @@ void MainWindowRect(double& left, double& top, double& width, double& height) {
     top = main->Form->Top();
     width = main->Form->Width();
     height = main->Form->Height();
+}
+
+void CentredOnMainWindow(double width, double height, double& x, double& y) {
+    double left = 0, top = 0, w = 0, h = 0;
+    MainWindowRect(left, top, w, h);
+    const ScreenPoint at = ToolDialogCentredOn(left, top, w, h, width, height, UserZoom());
+    x = at.x, y = at.y;
 }
 
 } // namespace pv

@@ -73,5 +73,8 @@ private:
 cfMain& fMain();
 // The main window's outer rectangle on the screen; zeros while there is none.
 void MainWindowRect(double& left, double& top, double& width, double& height);
+// The top-left corner (x, y in screen pixels) of a tool dialog of width x height units centred on the
+// main window at the user zoom.
+void CentredOnMainWindow(double width, double height, double& x, double& y);
 
 } // namespace pv

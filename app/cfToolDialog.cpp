@@ -1,25 +1,21 @@
 #include "app/cfToolDialog.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "app/modFunctions.h"
 #include "app/modGlobals.h"
 #include "platform/core/Trap.h"
+#include "platform/ui/Centred.h"
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/FormWindow.h"
 
 namespace pv {
 
-namespace {
-constexpr double kCaptionUnits = 30;
-} // namespace
-
 void cfToolDialog::ShowWidget(const std::shared_ptr<WidgetOwner>& ToolWidget, const std::string& Caption, double X,
                               double Y, double Width, double Height, int /*Modal*/) {
     const double z = UserZoom();
-    auto form = FormFactory::CreateForm(3, "ToolWindow", true, int(std::nearbyint(Width * z)),
-                                        int(std::nearbyint((Height + kCaptionUnits) * z)), true);
+    const ToolDialogPixels size = ToolDialogSize(Width, Height, z);
+    auto form = FormFactory::CreateForm(3, "ToolWindow", true, size.width, size.height, true);
     Form = form;
     open_.push_back(form);
     struct Pop {
@@ -34,7 +30,7 @@ void cfToolDialog::ShowWidget(const std::shared_ptr<WidgetOwner>& ToolWidget, co
 
     form->Root()->ZoomFactor(z);
     // The 30 units added to the height are the caption bar: the body gets Height units of client area.
-    form->CaptionBarHeight(kCaptionUnits * z);
+    form->CaptionBarHeight(ToolCaptionUnits * z);
     // A place below a control near the display's edge would put part of the dialog out of reach.
     KeepOnWorkArea(X, Y, form->Width(), form->Height());
     form->Move(X, Y);

@@ -31,6 +31,7 @@ public:
     void MainWindowRect(double& left, double& top, double& width, double& height) override {
         pv::MainWindowRect(left, top, width, height);
     }
+    double UserZoom() override { return pv::UserZoom(); }
     std::shared_ptr<WidgetOwner> NewThemeEditor(std::function<void()> themesChanged) override {
         auto editor = std::make_shared<cwNewColors>(ShellColourHost(), G().Design());
         // The handler lives as long as the editor, which its opener drops when the dialog closes.

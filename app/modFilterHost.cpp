@@ -34,6 +34,7 @@ class ShellHost : public FilterHost {
     void MainWindowRect(double& left, double& top, double& width, double& height) override {
         colour_->MainWindowRect(left, top, width, height);
     }
+    double UserZoom() override { return colour_->UserZoom(); }
     std::shared_ptr<WidgetOwner> NewThemeEditor(std::function<void()> themesChanged) override {
         return colour_->NewThemeEditor(std::move(themesChanged));
     }

@@ -87,16 +87,18 @@ bool IsInIDE() {
 void ButtonDrawUpState(cwButton& button, DrawingContext& CC, double x, double y, double width, double height,
                        bool& cancelBuiltIn) {
     WidgetCore& w = button.Widget();
+    // Disabled also through a container, as the pipette's button is when the pipette is.
+    const bool enabled = w.IsEffectivelyEnabled();
     double s = button.ImageSize();
     double left = (width - s) / 2;
     double top = std::floor((height - s) / 2);
     if (!w.ImageKey().empty()) {
-        CC.DrawSurface(w.ImageKey(), left, top, s, s, 1, w.Enabled() ? 1.0 : 0.2);
+        CC.DrawSurface(w.ImageKey(), left, top, s, s, 1, enabled ? 1.0 : 0.2);
     } else if (!button.Caption().empty()) {
         w.ApplyFontTo(CC);
         CC.DrawTextInBox(0, 0, width, height, button.Caption(), true, 2);
     }
-    if (w.Enabled() && w.FocusColor() != -1 && w.MouseOver()) {
+    if (enabled && w.FocusColor() != -1 && w.MouseOver()) {
         CC.SetLineWidth(2);
         CC.RoundedRectangle(0, 0, width, height, 0, 15);
         CC.SetSourceColour(w.FocusColor(), 0.5 * w.Alpha(), 0.78);

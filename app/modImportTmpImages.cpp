@@ -52,8 +52,9 @@ void ImportTmpImages() {
     const int total = rs->RowCount();
     if (total <= 0) return;
 
+    // Centred at its size in pixels: 400 x 310 units at the user zoom.
     double left = 0, top = 0;
-    CalcCenterTopLeft(400, 310, left, top);
+    CalcCenterTopLeft(400 * UserZoom(), 310 * UserZoom(), left, top);
     cfToolPopUp popup;
     auto welcome = std::make_shared<cwWelcome>();
     popup.ShowWidget(welcome, left, top, 400, 310, true);

@@ -4,6 +4,7 @@
 #include "app/modGlobals.h"
 #include "data/cConfig.h"
 #include "platform/core/Trap.h"
+#include "platform/ui/Centred.h"
 #include "platform/ui/WidgetEngine.h"
 #include "widgets/cwMsgBox.h"
 
@@ -24,18 +25,20 @@ int ShowMsgBox(const std::string& Title, const std::string& Message, int Style, 
     } else {
         RememberKey.clear();
     }
-    const double width = 300, height = Style == 0 ? 130 : 140;
-    MonitorList& screens = WidgetEngine::Instance().Monitors();
-    const double X = screens.PrimaryWidth() / 2.0 - width / 2;
-    const double Y = screens.PrimaryHeight() / 2.0 - height / 2;
-
     cfToolDialog frame;
     auto body = std::make_shared<cwMsgBox>();
     body->Caption(Message);
     body->Style(Style);
     body->ShowUseForAll(ShowUseForAll);
     if (!RememberKey.empty()) body->ShowMsgCheckBox(true);
-    frame.ShowWidget(body, Title, X, Y, width, height, 0);
+
+    // 300 units wide, as high as its style asks or its message needs (up to the screen's height).
+    const double width = 300, zoom = UserZoom();
+    MonitorList& screens = WidgetEngine::Instance().Monitors();
+    const double height = body->HeightFor(width, screens.PrimaryHeight() / zoom - ToolCaptionUnits);
+    const ScreenPoint at =
+        ToolDialogCentredOn(0, 0, screens.PrimaryWidth(), screens.PrimaryHeight(), width, height, zoom);
+    frame.ShowWidget(body, Title, at.x, at.y, width, height, 0);
 
     int result = body->MsgBoxResult();
     // The tick silences the question only when the answer is the one the silenced question gives;

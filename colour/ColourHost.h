@@ -31,6 +31,8 @@ public:
                                 double y, double width, double height) = 0;
     // The main window's outer rectangle on the screen.
     virtual void MainWindowRect(double& left, double& top, double& width, double& height) = 0;
+    // The user zoom of the program's windows and dialogs (cConfig.UserZoom).
+    virtual double UserZoom() = 0;
     // A new colour-theme editor whose saves and deletions call themesChanged; nullptr while the
     // program has none.
     virtual std::shared_ptr<WidgetOwner> NewThemeEditor(std::function<void()> themesChanged) = 0;

@@ -1,6 +1,7 @@
 #include "colour/ColourWidgets.h"
 
 #include "colour/ColourHost.h"
+#include "platform/core/VbText.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/widgets/WidgetRegistry.h"
 #include "platform/widgets/cwButton.h"
@@ -8,6 +9,8 @@
 #include "widgets/cwTabItem.h"
 
 namespace pv {
+
+bool NameGiven(const std::string& typed) { return !Trim(typed).empty(); }
 
 namespace {
 constexpr int kCentredImage = 3;

@@ -17,6 +17,9 @@ class DispatchObject;
 class DrawingContext;
 class WidgetCore;
 
+// A name typed for a theme or a preset counts only when it holds more than blanks.
+bool NameGiven(const std::string& typed);
+
 // Fills the whole widget with its back colour at its alpha; nothing when the back colour is -1.
 void PaintBackColour(DrawingContext& cc, WidgetCore& w, double dx, double dy);
 // Lets the shell paint the button's up state (its image, dimmed when disabled).

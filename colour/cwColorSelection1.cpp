@@ -9,6 +9,7 @@
 #include "platform/core/Trap.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/ui/ChildWidgets.h"
+#include "platform/ui/FormWindow.h"
 #include "platform/widgets/WidgetRegistry.h"
 #include "platform/widgets/cwButton.h"
 #include "platform/widgets/cwLabel.h"
@@ -169,6 +170,9 @@ void cwColorSelection1::W_BubblingEvent(const std::shared_ptr<DispatchObject>& S
 void cwColorSelection1::W_KeyDown(int& KeyCode, int&) {
     Trap("cwColorSelection1:W_KeyDown", [&] {
         if (KeyCode != kEscape) return;
+        // Embedded in another dialog, Escape is that dialog's Cancel: its cancel button gets the key.
+        auto root = W->Root();
+        if (!root || W->Parent() != &root->Widget()) return;
         KeyCode = 0; // handled: the cancel button must not run it a second time
         Cancel();
     });

@@ -164,7 +164,8 @@ void cwColorThemes::ShowThemeEditor() {
     } release{editor_};
     double left = 0, top = 0, width = 0, height = 0;
     host_->MainWindowRect(left, top, width, height);
-    const ScreenPoint at = CentredOn(left, top, width, height, L::EditorWidth, L::EditorHeight);
+    const ScreenPoint at =
+        ToolDialogCentredOn(left, top, width, height, L::EditorWidth, L::EditorHeight, host_->UserZoom());
     host_->ShowToolDialog(editor_, WidgetLanguageText("CreateColorTheme").Text, at.x, at.y, L::EditorWidth,
                           L::EditorHeight);
 }

@@ -107,7 +107,7 @@ void cwNewColors::SelectTab(cwTabItem& tab) {
 // Save needs a name that is more than blanks.
 void cwNewColors::txtName_Change() {
     Trap("cwNewColors:txtName_Change", [&] {
-        btnSave_->Widget().Enabled(!Trim(txtName_->Text()).empty());
+        btnSave_->Widget().Enabled(NameGiven(txtName_->Text()));
         btnSave_->Widget().Refresh();
     });
 }
@@ -127,7 +127,7 @@ void cwNewColors::Save() {
     std::shared_ptr<KeyedCollection> colors;
     if (currentTab_ == tabPalette_.get()) colors = palette_->ColorSelection();
     else if (currentTab_ == tabCustom_.get()) colors = custom_->ColorSelection();
-    if (!colors || colors->Count() == 0) return;
+    if (!colors || colors->Count() == 0 || !NameGiven(txtName_->Text())) return;
     const std::string name = Trim(txtName_->Text());
     // The built-in themes are never overwritten, whatever blanks or letter case the name has.
     if (modColorThemes::IsBuiltInName(name)) {

@@ -212,9 +212,9 @@ void cwLoadTemplate::ShowFileDialog(const std::shared_ptr<cwTemplateDialog>& dia
                                     std::string_view textKey) {
     double left = 0, top = 0, width = 0, height = 0;
     host_->MainWindowRect(left, top, width, height);
-    // Centred on the main window at the size the tool dialog gives it.
-    const double side = Layout::FileDialogSide * (data_.GConfig ? data_.GConfig->UserZoom() : 1.0);
-    const ScreenPoint at = CentredOn(left, top, width, height, side, side);
+    const double zoom = data_.GConfig ? data_.GConfig->UserZoom() : 1.0;
+    const ScreenPoint at =
+        ToolDialogCentredOn(left, top, width, height, Layout::FileDialogSide, Layout::FileDialogSide, zoom);
     host_->ShowToolDialog(dialog, Text(textKey), at.x, at.y, Layout::FileDialogSide, Layout::FileDialogSide);
 }
 

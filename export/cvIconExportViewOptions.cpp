@@ -17,7 +17,6 @@
 #include "platform/core/VbRules.h"
 #include "platform/core/VbText.h"
 #include "platform/io/FileSystem.h"
-#include "platform/ui/FormWindow.h"
 #include "platform/widgets/cwButton.h"
 #include "platform/widgets/cwLabel.h"
 #include "widgets/cwDropDownList.h"
@@ -246,11 +245,7 @@ void cvIconExportView::CheckFolder() {
 void cvIconExportView::btnFolder_Click() {
     Trap("cvIconExportView:btnFolder_Click", [&] {
         double x = 0, y = 0;
-        if (app_.fMain && app_.fMain->Form) {
-            const FormWindow& form = *app_.fMain->Form;
-            x = form.Width() / 2 + form.Left() - FolderDialogWidth / 2;
-            y = form.Height() / 2 + form.Top() - FolderDialogHeight / 2;
-        }
+        CentredOnMainWindow(FolderDialogWidth, FolderDialogHeight, x, y);
         FolderDialog = std::make_shared<cwFolderDialog>();
         FolderDialog->Folder(txtFolder->Text());
         ScopedConnection chosen =

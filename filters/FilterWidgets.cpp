@@ -41,8 +41,7 @@ void ShowCentred(FilterHost& host, const std::shared_ptr<WidgetOwner>& body, con
                  double width, double height) {
     double left = 0, top = 0, w = 0, h = 0;
     host.MainWindowRect(left, top, w, h);
-    const double z = host.Config().UserZoom();
-    const ScreenPoint at = CentredOn(left, top, w, h, width * z, height * z);
+    const ScreenPoint at = ToolDialogCentredOn(left, top, w, h, width, height, host.UserZoom());
     host.ShowToolDialog(body, caption, at.x, at.y, width, height);
 }
 

@@ -270,7 +270,7 @@ void cwColorReplace3::UpdateButtonStates() {
 }
 
 void cwColorReplace3::UpdateSaveButton() {
-    btnSave_->Widget().Enabled(!txtName_->Text().empty() && hasReplacement_);
+    btnSave_->Widget().Enabled(NameGiven(txtName_->Text()) && hasReplacement_);
     btnSave_->Widget().Refresh();
 }
 
@@ -366,6 +366,7 @@ void cwColorReplace3::ValidateName(bool& cancel) {
 }
 
 void cwColorReplace3::SaveTheme() {
+    if (!NameGiven(txtName_->Text())) return;
     const std::string name = Trim(txtName_->Text());
     auto& cnn = MainConnection(*host_);
     auto theme = cnn.Query("Select * From ColorThemes Where Name = ? COLLATE NOCASE", {Variant(name)});

@@ -89,7 +89,7 @@ void cwSavePresetDialog::ClearStatus() {
 }
 
 void cwSavePresetDialog::NameChanged() {
-    btnSave_->Widget().Enabled(!txtName_->Text().empty());
+    btnSave_->Widget().Enabled(NameGiven(txtName_->Text()));
     btnSave_->Widget().Refresh();
 }
 
@@ -103,6 +103,7 @@ void cwSavePresetDialog::ChoosePreset() {
 
 void cwSavePresetDialog::Save() {
     const std::string typed = txtName_->Text();
+    if (!NameGiven(typed)) return;
     const std::string name = Trim(typed);
     if (typed != GivenName() && NameExists(name)) {
         const WidgetText question = WidgetLanguageText("NameExists");

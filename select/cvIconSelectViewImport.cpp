@@ -9,8 +9,6 @@
 #include "data/cConfig.h"
 #include "platform/core/KeyedCollection.h"
 #include "platform/core/Trap.h"
-#include "platform/ui/Centred.h"
-#include "platform/ui/FormWindow.h"
 #include "select/cvIconSelectView.h"
 #include "select/cwImportIconsDB.h"
 #include "select/cwImportSVG.h"
@@ -25,25 +23,17 @@ namespace {
 // The development run's icon database file, below the program folder.
 constexpr const char* kNewIconsFile = "/NewIconsDatabase/NewIcons.DB";
 
-// A dialog of that size in widget units centred on the main window: its top-left corner in pixels.
-void CentreOnMainWindow(AppContext& app, double width, double height, double& x, double& y) {
-    const FormWindow& form = *app.fMain->Form;
-    const double z = UserZoom();
-    const ScreenPoint at = CentredOn(form.Left(), form.Top(), form.Width(), form.Height(), width * z, height * z);
-    x = at.x, y = at.y;
-}
-
 // Shows the dialog in the tool dialog, centred on the main window, until it closes; then, and also when
 // the show ends by an error, the view lets it go.
 template <class Dialog>
-void ShowUntilClosed(AppContext& app, std::shared_ptr<Dialog>& dialog, const char* captionKey) {
+void ShowUntilClosed(std::shared_ptr<Dialog>& dialog, const char* captionKey) {
     struct Release {
         std::shared_ptr<Dialog>& d;
         ~Release() { d.reset(); }
     } release{dialog};
     using L = typename Dialog::Layout;
-    double x, y;
-    CentreOnMainWindow(app, L::Width, L::Height, x, y);
+    double x = 0, y = 0;
+    CentredOnMainWindow(L::Width, L::Height, x, y);
     ToolDialog().ShowWidget(dialog, LanguageText(captionKey).Text, x, y, L::Width, L::Height);
 }
 
@@ -74,7 +64,7 @@ void cvIconSelectView::OpenSvgImport() {
     ScopedConnection closing = dialog->CloseClick.Connect([this] { SVGImport_CloseClick(); });
     dialog->Init();
     SVGImport = dialog;
-    ShowUntilClosed(app_, SVGImport, "Import");
+    ShowUntilClosed(SVGImport, "Import");
 }
 
 void cvIconSelectView::SVGImport_CloseClick() {
@@ -107,7 +97,7 @@ void cvIconSelectView::OpenIconDatabaseImport() {
     auto dialog = std::make_shared<cwImportIconsDB>(app_);
     ScopedConnection imported = dialog->Import.Connect([this] { ImportIconsDB_Import(); });
     ImportIconsDB = dialog;
-    ShowUntilClosed(app_, ImportIconsDB, "ImportIconsFromDB");
+    ShowUntilClosed(ImportIconsDB, "ImportIconsFromDB");
 }
 
 void cvIconSelectView::ImportIconsDB_Import() {

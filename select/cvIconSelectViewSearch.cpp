@@ -13,8 +13,6 @@
 #include "platform/core/KeyedCollection.h"
 #include "platform/core/Trap.h"
 #include "platform/db/SqliteConnection.h"
-#include "platform/ui/Centred.h"
-#include "platform/ui/FormWindow.h"
 #include "platform/widgets/cwButton.h"
 #include "select/cvIconSelectView.h"
 #include "select/cvIconSelectViewSelection.h"
@@ -122,15 +120,12 @@ void cvIconSelectView::RenameSelectedIcon() {
         }
     } reset{*this};
     const auto image = ImageIn(IconList(), RenameKey);
-    // Centred on the main window; the dialog's units are pixels times the zoom.
-    const FormWindow& form = *app_.fMain->Form;
-    const double z = UserZoom();
-    const ScreenPoint at =
-        CentredOn(form.Left(), form.Top(), form.Width(), form.Height(), kRenameWidth * z, kRenameHeight * z);
+    double x = 0, y = 0;
+    CentredOnMainWindow(kRenameWidth, kRenameHeight, x, y);
     Rename = std::make_shared<cwRename>();
     Rename->Name(image->Name);
     ScopedConnection named = Rename->NameChanged.Connect([this](const std::string& name) { Rename_NameChanged(name); });
-    ToolDialog().ShowWidget(Rename, LanguageText("Rename").Text, at.x, at.y, kRenameWidth, kRenameHeight);
+    ToolDialog().ShowWidget(Rename, LanguageText("Rename").Text, x, y, kRenameWidth, kRenameHeight);
 }
 
 void cvIconSelectView::Rename_NameChanged(const std::string& Name) {

@@ -14,6 +14,11 @@
 
 namespace pv {
 
+namespace {
+// The wheel's LineOffset of one notch.
+constexpr int kLinesPerNotch = 3;
+} // namespace
+
 cwDropDownList::cwDropDownList() {
     vList_ = std::make_shared<cwVListNew>();
     fontName_ = W->FontName();
@@ -173,7 +178,10 @@ void cwDropDownList::Field_MouseWheel(int, int, int LineOffset, double, double) 
     Trap("cwDropDownList:W_MouseWheel", [&] {
         int n = vList_->ListCount();
         if (n <= 0 || !W->Enabled() || cwDropDown::Popup()) return;
-        int row = vList_->ListIndex() + LineOffset;
+        // One notch (3 lines) moves one row, so that every row can be reached.
+        int rows = LineOffset / kLinesPerNotch;
+        if (rows == 0) rows = (LineOffset > 0) - (LineOffset < 0);
+        int row = vList_->ListIndex() + rows;
         if (row < 0) row = 0;
         if (row >= n) row = n - 1;
         vList_->ListIndex(row);

@@ -1,5 +1,6 @@
 #include "widgets/cwMsgBox.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/Trap.h"
@@ -7,6 +8,8 @@
 #include "platform/gfx/DrawingContext.h"
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/FormWindow.h"
+#include "platform/ui/Theme.h"
+#include "platform/ui/WidgetEngine.h"
 #include "platform/widgets/cwButton.h"
 #include "platform/widgets/WidgetRegistry.h"
 #include "platform/widgets/cwLabel.h"
@@ -59,7 +62,29 @@ cwMsgBox::cwMsgBox() {
     noLetter_ = FirstLetter(WidgetLanguageText("No").Text);
 }
 
+namespace {
+// The label above the buttons: its place and height in units when the message fits.
+constexpr double kLabelLeft = 5, kLabelTop = 2, kLabelHeight = 50;
+// The theme's framed rectangle (its border colour, the focus colour while the box has the focus).
+constexpr int kFramedRectangle = 8;
+} // namespace
+
 void cwMsgBox::Caption(const std::string& text) { lblCaption->Caption(text); }
+
+double cwMsgBox::BaseHeight(int style) { return style == 0 ? 130 : 140; }
+
+double cwMsgBox::HeightFor(double width, double maxHeight) const {
+    const double base = BaseHeight(style_);
+    const WidgetCore& label = lblCaption->Widget();
+    DrawingContext& cc = label.MeasureContext();
+    label.ApplyFontTo(cc);
+    const double margin = lblCaption->InnerMargin();
+    const TextExtent text = cc.DrawTextInBox(0, 0, std::nearbyint(width) - 2 * kLabelLeft, kLabelHeight,
+                                             lblCaption->Caption(), false, 2, margin, false, 0, 1, true);
+    cc.ClearPath();
+    const double needed = std::ceil(text.height + 2 * margin) - kLabelHeight;
+    return std::max(base, std::min(base + std::max(0.0, needed), maxHeight));
+}
 
 std::shared_ptr<cwButton> cwMsgBox::AddButton(const std::string& key, const std::string& captionKey, double left,
                                               double top, double width, double height) {
@@ -74,13 +99,16 @@ void cwMsgBox::W_AddedToHierarchy() {
     laidOut_ = true;
     QuietWidgetTexts quiet;
     const double B = std::nearbyint(W->InnerWidth());
-    lblCaption->Widget().Move(5, 2, B - 10, 50);
+    // Room the body was given for a longer message: the label grows, the buttons move down.
+    const double extra = std::max(0.0, std::nearbyint(W->InnerHeight()) - BaseHeight(style_));
+    lblCaption->Widget().Move(kLabelLeft, kLabelTop, B - 2 * kLabelLeft, kLabelHeight + extra);
+    const double top = kLabelHeight + extra;
     if (style_ == 0 || style_ == 16) {
-        btnOk = AddButton("btnOk", "Ok", B / 2 - 30, 50, 60, 30);
+        btnOk = AddButton("btnOk", "Ok", B / 2 - 30, top, 60, 30);
         btnOk->Widget().IsDefaultButton(true);
         btnOk->Click.Connect([this] { btnOk_Click(); });
     } else if (style_ == 3 || style_ == 4) {
-        btnYes = AddButton("btnYes", "Yes", style_ == 4 ? B / 2 - 45 : B / 2 - 80, 50, 40, 30);
+        btnYes = AddButton("btnYes", "Yes", style_ == 4 ? B / 2 - 45 : B / 2 - 80, top, 40, 30);
         double noLeft = btnYes->Widget().Left() + btnYes->Widget().Width() + 10;
         btnNo = AddButton("btnNo", "No", noLeft, btnYes->Widget().Top(), 40, 30);
         btnNo->Widget().IsDefaultButton(true);
@@ -94,7 +122,8 @@ void cwMsgBox::W_AddedToHierarchy() {
         }
     }
     if (showMsgCheckBox_ || showUseForAll_) {
-        btnNoMessage = AddButton("btnNoMessage", showMsgCheckBox_ ? "DontShowMessage" : "UseForAll", 30, 90, 290, 30);
+        btnNoMessage =
+            AddButton("btnNoMessage", showMsgCheckBox_ ? "DontShowMessage" : "UseForAll", 30, top + 40, 290, 30);
         btnNoMessage->ButtonStyle(2);
         btnNoMessage->Value(0);
         btnNoMessage->Click.Connect([this] { btnNoMessage_Click(); });
@@ -161,6 +190,10 @@ void cwMsgBox::W_Paint(DrawingContext& CC, double, double, double dx, double dy,
     CC.Rectangle(0, 0, dx, dy);
     CC.SetSourceColour(W->BackColor(), W->Alpha());
     CC.Fill();
+    // A frame of its own: over a dialog of the same face (and where no window manager frames the
+    // window) the box would otherwise not stand apart from the controls it covers.
+    if (auto theme = WidgetEngine::Instance().Theme())
+        theme->DrawTo(CC, *W, kFramedRectangle, 0, 0.5, 0.5, dx - 1, dy - 1);
 }
 
 void cwMsgBox::W_MouseEnter(WidgetCore*) {

@@ -17,6 +17,12 @@ public:
     std::string TypeName() const override { return "cwMsgBox"; }
 
     void Caption(const std::string& text);
+    // The body's height in units for a style: 130 for 0, else 140.
+    static double BaseHeight(int style);
+    // The body's height in units at that width: the style's height, more when the message needs more
+    // lines than the 50 units above the buttons hold, but not more than maxHeight. The label above the
+    // buttons takes whatever the body is given beyond the style's height.
+    double HeightFor(double width, double maxHeight) const;
     // 0 or 16 Ok; 3 Yes, No, Cancel; 4 Yes, No; other values no button.
     void Style(int style) { style_ = style; }
     int MsgBoxResult() const { return result_; }

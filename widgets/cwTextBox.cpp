@@ -108,6 +108,9 @@ template <class F> void Try(F&& f) {
     }
 }
 
+// The text's colour: the fore colour, or the inactive colour while the box (or a container) is disabled.
+int32_t TextColour(const WidgetCore& w) { return w.IsEffectivelyEnabled() ? w.ForeColor() : w.InactiveColor(); }
+
 } // namespace
 
 // Selects the text font into a context; outside a paint the context's state is saved and restored.
@@ -116,8 +119,8 @@ struct cwTextBox::FontScope {
         pushed = !tb.painting_;
         if (pushed) cc.Save();
         WidgetCore& w = *tb.W;
-        if (tb.passwordChar_) cc.SetFont("Courier", w.FontSize(), w.ForeColor(), w.FontBold(), w.FontItalic(), w.FontUnderline());
-        else w.ApplyFontTo(cc, -1);
+        if (tb.passwordChar_) cc.SetFont("Courier", w.FontSize(), TextColour(w), w.FontBold(), w.FontItalic(), w.FontUnderline());
+        else w.ApplyFontTo(cc, TextColour(w));
     }
     ~FontScope() {
         if (pushed) cc.Restore();
@@ -748,8 +751,8 @@ void cwTextBox::DrawTextBox(DrawingContext& CC) {
     if (measuredRowHeight_ != lastFontHeight_) {
         lastFontHeight_ = measuredRowHeight_;
         LayoutTextBox();
-        W->ApplyFontTo(CC, -1);
-        if (passwordChar_) CC.SetFont("Courier", W->FontSize(), W->ForeColor(), W->FontBold(), W->FontItalic(), W->FontUnderline());
+        W->ApplyFontTo(CC, TextColour(*W));
+        if (passwordChar_) CC.SetFont("Courier", W->FontSize(), TextColour(*W), W->FontBold(), W->FontItalic(), W->FontUnderline());
     }
     edit_.AtLeastOneRow();
     const int rowCount = edit_.RowCount();

@@ -85,7 +85,7 @@ void cwUpDown::VList_ScrollIndexChange() {
 }
 
 void cwUpDown::VList_OwnerDrawItem(int Index, DrawingContext& CC, double dx, double dy, double) {
-    W->ApplyFontTo(CC, -1);
+    W->ApplyFontTo(CC, W->IsEffectivelyEnabled() ? -1 : W->InactiveColor());
     Variant v = GetRowValue(Index);
     CC.DrawTextInBox(1, 1, dx, dy, v.IsEmpty() ? std::string() : v.ToString(), true, 2, 0, true);
 }

@@ -456,15 +456,21 @@ bool FileSystem::ShellOpen(const std::string& file, intptr_t, const std::string&
     std::string_view v = TrimChars(verb, kSpaceAndTab);
     if (!v.empty() && !EqualsNoCase(v, "open") && !EqualsNoCase(v, "explore"))
         Raise(vberr::InvalidCall, "Shell verb \"" + verb + "\" is not supported (only \"open\")");
+    return ShellOpenWatched(file, params, workDir) != nullptr;
+}
+
+ExitWatch FileSystem::ShellOpenWatched(const std::string& file, const std::string& params,
+                                       const std::string& workDir) {
     std::string target = ShellTarget(file, params, workDir);
-    if (target.empty()) return false;
+    if (target.empty()) return nullptr;
     std::vector<std::string> argv{"xdg-open", target};
     ShellLauncher launcher;
     {
         std::lock_guard lock(HookMutex());
         launcher = Launcher();
     }
-    return launcher ? launcher(argv) : SpawnDetached(argv);
+    if (!launcher) return SpawnWatched(argv);
+    return launcher(argv) ? std::make_shared<const std::atomic<int>>(0) : nullptr;
 }
 
 void FileSystem::SetShellLauncher(ShellLauncher launcher) {

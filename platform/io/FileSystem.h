@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/Variant.h"
+#include "platform/io/Process.h"
 
 namespace pv {
 
@@ -104,6 +105,12 @@ public:
     // Returns False when nothing could be started. Verbs other than "", "open" and "explore" raise 5.
     static bool ShellOpen(const std::string& file, intptr_t hwnd = 0, const std::string& verb = "open",
                           const std::string& params = "", const std::string& workDir = "", int showCmd = 1);
+    // As ShellOpen with the verb "open", and tells how the opener ended: the watch reads -1 while it
+    // runs, then its exit code (xdg-open ends with 0 when it handed the target to a program). nullptr
+    // when nothing could be started. An opener installed by a test counts as ended with 0 when it
+    // reports a start.
+    static ExitWatch ShellOpenWatched(const std::string& file, const std::string& params = "",
+                                      const std::string& workDir = "");
     // What ShellOpen hands to the opener ("" when there is nothing to open).
     static std::string ShellTarget(const std::string& file, const std::string& params, const std::string& workDir);
     // The opener receives the full argument vector ({"xdg-open", target}); tests install a recorder.

@@ -38,19 +38,23 @@ pid_t SpawnProcess(const std::vector<std::string>& argv) {
     return pid;
 }
 
-bool SpawnDetached(const std::vector<std::string>& argv) {
+bool SpawnDetached(const std::vector<std::string>& argv) { return SpawnWatched(argv) != nullptr; }
+
+ExitWatch SpawnWatched(const std::vector<std::string>& argv) {
     pid_t pid;
     try {
         pid = SpawnProcess(argv);
     } catch (const VbError&) {
-        return false;
+        return nullptr;
     }
-    std::thread([pid] {
-        int status;
+    auto ended = std::make_shared<std::atomic<int>>(-1);
+    std::thread([pid, ended] {
+        int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+        ended->store(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0));
     }).detach();
-    return true;
+    return ended;
 }
 
 } // namespace pv

@@ -93,6 +93,20 @@ bool Engine::AnyTopLevelLoaded() const {
     return std::any_of(forms_.begin(), forms_.end(), [](auto& f) { return !f->IsEmbedded() && f->Loaded(); });
 }
 
+namespace {
+void SetHover(Engine& e, const std::shared_ptr<WidgetCore>& nh);
+} // namespace
+
+void Engine::PushModal(FormWindow* f) {
+    modal_.push_back(f);
+    ++modalLoops_;
+    capture.reset();
+    captureForm = nullptr;
+    pressed.reset();
+    moving.reset();
+    SetHover(*this, nullptr);
+}
+
 void Engine::PopModal(FormWindow* f) {
     auto it = std::find(modal_.rbegin(), modal_.rend(), f);
     if (it != modal_.rend()) modal_.erase(std::next(it).base());
@@ -643,6 +657,7 @@ void Engine::Dispatch(const InputEvent& ev) {
         auto keepF = std::static_pointer_cast<FormWindow>(t.form->shared_from_this());
         Guard([&] { t.form->MouseUp.Raise(ev.button, ev.shift, t.lx / z, t.ly / z); });
         auto hit = WidgetAt(t);
+        const uint64_t loops = modalLoops_;
         if (drag.active) {
             Drag d = std::move(drag);
             drag = Drag{};
@@ -672,7 +687,8 @@ void Engine::Dispatch(const InputEvent& ev) {
             capture.reset();
             captureForm = nullptr;
             moving.reset();
-            SetHover(*this, Attached(hit) ? hit : nullptr);
+            // After a dialog that the release opened, the pointer is no longer known to be over hit.
+            SetHover(*this, Attached(hit) && loops == modalLoops_ ? hit : nullptr);
         }
         return;
     }

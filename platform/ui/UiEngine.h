@@ -77,7 +77,9 @@ public:
     FormWindow* FindTopLevel(uint32_t windowId) const;
     bool AnyTopLevelLoaded() const;
     uint64_t NextShowSerial() { return ++showSerial_; }
-    void PushModal(FormWindow* f) { modal_.push_back(f); }
+    // A modal loop starts: the windows below it lose the pointer (what was pressed, captured or
+    // hovered there is let go).
+    void PushModal(FormWindow* f);
     void PopModal(FormWindow* f);
     bool InputBlocked(FormWindow* topLevel) const;
     FormWindow* ActiveForm() const { return active_; }
@@ -161,6 +163,7 @@ private:
     std::vector<std::weak_ptr<FormWindow>> all_;
     std::vector<std::weak_ptr<PlatformTimer>> timers_;
     std::vector<FormWindow*> modal_;
+    uint64_t modalLoops_ = 0; // started so far: a handler tells by it that one ran while it waited
     FormWindow* active_ = nullptr;
     uint64_t showSerial_ = 0;
 };

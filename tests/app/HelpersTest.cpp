@@ -9,6 +9,7 @@
 #include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/DrawingSurface.h"
 #include "platform/gfx/ImageList.h"
+#include "platform/ui/ChildWidgets.h"
 #include "platform/widgets/cwButton.h"
 
 using namespace pv;
@@ -118,20 +119,25 @@ TEST(ButtonDrawUpState, ImagePositionAlphaAndCancel) {
     CairoEngine::Instance().ImageList()->AddSurface("TestRed", red);
     struct Case {
         int imageSize;
-        bool enabled;
+        bool enabled, containerEnabled;
         int expectLeft, expectTop; // first covered pixel
         int alpha;
     };
-    for (const Case& c : {Case{16, true, 4, 4, 255}, Case{17, true, 3, 3, 255}, Case{16, false, 4, 4, 51}}) {
-        SCOPED_TRACE(c.imageSize);
-        cwButton button;
-        button.ImageKey("TestRed");
-        button.ImageSize(c.imageSize);
-        button.Widget().Enabled(c.enabled);
+    // A button is dimmed also when a container it lies in is disabled (as the pipette's button is).
+    for (const Case& c : {Case{16, true, true, 4, 4, 255}, Case{17, true, true, 3, 3, 255},
+                          Case{16, false, true, 4, 4, 51}, Case{16, true, false, 4, 4, 51}}) {
+        SCOPED_TRACE(testing::Message() << c.imageSize << (c.enabled ? "" : " disabled")
+                                        << (c.containerEnabled ? "" : " in a disabled container"));
+        cwButton container;
+        auto button = container.Widgets().Add(std::make_shared<cwButton>(), "b", 0, 0, 24, 24);
+        container.Widget().Enabled(c.containerEnabled);
+        button->ImageKey("TestRed");
+        button->ImageSize(c.imageSize);
+        button->Widget().Enabled(c.enabled);
         auto surface = CairoEngine::Instance().NewSurface(24, 24, 0);
         auto cc = surface->NewContext();
         bool cancel = false;
-        ButtonDrawUpState(button, *cc, 0, 0, 24, 24, cancel);
+        ButtonDrawUpState(*button, *cc, 0, 0, 24, 24, cancel);
         EXPECT_TRUE(cancel);
         uint32_t inside = Pixel(*surface, c.expectLeft + 1, c.expectTop);
         EXPECT_NEAR(int(inside >> 24), c.alpha, 2);

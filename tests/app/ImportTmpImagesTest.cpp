@@ -68,10 +68,11 @@ TEST_F(MergeFixture, TwoBlobsAreMergedWithProgress) {
     EXPECT_FLOAT_EQ(steps[1].value, 100);
     EXPECT_EQ(steps[1].caption, "100%");
     EXPECT_TRUE(steps[0].shown);
-    double left = 0, top = 0;
-    CalcCenterTopLeft(400, 310, left, top);
-    EXPECT_DOUBLE_EQ(steps[0].left, left);
-    EXPECT_DOUBLE_EQ(steps[0].top, top);
+    // 400 x 310 units at the zoom, centred on the work area (1920 x 1040 of the headless screen).
+    const double z = UserZoom();
+    ASSERT_DOUBLE_EQ(z, 1.25);
+    EXPECT_NEAR(steps[0].left + 400 * z / 2, 1920 / 2.0, 0.5);
+    EXPECT_NEAR(steps[0].top + 310 * z / 2, 1040 / 2.0, 0.5);
     EXPECT_EQ(Count("Images"), before + 100);
     EXPECT_EQ(Count("TmpImageBlobs"), 0);
     EXPECT_EQ(Cnn()->Query("Select Name From Images Where ID = 2050")->Value("Name").ToString(), "img2050");

@@ -5,7 +5,10 @@
 #include "app/cfToolDialog.h"
 #include "app/modFunctions.h"
 #include "app/modShowMsgBox.h"
+#include "platform/gfx/DrawingSurface.h"
 #include "platform/ui/ChildWidgets.h"
+#include "platform/ui/FormWindow.h"
+#include "platform/ui/Headless.h"
 #include "platform/widgets/cwButton.h"
 #include "platform/widgets/cwLabel.h"
 #include "widgets/cwMsgBox.h"
@@ -151,6 +154,60 @@ TEST(ShowError, ShowsSourceNumberAndDescriptionUnderError) {
     // Style 0 asks for 300 x 130 units at zoom 1.25, plus the caption bar.
     EXPECT_DOUBLE_EQ(seen.width, 375);
     EXPECT_DOUBLE_EQ(seen.height, (130 + 30) * 1.25);
+}
+
+// The box stands centred on the screen at the user zoom, framed; a message longer than the 50 units
+// above the buttons makes it taller: its first line is not cut at the top and no line runs beside or
+// under Ok.
+TEST(ShowError, ALongReportMakesTheBoxTallerAndTheBoxIsCentredOnTheScreen) {
+    AppEnv env("longerror");
+    env.Open();
+    ASSERT_DOUBLE_EQ(UserZoom(), 1.25);
+    std::string words;
+    for (int i = 0; i < 40; ++i) words += "reason" + std::to_string(i) + " ";
+    for (const std::string& description : {std::string("Bad thing"), words}) {
+        SCOPED_TRACE(description.size());
+        double left = 0, top = 0, width = 0, height = 0;
+        int topRows = 0, besideOk = 0, textRows = 0;
+        bool framed = false;
+        headless::OnModal([&](FormWindow& form) {
+            left = form.Left(), top = form.Top(), width = form.Width(), height = form.Height();
+            auto body = std::dynamic_pointer_cast<cwMsgBox>(form.Widgets().Item("ToolWindows"));
+            ASSERT_TRUE(body);
+            double bx, by, bw, bh, ox, oy, ow, oh;
+            body->Widget().AbsolutePixelRect(bx, by, bw, bh);
+            body->Widgets().Item("btnOk")->Widget().AbsolutePixelRect(ox, oy, ow, oh);
+            auto shot = headless::Capture(form);
+            PixelView2D<uint32_t> v;
+            ASSERT_TRUE(shot && shot->BindPixels2D(v));
+            auto light = [&](int x, int y) { return ((v(x, y) >> 16) & 255) > 150; };
+            for (int y = int(by); y < int(oy + oh); ++y) {
+                int row = 0;
+                for (int x = int(bx); x < int(bx + bw); ++x) {
+                    if (!light(x, y)) continue;
+                    if (y >= int(oy) - 2 && (x < ox - 2 || x > ox + ow + 2)) ++besideOk;
+                    ++row;
+                }
+                if (y < int(by) + 2) topRows += row;
+                textRows += row > 0 && y < int(oy);
+            }
+            // Below Ok: the box's edge is a frame of its own, not its face.
+            const int y = int(oy + oh) + 10;
+            framed = (v(int(bx), y) & 0xFFFFFF) != (v(int(bx) + 8, y) & 0xFFFFFF);
+            shot->ReleasePixels2D(v);
+            headless::Click(form, "ToolWindows/btnOk");
+        });
+        ShowError("cwGradient:btnSave_Click", 5, description);
+        EXPECT_NEAR(left + width / 2, 1920 / 2, 1); // whole pixels
+        EXPECT_NEAR(top + height / 2, 1080 / 2, 1);
+        EXPECT_DOUBLE_EQ(width, 375);
+        if (description == words) EXPECT_GT(height, (130 + 30) * 1.25);
+        else EXPECT_DOUBLE_EQ(height, (130 + 30) * 1.25);
+        EXPECT_GT(textRows, 10) << "the message is shown";
+        EXPECT_EQ(topRows, 0) << "the first line is cut at the top";
+        EXPECT_EQ(besideOk, 0) << "the message runs beside or under Ok";
+        EXPECT_TRUE(framed);
+    }
 }
 
 TEST(ShowError, MissingTextsDoNotMakeTheReportRecurse) {

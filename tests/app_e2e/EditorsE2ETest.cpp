@@ -558,6 +558,10 @@ void MakeColourThemes(Session& s) {
     Click(s.Px(columnX + 10 + 158), s.Px(chooserY + 16));
     const Session::Body e = s.WaitBody(345, 470);
     ASSERT_TRUE(e.Found()) << "no theme editor";
+    // Centred on the main window at the zoom, as every dialog.
+    const Offset off = DialogOffCentre(WindowGeometry(e.id), 470, s.z, s.W, s.H);
+    EXPECT_NEAR(off.x, 0, 2);
+    EXPECT_NEAR(off.y, 0, 2);
     s.Settled("themes_generated");
     auto save = [&](const std::string& name) {
         s.ClickIn(e, 70 + 130, 390 + 12);

@@ -279,19 +279,20 @@ void ShowTheExportTab(Ctx& c) {
     ASSERT_TRUE(Idle(c, "options"));
 }
 
-// The format drop-down stepped by the wheel (three rows a notch), then Export; every file is there.
+// The format drop-down stepped by the wheel (a row a notch), then Export; every file is there.
 void ExportEachFormat(Ctx& c) {
     SCOPED_TRACE("export");
     const std::string format = c.Top(90 + 50, 10 + 11);
-    // BMP, ICO, JPG, PNG, SVG: from PNG two notches up give BMP, then down PNG, down SVG, up ICO.
+    // BMP, ICO, JPG, PNG, SVG: from PNG three notches up give BMP, three down PNG, one down SVG, three
+    // up ICO.
     const struct Step {
         const char* wheel;
         const char* format;
         const char* folder;
-    } steps[] = {{"click 4 click 4", "bmp", "BMP/256x256"},
-                 {"click 5", "png", "PNG/256x256"},
+    } steps[] = {{"click 4 click 4 click 4", "bmp", "BMP/256x256"},
+                 {"click 5 click 5 click 5", "png", "PNG/256x256"},
                  {"click 5", "svg", "SVG/256x256"},
-                 {"click 4", "ico", "ICO"}};
+                 {"click 4 click 4 click 4", "ico", "ICO"}};
     for (const Step& s : steps) {
         SCOPED_TRACE(s.format);
         Xdo("mousemove " + format + " " + s.wheel);
@@ -403,10 +404,9 @@ void OverwriteNoForAll(Ctx& c) {
     fs::remove(dir + "/" + missing);
     written.erase(missing);
 
-    // From ICO: one notch up gives BMP, one down PNG.
+    // From ICO: two notches down give JPG, then PNG.
     const std::string format = c.Top(90 + 50, 10 + 11);
-    Xdo("mousemove " + format + " click 4");
-    Xdo("mousemove " + format + " click 5");
+    Xdo("mousemove " + format + " click 5 click 5");
     ASSERT_TRUE(Idle(c, "format"));
     Xdo("mousemove " + c.Top(280 + 50, 130 + 15) + " click 1");
     Geometry g;

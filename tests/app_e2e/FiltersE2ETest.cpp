@@ -103,13 +103,11 @@ struct Session {
     int BodyX(const Geometry& g, double u) const { return g.x + Px(u); }
     int BodyY(const Geometry& g, double h, double v) const { return g.y + g.h - Px(h) + Px(v); }
     void ClickBody(const Geometry& g, double h, double u, double v) const { ClickAt(BodyX(g, u), BodyY(g, h, v)); }
-    // The dialog centred on the main window as the program places every dialog: the body's middle in the
-    // window's middle across; down, the dialog's top edge (its 30-unit caption bar above the body) half
-    // the body's height above the window's middle.
+    // The dialog centred on the main window as the program places every dialog.
     void ExpectCentred(const Geometry& g, double h) const {
-        EXPECT_NEAR(g.x + g.w / 2.0, W / 2.0, 2) << "dialog at " << g.x << "," << g.y << " " << g.w << "x" << g.h;
-        EXPECT_NEAR(g.y + g.h - Px(h) - Px(30), H / 2.0 - Px(h) / 2.0, 2)
-            << "dialog at " << g.x << "," << g.y << " " << g.w << "x" << g.h;
+        const Offset off = DialogOffCentre(g, h, z, W, H);
+        EXPECT_NEAR(off.x, 0, 2) << "dialog at " << g.x << "," << g.y << " " << g.w << "x" << g.h;
+        EXPECT_NEAR(off.y, 0, 2) << "dialog at " << g.x << "," << g.y << " " << g.w << "x" << g.h;
     }
     void CropShot(const Geometry& g, const std::string& name) const {
         Output("import -window root -crop " + std::to_string(g.w) + "x" + std::to_string(g.h) + "+" +
@@ -469,6 +467,39 @@ void GradientEditor(Session& s) {
         30))
         << markers.size() << " markers, the middle one at " << (markers.size() == 3 ? markers[1] : -1) << " not "
         << bar.X(0.8);
+    // The colour button (20 units at 60, 40) shows the stop's colour. It opens the colour popup (220 x 280)
+    // at its place; Ok (60 x 30 at 220 / 3 - 30, 240) closes it with the pointer away from the button,
+    // which shows the colour again, not a hover face.
+    const int colourX = s.BodyX(bar.g, 60 + 10), colourY = s.BodyY(bar.g, h, 40 + 10);
+    Xdo("mousemove " + At(s.BodyX(bar.g, 200), s.BodyY(bar.g, h, 150)));
+    auto same = [](const Rgb& a, const Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
+    Rgb stopColour{-1, -1, -1};
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            shot = s.Shot("gradient_colour");
+            if (!shot) return false;
+            const Rgb c = PixelAt(*shot, colourX, colourY);
+            return same(std::exchange(stopColour, c), c); // two screens alike
+        },
+        30));
+    ClickAt(colourX, colourY);
+    Geometry popup;
+    if (s.Dialog(220, 280, popup)) {
+        s.ClickBody(popup, 280, 220 / 3.0, 240 + 15);
+        EXPECT_TRUE(s.Closed(220, 280)) << "the colour popup stays open";
+        Rgb now{};
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                shot = s.Shot("gradient_colour_closed");
+                now = shot ? PixelAt(*shot, colourX, colourY) : Rgb{};
+                return same(now, stopColour);
+            },
+            10))
+            << "the colour button shows " << now.r << "," << now.g << "," << now.b << ", not the stop's "
+            << stopColour.r << "," << stopColour.g << "," << stopColour.b;
+    } else {
+        ADD_FAILURE() << "no colour popup";
+    }
     // Radial: the wheel over the direction list (100 x 24 at 90, 10) chooses its second row.
     auto dragged = s.Settled("gradient_dragged");
     Xdo("mousemove " + At(s.BodyX(bar.g, 90 + 50), s.BodyY(bar.g, h, 10 + 12)) + " click 5");

@@ -136,6 +136,17 @@ inline Geometry WindowGeometry(const std::string& window) {
     return g;
 }
 
+// How far a dialog's window lies from the middle of the main window, which fills the W x H screen
+// (pixels across and down). The program centres every dialog's window: its body of h units with the
+// 30-unit caption bar above it, which a bare X server does not draw; `body` is the body's X window.
+struct Offset {
+    double x = 0, y = 0;
+};
+inline Offset DialogOffCentre(const Geometry& body, double h, double z, int W, int H) {
+    const double top = body.y + body.h - h * z - 30 * z;
+    return {body.x + body.w / 2.0 - W / 2.0, top + (h + 30) * z / 2 - H / 2.0};
+}
+
 inline int Count(const std::string& text, const std::string& what) {
     int n = 0;
     for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;

@@ -259,11 +259,59 @@ void AddAnElementAndSaveTheDesignOnClose(Program& program, int W, double z) {
 
 } // namespace
 
+// Help > Website where xdg-open finds no program for the address (a stand-in that ends as xdg-open
+// does then): a message says so. The "?" tab right of the settings tab opens the help menu below it,
+// "Website" its third entry (rows of 22 units below a 2-unit edge); Return closes the message.
+void HelpSaysWhenNoProgramOpensTheWebsite(Program& program, const Underline& settings, double z) {
+    SCOPED_TRACE("help");
+    Output("xdotool mousemove " + std::to_string(settings.x1 + 12) + " " + std::to_string(settings.y - 12) + " click 1");
+    Geometry menu;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            std::istringstream ids(Output("xdotool search --onlyvisible --pid " + std::to_string(program.pid)));
+            for (std::string id; std::getline(ids, id);) {
+                const Geometry g = WindowGeometry(id);
+                if (std::abs(g.h - (2 * 2 + 5 * 22) * z) <= 2) return (menu = g), true;
+            }
+            return false;
+        },
+        30))
+        << "no help menu";
+    Output("xdotool mousemove " + std::to_string(menu.x + menu.w / 2) + " " +
+           std::to_string(int(menu.y + (2 + 2 * 22 + 11) * z)) + " click 1");
+    std::string box;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            box = Trimmed(Output("xdotool search --onlyvisible --name '^Cannot open$' 2>/dev/null | tail -1"));
+            return !box.empty();
+        },
+        30))
+        << "no message that nothing opens the website: " << program.Errors();
+    if (box.empty()) return;
+    Screenshot("e2e_help_cannot_open.png");
+    Output("xdotool key Return");
+    EXPECT_TRUE(WaitFor([&] { return Trimmed(Output("xdotool search --onlyvisible --name '^Cannot open$'")).empty(); }, 30))
+        << "the message stays";
+}
+
 TEST(ProgramOnX11, StartsMaximisedSelectsIconsAndSwitchesViewsByItsTabs) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
     if (!Have("xdotool") || !Have("import")) GTEST_SKIP() << "xdotool or ImageMagick's import missing";
     ASSERT_TRUE(fs::exists(kApp + "/Database/Pellavine.db")) << "the shipped data is not built";
-    Program program(kApp + "/Pellavine");
+    // An xdg-open that finds no program for anything, first in the program's PATH.
+    const fs::path opener = fs::temp_directory_path() / ("pv_e2e_opener_" + std::to_string(::getpid()));
+    fs::create_directories(opener);
+    std::ofstream(opener / "xdg-open") << "#!/bin/sh\nexit 3\n";
+    fs::permissions(opener / "xdg-open", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    Program program(kApp + "/Pellavine", {"PATH=" + opener.string() + ":" + (path ? path : "/usr/bin:/bin")});
+    struct RemoveOpener {
+        fs::path dir;
+        ~RemoveOpener() {
+            std::error_code ec;
+            fs::remove_all(dir, ec);
+        }
+    } removeOpener{opener};
     std::string window;
     ASSERT_TRUE(WaitFor(
         [&] {
@@ -477,6 +525,7 @@ TEST(ProgramOnX11, StartsMaximisedSelectsIconsAndSwitchesViewsByItsTabs) {
     EXPECT_GT(exportTab.x0, design.x1 - 3) << "Export tab";
     Underline settings = clickAndFind(exportTab.x1 + 12, "e2e_app_settings.png");
     EXPECT_GT(settings.x0, exportTab.x1 - 3) << "Settings tab";
+    HelpSaysWhenNoProgramOpensTheWebsite(program, settings, z);
     Underline back = clickAndFind((design.x0 + design.x1) / 2, "e2e_app_design.png");
     EXPECT_NEAR(back.x0, design.x0, 2) << "Design tab again";
     ASSERT_EQ(program.WaitExit(0), -1) << program.Errors();

@@ -59,8 +59,10 @@ struct TestHost : pv::ColourHost {
     std::function<void(const std::shared_ptr<pv::WidgetOwner>&)> onDialog;
     std::function<std::shared_ptr<pv::WidgetOwner>(std::function<void()>)> editorFactory;
     double mainLeft = 100, mainTop = 50, mainWidth = 1000, mainHeight = 700;
+    double zoom = 1;
 
     std::shared_ptr<pv::SqliteConnection> MainConnection() override { return cnn; }
+    double UserZoom() override { return zoom; }
     int ShowMsgBox(const std::string& t, const std::string& m, int style, const std::string& key) override {
         questions.push_back(t + "|" + m + "|" + std::to_string(style) + "|" + key);
         return answer;

@@ -227,10 +227,12 @@ TEST_F(ThemesTest, TheNewThemeButtonOpensTheEditorCentredOnTheMainWindow) {
         seen = editor;
         return editor;
     };
+    host->zoom = 1.25;
     headless::Click(chooser->ColorsButton().Widget());
     ASSERT_EQ(host->dialogs.size(), 1u);
-    // Centred: 100 + 1000 / 2 - 172.5 and 50 + 700 / 2 - 235; 345 x 470.
-    EXPECT_EQ(host->dialogs[0], "CreateColorTheme|4275|1650|345|470");
+    // Centred at the zoom: the window is 431 x 625 pixels (345 x (470 + 30 caption) units times 1.25),
+    // so 100 + 1000 / 2 - 215.5 and 50 + 700 / 2 - 312.5.
+    EXPECT_EQ(host->dialogs[0], "CreateColorTheme|3845|875|345|470");
     EXPECT_EQ(chooser->DropDown().ListCount(), 4);
     EXPECT_EQ(chooser->DropDown().Text(), "Zeta");
     EXPECT_TRUE(seen.expired()); // released when the dialog has closed

@@ -196,9 +196,9 @@ TEST_F(LoadTemplateTest, ImportAndExportOpenOnTopAndTheListFollows) {
         headless::Click(f, "ToolWindows/btnImport");
         EXPECT_TRUE(f.Visible());
     });
-    // Both centred on the main window (100, 50, 1000 x 800) at 600 x 600.
+    // Both centred on the main window (100, 50, 1000 x 800): 600 x (600 + 30 caption) pixels at zoom 1.
     EXPECT_EQ(host->dialogs,
-              (std::vector<std::string>{"ExportTemplate|300|150|600|600", "ImportTemplate|300|150|600|600"}));
+              (std::vector<std::string>{"ExportTemplate|300|135|600|600", "ImportTemplate|300|135|600|600"}));
     EXPECT_EQ(Rows("Select * From Layer Where Name = 'Sunrise' And Description = 'orange'"), 1);
     EXPECT_TRUE(errors.empty()) << errors.front();
 }

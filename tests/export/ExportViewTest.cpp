@@ -2,6 +2,7 @@
 // controls, the size, preset, quality and folder edits, the name parts, and the preview list.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <tuple>
 
 #include "ExportViewSupport.h"
@@ -292,6 +293,25 @@ TEST_F(ExportView, FolderBoxAsksOnceForAMissingFolderAndRefillsAnEmptyOne) {
     view->txtFolder->Text("");
     view->txtFolder_Validate(cancel);
     EXPECT_EQ(view->txtFolder->Text(), out.path);
+}
+
+// The folder dialog (510 x 560 units and the 30-unit caption bar) stands centred on the main window at
+// the user zoom: its window's middle is the main window's middle.
+TEST_F(ExportView, TheFolderDialogIsCentredOnTheMainWindowAtTheZoom) {
+    pv::GConfig()->UserZoom(1.25);
+    Show();
+    main->Form->Move(100, 50, 1500, 950);
+    double centreX = 0, centreY = 0, width = 0, height = 0;
+    pv::headless::OnModal([&](pv::FormWindow& f) {
+        centreX = f.Left() + f.Width() / 2, centreY = f.Top() + f.Height() / 2;
+        width = f.Width(), height = f.Height();
+        pv::headless::PressKey(f, 27);
+    });
+    view->btnFolder_Click();
+    EXPECT_DOUBLE_EQ(width, std::nearbyint(510 * 1.25));
+    EXPECT_DOUBLE_EQ(height, std::nearbyint((560 + 30) * 1.25));
+    EXPECT_NEAR(centreX, 100 + 1500 / 2.0, 0.5);
+    EXPECT_NEAR(centreY, 50 + 950 / 2.0, 0.5);
 }
 
 TEST_F(ExportView, NamePartsOfTheDesignAndTheFileNameLabel) {

@@ -172,6 +172,21 @@ TEST_F(ColorReplaceTest, CancelGivesBackTheListsAndTheSwitchOfTheOpening) {
     EXPECT_EQ(raised, (std::vector<bool>{false, false, false}));
 }
 
+// Escape while the embedded colour popup has the focus is the dialog's Cancel: the opening lists
+// come back and the dialog closes, the recolouring is not kept.
+TEST_F(ColorReplaceTest, EscapeOnTheEmbeddedColourPopupIsTheDialogsCancel) {
+    Open([&](FormWindow& f, cwColorReplace3& d) {
+        d.ColorChosen(kBlue);
+        d.ColorSelection()->Widget().SetFocus();
+        ASSERT_TRUE(d.ColorSelection()->Widget().HasFocus());
+        headless::PressKey(f, vk::Escape);
+        EXPECT_FALSE(f.Visible());
+    });
+    EXPECT_EQ(layer->RCOldColorString(), "");
+    EXPECT_EQ(layer->RCNewColorString(), "");
+    EXPECT_EQ(raised, (std::vector<bool>{false, false})); // the choice, then the dialog's Cancel
+}
+
 TEST_F(ColorReplaceTest, TheAllImagesSwitchCollectsTheColoursOfEveryBaseIcon) {
     Design().BaseIcons().Add(Variant(ImageLayer(2)), "2");
     Select(layer, "_BaseIco");
@@ -245,6 +260,11 @@ TEST_F(ColorReplaceTest, TheNewColoursAreSavedAsAColourTheme) {
         d.ColorList().ListIndex(2);
         d.ColorChosen(kBlue); // a colour twice is saved once
         EXPECT_FALSE(Enabled(d.SaveButton()));
+        d.NameBox().Text("   "); // blanks only are no name: nothing can be saved under it
+        EXPECT_FALSE(Enabled(d.SaveButton()));
+        d.SaveTheme();
+        EXPECT_EQ(Count("Select * From ColorThemes"), 1);
+        d.NameBox().Text("");
         ClickIn(f, "txtName");
         headless::TypeText(f, " Mine ");
         EXPECT_TRUE(Enabled(d.SaveButton()));

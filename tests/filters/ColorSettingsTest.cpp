@@ -117,8 +117,9 @@ TEST_F(ColorSettingsTest, AReplacementLeftEmptyReturnsToTheModeBefore) {
     EXPECT_EQ(panel->ColorFilter(), -2);
     EXPECT_TRUE(Checked(-2));
     EXPECT_EQ(CheckedOptions(), 1);
-    // Centred on the main window at the user zoom 1.25: 100 + 500 - 180 x 1.25 and 50 + 350 - 185 x 1.25.
-    EXPECT_EQ(host->dialogs, std::vector<std::string>{"ReplaceColors|375|168|360|370"});
+    // Centred on the main window at the user zoom 1.25, the window 360 x (370 + 30 caption) units:
+    // 100 + 500 - 450 / 2 and 50 + 350 - 500 / 2.
+    EXPECT_EQ(host->dialogs, std::vector<std::string>{"ReplaceColors|375|150|360|370"});
 }
 
 TEST_F(ColorSettingsTest, AGradientLeftWithoutStopsReturnsToTheModeBeforeOrToOriginal) {
@@ -127,8 +128,8 @@ TEST_F(ColorSettingsTest, AGradientLeftWithoutStopsReturnsToTheModeBeforeOrToOri
     InDialog([](FormWindow& f) { headless::PressKey(f, vk::Escape); });
     ClickPanel("optGradient");
     EXPECT_EQ(events, (std::vector<std::string>{"0|false|-6", "0|false|-4"}));
-    // 100 + 500 - 125 x 1.25 and 50 + 350 - 110 x 1.25.
-    EXPECT_EQ(host->dialogs, std::vector<std::string>{"Gradient|443|262|250|220"});
+    // 100 + 500 - 312 / 2 and 50 + 350 - 312 / 2: 250 x (220 + 30) units make 312 x 312 pixels.
+    EXPECT_EQ(host->dialogs, std::vector<std::string>{"Gradient|444|244|250|220"});
 
     // A layer in gradient mode without stops: the button opens the editor; the mode before was the
     // gradient itself, so the panel falls back to Original.
@@ -254,9 +255,9 @@ TEST_F(ColorSettingsTest, ASavedPresetIsSelectedAndLoadedOnceMore) {
         headless::PressKey(f, vk::Return);
     });
     ClickPanel("btnSave");
-    // Centred on the main window at the user zoom 1.25 (100 + 500 - 160 x 1.25, 50 + 350 - 100 x 1.25),
-    // captioned by the tool tip.
-    EXPECT_EQ(host->dialogs, std::vector<std::string>{"tip SaveColorPreset|400|275|320|200"});
+    // Centred on the main window at the user zoom 1.25 (100 + 500 - 400 / 2, 50 + 350 - 288 / 2 for
+    // 320 x (200 + 30) units), captioned by the tool tip.
+    EXPECT_EQ(host->dialogs, std::vector<std::string>{"tip SaveColorPreset|400|256|320|200"});
     ASSERT_EQ(panel->DropSettings().ListCount(), 1);
     EXPECT_EQ(panel->DropSettings().ListIndex(), 0);
     EXPECT_EQ(panel->DropSettings().Text(), "Grey");

@@ -47,6 +47,7 @@ struct TestFilterHost : pv::FilterHost {
     double mainLeft = 100, mainTop = 50, mainWidth = 1000, mainHeight = 700;
 
     std::shared_ptr<pv::SqliteConnection> MainConnection() override { return cnn; }
+    double UserZoom() override { return config->UserZoom(); }
     int ShowMsgBox(const std::string& title, const std::string& message, int style,
                    const std::string& key) override;
     void ButtonDrawUpState(pv::cwButton& b, pv::DrawingContext& cc, double, double, double w, double h,

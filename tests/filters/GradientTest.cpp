@@ -221,6 +221,9 @@ TEST_F(GradientTest, TheColourButtonOpensThePopupBesideIt) {
         }); // Cancel: the colour shown first
         ClickIn(f, "btnColor");
         EXPECT_EQ(StopsOf(*layer)[1].colour, kWhite);
+        // The pointer went to the popup: the button shows the stop's colour, not a hover face.
+        EXPECT_FALSE(e.ColorButton().Widget().MouseOver());
+        EXPECT_EQ(PixelIn(f, e.ColorButton().Widget(), 10, 10), 0xFFFFFFu);
         headless::PressKey(f, vk::Escape);
     });
     ASSERT_EQ(host->dialogs.size(), 1u);
@@ -288,9 +291,10 @@ TEST_F(GradientTest, SavingAPresetStoresItsSettingsWithA32PixelThumbnail) {
         EXPECT_EQ(e.Templates().ListCount(), 1);
         headless::PressKey(f, vk::Escape);
     });
-    // Centred on the main window at the user zoom 1.25: 100 + 1000 / 2 - 160 x 1.25 and 50 + 700 / 2 - 100 x 1.25.
+    // Centred on the main window at the user zoom 1.25: 100 + 1000 / 2 - 400 / 2 and 50 + 700 / 2 - 288 / 2
+    // (320 x (200 + 30 caption) units).
     ASSERT_EQ(host->dialogs.size(), 1u);
-    EXPECT_EQ(host->dialogs[0], "SaveGradient|400|275|320|200");
+    EXPECT_EQ(host->dialogs[0], "SaveGradient|400|256|320|200");
     auto rows = host->cnn->Query("Select * From Templates");
     ASSERT_EQ(rows->RecordCount(), 1);
     EXPECT_EQ(rows->Fields("TemplateTypes_ID").Value().ToInt(), 1);

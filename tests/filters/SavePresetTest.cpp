@@ -8,6 +8,7 @@
 #include "data/DataContext.h"
 #include "filters/FilterWidgets.h"
 #include "filters/cwSaveColorSettings.h"
+#include "filters/cwSavePresetDialog.h"
 #include "filters/cwSaveSettings.h"
 #include "model/cSVGItem.h"
 #include "platform/db/SqliteConnection.h"
@@ -23,6 +24,22 @@ using namespace pv;
 using namespace filtertest;
 
 namespace {
+
+// A name of blanks only keeps Save disabled, and neither Return nor a click stores it; the dialog
+// stays open. A character besides the blanks makes it a name.
+void ExpectBlankNameRefused(FormWindow& f, cwSavePresetDialog& d) {
+    for (const char* blanks : {" ", "   "}) {
+        d.NameBox().Text(blanks);
+        EXPECT_FALSE(d.SaveButton().Widget().Enabled()) << "'" << blanks << "'";
+        headless::Click(f, "ToolWindows/txtName");
+        headless::PressKey(f, vk::Return);
+        headless::Click(f, "ToolWindows/btnSave");
+        EXPECT_TRUE(f.Visible());
+    }
+    d.NameBox().Text(" x ");
+    EXPECT_TRUE(d.SaveButton().Widget().Enabled());
+    headless::PressKey(f, vk::Escape);
+}
 
 class SavePresetTest : public FilterTest {
   protected:
@@ -62,8 +79,8 @@ TEST_F(SavePresetTest, SaveFollowsTheNameBoxAndChoosingAPresetFillsBothBoxes) {
     OpenSettings("", [&](FormWindow& f, cwSaveSettings& d) {
         EXPECT_FALSE(d.SaveButton().Widget().Enabled());
         ClickIn(f, "txtName");
-        headless::TypeText(f, " ");
-        EXPECT_TRUE(d.SaveButton().Widget().Enabled()); // blanks count as a name
+        headless::TypeText(f, "a");
+        EXPECT_TRUE(d.SaveButton().Widget().Enabled());
         ASSERT_EQ(d.DropSettings().ListCount(), 2);     // only the kind, by name
         EXPECT_EQ(d.DropSettings().ListIndex(), -1);
         d.DropSettings().ListIndex(1);
@@ -73,6 +90,12 @@ TEST_F(SavePresetTest, SaveFollowsTheNameBoxAndChoosingAPresetFillsBothBoxes) {
     });
     EXPECT_TRUE(saved.empty());
     EXPECT_EQ(Row(4), "Beta|second|b");
+}
+
+TEST_F(SavePresetTest, ANameOfBlanksOnlyIsRefused) {
+    OpenSettings("", [&](FormWindow& f, cwSaveSettings& d) { ExpectBlankNameRefused(f, d); });
+    EXPECT_TRUE(saved.empty());
+    EXPECT_EQ(Count("Select * From Templates"), 3);
 }
 
 TEST_F(SavePresetTest, TheNameHandedInIsReplacedWithoutAQuestion) {
@@ -174,6 +197,14 @@ TEST_F(SaveColorSettingsTest, TheColourSettingsOfTheCurrentLayerAreStored) {
     EXPECT_EQ(rs->Fields("Layers").Value().ToInt(), 1);
     EXPECT_EQ(rs->Fields("UseGlobalOpacity").Value().ToInt(), -1);
     EXPECT_EQ(rs->Fields("Opacity").Value().ToInt(), 40);
+}
+
+TEST_F(SaveColorSettingsTest, ANameOfBlanksOnlyIsRefused) {
+    AddImage(1, LibrarySvg({Rgb(200, 40, 40)}));
+    Select(ImageLayer(1), "1");
+    Open([&](FormWindow& f, cwSaveColorSettings& d) { ExpectBlankNameRefused(f, d); });
+    EXPECT_TRUE(saved.empty());
+    EXPECT_EQ(Count("Select * From ColorFilter"), 0);
 }
 
 TEST_F(SaveColorSettingsTest, AnExistingPresetInAnotherCaseIsOverwrittenAfterYes) {

@@ -91,6 +91,32 @@ TEST_F(Forms, ScriptedActionRunsWhenTheModalLoopStartsAndInputToOtherWindowsIsBl
     EXPECT_THROW(dlg->Show(1), VbError);
 }
 
+// A dialog that a click opens takes the pointer: the opener loses its hover while the dialog is up
+// (the dialog's widgets get it), and keeps none when the dialog has closed, the pointer being elsewhere.
+TEST_F(Forms, ADialogOpenedByAClickTakesThePointerFromItsOpener) {
+    auto main = FormFactory::CreateForm(2, "Main", true, 400, 300, false);
+    auto opener = main->Widgets().Add(std::make_shared<Probe>("Opener", &log), "Opener", 10, 10, 80, 30);
+    main->Show();
+    auto dlg = FormFactory::CreateForm(3, "Dialog", true, 200, 130, true);
+    auto ok = dlg->Widgets().Add(std::make_shared<Probe>("Ok", &log), "btnOk", 10, 10, 50, 20);
+    ok->onClick = [&] { dlg->Hide(); };
+    opener->onClick = [&] { dlg->Show(1); };
+    bool openerHoveredMeanwhile = true, okHovered = false;
+    headless::OnModal([&](FormWindow& f) {
+        openerHoveredMeanwhile = opener->Widget().MouseOver();
+        headless::MouseMove(f, 20, 15);
+        okHovered = ok->Widget().MouseOver();
+        headless::Click(f, "btnOk");
+    });
+    headless::Click(opener->Widget());
+    EXPECT_FALSE(openerHoveredMeanwhile);
+    EXPECT_TRUE(okHovered);
+    EXPECT_FALSE(opener->Widget().MouseOver());
+    EXPECT_EQ(log, (std::vector<std::string>{"Opener:Enter", "Opener:GotFocus", "Opener:MouseDown1", "Opener:MouseUp1",
+                                             "Opener:Click", "Opener:Leave", "Ok:Enter", "Ok:GotFocus", "Ok:MouseDown1",
+                                             "Ok:MouseUp1", "Ok:Click", "Ok:Leave"}));
+}
+
 TEST_F(Forms, TimersTickOnlyFromTheLoopAndStopWithTheirLastReference) {
     auto f = FormFactory::CreateForm(0, "", true, 100, 100, false);
     auto p = f->Widgets().Add(std::make_shared<Probe>("P"), "P", 0, 0, 100, 100);

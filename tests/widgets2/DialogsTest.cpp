@@ -1,7 +1,10 @@
 // The rename, folder and file dialog bodies, on a temporary folder tree.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "Widgets2Support.h"
 #include "platform/io/FileSystem.h"
@@ -186,6 +189,38 @@ TEST_F(Dialogs, FolderDialogRefusesPastedNonFoldersAndCancelOrEscapeReportNothin
     EXPECT_FALSE(form->Visible());
     EXPECT_TRUE(events.empty());
     Shot("folderdialog.png");
+}
+
+// ---- opening in the desktop ----
+
+// xdg-open is there but finds no program for the target: it ends with an error a moment after it
+// started, and a message says so. An opener that succeeds says nothing.
+TEST_F(Dialogs, AnOpenerThatFindsNoProgramIsReported) {
+    fs::create_directory(tmp + "/bin");
+    const std::string opener = tmp + "/bin/xdg-open";
+    FileSystem::WriteTextFile(opener, "#!/bin/sh\ncase \"$1\" in *nothing*) exit 3;; esac\nexit 0\n");
+    fs::permissions(opener, fs::perms::owner_all);
+    std::vector<std::string> said;
+    WidgetServices::Instance().ShowMessage = [&](const std::string& title, const std::string& message) {
+        said.push_back(title + ": " + message);
+    };
+    const std::string path = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
+    setenv("PATH", (tmp + "/bin:" + path).c_str(), 1);
+    FileSystem::SetShellLauncher(nullptr);
+    const bool opened = OpenInDesktop("help.example.test/opens");
+    const bool started = OpenInDesktop("help.example.test/nothing");
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_TRUE(opened && started) << "both openers started";
+    // The loop's ticks look at the openers; the clock is the test's, the openers run in real time.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (said.empty() && std::chrono::steady_clock::now() < end) {
+        headless::AdvanceClock(100);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("Cannot open: "), std::string::npos) << said[0];
+    EXPECT_NE(said[0].find("https://help.example.test/nothing"), std::string::npos) << said[0];
+    WidgetServices::Instance().ShowMessage = nullptr;
 }
 
 // ---- file dialog ----

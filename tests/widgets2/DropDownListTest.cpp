@@ -1,4 +1,5 @@
 // The bound drop-down: binding, popup height, commits by mouse, keys and wheel, Escape, font preview.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "Widgets2Support.h"
@@ -190,7 +191,15 @@ TEST_F(DropDownList, ArrowsAndWheelOnTheClosedField) {
     headless::Wheel(*form, x + 5, y + 5, -1); // line offset +3
     EXPECT_EQ(dd->ListIndex(), 9);
     EXPECT_EQ(clicks, 1);
-    headless::Wheel(*form, x + 5, y + 5, 3); // -9
+    headless::Wheel(*form, x + 5, y + 5, 3); // three notches, line offset -9: three rows
+    EXPECT_EQ(dd->ListIndex(), 6);
+    // One notch is one row: every row is reached on the way down and back up, and the ends hold.
+    dd->ListIndex(0);
+    for (int notch : {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}) {
+        const int before = dd->ListIndex();
+        headless::Wheel(*form, x + 5, y + 5, notch);
+        EXPECT_EQ(dd->ListIndex(), std::clamp(before - notch, 0, 9)) << "from row " << before;
+    }
     EXPECT_EQ(dd->ListIndex(), 0);
     dd->Widget().Enabled(false);
     headless::Wheel(*form, x + 5, y + 5, -1);

@@ -99,6 +99,44 @@ TEST_F(UpDown, OnlyTheSpinnerRaisesMouseUp) {
     EXPECT_EQ(mouseUps, 1);
 }
 
+// Disabled, the number in view and the owner's text box over it are drawn in the inactive colour, not
+// in the fore colour: a disabled spin box looks disabled.
+TEST_F(UpDown, DisabledTheNumberAndTheOwnersBoxTurnInactive) {
+    Bind(100, 0);
+    auto box = Root().Add(std::make_shared<cwUpDown>(), "udBox", 100, 10, 45, 24);
+    auto txt = box->Widgets().Add(std::make_shared<cwTextBox>(), "txtValue", 0, 0, 29, 24);
+    txt->Text("42");
+    for (WidgetCore* w : {&ud->Widget(), &box->Widget(), &txt->Widget()}) {
+        w->BackColor(0);
+        w->ForeColor(0xFFFFFF);
+        w->InactiveColor(0x0000FF); // red
+    }
+    // Pixels of the text of each spin box (the number's digits; the text box's "42") that are white and red.
+    auto inks = [&](WidgetOwner& spin, double width) {
+        double x, y, w, h;
+        spin.Widget().AbsolutePixelRect(x, y, w, h);
+        int white = 0, red = 0;
+        for (int py = int(y) + 2; py < int(y + h) - 2; ++py)
+            for (int px = int(x) + 2; px < int(x + width) - 2; ++px) {
+                const uint32_t p = Argb(px, py);
+                const int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+                white += r > 150 && g > 150 && b > 150;
+                red += r > 150 && g < 60 && b < 60;
+            }
+        return std::pair{white, red};
+    };
+    for (bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled ? "enabled" : "disabled");
+        ud->Widget().Enabled(enabled);
+        box->Widget().Enabled(enabled);
+        for (auto [spin, width] : {std::pair<WidgetOwner*, double>{ud.get(), 30}, {box.get(), 29}}) {
+            const auto [white, red] = inks(*spin, width);
+            EXPECT_GT(enabled ? white : red, 10);
+            EXPECT_EQ(enabled ? red : white, 0);
+        }
+    }
+}
+
 TEST_F(UpDown, NewContentAndEdgeSources) {
     EXPECT_EQ(ud->DataValue().ToString(), "UpDown") << "unbound";
     Bind(10, 3);

@@ -239,5 +239,6 @@ TEST_F(TemplateDialogsOnX11, SaveListExportImportAndLoad) {
     EXPECT_EQ(Rows("Select * From LayerEntries"), 2);
     EXPECT_EQ(load->Name(), "Copy"); // first in name order, still the current row after the import
     EXPECT_EQ(ctx->design.LayerKeys(), std::vector<std::string>{"1"});
-    EXPECT_EQ(host->dialogs, (std::vector<std::string>{"Export|300|150|600|600", "Import|300|150|600|600"}));
+    // Centred on the main window (100, 50, 1000 x 800): 600 x (600 + 30 caption) pixels at zoom 1.
+    EXPECT_EQ(host->dialogs, (std::vector<std::string>{"Export|300|135|600|600", "Import|300|135|600|600"}));
 }

@@ -136,11 +136,11 @@ TEST_F(ExportViewOnX11, ThreeIconsTimesTwoOverlaysExportedByClicks) {
     main.Form->Show(0);
     const std::string out = dir_ + "/out";
     std::shared_ptr<DrawingSurface> shot, questionShot;
-    // The overwrite question is modal and centred on the screen (300 x 140 units below a 30-unit caption);
-    // it is found and clicked from outside, as a user sees it.
+    // The overwrite question is modal and centred on the screen (300 x 140 units below a 30-unit caption,
+    // at zoom 1); it is found and clicked from outside, as a user sees it.
     MonitorList& screens = WidgetEngine::Instance().Monitors();
     const int left = int(screens.PrimaryWidth() / 2.0 - 150);
-    const int top = int(screens.PrimaryHeight() / 2.0 - 70 + 30);
+    const int top = int(screens.PrimaryHeight() / 2.0 - (140 + 30) / 2.0 + 30);
     const int tickX = left + 40, tickY = top + 105, yesX = left + 90, yesY = top + 65;
     auto questionShown = [&] {
         const std::string caption = "^" + LanguageText("NameExists").Text + "$";
