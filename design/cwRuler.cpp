@@ -10,7 +10,10 @@ namespace pv {
 
 cwRuler::cwRuler() = default;
 
+// The canvas reports the mark on every paint; a repaint for an unchanged mark would paint the canvas
+// again and never let the program rest.
 void cwRuler::Pos(double value) {
+    if (value == pos_) return;
     pos_ = value;
     W->Refresh();
 }

@@ -21,6 +21,8 @@ namespace {
 bool RequestWindowClose(const std::string& window);
 
 const std::string kName = "DesignersDayE2ETest";
+// How long the design view is left alone to show that an idle program rests.
+constexpr int kIdleSeconds = 10;
 
 // One program folder for the whole day, the program running in it and what the steps share.
 struct Day {
@@ -450,6 +452,24 @@ void BuildsMovesAndUndoesADesign(Day& day, std::shared_ptr<DrawingSurface>& desi
     EXPECT_TRUE(WaitFor([&] { return (graded = day.Shot("3_gradient")) && p.CanvasDiff(*graded, *themed) > 200; }, 60))
         << "the gradient did not recolour the base icon";
     graded = day.Idle("3_gradient");
+
+    // Nobody touches the program for a while: it uses next to no processor time and the screen stays.
+    {
+        const double before = ProcessorSeconds(day.program->pid);
+        auto first = day.Shot("3_idle_start");
+        std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
+        const double used = ProcessorSeconds(day.program->pid) - before;
+        auto last = day.Shot("3_idle_end");
+        ASSERT_TRUE(first && last && before >= 0);
+        const Pixels a(*first), b(*last);
+        int changed = 0;
+        for (int y = 0; y < first->Height(); ++y)
+            for (int x = 0; x < first->Width(); ++x) changed += (a.v(x, y) & 0xFFFFFF) != (b.v(x, y) & 0xFFFFFF);
+        std::printf("[ idle ] %d s without input over a design of five layers: %.2f %% of a core, %d pixels changed\n",
+                    kIdleSeconds, 100 * used / kIdleSeconds, changed);
+        EXPECT_LT(used / kIdleSeconds, 0.01) << "the idle program works";
+        EXPECT_EQ(changed, 0) << "the idle program repaints";
+    }
 
     // The text dragged by 60 units right and 30 down from a solid pixel of it.
     ClickAt(p.RowX(), p.RowY(0));

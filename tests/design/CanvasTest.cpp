@@ -219,6 +219,18 @@ TEST_F(CanvasTest, TheSelectedLayersCentreMarksTheRulers) {
     EXPECT_EQ(canvas->hRuler->Pos(), 33);
 }
 
+TEST_F(CanvasTest, APaintOfAnUnchangedDesignAsksForNoFurtherPaint) {
+    canvas->ShowRuler(true);
+    Add("square", Layer(kGreenSquare, "square", true, R"({"ZoomPercent":50})"));
+    selected = Design().LayerAt(0);
+    Capture(); // the first paint moves the rulers' marks, which repaints them once
+    Capture();
+    const uint64_t paints = headless::PaintCount(*form);
+    headless::AdvanceClock(500);
+    Capture();
+    EXPECT_EQ(headless::PaintCount(*form), paints) << "the rulers' marks repaint the canvas while nothing changes";
+}
+
 // ---------------------------------------------------------------- the ruler's drawing
 
 class RulerTest : public WidgetFixture {
