@@ -10,13 +10,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/gfx/TransformMatrix.h"
+
 namespace pv {
 class cSVGItem;
 class DrawingContext;
 class DrawingSurface;
 class KeyedCollection;
 class PathData;
-struct TransformMatrix;
 template <class T>
 struct PixelView2D;
 using Bytes = std::vector<uint8_t>;
