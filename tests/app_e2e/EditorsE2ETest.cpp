@@ -589,7 +589,7 @@ void MakeColourThemes(Session& s) {
     EXPECT_TRUE(s.WaitGone(345, 470)) << "the theme editor stays open";
 }
 
-// The settings tab's canvas button (150, 200, 30 x 30 of its panel) opens the canvas colour dialog
+// The settings tab's canvas button (180, 200, 30 x 30 of its panel) opens the canvas colour dialog
 // (220 x 260) right of it: a swatch is stored as the canvas colour, Default stores -1 and gives the
 // chess board back; Ok. The design tab's canvas then looks as at the start.
 void ChooseTheCanvasColour(Session& s, DrawingSurface& startScreen) {
@@ -613,7 +613,7 @@ void ChooseTheCanvasColour(Session& s, DrawingSurface& startScreen) {
         },
         60));
     auto panel = [&](double u, double v) { return std::make_pair(s.Px(u), s.Px(48 + 32) - 1 + s.Px(v)); };
-    const auto [bx, by] = panel(150 + 15, 200 + 15);
+    const auto [bx, by] = panel(180 + 15, 200 + 15);
     Click(bx, by);
     const Session::Body c = s.WaitBody(220, 260);
     ASSERT_TRUE(c.Found()) << "no canvas colour dialog";

@@ -438,15 +438,16 @@ void TheDesignAsItWas(Ctx& c) {
 
 // The export tab at the other zooms, each chosen in the settings tab's scale list (opened by a click,
 // rows stepped by the arrow keys, Return): each time the export tab is shown first at a zoom it was not
-// laid out at, then again.
+// laid out at, then again. A 1080-pixel display offers 100 and 125 only (the design view would not fit
+// at 150); the export view's own test lays the tab out at 150 too.
 void TheTabAtOtherZooms(Ctx& c) {
     auto stored = [&] { return c.cnn->Query("Select Settings From Config")->ValueMatrix(0, 0).ToString(); };
     const struct {
         double z;
-        const char* keys; // from the row of the zoom before: 125 %, then 150 %
+        const char* keys; // from the row of the zoom before, 125 %
         const char* setting;
         const char* name;
-    } zooms[] = {{1.5, "Down", "\"UserZoom\":1.5", "tab150"}, {1.0, "Up Up", "\"UserZoom\":1.0", "tab100"}};
+    } zooms[] = {{1.0, "Up", "\"UserZoom\":1.0", "tab100"}};
     for (const auto& zoom : zooms) {
         SCOPED_TRACE(zoom.name);
         // The settings tab lies right of the export tab.
@@ -467,8 +468,8 @@ void TheTabAtOtherZooms(Ctx& c) {
                 return u.x0 > exportTab.x1 - 3;
             },
             60));
-        // The scale list 150 units in and 80 down in the settings panel (80 units down less a pixel).
-        Xdo("mousemove " + At(c.Px(150 + 40), c.Px(80) - 1 + c.Px(80 + 12)) + " click 1");
+        // The scale list 180 units in and 80 down in the settings panel (80 units down less a pixel).
+        Xdo("mousemove " + At(c.Px(180 + 40), c.Px(80) - 1 + c.Px(80 + 12)) + " click 1");
         ASSERT_TRUE(Idle(c, "zoom_list"));
         Xdo(std::string("key ") + zoom.keys + " Return");
         ASSERT_TRUE(WaitFor([&] { return stored().find(zoom.setting) != std::string::npos; }, 30)) << stored();

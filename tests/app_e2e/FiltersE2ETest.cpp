@@ -253,7 +253,7 @@ void SevenModesOnTheCurrentLayerAndOnAll(Session& s) {
         double x, y;
     };
     // Color, Gray, Colorize, HSL (a zero shift: the drawing's own colours again, unlike Colorize).
-    const Mode modes[] = {{"color", 80, 34}, {"gray", 5, 54}, {"colorize", 80, 54}, {"hsl", 5, 74}};
+    const Mode modes[] = {{"color", 100, 34}, {"gray", 5, 54}, {"colorize", 100, 54}, {"hsl", 5, 74}};
     for (const Mode& m : modes) {
         SCOPED_TRACE(m.name);
         s.ClickPanel(m.x + 8, m.y + 10);
@@ -277,7 +277,7 @@ void SevenModesOnTheCurrentLayerAndOnAll(Session& s) {
 
     // All layers: Color paints the black base icon too; Original with all layers gives both back.
     s.ClickPanel(80 + 8, 2 + 10);
-    s.ClickPanel(80 + 8, 34 + 10);
+    s.ClickPanel(100 + 8, 34 + 10);
     EXPECT_TRUE(s.WaitCanvasChange(*start, "mode_all_color", now, 50,
                                    [&](DrawingSurface& shot) { return s.LayerRow(shot, 1) != s.LayerRow(*start, 1); }))
         << "the base icon kept its colours";
@@ -312,7 +312,7 @@ void ColourReplacement(Session& s) {
     constexpr double w = 360, h = 370;
     auto before = s.Settled("replace_before");
     ASSERT_TRUE(before);
-    s.ClickPanel(80 + 8, 74 + 10);
+    s.ClickPanel(100 + 8, 74 + 10);
     Geometry g;
     ASSERT_TRUE(s.Dialog(w, h, g)) << "no replacement dialog";
     s.ExpectCentred(g, h);
@@ -348,7 +348,7 @@ void ColourReplacement(Session& s) {
         << "Cancel did not give the drawing back";
 
     // Again: the colour, a theme name typed (the box at 70, 260) and saved (Save at 260, 260), Ok.
-    s.ClickPanel(80 + 8, 74 + 10);
+    s.ClickPanel(100 + 8, 74 + 10);
     ASSERT_TRUE(s.Dialog(w, h, g)) << "no replacement dialog";
     ASSERT_TRUE(WaitFor(
         [&] {

@@ -714,9 +714,9 @@ TEST(ProgramOnX11, SettingsTabStoresItsChangesAndBacksUpTheDatabase) {
     };
 
     // The chess board behind icons, switched on; the history box emptied and typed, then left.
-    xdo("mousemove " + at(160, 255) + " click 1");
+    xdo("mousemove " + at(190, 255) + " click 1");
     EXPECT_TRUE(storedHas("\"ShowIconBG\":true")) << stored();
-    xdo("mousemove " + at(170, 332) + " click 1 key ctrl+a type --delay 80 30");
+    xdo("mousemove " + at(200, 332) + " click 1 key ctrl+a type --delay 80 30");
     xdo("mousemove " + at(245, 172) + " click 1");
     EXPECT_TRUE(storedHas("\"HistoryMax\":30")) << stored();
 
@@ -756,8 +756,9 @@ TEST(ProgramOnX11, SettingsTabStoresItsChangesAndBacksUpTheDatabase) {
     xdo("mousemove " + std::to_string(g.x + g.w / 2) + " " + std::to_string(int(g.y + 65 * z)) + " click 1");
     EXPECT_TRUE(WaitFor([&] { return !isMessage(WindowGeometry(box)); }, 30)) << "the message stays";
 
-    // The wheel over the scale factor steps to another factor and lays the window out.
-    xdo("mousemove " + at(190, 92) + " click 5");
+    // The wheel over the scale factor steps to another factor and lays the window out (up: a display of
+    // 1080 pixels offers nothing beyond 125).
+    xdo("mousemove " + at(190, 92) + " click 4");
     EXPECT_TRUE(WaitFor([&] { return stored().find("\"UserZoom\":") != std::string::npos; }, 30)) << stored();
     const std::string s = stored();
     const double zoom = std::stod(s.substr(s.find("\"UserZoom\":") + 11));
@@ -769,7 +770,7 @@ TEST(ProgramOnX11, SettingsTabStoresItsChangesAndBacksUpTheDatabase) {
         [&] {
             scaled = Screenshot("e2e_settings_scaled.png");
             if (!scaled) return false;
-            std::stringstream p(at(160, 162)), q(at(160, 190));
+            std::stringstream p(at(200, 162)), q(at(200, 190));
             int x1, y1, x2, y2;
             p >> x1 >> y1;
             q >> x2 >> y2;
