@@ -153,7 +153,9 @@ void cwCanvas::Paint(DrawingContext& CC, double dx, double dy) {
     CC.SetSourceColour(CairoEngine::AdjustColour(back, FrameLine), 1.0);
     CC.Stroke();
 
-    // 3. The design, at its whole-design opacity.
+    // 3. The design, at its whole-design opacity, over the chess board or the canvas colour. The icon
+    // area is composed whole at the window's pixels and then copied pixel for pixel: scaled straight
+    // into a window repainted in part, its pixels would come out a shade apart from the whole paint's.
     CC.Save();
     CC.Translate(border_ / 2, border_ / 2);
     KeepSize(TmpSrf, width_, height_);
@@ -162,17 +164,27 @@ void cwCanvas::Paint(DrawingContext& CC, double dx, double dy) {
         auto tc = TmpSrf->NewContext();
         RenderSVGLayers(*tc, showRuler_);
     }
-    CC.Rectangle(0, 0, width_, height_);
-    if (color_ == -1) {
-        auto tile = ChessTile();
-        auto pattern = tile->NewSurfacePattern();
-        pattern->SetExtend(ExtendRepeat);
-        CC.Fill(false, pattern.get());
-    } else {
-        CC.SetSourceColour(color_, 1.0);
-        CC.Fill();
+    const TransformMatrix device = CC.Matrix();
+    const double scale = device.xx; // widgets are scaled, never turned
+    KeepSize(shownSrf_, int32_t(std::ceil(width_ * scale)), int32_t(std::ceil(height_ * scale)));
+    Clear(*shownSrf_);
+    {
+        auto sc = shownSrf_->NewContext();
+        sc->Scale(scale, scale);
+        sc->Rectangle(0, 0, width_, height_);
+        if (color_ == -1) {
+            auto tile = ChessTile();
+            auto pattern = tile->NewSurfacePattern();
+            pattern->SetExtend(ExtendRepeat);
+            sc->Fill(false, pattern.get());
+        } else {
+            sc->SetSourceColour(color_, 1.0);
+            sc->Fill();
+        }
+        sc->DrawSurface(*TmpSrf, 0, 0, 0, 0, FilterGood, 1.0);
     }
-    CC.DrawSurface(*TmpSrf, 0, 0, 0, 0, FilterGood, 1.0);
+    CC.SetMatrix(TransformMatrix::Translation(std::round(device.x0), std::round(device.y0)));
+    CC.DrawSurface(*shownSrf_, 0, 0, 0, 0, FilterGood, 1.0);
     CC.Restore();
 
     // 4. The mini preview's image.

@@ -102,6 +102,7 @@ private:
 
     cDesign& design_;
     std::shared_ptr<DrawingSurface>& workSurface_;
+    std::shared_ptr<DrawingSurface> shownSrf_; // the icon area as shown, at the window's pixels
     Inputs inputs_;
     int32_t color_ = -1;
     double border_ = 0;

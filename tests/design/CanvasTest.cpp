@@ -10,6 +10,7 @@
 #include "design/cwRuler.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/ui/Headless.h"
+#include "platform/ui/UiEngine.h"
 
 using namespace pv;
 using namespace designtest;
@@ -229,6 +230,34 @@ TEST_F(CanvasTest, APaintOfAnUnchangedDesignAsksForNoFurtherPaint) {
     headless::AdvanceClock(500);
     Capture();
     EXPECT_EQ(headless::PaintCount(*form), paints) << "the rulers' marks repaint the canvas while nothing changes";
+}
+
+// A part of the window repainted (here a strip across the canvas) shows the same pixels as the whole
+// paint did, at a zoom whose scaling a clip could otherwise sample otherwise.
+TEST_F(CanvasTest, APartOfTheCanvasRepaintedLooksAsTheWholePaint) {
+    Add("square", Layer(kGreenSquare, "square", true, R"({"ZoomPercent":50})"));
+    form->Root()->Widget().ZoomFactor(1.25);
+    canvas->Widget().Move(0, 0, 577.3, 511.7); // as a layout may size it
+    const int W = int(canvas->Widget().Width() * 1.25), H = int(canvas->Widget().Height() * 1.25);
+    auto pixels = [&](DrawingSurface& s) {
+        PixelView2D<uint32_t> v;
+        std::vector<uint32_t> out;
+        if (!s.BindPixels2D(v)) return out;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) out.push_back(v(x, y));
+        s.ReleasePixels2D(v);
+        return out;
+    };
+    Capture();
+    const std::vector<uint32_t> whole = pixels(*Capture());
+    ASSERT_EQ(whole.size(), size_t(W) * H);
+    for (int y0 : {101, 233, 377, 520}) {
+        ui_detail::Engine::Get().Invalidate(*form, 0, y0, 1000, 7);
+        const std::vector<uint32_t> part = pixels(*Capture());
+        int differing = 0;
+        for (size_t i = 0; i < whole.size(); ++i) differing += whole[i] != part[i];
+        EXPECT_EQ(differing, 0) << "a strip repainted from row " << y0;
+    }
 }
 
 // ---------------------------------------------------------------- the ruler's drawing
