@@ -144,7 +144,7 @@ TEST_F(LayerIdentity, DeletingACopyLeavesTheOriginalsEffectLayer) {
             ASSERT_EQ(Design().LayerAt(1), original) << "the copy is on top";
 
             DeleteRow(0, how);
-            EXPECT_EQ(Keys(), (std::vector<std::string>{"101", kGlow}));
+            ASSERT_EQ(Keys(), (std::vector<std::string>{"101", kGlow}));
             EXPECT_EQ(Design().LayerAt(0), original);
             EXPECT_EQ(Design().LayerAt(1)->EffType(), EffType::Glow);
 
