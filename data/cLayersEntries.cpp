@@ -1,5 +1,7 @@
 #include "data/cLayersEntries.h"
 
+#include <charconv>
+
 #include "platform/core/Json.h"
 #include "platform/core/KeyedCollection.h"
 
@@ -58,6 +60,20 @@ int32_t cLayersEntries::FillOptions() const {
 void cLayersEntries::FillOptions(int32_t value) {
     map_->Prop("FillOptions", Variant(value));
 }
+uint64_t cLayersEntries::Uid(std::string_view name) const {
+    const std::string text = GetValue(name, Variant("")).ToString();
+    uint64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() ? value : 0;
+}
+void cLayersEntries::Uid(std::string_view name, uint64_t value) {
+    if (value == 0) {
+        if (map_->Exists(name)) map_->Remove(name);
+        return;
+    }
+    map_->Prop(name, Variant(std::to_string(value)));
+}
+
 bool cLayersEntries::Visible() const {
     return GetValue("Visible", Variant(true)).ToBool();
 }

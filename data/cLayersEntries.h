@@ -36,6 +36,13 @@ class cLayersEntries {
     bool Visible() const; // default true
     void Visible(bool value);
 
+    // The layer's identity and the identities its links name, under the names of cSVGItem
+    // (LayerUid, EffSymbolUid, EffBGUid, ClipIBaseUid, ClipIOverlayUid) as decimal texts: they tell apart
+    // layers of one key. 0 when absent (templates stored before they were kept) or not a number; 0 is
+    // not stored.
+    uint64_t Uid(std::string_view name) const;
+    void Uid(std::string_view name, uint64_t value);
+
     // Colour parts under "R", "G", "B", "H", "S", "L": the stored value unchanged, Empty when unset.
     Variant r() const;
     void r(Variant value);

@@ -270,6 +270,21 @@ int32_t WriteLayerEntry(int32_t layerID, const std::string& key, int32_t ordInde
     else
         rec.ImageIDs(layer.ID().ToString());
     rec.Settings(layer.Settings());
+    // Which layer a link names is stored only where several layers share its key: a template of
+    // distinct keys is stored as it always was.
+    auto shared = [&](const std::string& k) {
+        int n = 0;
+        for (int i = 0; i < design.LayerCount() && n < 2; ++i)
+            if (EqualsNoCase(design.KeyAt(i), k)) ++n;
+        return n > 1;
+    };
+    if (shared(key)) rec.Uid("LayerUid", layer.LayerUid());
+    if (shared(layer.EffSymbolKey())) rec.Uid("EffSymbolUid", design.SymbolOf(layer)->LayerUid());
+    if (shared(layer.EffBGKey())) rec.Uid("EffBGUid", design.BackgroundOf(layer)->LayerUid());
+    if (shared(layer.ClipIBaseKey()))
+        rec.Uid("ClipIBaseUid", design.LinkedLayer(layer.ClipIBaseKey(), layer.ClipIBaseUid())->LayerUid());
+    if (shared(layer.ClipIOverlayKey()))
+        rec.Uid("ClipIOverlayUid", design.LinkedLayer(layer.ClipIOverlayKey(), layer.ClipIOverlayUid())->LayerUid());
     rec.Visible(layer.Visible());
     rec.ColorFilter(layer.Filter());
     rec.FillOptions(layer.FillOptions());
@@ -411,6 +426,17 @@ bool LoadLayerList(int32_t layerID, bool loadBaseIcons) {
                          [&](const std::string& k) { return EqualsNoCase(k, key); }))
             effectKeys.push_back(key);
     };
+    // The loaded layers get identities of their own; the stored ones only tell which layer a link names.
+    struct Loaded {
+        std::shared_ptr<cSVGItem> layer;
+        uint64_t stored, symbol, background, base, overlay;
+    };
+    std::vector<Loaded> loaded;
+    auto noteLayer = [&](const std::shared_ptr<cSVGItem>& layer, const cLayersEntries& rec) {
+        if (layer)
+            loaded.push_back({layer, rec.Uid("LayerUid"), rec.Uid("EffSymbolUid"), rec.Uid("EffBGUid"),
+                              rec.Uid("ClipIBaseUid"), rec.Uid("ClipIOverlayUid")});
+    };
 
     auto rs = Cnn().Query("Select * From LayerEntries Where Layer_ID=" + std::to_string(layerID) +
                           " Order By OrdIndex");
@@ -444,6 +470,7 @@ bool LoadLayerList(int32_t layerID, bool loadBaseIcons) {
                 layer->ColorItem(*ColorOf(rec));
                 layer->Visible(rec.Visible());
                 if (layer->EffIsLine()) layer->SettingsRefresh();
+                noteLayer(layer, rec);
             }
         } else if (scratch.UseAsOverlay()) {
             if (!CheckContent(rec)) continue;
@@ -457,12 +484,14 @@ bool LoadLayerList(int32_t layerID, bool loadBaseIcons) {
             design.AddLayer(layer, rec.Key());
             if (layer->EffIsLine()) layer->SettingsRefresh();
             noteEffect(rec.Key(), *layer);
+            noteLayer(layer, rec);
             design.SelectionIndex(*layer, 0);
         } else if (effType == EffType::LongShadow || effType == EffType::WallShadow || effType == EffType::Mirroring ||
                    !scratch.TextContent().empty()) {
             const char* display = effType == EffType::LongShadow   ? "Long Shadow"
                                   : effType == EffType::WallShadow ? "Wall Shadow"
                                   : effType == EffType::Mirroring  ? "Mirroring"
+                                  : effType == EffType::Glow       ? "Glow"
                                                                    : "Text";
             auto layer = std::make_shared<cSVGItem>();
             layer->Init(Variant(rec.ImageIDs()), Bytes(), display, ColorOf(rec), rec.Visible(),
@@ -472,6 +501,7 @@ bool LoadLayerList(int32_t layerID, bool loadBaseIcons) {
             // filter other than -1 and 0 has already made it.
             if (layer->EffType() == EffType::None && layer->SvgBytesRef().empty()) layer->SettingsRefresh();
             noteEffect(rec.Key(), *layer);
+            noteLayer(layer, rec);
         } else {
             if (!CheckContent(rec)) continue;
             auto img = Cnn().Query(CreateSQLSelectImages("where [Images].ID = ?"), {Variant(rec.ImageIDs())});
@@ -483,11 +513,32 @@ bool LoadLayerList(int32_t layerID, bool loadBaseIcons) {
                         true, nullptr);
             layer->Style(TextOr(img->Value("Styles_Name")));
             layer->Theme(TextOr(img->Value("Themes_Name")));
+            // A glow made from an image is named as the glow command names it.
+            if (layer->EffType() == EffType::Glow) layer->FriendlyName("Glow");
             design.AddLayer(layer, rec.Key());
             layer->IsOverlay(NumberOr(img->Value("Overlay"), 0) != 0);
             if (layer->EffIsLine()) layer->SettingsRefresh();
             noteEffect(rec.Key(), *layer);
+            noteLayer(layer, rec);
         }
+    }
+
+    // Each link names the layer stored with its identity; without one (an older template), the top-most
+    // layer of its key, as it did when the template was saved.
+    auto bind = [&](const std::string& key, uint64_t stored) -> uint64_t {
+        if (key.empty()) return 0;
+        if (stored != 0)
+            for (const Loaded& l : loaded)
+                if (l.stored == stored && EqualsNoCase(design.KeyOf(l.layer.get()), key)) return l.layer->LayerUid();
+        auto top = design.Layer(key);
+        return top ? top->LayerUid() : 0;
+    };
+    for (const Loaded& l : loaded) {
+        cSVGItem& layer = *l.layer;
+        layer.EffSymbolUid(bind(layer.EffSymbolKey(), l.symbol));
+        layer.EffBGUid(bind(layer.EffBGKey(), l.background));
+        layer.ClipIBaseUid(bind(layer.ClipIBaseKey(), l.base));
+        layer.ClipIOverlayUid(bind(layer.ClipIOverlayKey(), l.overlay));
     }
 
     // Effect layers whose symbol layer did not load go; a missing background only loses its key.

@@ -316,23 +316,22 @@ void cvIconDesignView::DeleteAllLayers() {
 void cvIconDesignView::DeleteSelectedLayer() {
     const int32_t row = SelectedRow();
     if (row < 0) return;
-    const std::string key = design_.KeyAt(row);
     const auto layer = design_.LayerAt(row);
     // The clip partners keep no link to a layer that is gone.
     if (const std::string base = layer->ClipIBaseKey(); !base.empty()) {
-        if (auto clipped = design_.Layer(base)) {
+        if (auto clipped = design_.LinkedLayer(base, layer->ClipIBaseUid())) {
             clipped->ClipIOverlayKey("");
             clipped->ClipIPath(nullptr);
             clipped->ClipIOverlayID(0);
         }
     }
     if (const std::string outline = layer->ClipIOverlayKey(); !outline.empty()) {
-        if (auto clipping = design_.Layer(outline)) clipping->ClipIBaseKey("");
+        if (auto clipping = design_.LinkedLayer(outline, layer->ClipIOverlayUid())) clipping->ClipIBaseKey("");
     }
     if (layer->UseAsOverlay()) design_.OverlayIcons().RemoveAll();
-    design_.RemoveLayerAt(row);
-    vlstLayers->ListCount(design_.LayerCount());
-    design_.DeleteEffectItems(key, true);
+    // Its own effect layers, found while it is in the design: a copy sharing its key keeps its own.
+    design_.DeleteEffectItems(*layer, true);
+    design_.RemoveLayerAt(design_.IndexOf(layer.get()));
     vlstLayers->ListCount(design_.LayerCount());
     if (design_.LayerCount() > 0) {
         vlstLayers_Click();

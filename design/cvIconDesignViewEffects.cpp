@@ -206,18 +206,19 @@ void cvIconDesignView::AddEffectLayer(int32_t Type) {
     if (!found || row < 0) return;
     const EffectKind& kind = *found;
     const std::string symbolKey = design_.KeyAt(row);
+    const auto symbol = design_.LayerAt(row);
 
     // A layer keeps one effect layer: the one it has is selected, and opened when it is of this kind.
-    const std::string present = design_.EffectKeyBySymbolKey(symbolKey);
-    if (!present.empty()) {
-        vlstLayers->ListIndex(design_.IndexOf(present));
-        if (design_.Layer(present)->EffType() == kind.Type) ShowToolWindow(kind.ToolWindow);
+    if (const int32_t present = design_.EffectIndexOf(*symbol); present >= 0) {
+        vlstLayers->ListIndex(present);
+        if (design_.LayerAt(present)->EffType() == kind.Type) ShowToolWindow(kind.ToolWindow);
         return;
     }
 
     const std::string key = LayerKeys::NewKey(design_, kind.Word);
     auto effect = kind.New(*design_.LayerAt(row), key, Config());
     effect->EffSymbolKey(symbolKey);
+    effect->EffSymbolUid(symbol->LayerUid());
     effect->EffType(kind.Type);
     if (kind.Regenerated) effect->SettingsRefresh();
 
@@ -259,9 +260,12 @@ void cvIconDesignView::RunEffectsMenuEntry(const std::string& EntryKey) {
     }
     const EffectKind* kind = KindOf(std::string_view(EntryKey));
     if (!kind) return;
-    // Another effect replaces the one the layer has.
-    design_.DeleteEffectItems(design_.KeyAt(row), false);
+    // Another effect replaces the one the layer has. The layer's row moves up when its old effect lay
+    // above it: the new effect is made for the layer, not for what is now at its row.
+    const auto layer = design_.LayerAt(row);
+    design_.DeleteEffectItems(*layer, false);
     vlstLayers->ListCount(design_.LayerCount());
+    if (const int32_t moved = design_.IndexOf(layer.get()); moved != row) vlstLayers->ListIndex(moved);
     AddEffectLayer(kind->Type);
 }
 

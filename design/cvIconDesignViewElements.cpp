@@ -366,10 +366,11 @@ void cvIconDesignView::DeleteDesignElement() {
     const cLanguage question = LanguageText("DeleteIcon");
     if (ShowMsgBox(question.Text, question.ToolTip, AskYesNo, "MsgDelOverlay") != AnswerYes) return;
     const std::string key = element->ID().ToString();
-    if (design_.HasLayer(key)) {
+    if (const auto layer = design_.Layer(key)) {
         // Its effect layers and a shadow's link to it go with it: they would name a layer that is gone.
-        design_.DeleteEffectItems(key, true);
-        design_.RemoveLayer(key);
+        // Another copy of the element keeps its own.
+        design_.DeleteEffectItems(*layer, true);
+        design_.RemoveLayerAt(design_.IndexOf(layer.get()));
         vlstLayers->ListCount(design_.LayerCount());
         LoadSelectedLayer();
         Canvas->Widget().Refresh();
@@ -407,6 +408,10 @@ void cvIconDesignView::ReplaceLayerImage() {
     current->Style(element->Style());
     current->Theme(element->Theme());
     current->UseAsOverlay(false);
+    // The layers linked to this very layer, found while it holds the old key.
+    const int32_t effectRow = design_.EffectIndexOf(*current);
+    const auto effect = effectRow < 0 ? nullptr : design_.LayerAt(effectRow);
+    const auto partner = design_.LinkedLayer(current->ClipIBaseKey(), current->ClipIBaseUid());
 
     const std::string newKey = element->ID().ToString();
     design_.RemoveLayerAt(row);
@@ -420,17 +425,17 @@ void cvIconDesignView::ReplaceLayerImage() {
         DesignPointer::WaitCursor wait(app_.fMain ? app_.fMain->Form.get() : nullptr);
         replaced->SettingsRefresh();
     }
-    // The layers that name the old key follow the new one.
-    const std::string effectKey = design_.EffectKeyBySymbolKey(oldKey);
-    if (!effectKey.empty()) {
-        design_.EffectReplaceSymbolKey(oldKey, newKey);
-        RefreshLinkedLayer(effectKey);
+    // The layers that named it follow the new key.
+    if (effect && replaced) {
+        effect->EffSymbolKey(newKey);
+        effect->EffSymbolUid(replaced->LayerUid());
+        RefreshLinkedLayer(design_.KeyOf(effect.get()));
     }
-    if (replaced && !replaced->ClipIBaseKey().empty()) {
-        if (auto partner = design_.Layer(replaced->ClipIBaseKey())) {
-            partner->ClipIOverlayKey(newKey);
-            RefreshLinkedLayer(replaced->ClipIBaseKey());
-        }
+    if (replaced && partner && !replaced->ClipIBaseKey().empty()) {
+        partner->ClipIOverlayKey(newKey);
+        partner->ClipIOverlayUid(replaced->LayerUid());
+        partner->SettingsRefresh();
+        design_.NotifyLayerChanged(design_.KeyOf(partner.get()));
     }
     Canvas->Widget().Refresh();
     vlstLayers->Widget().Refresh();

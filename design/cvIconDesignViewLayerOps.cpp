@@ -164,7 +164,7 @@ void cvIconDesignView::SetEffectsMenuStates() {
 void cvIconDesignView::UpdateSymbolOfEffect() {
     const auto& glow = design_.CurrentLayer();
     if (SelectedRow() < 0 || !glow || glow->EffType() != EffType::Glow) return;
-    auto symbol = design_.Layer(glow->EffSymbolKey());
+    auto symbol = design_.SymbolOf(*glow);
     if (!symbol) return;
     if (glow->Pos() != 0) {
         symbol->Pos(glow->Pos());
@@ -178,20 +178,21 @@ void cvIconDesignView::UpdateSymbolOfEffect() {
 void cvIconDesignView::UpdateClipWithIcon(bool& DoRefresh) {
     const auto& layer = design_.CurrentLayer();
     if (!layer) return;
-    const std::string baseKey = layer->ClipIBaseKey();
-    auto clipped = design_.Layer(baseKey);
+    auto clipped = design_.LinkedLayer(layer->ClipIBaseKey(), layer->ClipIBaseUid());
     if (!clipped) return;
     if (DoRefresh) clipped->ClipIOverlayID(0);
-    RefreshLinkedLayer(baseKey);
+    // By object: the clipped layer may share its key with a copy.
+    clipped->SettingsRefresh();
+    design_.NotifyLayerChanged(design_.KeyOf(clipped.get()));
 }
 
 void cvIconDesignView::UpdateShadow() {
     const int32_t row = SelectedRow();
     if (row < 0) return;
-    const std::string key = design_.KeyAt(row);
-    for (const std::string& linked : {design_.EffectKeyBySymbolKey(key), design_.EffectKeyByBGKey(key)}) {
-        if (linked.empty()) continue;
-        RefreshLinkedLayer(linked);
+    const auto layer = design_.LayerAt(row);
+    for (const int32_t linked : {design_.EffectIndexOf(*layer), design_.EffectIndexByBG(*layer)}) {
+        if (linked < 0) continue;
+        RefreshLinkedLayer(design_.KeyAt(linked));
         RedrawListAndCanvas();
     }
 }

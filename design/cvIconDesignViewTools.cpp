@@ -224,7 +224,8 @@ bool cvIconDesignView::MirroringFollowsColor() {
     const int32_t row = SelectedRow();
     const auto& layer = design_.CurrentLayer();
     if (ColorSettings->Layer() == ScopeAllLayers || row < 0 || !layer) return false;
-    auto mirror = design_.Layer(design_.EffectKeyBySymbolKey(design_.KeyAt(row)));
+    const int32_t effect = design_.EffectIndexOf(*design_.LayerAt(row));
+    auto mirror = effect < 0 ? nullptr : design_.LayerAt(effect);
     if (!mirror || mirror->EffType() != EffType::Mirroring) return false;
     mirror->Filter(layer->Filter());
     mirror->ColorItem(*layer->ColorItem());

@@ -66,7 +66,7 @@ std::string cwClipWithIcon::CurrentKey() const {
 }
 
 void cwClipWithIcon::Init() {
-    Init(ctx_.Design.IndexOf(CurrentKey()));
+    Init(ctx_.Design.IndexOf(ctx_.CurrentLayer.get()));
 }
 
 void cwClipWithIcon::Init(int32_t LayerIndex) {
@@ -118,9 +118,10 @@ void cwClipWithIcon::ChooseSource() {
     if (!chosen) return;
     const std::string& key = *chosen;
     Layer().ClipIOverlayKey(key);
+    Layer().ClipIOverlayUid(ChosenCandidateUid(*vlstOverlayIcons_));
     ShowHiddenClip();
     // While a layer serves as the source, its own form clip is not applied.
-    if (auto source = DesignLayer(key); source && source->ClipExists()) {
+    if (auto source = ctx_.Design.LinkedLayer(key, Layer().ClipIOverlayUid()); source && source->ClipExists()) {
         source->ClipVisible(false);
         hiddenClipKey_ = key;
     }
@@ -145,8 +146,9 @@ void cwClipWithIcon::StoreDefaults() {
     const std::string source = L.ClipIOverlayKey(), former = Saved().ClipIOverlayKey();
     if (source != former && !former.empty())
         if (auto old = DesignLayer(former)) old->ClipIBaseKey("");
-    if (auto linked = DesignLayer(source)) {
+    if (auto linked = ctx_.Design.LinkedLayer(source, L.ClipIOverlayUid())) {
         linked->ClipIBaseKey(CurrentKey());
+        linked->ClipIBaseUid(L.LayerUid());
         if (linked->ClipExists()) {
             // The form clip goes; the flag that hid it returns to its default.
             if (hiddenClipKey_ == source) ShowHiddenClip();

@@ -207,6 +207,13 @@ std::optional<std::string> cwEditorBody::ChosenCandidate(cwVListNew& list) {
     return row < 0 ? std::string() : ctx_.CandidateLayers->KeyAt(row);
 }
 
+uint64_t cwEditorBody::ChosenCandidateUid(cwVListNew& list) const {
+    const int row = list.ListIndex();
+    if (row < 0 || !ctx_.CandidateLayers || row >= ctx_.CandidateLayers->Count()) return 0;
+    auto layer = std::dynamic_pointer_cast<cSVGItem>(ctx_.CandidateLayers->ItemAt(row).ToObject());
+    return layer ? layer->LayerUid() : 0;
+}
+
 void cwEditorBody::ShowColorSelection(cwButton& button, const std::string& caption, double dx, double dy,
                                       bool showEmptyButton, std::function<void(int32_t)> picked) {
     if (!ctx_.NewColorSelection) Raise(vberr::ObjectNotSet, "No colour selection panel is available");
@@ -306,6 +313,7 @@ void cwShadowEditor::ChooseBackground() {
     const auto key = ChosenCandidate(*vlstBg_);
     if (!key) return;
     Layer().EffBGKey(*key);
+    Layer().EffBGUid(ChosenCandidateUid(*vlstBg_));
     RefreshItem();
 }
 

@@ -148,6 +148,9 @@ class cwEditorBody : public cwBodyWidget {
     // A click on a list of the CandidateLayers: with Ctrl alone held the choice is cleared first (the
     // list then raises Click again). Nothing while loading, otherwise the chosen row's key ("" for none).
     std::optional<std::string> ChosenCandidate(cwVListNew& list);
+    // The identity of the layer of the list's row (cSVGItem::LayerUid; 0 for none): the key alone may
+    // name several layers.
+    uint64_t ChosenCandidateUid(cwVListNew& list) const;
 
     // Shows the colour selection panel in a second modal dialog at the button's screen place moved by
     // (dx, dy), starting from the button's back colour; every colour picked reaches `picked`. Returns

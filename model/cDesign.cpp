@@ -6,6 +6,7 @@
 #include "model/cUndoRedo.h"
 #include "platform/core/KeyedCollection.h"
 #include "platform/core/VbError.h"
+#include "platform/core/VbText.h"
 
 namespace pv {
 
@@ -56,10 +57,25 @@ std::string cDesign::KeyOf(const cSVGItem* layer) const {
     return {};
 }
 
+int32_t cDesign::IndexOf(const cSVGItem* layer) const {
+    if (!layer) return -1;
+    for (int32_t i = 0; i < LayerCount(); ++i)
+        if (layers_->ItemAt(i).ToObject().get() == layer) return i;
+    return -1;
+}
+
 std::vector<std::string> cDesign::LayerKeys() const { return layers_->Keys(); }
 
 int32_t cDesign::AddLayer(std::shared_ptr<cSVGItem> layer, std::string_view key, int32_t before) {
     if (!layer) Raise(vberr::ObjectNotSet, "No layer to add");
+    // A copy (duplicated, pasted, added again) is another layer: links to the original stay its own.
+    for (int32_t i = 0; i < LayerCount(); ++i) {
+        auto other = LayerAt(i);
+        if (other != layer && other->LayerUid() == layer->LayerUid()) {
+            layer->NewLayerUid();
+            break;
+        }
+    }
     const int32_t at = layers_->Add(Variant(std::move(layer)), key, before);
     RaiseLayersChanged();
     return at;
@@ -92,15 +108,58 @@ void cDesign::NotifyLayerChanged(std::string_view key) { LayerChanged.Raise(std:
 
 // ---------------------------------------------------------------- links
 
+std::shared_ptr<cSVGItem> cDesign::LinkedLayer(std::string_view key, uint64_t uid) const {
+    if (key.empty()) return nullptr;
+    if (uid != 0) {
+        for (int32_t i = 0; i < LayerCount(); ++i) {
+            if (!EqualsNoCase(KeyAt(i), key)) continue;
+            auto layer = LayerAt(i);
+            if (layer->LayerUid() == uid) return layer;
+        }
+    }
+    return Layer(key);
+}
+
+std::shared_ptr<cSVGItem> cDesign::SymbolOf(const cSVGItem& effect) const {
+    return LinkedLayer(effect.EffSymbolKey(), effect.EffSymbolUid());
+}
+
+std::shared_ptr<cSVGItem> cDesign::BackgroundOf(const cSVGItem& effect) const {
+    return LinkedLayer(effect.EffBGKey(), effect.EffBGUid());
+}
+
+int32_t cDesign::EffectIndexOf(const cSVGItem& layer) const {
+    for (int32_t i = 0; i < LayerCount(); ++i) {
+        auto effect = LayerAt(i);
+        if (!effect->EffSymbolKey().empty() && SymbolOf(*effect).get() == &layer) return i;
+    }
+    return -1;
+}
+
+int32_t cDesign::EffectIndexByBG(const cSVGItem& layer) const {
+    for (int32_t i = 0; i < LayerCount(); ++i) {
+        auto shadow = LayerAt(i);
+        if (!shadow->EffBGKey().empty() && BackgroundOf(*shadow).get() == &layer) return i;
+    }
+    return -1;
+}
+
 std::string cDesign::EffectKeyBySymbolKey(std::string_view key) const {
-    for (int32_t i = 0; i < LayerCount(); ++i)
-        if (LayerAt(i)->EffSymbolKey() == key) return KeyAt(i);
+    // Of the effect layers naming key, the one of the top-most layer of key (a copy's are its own).
+    const auto layer = Layer(key);
+    for (int32_t i = 0; i < LayerCount(); ++i) {
+        auto effect = LayerAt(i);
+        if (effect->EffSymbolKey() == key && (!layer || SymbolOf(*effect) == layer)) return KeyAt(i);
+    }
     return {};
 }
 
 std::string cDesign::EffectKeyByBGKey(std::string_view key) const {
-    for (int32_t i = 0; i < LayerCount(); ++i)
-        if (LayerAt(i)->EffBGKey() == key) return KeyAt(i);
+    const auto layer = Layer(key);
+    for (int32_t i = 0; i < LayerCount(); ++i) {
+        auto shadow = LayerAt(i);
+        if (shadow->EffBGKey() == key && (!layer || BackgroundOf(*shadow) == layer)) return KeyAt(i);
+    }
     return {};
 }
 
@@ -109,8 +168,27 @@ void cDesign::EffectReplaceSymbolKey(std::string_view key, std::string_view newK
     if (!e.empty()) Layer(e)->EffSymbolKey(std::string(newKey));
 }
 
+void cDesign::DeleteEffectItems(const cSVGItem& layer, bool clearBackground) {
+    // Every effect layer of this layer goes, and only of this one: a copy's effects are the copy's.
+    bool removed = false;
+    for (int32_t e = EffectIndexOf(layer); e >= 0; e = EffectIndexOf(layer)) {
+        layers_->RemoveAt(e);
+        removed = true;
+    }
+    if (removed) RaiseLayersChanged();
+    if (!clearBackground) return;
+    for (int32_t b = EffectIndexByBG(layer); b >= 0; b = EffectIndexByBG(layer)) {
+        auto shadow = LayerAt(b);
+        shadow->EffBGKey("");
+        shadow->EffBGUid(0);
+        shadow->SettingsRefresh();
+        NotifyLayerChanged(KeyAt(b));
+    }
+}
+
 void cDesign::DeleteEffectItems(std::string_view key, bool clearBackground) {
-    // Every effect layer of the key goes: one left behind would name a layer that is gone.
+    // Every effect layer of the top-most layer of key goes (all naming key when there is none: they
+    // would name a layer that is gone); another layer's of that key stay.
     bool removed = false;
     for (std::string e = EffectKeyBySymbolKey(key); !e.empty(); e = EffectKeyBySymbolKey(key)) {
         layers_->Remove(e);
@@ -122,6 +200,7 @@ void cDesign::DeleteEffectItems(std::string_view key, bool clearBackground) {
     if (b.empty()) return;
     auto shadow = Layer(b);
     shadow->EffBGKey("");
+    shadow->EffBGUid(0);
     shadow->SettingsRefresh();
     NotifyLayerChanged(b);
 }
@@ -291,21 +370,34 @@ void cDesign::RekeyAt(int32_t index, const std::string& newKey) {
     const std::string oldKey = KeyAt(index);
     if (oldKey == newKey) return;
     auto layer = LayerAt(index);
-    // Layers that name the old key meant this layer only when it was the top-most of that key.
-    const bool named = IndexOf(oldKey) == index;
+    // The layers whose links name this very layer, found while it still has its old key.
+    std::vector<std::shared_ptr<cSVGItem>> effects, shadows;
+    for (int32_t i = 0; i < LayerCount(); ++i) {
+        auto other = LayerAt(i);
+        if (!other->EffSymbolKey().empty() && SymbolOf(*other) == layer) effects.push_back(other);
+        if (!other->EffBGKey().empty() && BackgroundOf(*other) == layer) shadows.push_back(other);
+    }
+    auto base = LinkedLayer(layer->ClipIBaseKey(), layer->ClipIBaseUid());
+    auto clipper = LinkedLayer(layer->ClipIOverlayKey(), layer->ClipIOverlayUid());
     layers_->RemoveAt(index);
     layers_->Add(Variant(layer), newKey, index);
-    if (named) {
-        for (int32_t i = 0; i < LayerCount(); ++i) {
-            auto other = LayerAt(i);
-            if (other->EffSymbolKey() == oldKey) other->EffSymbolKey(newKey);
-            if (other->EffBGKey() == oldKey) other->EffBGKey(newKey);
-        }
+    for (const auto& effect : effects) {
+        effect->EffSymbolKey(newKey);
+        effect->EffSymbolUid(layer->LayerUid());
+    }
+    for (const auto& shadow : shadows) {
+        shadow->EffBGKey(newKey);
+        shadow->EffBGUid(layer->LayerUid());
     }
     // Its clip partners name it back.
-    if (auto base = Layer(layer->ClipIBaseKey()); base && base != layer) base->ClipIOverlayKey(newKey);
-    auto clipper = Layer(layer->ClipIOverlayKey());
-    if (clipper && clipper != layer && clipper->ClipIBaseKey() == oldKey) clipper->ClipIBaseKey(newKey);
+    if (base && base != layer) {
+        base->ClipIOverlayKey(newKey);
+        base->ClipIOverlayUid(layer->LayerUid());
+    }
+    if (clipper && clipper != layer && clipper->ClipIBaseKey() == oldKey) {
+        clipper->ClipIBaseKey(newKey);
+        clipper->ClipIBaseUid(layer->LayerUid());
+    }
 }
 
 } // namespace pv

@@ -17,8 +17,9 @@
 //
 // Events only say who else must know: a handler still redraws its canvas (cSVGItem::RenderTo) and
 // stores its undo step (SaveState) where it always did. Layers name their partner layers by key
-// (EffSymbolKey, EffBGKey, ClipIBaseKey, ClipIOverlayKey); the model's layer code finds them in the
-// design of the installed model host (ModelHost::Design).
+// (EffSymbolKey, EffBGKey, ClipIBaseKey, ClipIOverlayKey) and, as several layers may share a key, by
+// the partner's identity beside it (cSVGItem::LayerUid); LinkedLayer resolves such a link. The model's
+// layer code finds them in the design of the installed model host (ModelHost::Design).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -61,11 +62,14 @@ public:
     int32_t IndexOf(std::string_view key) const;
     // The key of that very layer object; "" when it is not in the design.
     std::string KeyOf(const cSVGItem* layer) const;
+    // The index of that very layer object; -1 when it is not in the design.
+    int32_t IndexOf(const cSVGItem* layer) const;
     std::vector<std::string> LayerKeys() const;
 
     // Each raises LayersChanged with the new count. AddLayer puts the layer at position before (it
     // ends at that index), appends for a position below 0 or at or past the count, and returns the
-    // position; a missing layer raises 91. RemoveLayer raises 5 for a missing key.
+    // position; a missing layer raises 91. RemoveLayer raises 5 for a missing key. A layer whose
+    // identity another layer of the design holds (a copy of it) gets a new identity.
     // A key may repeat (a design element added twice, a layer pasted twice keep their image-ID key):
     // a lookup by key finds the top-most layer of that key, so whoever means one particular layer
     // addresses it by position or by object.
@@ -81,14 +85,28 @@ public:
     Event<int32_t> LayersChanged;           // the new number of layers
     Event<const std::string&> LayerChanged; // the key of the changed layer
 
-    // ---- links between layers (keys compare exactly) ----
-    // Key of the first layer, from index 0 on, whose EffSymbolKey / EffBGKey is key; "" when none.
+    // ---- links between layers ----
+    // The layer a link names: of the layers under key, the one whose identity is uid, else the top-most
+    // of key; nullptr for an empty key or when no layer has it.
+    std::shared_ptr<cSVGItem> LinkedLayer(std::string_view key, uint64_t uid) const;
+    std::shared_ptr<cSVGItem> SymbolOf(const cSVGItem& effect) const;
+    std::shared_ptr<cSVGItem> BackgroundOf(const cSVGItem& effect) const;
+    // Index of the first layer, from 0 on, whose symbol / background link names that very layer; -1
+    // when none.
+    int32_t EffectIndexOf(const cSVGItem& layer) const;
+    int32_t EffectIndexByBG(const cSVGItem& layer) const;
+    // Key of the first layer, from index 0 on, whose EffSymbolKey / EffBGKey is key (compared exactly)
+    // and whose link names the top-most layer of key (any such layer when none has the key); "" when
+    // none.
     std::string EffectKeyBySymbolKey(std::string_view key) const;
     std::string EffectKeyByBGKey(std::string_view key) const;
-    // Points the effect layer of key (if any) at newKey.
+    // Points the effect layer of the top-most layer of key (if any) at newKey.
     void EffectReplaceSymbolKey(std::string_view key, std::string_view newKey);
-    // Removes every effect layer of key; with clearBackground also unlinks and rebuilds the shadow
-    // that uses key as its background. The layer of key itself stays.
+    // Removes every effect layer of the layer (which is still in the design); with clearBackground also
+    // unlinks and rebuilds the shadows that use it as their background. The layer itself stays.
+    void DeleteEffectItems(const cSVGItem& layer, bool clearBackground);
+    // The effect layers EffectKeyBySymbolKey finds for key, one by one; with clearBackground also the
+    // first shadow EffectKeyByBGKey finds is unlinked and rebuilt.
     void DeleteEffectItems(std::string_view key, bool clearBackground);
 
     // ---- the current layer: the layer every editor changes; nullptr when no row is selected ----

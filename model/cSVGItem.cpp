@@ -1,6 +1,7 @@
 #include "model/cSVGItem.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 
@@ -47,7 +48,23 @@ bool IsNumericId(const Variant& id) {
     return ec == std::errc() && end == s.data() + s.size();
 }
 
-cSVGItem::cSVGItem() : colorItem_(std::make_shared<cColorItem>()), bag_(NewJsonObject()) { SetBytes({}); }
+cSVGItem::cSVGItem() : colorItem_(std::make_shared<cColorItem>()), bag_(NewJsonObject()) {
+    NewLayerUid();
+    SetBytes({});
+}
+
+void cSVGItem::NewLayerUid() {
+    static std::atomic<uint64_t> last{0};
+    uid_ = ++last;
+}
+
+void cSVGItem::TakeIdentity(const cSVGItem& other) {
+    uid_ = other.uid_;
+    effSymbolUid_ = other.effSymbolUid_;
+    effBGUid_ = other.effBGUid_;
+    clipIBaseUid_ = other.clipIBaseUid_;
+    clipIOverlayUid_ = other.clipIOverlayUid_;
+}
 cSVGItem::~cSVGItem() = default;
 
 void cSVGItem::Init(Variant ID, const Bytes& B, std::string FriendlyName, std::shared_ptr<cColorItem>& ColorItem,
@@ -76,6 +93,7 @@ std::shared_ptr<cSVGItem> cSVGItem::Clone(bool RefreshColorItem) const {
     auto item = colorItem_->Clone();
     copy->Init(id_, svgBytes_, friendlyName_, item, visible_, filter_, fillOptions_, Settings(), RefreshColorItem,
                clipIPath_);
+    copy->TakeIdentity(*this);
     // The same bytes: what was drawn from the one serves the other.
     if (copy->svgBytes_ == svgBytes_) {
         copy->bytesRevision_ = bytesRevision_;
@@ -89,6 +107,7 @@ void cSVGItem::RestoreFrom(const cSVGItem& saved) {
     auto item = saved.colorItem_->Clone();
     Init(saved.id_, saved.svgBytes_, saved.friendlyName_, item, saved.visible_, saved.filter_, saved.fillOptions_,
          saved.Settings(), false, saved.clipIPath_);
+    TakeIdentity(saved);
     // The same bytes as before: what was drawn from them serves again.
     if (saved.memo_) {
         bytesRevision_ = saved.bytesRevision_;
@@ -239,7 +258,7 @@ void cSVGItem::CalcOffSet(int32_t W, int32_t H, double& dx, double& dy, double& 
 
 void cSVGItem::SetNewOffSet() {
     if (EffType() == EffType::WallShadow) {
-        auto symbol = Host().Design().Layer(EffSymbolKey());
+        auto symbol = Host().Design().SymbolOf(*this);
         if (!symbol) return;
         auto S = symbol->Clone();
         double a, b, c, d;

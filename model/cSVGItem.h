@@ -212,6 +212,23 @@ public:
         clipIOverlayID_ = value;
         Touch();
     }
+    // The layer's identity: a number no other layer object gets, kept by its clones (an undo state brings
+    // back the same layer) and by RestoreFrom. A copy put into the design beside the layer it was cloned
+    // from gets a new one there (cDesign::AddLayer).
+    uint64_t LayerUid() const { return uid_; }
+    void NewLayerUid();
+    // The identities of the partner layers named by EffSymbolKey, EffBGKey, ClipIBaseKey and
+    // ClipIOverlayKey: which of the layers of that key is meant; 0, or no layer of the key with it, means
+    // the top-most layer of the key (cDesign::LinkedLayer).
+    uint64_t EffSymbolUid() const { return effSymbolUid_; }
+    void EffSymbolUid(uint64_t value) { SetLink(effSymbolUid_, value); }
+    uint64_t EffBGUid() const { return effBGUid_; }
+    void EffBGUid(uint64_t value) { SetLink(effBGUid_, value); }
+    uint64_t ClipIBaseUid() const { return clipIBaseUid_; }
+    void ClipIBaseUid(uint64_t value) { SetLink(clipIBaseUid_, value); }
+    uint64_t ClipIOverlayUid() const { return clipIOverlayUid_; }
+    void ClipIOverlayUid(uint64_t value) { SetLink(clipIOverlayUid_, value); }
+
     std::shared_ptr<const PathData> ClipIPath() const { return clipIPath_; }
     void ClipIPath(std::shared_ptr<const PathData> value) {
         clipIPath_ = std::move(value);
@@ -269,6 +286,12 @@ private:
     struct DrawMemo;
 
     void Touch();
+    void SetLink(uint64_t& link, uint64_t value) {
+        link = value;
+        Touch();
+    }
+    // Identity and links as the other layer holds them.
+    void TakeIdentity(const cSVGItem& other);
     void SetBytes(Bytes value);
     DrawMemo& Memo() const;
     // The blurred copy of the layer's raster that Blur draws at side x side, with its margin.
@@ -301,6 +324,8 @@ private:
     std::shared_ptr<const PathData> clipIPath_;
     bool suppressColorStep_ = false;
     std::shared_ptr<KeyedCollection> bag_;
+    uint64_t uid_ = 0;
+    uint64_t effSymbolUid_ = 0, effBGUid_ = 0, clipIBaseUid_ = 0, clipIOverlayUid_ = 0;
     uint64_t revision_ = 0;
     uint64_t bytesRevision_ = 0;
     mutable std::shared_ptr<DrawMemo> memo_;

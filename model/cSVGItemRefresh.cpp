@@ -50,7 +50,7 @@ void cSVGItem::SettingsRefresh() {
     };
     // A clone of the symbol layer, nullptr when the design has none (the procedure then ends).
     auto symbol = [&]() -> std::shared_ptr<cSVGItem> {
-        auto found = Host().Design().Layer(EffSymbolKey());
+        auto found = Host().Design().SymbolOf(*this);
         return found ? found->Clone() : nullptr;
     };
     // Glow and wall shadow start as the symbol's own drawing, placement settled, at its zoom.
@@ -86,7 +86,7 @@ void cSVGItem::SettingsRefresh() {
 
     // 2. Clip with icon: the outline is traced again only for another source image.
     if (!ClipIOverlayKey().empty()) {
-        if (auto source = Host().Design().Layer(ClipIOverlayKey())) {
+        if (auto source = Host().Design().LinkedLayer(ClipIOverlayKey(), ClipIOverlayUid())) {
             auto O = source->Clone();
             if (!SameId(clipIOverlayID_, O->ID())) {
                 O->ClipIOffset(ClipIOffset());
@@ -135,7 +135,8 @@ void cSVGItem::SettingsRefresh() {
     if (EffType() == EffType::LongShadow) {
         auto surface = engine.NewSurface(256, 256, 1);
         if (!Host().Design().HasLayer(EffSymbolKey())) return;
-        auto path = modPixelOps::GetShadowPathFromShape(EffSymbolKey(), EffBGKey(), LSAngle(), 512, 512);
+        auto path = modPixelOps::GetShadowPathFromShape(EffSymbolKey(), EffBGKey(), LSAngle(), 512, 512,
+                                                        EffSymbolUid(), EffBGUid());
         if (!path) return;
         {
             auto cc = surface->NewContext();

@@ -95,7 +95,7 @@ void cSVGItem::RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, const Re
     bool bgClip = false;
     std::shared_ptr<PathData> bgPath;
     const TransformMatrix bgMatrix = CC.Matrix();
-    if (effType == EffType::WallShadow && !EffBGKey().empty() && modFunctions::ClipToLayerPath(CC, EffBGKey(), S, S)) {
+    if (effType == EffType::WallShadow && !EffBGKey().empty() && modFunctions::ClipToLayerPath(CC, EffBGKey(), S, S, EffBGUid())) {
         bgClip = true;
         bgPath = CC.CopyPath(false, 0.1);
         CC.ClearPath();
@@ -145,7 +145,7 @@ void cSVGItem::RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, const Re
     int32_t lineColour = 0;
     if (!ClipIOverlayKey().empty() && ClipVisible()) {
         if (Host().Design().HasLayer(ClipIOverlayKey()) && clipIPath_ &&
-            modFunctions::ApplyLayerTransform(CC, ClipIOverlayKey(), S, S)) {
+            modFunctions::ApplyLayerTransform(CC, ClipIOverlayKey(), S, S, ClipIOverlayUid())) {
             CC.AppendPath(*clipIPath_);
             CC.Restore();
             AddFrame(CC);

@@ -62,8 +62,9 @@ std::shared_ptr<DrawingSurface> CreateScaledSurface(DrawingSurface& source, int3
     return surface;
 }
 
-bool ApplyLayerTransform(DrawingContext& cc, std::string_view layerKey, double width, double height) {
-    auto layer = Host().Design().Layer(layerKey);
+bool ApplyLayerTransform(DrawingContext& cc, std::string_view layerKey, double width, double height,
+                         uint64_t uid) {
+    auto layer = Host().Design().LinkedLayer(layerKey, uid);
     if (!layer) return false;
     auto clone = layer->Clone();
     if (clone->Pos() != 0) {
@@ -80,8 +81,9 @@ bool ApplyLayerTransform(DrawingContext& cc, std::string_view layerKey, double w
     return true;
 }
 
-bool ClipToLayerPath(DrawingContext& cc, std::string_view layerKey, double width, double height) {
-    auto layer = Host().Design().Layer(layerKey);
+bool ClipToLayerPath(DrawingContext& cc, std::string_view layerKey, double width, double height,
+                     uint64_t uid) {
+    auto layer = Host().Design().LinkedLayer(layerKey, uid);
     if (!layer) return false;
     auto clone = layer->Clone();
     double dx, dy, d1, d2;

@@ -32,11 +32,13 @@ std::shared_ptr<DrawingSurface> CreateScaledSurface(DrawingSurface& source, int3
                                                     int32_t& border, int32_t blur);
 // Saves the context's state and maps the layer's 256-unit square onto where that layer is drawn on
 // a width x height canvas. False (and nothing changed) when the design has no such layer; on true
-// the caller restores.
-bool ApplyLayerTransform(DrawingContext& cc, std::string_view layerKey, double width, double height);
+// the caller restores. A uid picks the layer among those of the key (cDesign::LinkedLayer).
+bool ApplyLayerTransform(DrawingContext& cc, std::string_view layerKey, double width, double height,
+                         uint64_t uid = 0);
 // Makes the outlines of the layer's paths, placed where that layer is drawn, the context's current
 // path. False when the layer is missing or has no path.
-bool ClipToLayerPath(DrawingContext& cc, std::string_view layerKey, double width, double height);
+bool ClipToLayerPath(DrawingContext& cc, std::string_view layerKey, double width, double height,
+                     uint64_t uid = 0);
 // The flattened path of a clip form: 0 and 1 an ellipse in the box, 2 and 3 a rounded rectangle
 // with the radius; empty for any other form. With keepCurves its arcs stay curves (for vector output,
 // which may be scaled up).

@@ -383,12 +383,13 @@ std::shared_ptr<PathData> GetPathFromIcon(const cSVGItem& layer) {
 // --- long shadow ---
 
 std::shared_ptr<PathData> GetShadowPathFromShape(std::string_view symbolKey, std::string_view backgroundKey,
-                                                 double angle, double width, double height) {
+                                                 double angle, double width, double height,
+                                                 uint64_t symbolUid, uint64_t backgroundUid) {
     std::shared_ptr<cSVGItem> bg;
-    if (auto b = Host().Design().Layer(backgroundKey)) bg = b->Clone();
+    if (auto b = Host().Design().LinkedLayer(backgroundKey, backgroundUid)) bg = b->Clone();
     else if (auto shape = Host().ShapeLibraryItem("Filled_Rectangle")) bg = shape->Clone();
     if (!bg) return nullptr;
-    auto sym = Host().Design().Layer(symbolKey);
+    auto sym = Host().Design().LinkedLayer(symbolKey, symbolUid);
     if (!sym) Raise(vberr::InvalidCall, "No layer under the key " + std::string(symbolKey));
     auto symbol = sym->Clone();
 

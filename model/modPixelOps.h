@@ -83,9 +83,10 @@ std::optional<cPoint> GetNextPoint(const cPoint& point, const PixelView2D<uint32
 
 // The long-shadow polygon of the symbol layer over its background layer (or the shape library's
 // "Filled_Rectangle") for the angle (0 up, 90 right, 180 down), in pixels of a width x height
-// canvas; nullptr when there is none.
+// canvas; nullptr when there is none. The uids pick the layers among those of their keys.
 std::shared_ptr<PathData> GetShadowPathFromShape(std::string_view symbolKey, std::string_view backgroundKey,
-                                                 double angle, double width, double height);
+                                                 double angle, double width, double height,
+                                                 uint64_t symbolUid = 0, uint64_t backgroundUid = 0);
 
 // Thumbnails by key in the order added (index 0 the oldest).
 class SurfaceCache {
