@@ -186,14 +186,9 @@ void cvIconDesignView::UpdateClipWithIcon(bool& DoRefresh) {
 }
 
 void cvIconDesignView::UpdateShadow() {
+    // The rows and the canvas follow the design's LayerChanged.
     const int32_t row = SelectedRow();
-    if (row < 0) return;
-    const std::string key = design_.KeyAt(row);
-    for (const std::string& linked : {design_.EffectKeyBySymbolKey(key), design_.EffectKeyByBGKey(key)}) {
-        if (linked.empty()) continue;
-        RefreshLinkedLayer(linked);
-        RedrawListAndCanvas();
-    }
+    if (row >= 0) design_.UpdateLinkedLayers(design_.KeyAt(row));
 }
 
 void cvIconDesignView::RefreshLinkedLayer(const std::string& key) {

@@ -123,14 +123,25 @@ void cwClipWithIcon::ChooseSource() {
     if (auto source = DesignLayer(key); source && source->ClipExists()) {
         source->ClipVisible(false);
         hiddenClipKey_ = key;
+        SourceChanged(key);
     }
     RefreshItem();
 }
 
 void cwClipWithIcon::ShowHiddenClip() {
     if (hiddenClipKey_.empty()) return;
-    if (auto hidden = DesignLayer(hiddenClipKey_)) hidden->ClipVisible(true);
+    const std::string key = hiddenClipKey_;
     hiddenClipKey_.clear();
+    if (auto hidden = DesignLayer(key)) {
+        hidden->ClipVisible(true);
+        SourceChanged(key);
+    }
+}
+
+void cwClipWithIcon::SourceChanged(const std::string& key) {
+    // The effect layers made from the source draw its clip as well.
+    ctx_.Design.UpdateLinkedLayers(key);
+    ctx_.Design.NotifyLayerChanged(key);
 }
 
 void cwClipWithIcon::dsDist_Move(int NewRowIdxZeroBased) {
@@ -151,6 +162,7 @@ void cwClipWithIcon::StoreDefaults() {
             // The form clip goes; the flag that hid it returns to its default.
             if (hiddenClipKey_ == source) ShowHiddenClip();
             linked->ClipExists(false);
+            SourceChanged(source);
         }
     }
 }
