@@ -260,17 +260,13 @@ void cDesign::HandSelectionToHistory() {
 
 // ---------------------------------------------------------------- history
 
-std::shared_ptr<cHistory> cDesign::NewSnapshot() const {
+void cDesign::SaveState() {
+    if (suspendHistory_) return;
     auto state = std::make_shared<cHistory>();
     state->UseOpacityAllLayers = useGlobalOpacity_;
     state->OpacityAllLayers = globalOpacity_;
     for (int32_t i = 0; i < LayerCount(); ++i) state->Layers->Add(Variant(LayerAt(i)->Clone()), KeyAt(i));
-    return state;
-}
-
-void cDesign::SaveState() {
-    if (suspendHistory_) return;
-    history_->SaveState(Variant(NewSnapshot()));
+    history_->SaveState(Variant(state));
     historyPending_ = false;
     designChanged_ = LayerCount() > 0 && history_->UndoEnabled();
     HistoryChanged.Raise();

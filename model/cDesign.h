@@ -32,7 +32,6 @@
 
 namespace pv {
 
-class cHistory;
 class cSVGItem;
 class cUndoRedo;
 class KeyedCollection;
@@ -184,8 +183,6 @@ public:
 
 private:
     std::shared_ptr<cSVGItem> LayerOf(const KeyedCollection& c, int32_t index) const;
-    // The opacity pair and clones of all layers, as a state of the history.
-    std::shared_ptr<cHistory> NewSnapshot() const;
     // UpdateSelection's step outside a template load.
     void HandSelectionToHistory();
     void RaiseLayersChanged();
