@@ -265,7 +265,9 @@ TEST_F(DesignSeams, AfterASelectionHandOverRedoIsOffAndTheFirstUndoKeepsTheBaseI
 
     view->tbarCanvas2_Click(Item(*view->tbarCanvas2, "Undo"));
     EXPECT_EQ(Keys(), (std::vector<std::string>{"_BaseIco", "11"})) << "the last change went, the base icon stays";
-    EXPECT_EQ(Design().Layer("_BaseIco")->ID().ToInt(), 77);
+    auto base = Design().Layer("_BaseIco");
+    ASSERT_TRUE(base);
+    EXPECT_EQ(base->ID().ToInt(), 77);
     view->tbarCanvas2_Click(Item(*view->tbarCanvas2, "Redo"));
     EXPECT_EQ(Keys(), (std::vector<std::string>{"_BaseIco", "11", "12"}));
     EXPECT_FALSE(Command("Redo").Widget().Enabled());
