@@ -79,8 +79,6 @@ public:
     bool ExportViewActive = false;
     bool RemoveClipPathFlag = false; // [SVG] RemoveClipPath=J: the export removes clip paths
     int32_t LastShiftState = 0;      // modifier mask of the last key press, 0 after its release
-    // The settings changed the design canvas's background (-1: the chess board); the canvas follows it.
-    Event<int32_t> CanvasColorChanged;
 
     // ---- main window state and help targets (start-up) ----
     int32_t MainWindowState = 0; // 0 normal, 2 maximised by the program

@@ -289,7 +289,7 @@ void cvIconSettingsView::btnCanvas_Click() {
     Trap("cvIconSettingsView:btnCanvas_Click", [&] {
         using L = Layout;
         CanvasBG = std::make_shared<cwCanvasColor>(ShellColourHost());
-        CanvasBG->Color(app_.GConfig->CanvasColor());
+        CanvasBG->Color(design_.CanvasColor()); // as the design canvas shows it now
         canvasConn_ = CanvasBG->ColorChanged.Connect([this](int32_t c) { CanvasBG_ColorChanged(c); });
         double x = 0, y = 0, px = 0, py = 0, pw = 0, ph = 0;
         btnCanvas->Widget().CalculateScreenOffsets(x, y);
@@ -307,7 +307,7 @@ void cvIconSettingsView::CanvasBG_ColorChanged(int32_t Color) {
     app_.GConfig->Save();
     ShowCanvasSwatch(Color, kCentreImage);
     // The design canvas follows while the user chooses.
-    app_.CanvasColorChanged.Raise(Color);
+    design_.CanvasColor(Color);
 }
 
 // ---------------------------------------------------------------- undo history

@@ -405,6 +405,12 @@ public:
     // The item of a tool bar by key; nullptr while the bar has no such item (its panel is not built).
     static cwToolBarItem* ToolItem(cwToolBar& bar, const char* key);
 
+    // ---- what the design tells ----
+    // A layer's properties or drawing changed: its row (thumbnail) and the canvas are drawn anew.
+    void DesignLayerChanged(const std::string& Key);
+    // A layer's own opacity changed: the canvas, and the opacity panel while it shows that layer's.
+    void DesignLayerOpacityChanged(const std::shared_ptr<cSVGItem>& Layer);
+
     // ---- command tool bars, tool-widget events and canvas moves: the work behind the handlers ----
     // The command bar's and the layer bar's commands by item key; an unknown key does nothing.
     void RunCanvasCommand(const std::shared_ptr<cwToolBarItem>& Item);

@@ -62,8 +62,8 @@ void cvIconDesignView::Canvas_KeyUp(int, int) {
 }
 
 void cvIconDesignView::CanvasColor_ColorChanged(int32_t Color) {
-    // Tried on the canvas only: the saved canvas colour is the settings view's.
-    Canvas->Color(Color);
+    // Tried on the canvas only (it follows the design's colour): the saved one is the settings view's.
+    design_.CanvasColor(Color);
 }
 
 void cvIconDesignView::Canvas_Refresh() {

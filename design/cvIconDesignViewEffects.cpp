@@ -323,7 +323,12 @@ void cvIconDesignView::EndFormClip(cSVGItem& layer) {
 void cvIconDesignView::StartClipWithIcon() {
     if (CommandsBlocked()) return;
     cSVGItem& layer = *design_.CurrentLayer();
-    if (layer.ClipExists()) EndFormClip(layer);
+    if (layer.ClipExists()) {
+        EndFormClip(layer);
+        // Its effect layers drew the form clip as well; the state the editor stores holds them anew.
+        UpdateShadow();
+        if (const int32_t row = SelectedRow(); row >= 0) design_.NotifyLayerChanged(design_.KeyAt(row));
+    }
     const std::string stored = Config().ClipIconSettings();
     if (IsStored(stored)) layer.ClipIOffset(Defaults(stored)->ClipIOffset());
     ShowToolWindow("ClipWithIcon");

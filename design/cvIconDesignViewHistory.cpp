@@ -8,21 +8,19 @@
 
 namespace pv {
 
+// The undo and redo items follow the design's HistoryChanged.
 void cvIconDesignView::SaveHistoryState() {
     if (SuspendHistory()) return;
     design_.SaveState();
-    SetCanvasToolbarStates();
 }
 
 void cvIconDesignView::SetHistory(int32_t Action) {
     design_.SetHistory(Action);
-    if (Action == 2) SetCanvasToolbarStates();
 }
 
 void cvIconDesignView::RekeyOverlayLayer() {
     design_.RekeyOverlayLayer(vlstLayers->ListIndex());
     vlstLayers->ListCount(design_.LayerCount());
-    SetCanvasToolbarStates();
 }
 
 } // namespace pv

@@ -191,8 +191,8 @@ void cvIconDesignView::vlstLayers_OwnerDrawItem(int Index, DrawingContext& CC, d
 
     if (!LayerThumbnails) LayerThumbnails = std::make_shared<modPixelOps::SurfaceCache>();
     const char* ground = Config().ShowIconBG() ? "BasePat64" : "";
-    if (auto thumb = modPixelOps::GetCachedSurface(*layer, *LayerThumbnails, ThumbSize, ThumbCacheLimit, ground,
-                                                   ThumbMargin))
+    if (auto thumb = modPixelOps::GetCachedThumbnail(*layer, *LayerThumbnails, ThumbSize, ThumbCacheLimit, ground,
+                                                     ThumbMargin))
         CC.DrawSurface(*thumb, ThumbX, ThumbY);
 
     const double textWidth = W - TextLeft;

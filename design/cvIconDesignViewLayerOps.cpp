@@ -187,14 +187,9 @@ void cvIconDesignView::UpdateClipWithIcon(bool& DoRefresh) {
 }
 
 void cvIconDesignView::UpdateShadow() {
+    // The rows and the canvas follow the design's LayerChanged.
     const int32_t row = SelectedRow();
-    if (row < 0) return;
-    const auto layer = design_.LayerAt(row);
-    for (const int32_t linked : {design_.EffectIndexOf(*layer), design_.EffectIndexByBG(*layer)}) {
-        if (linked < 0) continue;
-        RefreshLinkedLayer(design_.KeyAt(linked));
-        RedrawListAndCanvas();
-    }
+    if (row >= 0) design_.UpdateLinkedLayers(*design_.LayerAt(row));
 }
 
 void cvIconDesignView::RefreshLinkedLayer(const std::string& key) {

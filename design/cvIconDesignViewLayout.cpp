@@ -223,7 +223,7 @@ void cvIconDesignView::InitMainPanel(LayoutPanel& panel) {
     if (config.ShowRuler()) Item(*tbarCanvasV, "Ruler").Checked(true);
 
     AddTo(children, Canvas, "Canvas", CanvasBox);
-    Canvas->Color(config.CanvasColor());
+    design_.CanvasColor(config.CanvasColor()); // the canvas follows
     Canvas->ShowRuler(config.ShowRuler());
     Canvas->Widget().MousePointer(HandPointer);
 

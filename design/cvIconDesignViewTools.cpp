@@ -152,7 +152,22 @@ void cvIconDesignView::SVGShapes_Changed() {
 // ---------------------------------------------------------------- opacity and fill option
 
 void cvIconDesignView::Opacity_Changed() {
+    // The popup wrote the value into the layer it is bound to, the current one.
+    design_.NotifyLayerOpacityChanged(design_.CurrentLayer());
+}
+
+void cvIconDesignView::DesignLayerOpacityChanged(const std::shared_ptr<cSVGItem>& Layer) {
+    // The panel shows the layer's own value only while it is not the whole design's; an equal value is
+    // left as it is, so that typing in the panel is not disturbed.
+    if (Layer && Layer == design_.CurrentLayer() && !design_.UseGlobalOpacity()) {
+        const int32_t shown = CLng(Layer->Opacity());
+        if (Opacity1->Opacity() != shown) Opacity1->Opacity(shown);
+    }
     Canvas->Widget().Refresh();
+}
+
+void cvIconDesignView::DesignLayerChanged(const std::string&) {
+    RedrawListAndCanvas();
 }
 
 void cvIconDesignView::Opacity_AddHistory() {

@@ -87,6 +87,12 @@ void cvIconDesignView::ConnectConstructionWidgets() {
     c.emplace_back(Opacity->AddHistory.Connect([this] { Opacity_AddHistory(); }));
     c.emplace_back(tmrCanvasLock->Timer.Connect([this] { tmrCanvasLock_Timer(); }));
     c.emplace_back(design_.StateRestored.Connect([this] { FollowRestoredState(); }));
+    // What the design tells, whoever changed it: the panels that show it are drawn anew.
+    c.emplace_back(design_.LayerChanged.Connect([this](const std::string& key) { DesignLayerChanged(key); }));
+    c.emplace_back(design_.LayerOpacityChanged.Connect(
+        [this](const std::shared_ptr<cSVGItem>& layer) { DesignLayerOpacityChanged(layer); }));
+    c.emplace_back(design_.HistoryChanged.Connect([this] { SetCanvasToolbarStates(); }));
+    c.emplace_back(design_.CanvasColorChanged.Connect([this](int32_t colour) { Canvas->Color(colour); }));
     // Other views add and remove layers and elements (the selection view): the lists follow.
     c.emplace_back(design_.LayersChanged.Connect([this](int32_t count) { vlstLayers->ListCount(count); }));
     c.emplace_back(app_.OverlayListChanged.Connect([this] { ShowElementsAnew(); }));

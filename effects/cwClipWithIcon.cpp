@@ -124,14 +124,25 @@ void cwClipWithIcon::ChooseSource() {
     if (auto source = ctx_.Design.LinkedLayer(key, Layer().ClipIOverlayUid()); source && source->ClipExists()) {
         source->ClipVisible(false);
         hiddenClipKey_ = key;
+        SourceChanged(*source, key);
     }
     RefreshItem();
 }
 
 void cwClipWithIcon::ShowHiddenClip() {
     if (hiddenClipKey_.empty()) return;
-    if (auto hidden = DesignLayer(hiddenClipKey_)) hidden->ClipVisible(true);
+    const std::string key = hiddenClipKey_;
     hiddenClipKey_.clear();
+    if (auto hidden = DesignLayer(key)) {
+        hidden->ClipVisible(true);
+        SourceChanged(*hidden, key);
+    }
+}
+
+void cwClipWithIcon::SourceChanged(const cSVGItem& source, const std::string& key) {
+    // The effect layers made from the source draw its clip as well.
+    ctx_.Design.UpdateLinkedLayers(source);
+    ctx_.Design.NotifyLayerChanged(key);
 }
 
 void cwClipWithIcon::dsDist_Move(int NewRowIdxZeroBased) {
@@ -153,6 +164,7 @@ void cwClipWithIcon::StoreDefaults() {
             // The form clip goes; the flag that hid it returns to its default.
             if (hiddenClipKey_ == source) ShowHiddenClip();
             linked->ClipExists(false);
+            SourceChanged(*linked, source);
         }
     }
 }

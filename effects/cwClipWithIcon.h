@@ -50,6 +50,8 @@ class cwClipWithIcon : public cwEffectEditor {
     void Init_OverlayIcons(int32_t LayerIndex);
     void ChooseSource();
     void ShowHiddenClip();
+    // The source's clip changed: the design rebuilds what is made from it and tells the views.
+    void SourceChanged(const cSVGItem& source, const std::string& key);
     std::shared_ptr<cSVGItem> DesignLayer(std::string_view key) const;
     // The key of the current layer in the design.
     std::string CurrentKey() const;

@@ -2,6 +2,7 @@
 
 #include "data/cConfig.h"
 #include "effects/ColorSelectionPanel.h"
+#include "model/cDesign.h"
 #include "model/cSVGItem.h"
 #include "platform/core/KeyedCollection.h"
 #include "platform/core/Trap.h"
@@ -262,7 +263,11 @@ void cwEffectEditor::btnOk_Click() {
 
 void cwEffectEditor::btnCancel_Click() {
     Trap(Source("btnCancel_Click"), [&] {
+        const auto& layer = ctx_.CurrentLayer;
+        const double shown = layer ? layer->Opacity() : 0;
         RestoreLayer();
+        // The opacity put back is the design's news as much as the one chosen.
+        if (layer && layer->Opacity() != shown) ctx_.Design.NotifyLayerOpacityChanged(layer);
         CloseDialog();
     });
 }
@@ -281,7 +286,7 @@ void cwEffectEditor::SelectOpacityRow(double opacity) {
 void cwEffectEditor::DropDnOpacity_Click() {
     Trap(Source("DropDnOpacity_Click"), [&] {
         if (loading_) return;
-        Layer().Opacity(Val(dropDnOpacity_->Text()));
+        ctx_.Design.LayerOpacity(ctx_.CurrentLayer, Val(dropDnOpacity_->Text()));
         RefreshItem();
     });
 }

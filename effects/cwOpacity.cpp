@@ -54,7 +54,8 @@ void cwOpacity::txtOpacity_Click() {
 void cwOpacity::dsOpacity_Move(int) {
     const auto value = RowValue(*dsOpacity_);
     if (!value) return;
-    if (layer_) layer_->Opacity(*value);
+    // Binding only shows the layer's value: a fraction (42.6) is not rounded into the layer.
+    if (layer_ && !loading_) layer_->Opacity(*value);
     if (txtOpacity_->Text() != NumberText(*value)) txtOpacity_->Text(NumberText(*value));
     if (!loading_) Changed.Raise();
 }

@@ -20,7 +20,7 @@ class cwOpacity : public cwOpacityBox {
     cwOpacity();
     std::string TypeName() const override { return "cwOpacity"; }
 
-    // Binds the layer and shows its opacity; raises nothing.
+    // Binds the layer and shows its opacity (rounded); raises nothing and leaves the layer as it is.
     void SvgItem(std::shared_ptr<cSVGItem> layer);
     // The bound layer's Opacity was set to a new row of the spin box.
     Event<> Changed;

@@ -1,5 +1,7 @@
 #include "model/cDesign.h"
 
+#include <algorithm>
+
 #include "model/LayerCodes.h"
 #include "model/cHistory.h"
 #include "model/cSVGItem.h"
@@ -105,6 +107,29 @@ void cDesign::ReplaceLayer(std::string_view key, std::shared_ptr<cSVGItem> layer
 }
 
 void cDesign::NotifyLayerChanged(std::string_view key) { LayerChanged.Raise(std::string(key)); }
+
+void cDesign::UpdateLinkedLayers(const cSVGItem& layer) {
+    for (const int32_t linked : {EffectIndexOf(layer), EffectIndexByBG(layer)}) {
+        if (linked < 0) continue;
+        LayerAt(linked)->SettingsRefresh();
+        NotifyLayerChanged(KeyAt(linked));
+    }
+}
+
+void cDesign::LayerOpacity(const std::shared_ptr<cSVGItem>& layer, double value) {
+    if (!layer) Raise(vberr::ObjectNotSet, "No layer to set the opacity of");
+    layer->Opacity(value);
+    NotifyLayerOpacityChanged(layer);
+}
+
+void cDesign::NotifyLayerOpacityChanged(const std::shared_ptr<cSVGItem>& layer) {
+    if (layer) LayerOpacityChanged.Raise(layer);
+}
+
+void cDesign::CanvasColor(int32_t value) {
+    canvasColor_ = value;
+    CanvasColorChanged.Raise(value);
+}
 
 // ---------------------------------------------------------------- links
 
@@ -231,27 +256,37 @@ void cDesign::SelectionIndex(cSVGItem& layer, int32_t value) {
 
 void cDesign::NotifySelectedIconsChanged() { SelectedIconsChanged.Raise(selectedIcons_->Count()); }
 
+namespace {
+
+// A base-icon layer of the selection entry: a clone of it, or (with previous, the base layer it takes
+// the place of) the entry's image with previous's bag (size, place, ...), colour, visibility, fill
+// option and filter.
+std::shared_ptr<cSVGItem> BaseLayerOf(const cSVGItem& entry, const cSVGItem* previous) {
+    std::shared_ptr<cSVGItem> item;
+    if (!previous) {
+        item = entry.Clone();
+    } else {
+        item = std::make_shared<cSVGItem>();
+        auto colour = previous->ColorItem() ? previous->ColorItem()->Clone() : nullptr;
+        item->Init(entry.ID(), entry.SvgBytesRef(), entry.FriendlyName(), colour, previous->Visible(),
+                   FilterMode::Unchanged, previous->FillOptions(), previous->Settings(), true, nullptr);
+        item->Style(entry.Style());
+        item->Theme(entry.Theme());
+        item->RCUseTheme(false);
+    }
+    item->IsOverlay(false);
+    return item;
+}
+
+} // namespace
+
 void cDesign::UpdateSelection(bool LoadTemplate) {
     auto previous = Layer(kBaseIconKey);
     const int32_t previousFilter = previous ? previous->Filter() : FilterMode::Unchanged;
     baseIconIndex_ = 0;
     baseIcons_->RemoveAll();
     for (int32_t i = 0; i < selectedIcons_->Count(); ++i) {
-        auto entry = LayerOf(*selectedIcons_, i);
-        std::shared_ptr<cSVGItem> item;
-        if (!previous) {
-            item = entry->Clone();
-        } else {
-            // The new base icons keep the previous base layer's bag (size, place, ...) and colour.
-            item = std::make_shared<cSVGItem>();
-            auto colour = previous->ColorItem() ? previous->ColorItem()->Clone() : nullptr;
-            item->Init(entry->ID(), entry->SvgBytesRef(), entry->FriendlyName(), colour, previous->Visible(),
-                       FilterMode::Unchanged, previous->FillOptions(), previous->Settings(), true, nullptr);
-            item->Style(entry->Style());
-            item->Theme(entry->Theme());
-            item->RCUseTheme(false);
-        }
-        item->IsOverlay(false);
+        auto item = BaseLayerOf(*LayerOf(*selectedIcons_, i), previous.get());
         const std::string key = item->ID().ToString();
         const int32_t at = baseIcons_->IndexByKey(key);
         if (at >= 0) baseIcons_->ItemAt(at) = Variant(item);
@@ -266,7 +301,38 @@ void cDesign::UpdateSelection(bool LoadTemplate) {
     } else if (HasLayer(kBaseIconKey)) {
         DeleteEffectItems(kBaseIconKey, true);
         RemoveLayer(kBaseIconKey);
+    } else {
+        return; // nothing handed over
     }
+    // A template load clears the history after it.
+    if (!LoadTemplate) HandSelectionToHistory();
+}
+
+void cDesign::HandSelectionToHistory() {
+    // The handed-over icons are no undo step: redo, whose states lack them, ends, and every state undo
+    // goes back to shows them too, each with the base layer's settings of its own time.
+    const bool redo = history_->RedoEnabled();
+    history_->DropRedoStates();
+    const int32_t at = IndexOf(kBaseIconKey);
+    const auto first = selectedIcons_->Count() > 0 ? LayerOf(*selectedIcons_, 0) : nullptr;
+    for (const Variant& stored : history_->States()) {
+        auto state = std::dynamic_pointer_cast<cHistory>(stored.ToObject());
+        if (!state) continue;
+        KeyedCollection& layers = *state->Layers;
+        const int32_t had = layers.IndexByKey(kBaseIconKey);
+        std::shared_ptr<cSVGItem> then = had >= 0 ? LayerOf(layers, had) : nullptr;
+        if (had >= 0) layers.RemoveAt(had);
+        if (at < 0 || !first) continue;
+        std::shared_ptr<cSVGItem> base;
+        if (then) {
+            base = BaseLayerOf(*first, then.get());
+            if (then->Filter() != FilterMode::Unchanged) base->Filter(then->Filter());
+        } else {
+            base = LayerAt(at)->Clone();
+        }
+        layers.Add(Variant(base), kBaseIconKey, had >= 0 ? had : std::min(at, layers.Count()));
+    }
+    if (redo) HistoryChanged.Raise();
 }
 
 // ---------------------------------------------------------------- history

@@ -15,11 +15,13 @@
 //       std::vector<ScopedConnection> conns_;   // disconnects when the view goes
 //   };
 //
-// Events only say who else must know: a handler still redraws its canvas (cSVGItem::RenderTo) and
-// stores its undo step (SaveState) where it always did. Layers name their partner layers by key
-// (EffSymbolKey, EffBGKey, ClipIBaseKey, ClipIOverlayKey) and, as several layers may share a key, by
-// the partner's identity beside it (cSVGItem::LayerUid); LinkedLayer resolves such a link. The model's
-// layer code finds them in the design of the installed model host (ModelHost::Design).
+// Events say what changed; the views redraw what they name (a layer row and the canvas for
+// LayerChanged, the opacity panel for LayerOpacityChanged, the undo and redo items for HistoryChanged,
+// the canvas for CanvasColorChanged). A handler still stores its undo step (SaveState) where it always
+// did. Layers name their partner layers by key (EffSymbolKey, EffBGKey, ClipIBaseKey, ClipIOverlayKey)
+// and, as several layers may share a key, by the partner's identity beside it (cSVGItem::LayerUid);
+// LinkedLayer resolves such a link. The model's layer code finds them in the design of the installed
+// model host (ModelHost::Design).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -81,9 +83,17 @@ public:
     void ReplaceLayer(std::string_view key, std::shared_ptr<cSVGItem> layer);
     // Tells the listeners that the properties or the drawing of that layer changed.
     void NotifyLayerChanged(std::string_view key);
+    // The layer changed its drawing, its place or its clip: the effect layers made from it and the
+    // shadow that falls on it are built anew, and LayerChanged names each of them.
+    void UpdateLinkedLayers(const cSVGItem& layer);
+    // A layer's own Opacity: set through the design (or set already, then only told), so that the
+    // opacity panel shows it.
+    void LayerOpacity(const std::shared_ptr<cSVGItem>& layer, double value);
+    void NotifyLayerOpacityChanged(const std::shared_ptr<cSVGItem>& layer);
 
     Event<int32_t> LayersChanged;           // the new number of layers
     Event<const std::string&> LayerChanged; // the key of the changed layer
+    Event<const std::shared_ptr<cSVGItem>&> LayerOpacityChanged;
 
     // ---- links between layers ----
     // The layer a link names: of the layers under key, the one whose identity is uid, else the top-most
@@ -127,6 +137,11 @@ public:
     // (the tracer then takes 1024).
     int32_t OutlineResolution() const { return outlineResolution_; }
     void OutlineResolution(int32_t value) { outlineResolution_ = value; }
+    // The design canvas's background as it shows now (-1: the chess board). Both canvas colour dialogs
+    // start from it; setting it raises CanvasColorChanged, which the canvas follows.
+    int32_t CanvasColor() const { return canvasColor_; }
+    void CanvasColor(int32_t value);
+    Event<int32_t> CanvasColorChanged;
 
     // ---- the selections ----
     // The icons chosen in the selection view (keyed by name followed by ID), the base icons the
@@ -152,7 +167,9 @@ public:
     // Hands the selection to the design: BaseIcons rebuilt from SelectedIcons (keeping the present
     // base layer's bag, colour and filter), the first of them as the "_BaseIco" layer (on top, or with
     // LoadTemplate or an existing layer in its place / at the end); no selection removes the layer.
-    // Stores no undo step and does not mark the design as changed.
+    // Stores no undo step and does not mark the design as changed. Outside a template load (whose
+    // history is cleared after it) the base icon is handed to the history as well: the redo states,
+    // which lack it, are dropped, and the states undo goes back to show it.
     void UpdateSelection(bool LoadTemplate);
 
     // ---- the undo history: whole-design snapshots (cHistory) ----
@@ -184,6 +201,8 @@ public:
 
 private:
     std::shared_ptr<cSVGItem> LayerOf(const KeyedCollection& c, int32_t index) const;
+    // UpdateSelection's step outside a template load.
+    void HandSelectionToHistory();
     void RaiseLayersChanged();
     // Puts the layer at index under newKey at the same position; the layers linked to it by its old
     // key are pointed at the new one.
@@ -198,6 +217,7 @@ private:
     bool designChanged_ = false;
     int32_t baseIconIndex_ = 0, overlayIndex_ = 0;
     int32_t outlineResolution_ = 0;
+    int32_t canvasColor_ = -1;
     bool suspendHistory_ = false;
     bool historyPending_ = false;
 };

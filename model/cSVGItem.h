@@ -206,6 +206,13 @@ public:
     // Draws the layer into the context in the square of the larger canvas side: placement, zoom,
     // rotation, gradient, clips, blur, mirror fade, opacity and (raster targets only) fill option.
     void RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, const RenderOptions& options = {});
+    // The colours of a gradient filter for the drawing in the box of side DX x DY centred in the square
+    // S at (X0, Y0); nullptr without a gradient filter or without stops.
+    std::shared_ptr<FillPattern> GradientPattern(double X0, double Y0, double S, double DX, double DY) const;
+    // A stop's numbers in their ranges (offset and alpha 0 to 1, a colour number).
+    static void ReadStop(const KeyedCollection& stop, double& Offset, int32_t& Color, double& Alpha);
+    // The stops without creating the bag key, nullptr when there are none.
+    std::shared_ptr<KeyedCollection> ExistingGradStops() const;
 
     int32_t ClipIOverlayID() const { return clipIOverlayID_; }
     void ClipIOverlayID(int32_t value) {
@@ -301,10 +308,6 @@ private:
                     double cnvH);
     void PaintMirrorFade(DrawingSurface& mirror, const TransformMatrix& saved, DrawingContext& cc, double top,
                          double bottom);
-    // A stop's numbers in their ranges (offset and alpha 0 to 1, a colour number).
-    static void ReadStop(const KeyedCollection& stop, double& Offset, int32_t& Color, double& Alpha);
-    // The stops without creating the bag key, nullptr when there are none.
-    std::shared_ptr<KeyedCollection> ExistingGradStops() const;
     Variant ReadProp(std::string_view key, const Variant& dflt = Variant()) const;
     void WriteProp(std::string_view key, Variant value);
     // Writes a bag property by its kind's rule (see PV_SVGITEM_BAG).

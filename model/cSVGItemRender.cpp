@@ -71,6 +71,40 @@ std::shared_ptr<KeyedCollection> cSVGItem::ExistingGradStops() const {
     return stops && stops->Count() > 0 ? stops : nullptr;
 }
 
+std::shared_ptr<FillPattern> cSVGItem::GradientPattern(double X0, double Y0, double S, double DX,
+                                                       double DY) const {
+    if (filter_ != FilterMode::Gradient) return nullptr;
+    auto stops = ExistingGradStops();
+    if (!stops) return nullptr;
+    std::shared_ptr<FillPattern> gradient;
+    auto& engine = CairoEngine::Instance();
+    if (GradRadial()) {
+        const double cx = GradPointCX(), cy = GradPointCY();
+        const double d = std::max(std::abs(0.5 - cx), std::abs(0.5 - cy));
+        const double Rg = (d + 1.42) * DX / 2;
+        const double qx = X0 + cx * S, qy = Y0 + cy * S, ccx = X0 + S / 2, ccy = Y0 + S / 2;
+        gradient = GradInvert() ? engine.NewRadialPattern(qx, qy, 0, ccx, ccy, Rg)
+                                : engine.NewRadialPattern(ccx, ccy, Rg, qx, qy, 0);
+    } else {
+        const double mx = (S - DX) / 2, my = (S - DY) / 2;
+        const double centreX = X0 + mx + DX / 2, centreY = Y0 + my + DY / 2;
+        double sx, sy;
+        GradientDirection(GradAngleDeg(), sx, sy);
+        const double half = (std::abs(sx) * DX + std::abs(sy) * DY) / 2;
+        gradient = engine.NewLinearPattern(centreX - sx * half, centreY - sy * half, centreX + sx * half,
+                                           centreY + sy * half);
+    }
+    for (int i = 0; i < stops->Count(); ++i) {
+        auto stop = std::dynamic_pointer_cast<KeyedCollection>(stops->ItemAt(i).ToObject());
+        if (!stop) continue;
+        double offset, alpha;
+        int32_t colour;
+        ReadStop(*stop, offset, colour, alpha);
+        gradient->AddColourStop(offset, colour, alpha, 1.0);
+    }
+    return gradient;
+}
+
 void cSVGItem::RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, const RenderOptions& options) {
     // 1. The square and the opacity.
     const double S = std::max(cnvDX, cnvDY);
@@ -105,37 +139,10 @@ void cSVGItem::RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, const Re
     std::shared_ptr<FillPattern> gradient;
     TransformMatrix gradientMatrix = CC.Matrix();
     if (filter_ == FilterMode::Gradient) {
-        if (auto stops = ExistingGradStops()) {
-            double OX, OY;
-            GetOffsetXY(Pos(), L, T, R, B, DX, DY, S, S, OX, OY);
-            const double X0 = S * MoveX / 100 + S * OX / 100, Y0 = S * MoveY / 100 + S * OY / 100;
-            auto& engine = CairoEngine::Instance();
-            if (GradRadial()) {
-                const double cx = GradPointCX(), cy = GradPointCY();
-                const double d = std::max(std::abs(0.5 - cx), std::abs(0.5 - cy));
-                const double Rg = (d + 1.42) * DX / 2;
-                const double qx = X0 + cx * S, qy = Y0 + cy * S, ccx = X0 + S / 2, ccy = Y0 + S / 2;
-                gradient = GradInvert() ? engine.NewRadialPattern(qx, qy, 0, ccx, ccy, Rg)
-                                        : engine.NewRadialPattern(ccx, ccy, Rg, qx, qy, 0);
-            } else {
-                const double mx = (S - DX) / 2, my = (S - DY) / 2;
-                const double centreX = X0 + mx + DX / 2, centreY = Y0 + my + DY / 2;
-                double sx, sy;
-                GradientDirection(GradAngleDeg(), sx, sy);
-                const double half = (std::abs(sx) * DX + std::abs(sy) * DY) / 2;
-                gradient = engine.NewLinearPattern(centreX - sx * half, centreY - sy * half, centreX + sx * half,
-                                                   centreY + sy * half);
-            }
-            for (int i = 0; i < stops->Count(); ++i) {
-                auto stop = std::dynamic_pointer_cast<KeyedCollection>(stops->ItemAt(i).ToObject());
-                if (!stop) continue;
-                double offset, alpha;
-                int32_t colour;
-                ReadStop(*stop, offset, colour, alpha);
-                gradient->AddColourStop(offset, colour, alpha, 1.0);
-            }
-            CC.SetSourcePattern(*gradient);
-        }
+        double OX, OY;
+        GetOffsetXY(Pos(), L, T, R, B, DX, DY, S, S, OX, OY);
+        gradient = GradientPattern(S * MoveX / 100 + S * OX / 100, S * MoveY / 100 + S * OY / 100, S, DX, DY);
+        if (gradient) CC.SetSourcePattern(*gradient);
     }
 
     // 5. Clip path: clip with icon, else a clip shape.

@@ -14,6 +14,11 @@ void cUndoRedo::SaveState(Variant State) {
     position_ = 1;
 }
 
+void cUndoRedo::DropRedoStates() {
+    for (int32_t i = 1; i < position_ && !states_.empty(); ++i) states_.pop_front();
+    if (position_ > 1) position_ = 1;
+}
+
 void cUndoRedo::Max(int32_t value) {
     max_ = value;
     // Widened so that the largest Max does not overflow.

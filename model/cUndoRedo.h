@@ -14,6 +14,10 @@ public:
     void Clear();
     // Drops the states newer than the current one, the oldest beyond Max, and puts State in front.
     void SaveState(Variant State);
+    // Drops the states newer than the current one: nothing is left to redo.
+    void DropRedoStates();
+    // The kept states, newest first.
+    const std::deque<Variant>& States() const { return states_; }
     int32_t Max() const { return max_; }
     void Max(int32_t value);
     // The state one step older (undo) or newer (redo); an empty value when there is none.

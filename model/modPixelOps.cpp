@@ -11,12 +11,14 @@
 #include "model/ModelHost.h"
 #include "model/cDesign.h"
 #include "model/cSVGItem.h"
+#include "platform/core/KeyedCollection.h"
 #include "platform/core/OrderedWork.h"
 #include "platform/core/Trap.h"
 #include "platform/core/VbError.h"
 #include "platform/gfx/CairoEngine.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/DrawingSurface.h"
+#include "platform/gfx/FillPattern.h"
 #include "platform/gfx/PathData.h"
 #include "platform/gfx/SvgRenderer.h"
 
@@ -583,6 +585,68 @@ std::shared_ptr<DrawingSurface> GetCachedSurface(cSVGItem& layer, SurfaceCache& 
     auto surface = RenderThumbnail(layer.SvgBytesRef(), layer.BytesHash(), size, backgroundKey, margin, layer.Angle());
     if (!rotated) {
         // Thumbnails are drawn again and again at the size the lists show them.
+        surface->KeepScaledCopies();
+        cache.Add(key, surface);
+    }
+    return surface;
+}
+
+namespace {
+
+// What decides a gradient's colours, as text.
+std::string GradientKey(const cSVGItem& layer) {
+    std::string key = "#grad" + std::to_string(layer.GradRadial()) + "," + std::to_string(layer.GradAngleDeg()) +
+                      "," + std::to_string(layer.GradPointCX()) + "," + std::to_string(layer.GradPointCY()) + "," +
+                      std::to_string(layer.GradInvert());
+    if (auto stops = layer.ExistingGradStops()) {
+        for (int32_t i = 0; i < stops->Count(); ++i) {
+            auto stop = std::dynamic_pointer_cast<KeyedCollection>(stops->ItemAt(i).ToObject());
+            if (!stop) continue;
+            double offset, alpha;
+            int32_t colour;
+            cSVGItem::ReadStop(*stop, offset, colour, alpha);
+            key += ";" + std::to_string(offset) + "," + std::to_string(colour) + "," + std::to_string(alpha);
+        }
+    }
+    return key;
+}
+
+} // namespace
+
+std::shared_ptr<DrawingSurface> GetCachedThumbnail(cSVGItem& layer, SurfaceCache& cache, int32_t size,
+                                                   int32_t maxEntries, std::string_view backgroundKey,
+                                                   int32_t margin) {
+    if (backgroundKey.empty()) margin = 0;
+    const double side = size - 2.0 * margin;
+    auto gradient = layer.GradientPattern(margin, margin, side, side, side);
+    if (!gradient) return GetCachedSurface(layer, cache, size, maxEntries, backgroundKey, margin);
+    const std::string key = CacheKey(layer, size, false) + GradientKey(layer);
+    if (cache.Count() > maxEntries) cache.RemoveAt(0);
+    const bool rotated = layer.Angle() != 0;
+    if (!rotated) {
+        if (auto hit = cache.Item(key)) return hit;
+    }
+    auto& engine = CairoEngine::Instance();
+    // The drawing gives the shape (its alpha), the gradient the colours.
+    auto shape = engine.NewSurface(size, size, 0);
+    {
+        auto sc = shape->NewContext();
+        try {
+            SvgRenderer renderer;
+            renderer.ParseSvg(layer.SvgBytesRef());
+            renderer.RenderSvg(*sc, margin, margin, side, side, layer.Angle());
+        } catch (const VbError&) {
+            if (FirstFailure(layer.BytesHash())) throw;
+        }
+    }
+    auto surface = engine.NewSurface(size, size, 0);
+    {
+        auto cc = surface->NewContext();
+        if (!backgroundKey.empty()) cc->DrawSurface(backgroundKey, 0, 0, size, size, 1, 1.0);
+        cc->SetSourcePattern(*gradient);
+        cc->MaskSurface(*shape, 0, 0);
+    }
+    if (!rotated) {
         surface->KeepScaledCopies();
         cache.Add(key, surface);
     }

@@ -118,6 +118,12 @@ std::string CacheKey(const cSVGItem& layer, int32_t size, bool greyed);
 std::shared_ptr<DrawingSurface> GetCachedSurface(cSVGItem& layer, SurfaceCache& cache, int32_t size,
                                                  int32_t maxEntries, std::string_view backgroundKey = {},
                                                  int32_t margin = 0, bool grey = false);
+// A layer-list thumbnail: GetCachedSurface's raster, or for a layer with a gradient filter its drawing
+// painted in the gradient's colours over the background (as the canvas paints it), cached under a key
+// that names the gradient, so that a changed gradient is drawn anew.
+std::shared_ptr<DrawingSurface> GetCachedThumbnail(cSVGItem& layer, SurfaceCache& cache, int32_t size,
+                                                   int32_t maxEntries, std::string_view backgroundKey = {},
+                                                   int32_t margin = 0);
 // GetCachedSurface (without background image and margin) for each layer in turn: the same entries, the
 // same evictions and the same grey rule, the rasters that are missing drawn on several threads. The
 // layers stay as they are (the grey pictures are drawn from copies). With placements, one device matrix

@@ -258,7 +258,7 @@ TEST(SettingsView, HistorySwitchesQuestionsAndCanvasColour) {
 
     // The canvas colour: every colour sent is stored and shown at once; Cancel sends the first again.
     std::vector<int32_t> canvas;
-    ScopedConnection c = G().CanvasColorChanged.Connect([&](int32_t colour) { canvas.push_back(colour); });
+    ScopedConnection c = G().Design().CanvasColorChanged.Connect([&](int32_t colour) { canvas.push_back(colour); });
     std::string caption;
     headless::OnModal([&](FormWindow& dialog) {
         caption = dialog.Caption();

@@ -1,0 +1,299 @@
+// What the design tells and the view shows, at the places where a change used to leave a panel, a row
+// thumbnail, an effect layer or the history behind: the clip with icon and the effect layers made from
+// the clipped layer, the canvas colour chosen on the settings tab, the opacity panel after the effect
+// editors, the gradient in a row's thumbnail, the history after a selection hand-over, and a row
+// selection that must leave the layer as it is.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ShownViewFixture.h"
+#include "app/AppContext.h"
+#include "app/AppView.h"
+#include "app/cvIconSettingsView.h"
+#include "colour/cwCanvasColor.h"
+#include "design/cwCanvas.h"
+#include "effects/cwClipWithIcon.h"
+#include "effects/cwEffectEditor.h"
+#include "effects/cwOpacity.h"
+#include "effects/cwOpacity1.h"
+#include "model/LayerCodes.h"
+#include "model/cHistory.h"
+#include "platform/core/KeyedCollection.h"
+#include "platform/gfx/CairoEngine.h"
+#include "platform/core/VbRules.h"
+#include "platform/gfx/DrawingContext.h"
+#include "platform/widgets/cwButton.h"
+#include "platform/ui/FormView.h"
+#include "widgets/cwDropDownList.h"
+#include "widgets/cwTextBox.h"
+
+using namespace pv;
+using namespace designtest;
+
+namespace {
+
+constexpr int32_t Red = 0x0000FF, Green = 0x00FF00, Blue = 0xFF0000;
+
+class DesignSeams : public ShownViewFixture {
+  protected:
+    std::shared_ptr<cwToolBarItem> Item(cwToolBar& bar, const char* key) {
+        return std::dynamic_pointer_cast<cwToolBarItem>(bar.Widgets().Item(key));
+    }
+    // The current stored state's layer of that key, read by a step back and forth in the history
+    // (which restores nothing).
+    std::shared_ptr<cSVGItem> StoredLayer(const std::string& key) {
+        cUndoRedo& history = Design().History();
+        if (history.PreviousState().IsEmpty()) return nullptr;
+        auto state = std::dynamic_pointer_cast<cHistory>(history.NextState().ToObject());
+        const int32_t i = state ? state->Layers->IndexByKey(key) : -1;
+        return i < 0 ? nullptr : std::dynamic_pointer_cast<cSVGItem>(state->Layers->ItemAt(i).ToObject());
+    }
+    // A tab of the main window's tab bar, clicked.
+    void Tab(int n) {
+        auto bar = main->View->CurrentView()->Panels("pnlTabBar");
+        headless::Click(bar->Widgets().Item("Tab" + std::to_string(n))->Widget());
+        headless::Pump();
+    }
+    // A row of an editor's transparency list chosen in its open list, as the user does.
+    static void ChooseTransparency(cwEffectEditor& editor, int percent) {
+        auto& dd = editor.DropDnOpacity();
+        const int row = (100 - percent) / 5;
+        dd.OpenPopup();
+        auto popup = dd.Popup();
+        ASSERT_TRUE(popup) << "the list did not open";
+        auto& list = *dd.VList();
+        list.ScrollIndex(std::max(0, row - 2));
+        double x, y, w, h;
+        list.Widget().AbsolutePixelRect(x, y, w, h);
+        const double z = list.Widget().ZoomFactor();
+        headless::Click(*popup, x + 20, y + ((row - list.ScrollIndex()) * list.RowHeight() + 8) * z);
+    }
+};
+
+constexpr const char* kFormClip = R"({"ClipExists":true,"ClipX":0.25,"ClipY":0.25,"ClipDX":0.5,"ClipDY":0.5})";
+
+TEST_F(DesignSeams, ClipWithIconRebuildsTheEffectLayersOfALayerThatLosesItsFormClip) {
+    struct Case {
+        const char* what;
+        int clippedRow;     // the layer the command runs on
+        const char* formClipKey; // the layer whose form clip goes, with a glow made from it
+    };
+    const Case cases[] = {
+        {"the command on a layer with a form clip", 1, "11"},
+        {"the editor's Ok on a source with a form clip", 2, "10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Design().ClearLayers();
+        const bool sourceClipped = std::string(c.formClipKey) == "10";
+        AddImageLayer("10", "Circle", sourceClipped ? kFormClip : "{}");
+        if (sourceClipped) AddImageLayer("Glow030124140509", "Glow", R"({"EffType":5,"EffSymbolKey":"10"})");
+        AddImageLayer("11", "Star", sourceClipped ? "{}" : kFormClip);
+        if (!sourceClipped) AddImageLayer("Glow030124140509", "Glow", R"({"EffType":5,"EffSymbolKey":"11"})");
+        auto glow = Design().Layer("Glow030124140509");
+        glow->SettingsRefresh();
+        ASSERT_TRUE(glow->ClipExists()) << "the glow draws its symbol's form clip";
+        Select(c.clippedRow);
+        const int before = Snapshots();
+        bool glowClippedWhileOpen = true;
+        WhenDialogOpens([&](FormWindow& form) {
+            if (!sourceClipped) glowClippedWhileOpen = glow->ClipExists();
+            ASSERT_TRUE(view->ClipWithIcon);
+            view->ClipWithIcon->OverlayIcons().ListIndex(0); // the source "10"
+            headless::Click(form, "ToolWindows/btnOk");
+        });
+        view->tbarCanvas2_Click(Item(*view->tbarCanvas2, "ClipWithIcon"));
+        ASSERT_EQ(dialogs, &c == &cases[0] ? 1 : 2);
+        if (!sourceClipped) EXPECT_FALSE(glowClippedWhileOpen) << "rebuilt at once, not at the next change";
+        EXPECT_FALSE(Design().Layer(c.formClipKey)->ClipExists());
+        EXPECT_FALSE(glow->ClipExists());
+        EXPECT_EQ(Snapshots(), before + 1);
+        auto stored = StoredLayer("Glow030124140509");
+        ASSERT_TRUE(stored);
+        EXPECT_FALSE(stored->ClipExists()) << "the undo state holds the rebuilt glow";
+        EXPECT_FALSE(StoredLayer(c.formClipKey)->ClipExists());
+    }
+}
+
+TEST_F(DesignSeams, ACanvasColourChosenOnTheSettingsTabReachesTheDesignCanvasAtOnce) {
+    env.app->Views().Register(SettingsView,
+                              [](cDesign& d, AppContext& a) { return std::make_shared<cvIconSettingsView>(d, a); });
+    GConfig()->CanvasColor(Red); // stored; the canvas was given another colour on the design tab since
+    AddImageLayer("11", "Star");
+    Select(0);
+    WhenDialogOpens([&](FormWindow&) {
+        ASSERT_TRUE(view->CanvasColor);
+        view->CanvasColor->ColorChanged.Raise(Green);
+    });
+    view->tbarCanvasV_Click(Item(*view->tbarCanvasV, "CanvasBG"));
+    ASSERT_EQ(view->Canvas->Color(), Green);
+    EXPECT_EQ(GConfig()->CanvasColor(), Red) << "tried on the canvas only";
+
+    Tab(4);
+    auto& settings = static_cast<cvIconSettingsView&>(View(SettingsView));
+    int32_t opened = 0, canvasWhileOpen = 0;
+    WhenDialogOpens([&](FormWindow& form) {
+        ASSERT_TRUE(settings.CanvasBG);
+        opened = settings.CanvasBG->Color();
+        settings.CanvasBG->ColorChanged.Raise(Blue);
+        canvasWhileOpen = view->Canvas->Color();
+        headless::Click(form, "ToolWindows/btnOk");
+    });
+    headless::Click(settings.btnCanvas->Widget());
+    EXPECT_EQ(opened, Green) << "the dialog starts from the canvas's present colour";
+    EXPECT_EQ(canvasWhileOpen, Blue) << "the canvas follows while the user chooses";
+    EXPECT_EQ(GConfig()->CanvasColor(), Blue);
+    Tab(2);
+    EXPECT_EQ(view->Canvas->Color(), Blue);
+    // Painted so: the icon area's corner shows the colour, not the chess board.
+    auto shot = headless::Capture(*main->Form);
+    double x, y, w, h;
+    view->Canvas->Widget().AbsolutePixelRect(x, y, w, h);
+    const double inset = (cwCanvas::RulerInset + cwCanvas::RulerThickness + cwCanvas::FrameWidth + 2) *
+                         view->Canvas->Widget().ZoomFactor();
+    EXPECT_TRUE(Near(At(*shot, int(x + inset), int(y + inset)), 0, 0, 255));
+}
+
+TEST_F(DesignSeams, TheOpacityPanelShowsWhatTheShadowAndBlurEditorsSetAndTheWheelStepsFromIt) {
+    AddImageLayer("11", "Star", R"({"Opacity":40})");
+    AddImageLayer("Long Shadow030124140509", "Long Shadow", R"({"EffType":1,"EffSymbolKey":"11","Opacity":30})");
+    AddImageLayer("12", "Circle", R"({"Opacity":70})");
+    AddImageLayer("Wall Shadow030124140509", "Wall Shadow", R"({"EffType":2,"EffSymbolKey":"12","Opacity":20})");
+    view->HandleResize(main->Form->InnerWidth(), main->Form->InnerHeight());
+    headless::Pump();
+    struct Case {
+        const char* editor;
+        int row;
+        int before, chosen;
+    };
+    const Case cases[] = {{"ShadowLong", 1, 30, 55}, {"WallShadow", 3, 20, 65}, {"Blur", 2, 70, 45}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.editor);
+        Select(c.row);
+        auto layer = Design().LayerAt(c.row);
+        ASSERT_EQ(view->Opacity1->Opacity(), c.before);
+        WhenDialogOpens([&](FormWindow& form) {
+            auto* editor = dynamic_cast<cwEffectEditor*>(form.Widgets().Item("ToolWindows").get());
+            ASSERT_TRUE(editor);
+            ChooseTransparency(*editor, c.chosen);
+            headless::Click(form, "ToolWindows/btnOk");
+        });
+        view->ShowToolWindow(c.editor);
+        ASSERT_EQ(layer->Opacity(), c.chosen);
+        EXPECT_EQ(view->Opacity1->Opacity(), c.chosen);
+        // One wheel notch over the panel's digits steps from the value shown.
+        double x, y, w, h;
+        view->Opacity1->TxtOpacity().Widget().AbsolutePixelRect(x, y, w, h);
+        headless::Wheel(*main->Form, x + w / 2, y + h / 2, 1);
+        headless::Pump();
+        EXPECT_EQ(std::abs(layer->Opacity() - c.chosen), 3) << layer->Opacity();
+        EXPECT_EQ(view->Opacity1->Opacity(), CLng(layer->Opacity()));
+    }
+    // Cancel puts the value back, and the panel with it.
+    Select(1);
+    const double kept = Design().LayerAt(1)->Opacity();
+    WhenDialogOpens([&](FormWindow& form) {
+        auto* editor = dynamic_cast<cwEffectEditor*>(form.Widgets().Item("ToolWindows").get());
+        ASSERT_TRUE(editor);
+        ChooseTransparency(*editor, 90);
+        headless::Click(form, "ToolWindows/btnCancel");
+    });
+    view->ShowToolWindow("ShadowLong");
+    EXPECT_EQ(Design().LayerAt(1)->Opacity(), kept);
+    EXPECT_EQ(view->Opacity1->Opacity(), CLng(kept));
+}
+
+TEST_F(DesignSeams, ARowThumbnailShowsTheLayersGradientAndFollowsItsChange) {
+    GConfig()->ShowIconBG(false);
+    auto layer = AddImageLayer("11", "Square", "{}", true, RectSvg(0, 0, 256, 256, "#00ff00"));
+    Select(0);
+    layer->Filter(FilterMode::Gradient);
+    // Angle 0 runs down the box.
+    layer->GradStopsAdd(0, Red, 1, 99);
+    layer->GradStopsAdd(1, Blue, 1, 99);
+    const int rowHeight = view->vlstLayers->RowHeight();
+    auto row = [&] {
+        auto surface = CairoEngine::Instance().NewSurface(300, rowHeight, 0);
+        {
+            auto cc = surface->NewContext();
+            view->vlstLayers_OwnerDrawItem(0, *cc, 300, rowHeight, 1);
+        }
+        return surface;
+    };
+    // The thumbnail: 64 x 64 at 4, 3.
+    auto shot = row();
+    EXPECT_TRUE(Near(At(*shot, 36, 4), 255, 0, 0, 12)) << "red at the top";
+    EXPECT_TRUE(Near(At(*shot, 36, 65), 0, 0, 255, 12)) << "blue at the bottom";
+    EXPECT_TRUE(Near(At(*shot, 36, 35), 128, 0, 128, 12)) << "halfway in the middle";
+
+    layer->GradAngleDeg(180);
+    shot = row();
+    EXPECT_TRUE(Near(At(*shot, 36, 4), 0, 0, 255, 12)) << "turned: blue at the top";
+    EXPECT_TRUE(Near(At(*shot, 36, 65), 255, 0, 0, 12));
+    layer->Filter(FilterMode::Unchanged);
+    shot = row();
+    EXPECT_TRUE(Near(At(*shot, 36, 35), 0, 255, 0)) << "without the filter its own green";
+}
+
+TEST_F(DesignSeams, AfterASelectionHandOverRedoIsOffAndTheFirstUndoKeepsTheBaseIcon) {
+    auto a = AddImageLayer("11", "Star");
+    view->SaveHistoryState();
+    AddImageLayer("12", "Circle");
+    view->SaveHistoryState();
+    AddImageLayer("13", "Square");
+    view->SaveHistoryState();
+    view->SetHistory(1); // back to "11", "12"; redo could bring "13"
+    ASSERT_EQ(Keys(), (std::vector<std::string>{"11", "12"}));
+    ASSERT_TRUE(Command("Redo").Widget().Enabled());
+    const int states = Snapshots();
+
+    Tab(1);
+    auto icon = a->Clone();
+    icon->ID(Variant(int32_t(77)));
+    icon->FriendlyName("Pen");
+    Design().SelectedIcons().Add(Variant(icon), "Pen77");
+    Design().NotifySelectedIconsChanged();
+    Tab(2);
+    ASSERT_EQ(Keys(), (std::vector<std::string>{"_BaseIco", "11", "12"}));
+    EXPECT_FALSE(Design().History().RedoEnabled());
+    EXPECT_FALSE(Command("Redo").Widget().Enabled());
+    EXPECT_EQ(Snapshots(), states - 1) << "the redo state went, and no state was added";
+
+    view->tbarCanvas2_Click(Item(*view->tbarCanvas2, "Undo"));
+    EXPECT_EQ(Keys(), (std::vector<std::string>{"_BaseIco", "11"})) << "the last change went, the base icon stays";
+    auto base = Design().Layer("_BaseIco");
+    ASSERT_TRUE(base);
+    EXPECT_EQ(base->ID().ToInt(), 77);
+    view->tbarCanvas2_Click(Item(*view->tbarCanvas2, "Redo"));
+    EXPECT_EQ(Keys(), (std::vector<std::string>{"_BaseIco", "11", "12"}));
+    EXPECT_FALSE(Command("Redo").Widget().Enabled());
+}
+
+TEST_F(DesignSeams, SelectingARowLeavesTheLayerAsItIsAndStoresNothing) {
+    const char* bags[] = {R"({"Opacity":42.6})", R"({"Opacity":42.6,"ZoomPercent":66.6})", R"({"Opacity":0.4})",
+                          R"({"Opacity":99.5,"Distance":33.3,"Pos":1})"};
+    for (const char* bag : bags) AddImageLayer(std::to_string(11 + Design().LayerCount()), "Star", bag);
+    const int before = Snapshots();
+    for (int row = 0; row < Design().LayerCount(); ++row) {
+        SCOPED_TRACE(bags[row]);
+        auto layer = Design().LayerAt(row);
+        const std::string settings = layer->Settings();
+        Select(row);
+        view->vlstLayers_Click(); // and loaded once more
+        EXPECT_EQ(layer->Settings(), settings);
+        EXPECT_EQ(Snapshots(), before);
+        EXPECT_EQ(view->Opacity->OpacityAtBinding(), CLng(layer->Opacity()));
+    }
+    // The popup still writes what the user types, as one undo step, and the side panel shows it.
+    Select(0);
+    view->Opacity->TxtOpacity().Text("50");
+    EXPECT_EQ(Design().LayerAt(0)->Opacity(), 50);
+    EXPECT_EQ(Snapshots(), before + 1);
+    EXPECT_EQ(view->Opacity1->Opacity(), 50);
+}
+
+} // namespace
