@@ -6,7 +6,8 @@
 // show the layers; the Undo and Redo items follow the history; undo then redo, and a template saved and
 // loaded again, give back the same pixels.
 //
-// Reproducible: PV_DESIGN_SEED picks the seed (else a fixed one), PV_DESIGN_STEPS the number of steps.
+// Reproducible: PV_DESIGN_SEED picks the seed (else a fixed one), PV_DESIGN_STEPS the number of steps;
+// PV_DESIGN_HOLD_BACK=0 also plays the steps held back below, PV_DESIGN_PLAY=2,5 those of these entries.
 // A failing run prints its seed and the steps up to the failure.
 #include <gtest/gtest.h>
 
@@ -148,10 +149,6 @@ struct Situation {
     std::string elementKey; // the key an added element would take
     bool templateGlow = false, templateOutline = false; // what the template a load would take holds
 };
-bool IsImageKeyed(const cDesign& d, int row) {
-    const std::string& k = d.KeyAt(row);
-    return !k.empty() && std::all_of(k.begin(), k.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 struct HeldBack {
     const char* fault;
     bool (*applies)(const Situation&);
@@ -194,8 +191,8 @@ int EnvInt(const char* name, int fallback) {
     return v && *v ? std::atoi(v) : fallback;
 }
 
-
-// The layer an effect layer draws from, as the design resolves the link.
+// The layer an effect layer draws from, as the design resolves the link (its symbol key names the
+// top-most layer of that key; a link that names one layer is looked up here once layers have one).
 std::shared_ptr<cSVGItem> SymbolOf(const cDesign& design, const cSVGItem& effect) {
     return design.Layer(effect.EffSymbolKey());
 }
@@ -402,6 +399,15 @@ class DesignSequence : public ShownViewFixture {
 
     // ---- driving the view ----
     std::mt19937 rng_;
+    bool holdBack_ = EnvInt("PV_DESIGN_HOLD_BACK", 1) != 0; // 0: every step, the known faults too
+    // Entries of the held-back table (counted from 1) whose steps are played all the same.
+    std::set<int> played_ = [] {
+        std::set<int> played;
+        std::istringstream list(std::getenv("PV_DESIGN_PLAY") ? std::getenv("PV_DESIGN_PLAY") : "");
+        for (std::string n; std::getline(list, n, ',');)
+            if (!n.empty()) played.insert(std::atoi(n.c_str()));
+        return played;
+    }();
     int Rand(int n) { return n <= 0 ? 0 : int(rng_() % uint32_t(n)); }
 
     cwToolBarItem* LayerItem(const char* key) { return cvIconDesignView::ToolItem(*view->tbarLayers, key); }
@@ -486,9 +492,10 @@ class DesignSequence : public ShownViewFixture {
                     here.templateOutline |= r.outline;
                 }
             }
-            if (std::none_of(std::begin(kHeldBack), std::end(kHeldBack),
-                             [&](const HeldBack& h) { return h.applies(here); }))
-                return s;
+            bool held = false;
+            for (size_t i = 0; i < std::size(kHeldBack); ++i)
+                held |= holdBack_ && !played_.count(int(i) + 1) && kHeldBack[i].applies(here);
+            if (!held) return s;
         }
     }
 
