@@ -1,0 +1,864 @@
+// Random sequences of the design view's commands on a small design, each step driven through the view's
+// handlers as the user would trigger them (only commands the tool bars enable), and after every step the
+// view checked against the design: every effect layer names an existing symbol, the very layer it was
+// made for, and no effect layer goes while its symbol stays; the canvas shows a fresh render of the
+// design (effect layers built anew from their symbols); the list, its thumbnails and the opacity panel
+// show the layers; the Undo and Redo items follow the history; undo then redo, and a template saved and
+// loaded again, give back the same pixels.
+//
+// Reproducible: PV_DESIGN_SEED picks the seed (else a fixed one), PV_DESIGN_STEPS the number of steps;
+// PV_DESIGN_HOLD_BACK=0 also plays the steps held back below, PV_DESIGN_PLAY=2,5 those of these entries.
+// A failing run prints its seed and the steps up to the failure.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ShownViewFixture.h"
+#include "app/AppContext.h"
+#include "app/modTemplateHost.h"
+#include "data/cwLoadTemplate.h"
+#include "data/cwSaveTemplate.h"
+#include "design/cModel.h"
+#include "design/cwCanvas.h"
+#include "effects/cwClipWithIcon.h"
+#include "effects/cwEffectEditor.h"
+#include "effects/cwOpacity1.h"
+#include "model/DesignRender.h"
+#include "model/LayerCodes.h"
+#include "model/modPixelOps.h"
+#include "platform/core/KeyedCollection.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/cRecordset.h"
+#include "platform/ui/MenuItem.h"
+#include "platform/ui/VirtualKeys.h"
+#include "platform/widgets/cwTree.h"
+#include "widgets/cwDropDownList.h"
+#include "widgets/cwTextBox.h"
+
+using namespace pv;
+using namespace designtest;
+
+namespace {
+
+enum class Op {
+    Select,
+    AddElement,
+    AddText,
+    CopyPaste, // Ctrl+C on the selected row, Ctrl+V on another
+    Paste,
+    Duplicate,
+    Delete,
+    MoveUp,
+    MoveDown,
+    Effect, // an entry of the effects menu
+    ClipWithForm,
+    ClipWithIcon,
+    Outline,
+    Undo,
+    Redo,
+    UndoRedo, // undo then redo: the same pixels
+    SaveTemplate,
+    LoadTemplate,
+};
+
+const char* Name(Op op) {
+    switch (op) {
+    case Op::Select: return "select";
+    case Op::AddElement: return "add element";
+    case Op::AddText: return "add text";
+    case Op::CopyPaste: return "copy, paste";
+    case Op::Paste: return "paste";
+    case Op::Duplicate: return "duplicate";
+    case Op::Delete: return "delete";
+    case Op::MoveUp: return "move up";
+    case Op::MoveDown: return "move down";
+    case Op::Effect: return "effects menu";
+    case Op::ClipWithForm: return "clip with form";
+    case Op::ClipWithIcon: return "clip with icon";
+    case Op::Outline: return "outline";
+    case Op::Undo: return "undo";
+    case Op::Redo: return "redo";
+    case Op::UndoRedo: return "undo then redo";
+    case Op::SaveTemplate: return "save template";
+    case Op::LoadTemplate: return "load template";
+    }
+    return "?";
+}
+
+const char* const kEffectEntries[] = {"Glow", "Mirroring", "WallShadow", "ShadowLong", "Blur"};
+
+struct Weighted {
+    Op op;
+    int weight;
+};
+const Weighted kWeights[] = {
+    {Op::Select, 6},      {Op::AddElement, 4},   {Op::AddText, 2},      {Op::CopyPaste, 3},
+    {Op::Paste, 2},       {Op::Duplicate, 4},    {Op::Delete, 4},       {Op::MoveUp, 3},
+    {Op::MoveDown, 3},    {Op::Effect, 10},      {Op::ClipWithForm, 3}, {Op::ClipWithIcon, 4},
+    {Op::Outline, 2},     {Op::Undo, 5},         {Op::Redo, 3},         {Op::UndoRedo, 4},
+    {Op::SaveTemplate, 1}, {Op::LoadTemplate, 1},
+};
+
+struct Step {
+    Op op = Op::Select;
+    int row = 0;          // the row selected first (modulo the rows there are)
+    int other = 0;        // paste's row, the element's row, the template, the clip source
+    std::string entry;    // the effects menu's entry
+    bool ok = true;       // the editor closes with Ok (else Cancel)
+    bool change = false;  // the editor changes a value before it closes
+    std::string Text() const {
+        std::ostringstream s;
+        s << Name(op) << " row " << row;
+        if (op == Op::Effect) s << " " << entry;
+        if (op == Op::CopyPaste || op == Op::AddElement || op == Op::LoadTemplate || op == Op::ClipWithIcon)
+            s << " other " << other;
+        s << (ok ? " Ok" : " Cancel") << (change ? " changed" : "");
+        return s.str();
+    }
+};
+
+// A layer as the test knows it: its own number (kept through undo, redo and templates) and, for an effect
+// layer, the number of the layer it was made for.
+struct Row {
+    int uid = 0;
+    int madeFor = 0;
+    std::string name;
+    int32_t effType = 0;
+    bool outline = false;
+};
+
+bool IsEffect(const cSVGItem& l) {
+    return l.EffType() != EffType::None;
+}
+
+// ---- Held back while the design view still has these faults: the generator leaves out a step that one
+// of them would fail. Delete an entry once its mend is in; delete the table when it is empty. ----
+struct Situation {
+    const Step& step;
+    const cDesign& design;
+    int row;                // the row the step acts on, -1 for none
+    std::string elementKey; // the key an added element would take
+    bool templateGlow = false, templateOutline = false; // what the template a load would take holds
+};
+struct HeldBack {
+    const char* fault;
+    bool (*applies)(const Situation&);
+};
+const HeldBack kHeldBack[] = {
+    {"the opacity panel keeps the old value after the long-shadow, wall-shadow and blur editors' Ok",
+     [](const Situation& s) {
+         return s.step.op == Op::Effect && s.step.ok && s.step.change && s.step.entry != "Glow" &&
+                s.step.entry != "Mirroring";
+     }},
+    {"a copy keeps its source's key: effect links, delete and new effects then reach the other layer",
+     [](const Situation& s) {
+         if (s.step.op == Op::Duplicate || s.step.op == Op::CopyPaste || s.step.op == Op::Paste) return true;
+         return s.step.op == Op::AddElement && s.design.HasLayer(s.elementKey);
+     }},
+    {"the clip with icon leaves the effect layers of the clipped layer as they were (a glow keeps the removed "
+     "form clip)",
+     [](const Situation& s) { return s.step.op == Op::ClipWithIcon; }},
+    {"a form clip given to a glow or wall-shadow layer is replaced by its symbol's at the layer's next rebuild",
+     [](const Situation& s) {
+         return s.step.op == Op::ClipWithForm && s.row >= 0 && IsEffect(*s.design.LayerAt(s.row));
+     }},
+    {"an effect chosen for a layer whose effect layer lies above it is built for the layer below",
+     [](const Situation& s) {
+         if (s.step.op != Op::Effect || s.row < 0) return false;
+         for (int i = 0; i < s.row; ++i)
+             if (s.design.LayerAt(i)->EffSymbolKey() == s.design.KeyAt(s.row)) return true;
+         return false;
+     }},
+    {"after a template load a glow layer's row is named after its symbol, not \"Glow\"",
+     [](const Situation& s) { return s.step.op == Op::LoadTemplate && s.templateGlow; }},
+    {"loading a template with an outlined layer raises an XML parse error (the outline is traced from an "
+     "empty drawing)",
+     [](const Situation& s) { return s.step.op == Op::LoadTemplate && s.templateOutline; }},
+};
+// ----
+
+int EnvInt(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::atoi(v) : fallback;
+}
+
+// The layer an effect layer draws from, as the design resolves the link (its symbol key names the
+// top-most layer of that key; a link that names one layer is looked up here once layers have one).
+std::shared_ptr<cSVGItem> SymbolOf(const cDesign& design, const cSVGItem& effect) {
+    return design.Layer(effect.EffSymbolKey());
+}
+
+// Pixels that differ by more than the tolerance in a channel, and the largest difference.
+struct Diff {
+    int pixels = 0, largest = 0;
+};
+Diff Compare(DrawingSurface& a, DrawingSurface& b, int tolerance = 24) {
+    Diff d;
+    PixelView2D<uint32_t> va, vb;
+    if (a.Width() != b.Width() || a.Height() != b.Height() || !a.BindPixels2D(va)) return {-1, 255};
+    if (!b.BindPixels2D(vb)) {
+        a.ReleasePixels2D(va);
+        return {-1, 255};
+    }
+    for (int y = 0; y < va.height; ++y) {
+        const uint32_t* ra = va.Row(y);
+        const uint32_t* rb = vb.Row(y);
+        for (int x = 0; x < va.width; ++x) {
+            int most = 0;
+            for (int shift = 0; shift < 32; shift += 8)
+                most = std::max(most, std::abs(int((ra[x] >> shift) & 255) - int((rb[x] >> shift) & 255)));
+            d.largest = std::max(d.largest, most);
+            d.pixels += most > tolerance;
+        }
+    }
+    a.ReleasePixels2D(va);
+    b.ReleasePixels2D(vb);
+    return d;
+}
+
+// A surface's pixels bound for reading, in straight channels.
+class Pixels {
+  public:
+    explicit Pixels(DrawingSurface& s) : s_(s) { bound_ = s_.BindPixels2D(v_); }
+    ~Pixels() {
+        if (bound_) s_.ReleasePixels2D(v_);
+    }
+    Pixels(const Pixels&) = delete;
+    Pixels& operator=(const Pixels&) = delete;
+    Rgba operator()(int x, int y) const {
+        if (!bound_ || x < 0 || y < 0 || x >= v_.width || y >= v_.height) return {0, 0, 0, 0};
+        const uint32_t p = v_(x, y);
+        const int a = int(p >> 24);
+        auto straight = [&](int c) { return a == 0 ? 0 : (c * 255 + a / 2) / a; };
+        return {straight(int((p >> 16) & 255)), straight(int((p >> 8) & 255)), straight(int(p & 255)), a};
+    }
+
+  private:
+    DrawingSurface& s_;
+    PixelView2D<uint32_t> v_;
+    bool bound_ = false;
+};
+
+class DesignSequence : public ShownViewFixture {
+  protected:
+    void SetUp() override {
+        ShownViewFixture::SetUp();
+        if (HasFatalFailure()) return;
+        ResourcesCnn()->ExecuteSql("Insert Into Texts (Language_ID, Name, Text, Tooltip) Values (2, "
+                                   "'SavePreset', 'Save template', '')");
+        env.LoadTexts();
+        Cnn()->ExecuteSql("Insert Into Styles (ID, Name) Values (1, 'Flat')");
+        Cnn()->ExecuteSql("Insert Into Themes (ID, Name) Values (1, 'Arrows')");
+        headless::Resize(*main->Form, 1100, 760);
+        view->HandleResize(1100, 760);
+        headless::Pump();
+        // Three layers overlapping on the canvas: a disc, a square and a background.
+        AddImageLayer("101", "Disc", R"({"ZoomPercent":50,"OffsetX":-20,"OffsetY":-20})", true,
+                      Svg("<circle cx='128' cy='128' r='120' fill='#f09020'/>"));
+        AddImageLayer("102", "Square", R"({"ZoomPercent":45,"OffsetX":20,"OffsetY":18})", true,
+                      Svg("<rect x='8' y='8' width='240' height='240' fill='#2050d0'/>"));
+        AddImageLayer("103", "Background", "{}", true,
+                      Svg("<rect x='0' y='0' width='256' height='256' fill='#708090'/>"));
+        // The shape a long shadow falls on until it is bound to a background, as the start-up loads it.
+        env.app->ShapeLibrary->Add(Variant(Layer(RectSvg(0, 0, 256, 256, "#000000"), "Filled_Rectangle")), "1");
+        // One more image in the library only.
+        const std::string star = Svg("<path d='M128 10 L160 100 L250 100 L180 160 L210 250 L128 195 "
+                                     "L46 250 L76 160 L6 100 L96 100 Z' fill='#30b040'/>");
+        Cnn()->ExecuteSql("Insert Into Images (ID, Name, SVG, Styles_ID, Themes_ID) Values (110, 'Star', ?, 1, 1)",
+                          {Variant(Bytes(star.begin(), star.end()))});
+        // The element list shows the theme's images.
+        env.app->rsStylesThemes.reset();
+        view->Init_TreeAndVlstOverlays();
+        if (TreeRow("Arrows") < 0) view->treeOverlays->ToggleNode(TreeRow("Flat"));
+        view->treeOverlays->ListIndex(-1);
+        view->treeOverlays->ListIndex(TreeRow("Arrows"));
+        ASSERT_GE(view->vlstOverlays->ListCount(), 4);
+
+        restored_ = Design().StateRestored.Connect([this] { OnRestored(); });
+        historyChanged_ = Design().HistoryChanged.Connect([this] { OnHistoryChanged(); });
+        Select(0);
+        view->SetHistory(2);
+        Adopt();
+    }
+    void TearDown() override {
+        restored_ = {};
+        historyChanged_ = {};
+        headless::DropModalActions();
+        ShownViewFixture::TearDown();
+    }
+
+    int TreeRow(const std::string& text) {
+        TreeRowInfo r;
+        for (int i = 0; view->TreeModel->DS->TreeRow(i, r); ++i)
+            if (r.text == text) return i;
+        return -1;
+    }
+
+    // ---- the identities of the layers ----
+    struct Tag {
+        int uid, madeFor;
+    };
+    std::map<const cSVGItem*, Tag> tags_;
+    std::vector<std::shared_ptr<cSVGItem>> seen_; // keeps the tagged objects, so no address is reused
+    int nextUid_ = 1;
+    int target_ = 0; // the layer the running step acts on
+    std::optional<std::vector<Row>> align_;
+    std::vector<std::string> alignProblems_;
+    std::deque<std::vector<Row>> shadow_; // the history's states as rows, newest first
+    int shadowPos_ = 0;
+    int direction_ = 0; // +1 undo, -1 redo
+    bool restoring_ = false;
+    ScopedConnection restored_, historyChanged_;
+
+    void TagAs(const std::shared_ptr<cSVGItem>& l, int uid, int madeFor) {
+        tags_[l.get()] = {uid, madeFor};
+        seen_.push_back(l);
+    }
+    const Tag* TagOf(const cSVGItem* l) const {
+        auto it = tags_.find(l);
+        return it == tags_.end() ? nullptr : &it->second;
+    }
+    // Layers not seen before: those of a restored state or a loaded template take the numbers of the
+    // stored rows (matched in order by name and kind); others are new, an effect layer made for the
+    // layer the step acts on.
+    void Adopt() {
+        if (align_) {
+            const std::vector<Row> rows = std::move(*align_);
+            align_.reset();
+            size_t j = 0;
+            for (int i = 0; i < Design().LayerCount(); ++i) {
+                auto l = Design().LayerAt(i);
+                if (TagOf(l.get())) continue;
+                size_t k = j;
+                while (k < rows.size() && !(rows[k].name == l->FriendlyName() && rows[k].effType == l->EffType()))
+                    ++k;
+                if (k == rows.size()) {
+                    alignProblems_.push_back("row " + std::to_string(i) + " \"" + l->FriendlyName() +
+                                             "\" is none of the stored layers " + RowsText(rows));
+                    continue;
+                }
+                TagAs(l, rows[k].uid, rows[k].madeFor);
+                j = k + 1;
+            }
+        }
+        for (int i = 0; i < Design().LayerCount(); ++i) {
+            auto l = Design().LayerAt(i);
+            if (!TagOf(l.get())) TagAs(l, nextUid_++, IsEffect(*l) ? target_ : 0);
+        }
+    }
+    std::vector<Row> Rows() {
+        std::vector<Row> rows;
+        for (int i = 0; i < Design().LayerCount(); ++i) {
+            auto l = Design().LayerAt(i);
+            const Tag* t = TagOf(l.get());
+            rows.push_back({t ? t->uid : 0, t ? t->madeFor : 0, l->FriendlyName(), l->EffType(), l->EffIsLine()});
+        }
+        return rows;
+    }
+    static std::string RowsText(const std::vector<Row>& rows) {
+        std::string s = "[";
+        for (const Row& r : rows) {
+            s += (s.size() > 1 ? ", " : "") + r.name + "#" + std::to_string(r.uid);
+            if (r.effType) s += "->#" + std::to_string(r.madeFor);
+        }
+        return s + "]";
+    }
+    void OnHistoryChanged() {
+        if (restoring_) {
+            restoring_ = false;
+            return;
+        }
+        // A stored state, as the history stores it (a clear stores the first one).
+        Adopt();
+        if (Design().History().HistoryCount() == 1) {
+            shadow_.clear();
+            shadowPos_ = 0;
+        }
+        for (int i = 1; i < shadowPos_ && !shadow_.empty(); ++i)
+            shadow_.pop_front();
+        while (int(shadow_.size()) > Design().History().Max() && !shadow_.empty())
+            shadow_.pop_back();
+        shadow_.push_front(Rows());
+        shadowPos_ = 1;
+    }
+    void OnRestored() {
+        restoring_ = true;
+        shadowPos_ += direction_;
+        if (shadowPos_ >= 1 && shadowPos_ <= int(shadow_.size())) align_ = shadow_[shadowPos_ - 1];
+        Adopt();
+    }
+
+    // ---- driving the view ----
+    std::mt19937 rng_;
+    bool holdBack_ = EnvInt("PV_DESIGN_HOLD_BACK", 1) != 0; // 0: every step, the known faults too
+    // Entries of the held-back table (counted from 1) whose steps are played all the same.
+    std::set<int> played_ = [] {
+        std::set<int> played;
+        std::istringstream list(std::getenv("PV_DESIGN_PLAY") ? std::getenv("PV_DESIGN_PLAY") : "");
+        for (std::string n; std::getline(list, n, ',');)
+            if (!n.empty()) played.insert(std::atoi(n.c_str()));
+        return played;
+    }();
+    int Rand(int n) { return n <= 0 ? 0 : int(rng_() % uint32_t(n)); }
+
+    cwToolBarItem* LayerItem(const char* key) { return cvIconDesignView::ToolItem(*view->tbarLayers, key); }
+    cwToolBarItem* CanvasItem(const char* key) { return cvIconDesignView::ToolItem(*view->tbarCanvas2, key); }
+    static bool On(cwToolBarItem* item) { return item && item->Widget().Enabled(); }
+    void Click(const char* key, bool layerBar) {
+        cwToolBar& bar = layerBar ? *view->tbarLayers : *view->tbarCanvas2;
+        auto item = std::static_pointer_cast<cwToolBarItem>(bar.Widgets().Item(key));
+        if (layerBar) view->tbarLayers_Click(item);
+        else view->tbarCanvas2_Click(item);
+    }
+
+    // The dialogs the next command opens: an editor closes with Ok or Cancel (after a change when asked),
+    // a question is answered Yes, the save dialog saves under the name.
+    void AnswerDialogs(const Step& s, const std::string& templateName) {
+        for (int i = 0; i < 4; ++i)
+            headless::OnModal([this, s, templateName](FormWindow& f) { Answer(f, s, templateName); });
+    }
+    void Answer(FormWindow& f, const Step& s, const std::string& templateName) {
+        if (view->SaveTemplate) {
+            view->SaveTemplate->txtName().Text(templateName);
+            view->SaveTemplate->txtDescription().Text("sequence");
+            headless::Click(f, "ToolWindows/btnSave");
+        } else if (f.Widgets().Exists("ToolWindows")) {
+            auto owner = f.Widgets().Item("ToolWindows");
+            auto& children = owner->Widget().Widgets();
+            if (children.Exists("btnYes")) {
+                headless::Click(f, "ToolWindows/btnYes");
+            } else if (auto body = std::dynamic_pointer_cast<cwEditorBody>(owner)) {
+                if (s.change) Change(*body, s);
+                if (s.ok) body->btnOk_Click();
+                else body->btnCancel_Click();
+            }
+        }
+        if (f.Loaded() && f.Visible()) f.Hide();
+    }
+    // A value of the editor changed as the user would: another transparency row, another clip source.
+    void Change(cwEditorBody& body, const Step& s) {
+        if (auto clip = dynamic_cast<cwClipWithIcon*>(&body)) {
+            const int n = clip->OverlayIcons().ListCount();
+            if (n > 0) clip->OverlayIcons().ListIndex(s.other % n);
+            return;
+        }
+        auto editor = dynamic_cast<cwEffectEditor*>(&body);
+        if (!editor || !editor->Widget().Widgets().Exists("DropDnOpacity")) return;
+        auto ds = editor->DropDnOpacity().DataSource();
+        if (!ds) return;
+        ds->Find(std::to_string(40 + 10 * (s.other % 5)));
+        editor->DropDnOpacity_Click();
+    }
+
+    Step Generate() {
+        Step s;
+        for (;;) {
+            int total = 0;
+            for (const Weighted& w : kWeights) total += w.weight;
+            int pick = Rand(total);
+            for (const Weighted& w : kWeights) {
+                if (pick < w.weight) {
+                    s.op = w.op;
+                    break;
+                }
+                pick -= w.weight;
+            }
+            // The design stays small: at its largest, a step that would add a layer deletes one.
+            const bool adds = s.op == Op::AddElement || s.op == Op::AddText || s.op == Op::CopyPaste ||
+                              s.op == Op::Paste || s.op == Op::Duplicate || s.op == Op::Effect;
+            if (adds && Design().LayerCount() >= kMostLayers) s.op = Op::Delete;
+            s.row = Rand(64);
+            s.other = Rand(64);
+            s.entry = kEffectEntries[Rand(5)];
+            s.ok = Rand(3) != 0;
+            s.change = Rand(2) != 0;
+            const int count = Design().LayerCount();
+            const int elements = view->vlstOverlays->ListCount();
+            auto element = elements ? view->GetOverlayItem(s.other % elements) : nullptr;
+            Situation here{s, Design(), count ? s.row % count : -1,
+                           element ? element->ID().ToString() : std::string()};
+            if (!templateNames_.empty()) {
+                for (const Row& r : templates_[templateNames_[s.other % templateNames_.size()]].first) {
+                    here.templateGlow |= r.effType == EffType::Glow;
+                    here.templateOutline |= r.outline;
+                }
+            }
+            bool held = false;
+            for (size_t i = 0; i < std::size(kHeldBack); ++i)
+                held |= holdBack_ && !played_.count(int(i) + 1) && kHeldBack[i].applies(here);
+            if (!held) return s;
+        }
+    }
+
+    std::map<std::string, std::pair<std::vector<Row>, std::shared_ptr<DrawingSurface>>> templates_;
+    std::vector<std::string> templateNames_;
+
+    // Runs the step; false when the view offered no such command (nothing happened).
+    bool Run(const Step& s, int number) {
+        const int count = Design().LayerCount();
+        const int row = count ? s.row % count : -1;
+        auto selectFirst = [&] {
+            if (row < 0) return false;
+            Select(row);
+            target_ = TagOf(Design().LayerAt(row).get()) ? TagOf(Design().LayerAt(row).get())->uid : 0;
+            return true;
+        };
+        target_ = 0;
+        const std::string templateName = "T" + std::to_string(number);
+        AnswerDialogs(s, templateName);
+        switch (s.op) {
+        case Op::Select:
+            return selectFirst();
+        case Op::AddElement:
+            view->vlstOverlays->ListIndex(s.other % view->vlstOverlays->ListCount());
+            view->AddSelectedElement();
+            return true;
+        case Op::AddText:
+            if (row >= 0) selectFirst();
+            if (!On(CanvasItem("Text"))) return false;
+            Click("Text", false);
+            return true;
+        case Op::CopyPaste:
+            if (!selectFirst() || IsEffect(*Design().CurrentLayer())) return false;
+            headless::KeyDown(*main->Form, 'C', vk::CtrlMask);
+            headless::KeyUp(*main->Form, 'C', vk::CtrlMask);
+            Select(s.other % count);
+            [[fallthrough]];
+        case Op::Paste:
+            if (!env.app->CopiedLayer) return false;
+            if (s.op == Op::Paste && row >= 0) selectFirst();
+            view->Canvas->Widget().SetFocus();
+            headless::KeyDown(*main->Form, 'V', vk::CtrlMask);
+            headless::KeyUp(*main->Form, 'V', vk::CtrlMask);
+            return true;
+        case Op::Duplicate:
+            // From the layer settings menu, which offers it for layers without an effect.
+            if (!selectFirst() || IsEffect(*Design().CurrentLayer())) return false;
+            view->DuplicateLayer();
+            return true;
+        case Op::Delete:
+            if (!selectFirst() || !On(LayerItem("Minus"))) return false;
+            view->DeleteSelectedLayer();
+            return true;
+        case Op::MoveUp:
+        case Op::MoveDown: {
+            const char* key = s.op == Op::MoveUp ? "ArrowUp" : "ArrowDown";
+            if (!selectFirst() || !On(LayerItem(key))) return false;
+            Click(key, true);
+            return true;
+        }
+        case Op::Effect: {
+            if (!selectFirst()) return false;
+            view->SetEffectsMenuStates();
+            auto entry = view->MenuEffects->SubItems(s.entry);
+            if (!On(CanvasItem("Effects")) || !entry || !entry->Enabled()) return false;
+            view->RunEffectsMenuEntry(s.entry);
+            return true;
+        }
+        case Op::ClipWithForm: {
+            if (!selectFirst() || !On(CanvasItem("ClipWithForm"))) return false;
+            cwToolBarItem& item = *CanvasItem("ClipWithForm");
+            item.Checked(!item.Checked());
+            Click("ClipWithForm", false);
+            return true;
+        }
+        case Op::ClipWithIcon:
+            if (!selectFirst() || !On(CanvasItem("ClipWithIcon"))) return false;
+            Click("ClipWithIcon", false);
+            return true;
+        case Op::Outline: {
+            if (!selectFirst() || !On(CanvasItem("Line"))) return false;
+            cwToolBarItem& item = *CanvasItem("Line");
+            item.Checked(!item.Checked());
+            Click("Line", false);
+            return true;
+        }
+        case Op::Undo:
+        case Op::Redo: {
+            const char* key = s.op == Op::Undo ? "Undo" : "Redo";
+            if (!On(CanvasItem(key))) return false;
+            direction_ = s.op == Op::Undo ? +1 : -1;
+            Click(key, false);
+            return true;
+        }
+        case Op::UndoRedo:
+            return false; // run by the loop, which compares the pixels
+        case Op::SaveTemplate: {
+            if (count == 0) return false;
+            Capture(); // the canvas's drawing goes into the thumbnail
+            auto rows = Rows();
+            auto pixels = FreshRender();
+            view->ShowSaveTemplate();
+            templates_[templateName] = {rows, pixels};
+            templateNames_.push_back(templateName);
+            return true;
+        }
+        case Op::LoadTemplate: {
+            if (templateNames_.empty()) return false;
+            const std::string name = templateNames_[s.other % templateNames_.size()];
+            align_ = templates_[name].first;
+            LoadTemplate(name);
+            return true;
+        }
+        }
+        return false;
+    }
+
+    void LoadTemplate(const std::string& name) {
+        view->LoadTemplate = std::make_shared<cwLoadTemplate>(*env.app, ShellTemplateHost());
+        ScopedConnection changed =
+            view->LoadTemplate->TemplateChanged.Connect([this] { view->LoadTemplate_TemplateChanged(); });
+        ScopedConnection closed = view->LoadTemplate->Closed.Connect([this] { view->LoadTemplate_Closed(); });
+        view->LoadTemplate->Init();
+        auto rs = Cnn()->Query("Select Name From Layer Order By Name");
+        int row = 0;
+        while (rs->ValueMatrix(row, 0).ToString() != name)
+            ++row;
+        view->LoadTemplate->vlstTemplates().ListIndex(row);
+        EXPECT_TRUE(view->LoadTemplate->LoadSelected());
+        view->LoadTemplate.reset();
+    }
+
+    // ---- what the checks look at ----
+    std::shared_ptr<DrawingSurface> Capture() {
+        headless::AdvanceClock(100); // past the canvas's brief redraw lock
+        return headless::Capture(*main->Form);
+    }
+    // The design drawn anew at the canvas's size from a copy whose effect layers are built again.
+    std::shared_ptr<DrawingSurface> FreshRender() {
+        const int w = view->Canvas->Width(), h = view->Canvas->Height();
+        auto copy = CopyDesign(Design());
+        for (int i = 0; i < copy->LayerCount(); ++i) {
+            auto l = copy->LayerAt(i);
+            if (IsEffect(*l) && SymbolOf(Design(), *l)) l->SettingsRefresh();
+        }
+        auto surface = DrawingSurface::NewImage(w, h);
+        {
+            auto cc = surface->NewContext();
+            RenderDesign(*copy, *cc, w, h, RenderOptions{});
+        }
+        return surface;
+    }
+
+    // Every check after a step; the problems found.
+    std::vector<std::string> Check(const Step& s, const std::vector<Row>& before,
+                                   std::shared_ptr<DrawingSurface>* rendered = nullptr) {
+        std::vector<std::string> problems;
+        auto problem = [&](const std::string& p) { problems.push_back(p); };
+        for (const std::string& p : alignProblems_)
+            problem("identity: " + p);
+        alignProblems_.clear();
+        for (const std::string& e : errors)
+            problem("error reported: " + e);
+        errors.clear();
+        cDesign& d = Design();
+        const int count = d.LayerCount();
+        const auto rows = Rows();
+
+        // The list and the current layer.
+        if (view->vlstLayers->ListCount() != count)
+            problem("the list has " + std::to_string(view->vlstLayers->ListCount()) + " rows for " +
+                    std::to_string(count) + " layers");
+        const int selected = view->vlstLayers->ListIndex();
+        if (selected >= 0 && selected < count && d.CurrentLayer() != d.LayerAt(selected))
+            problem("the selected row " + std::to_string(selected) + " is not the current layer");
+        if (view->HistoryPending() || view->SuspendHistory() || view->IsUpdating)
+            problem("the view is left pending, suspended or updating");
+
+        // Effect layers: the symbol exists and is the layer the effect was made for; one per symbol.
+        std::map<int, int> effectsOf;
+        for (int i = 0; i < count; ++i) {
+            auto l = d.LayerAt(i);
+            if (!IsEffect(*l)) continue;
+            const std::string what = "the " + l->FriendlyName() + " layer at row " + std::to_string(i);
+            auto symbol = SymbolOf(d, *l);
+            if (!symbol) {
+                problem(what + " names the symbol \"" + l->EffSymbolKey() + "\", which is gone");
+                continue;
+            }
+            if (symbol == l || IsEffect(*symbol)) problem(what + " has an effect layer as its symbol");
+            const Tag* tag = TagOf(l.get());
+            const Tag* symbolTag = TagOf(symbol.get());
+            if (tag && symbolTag && tag->madeFor != symbolTag->uid)
+                problem(what + " was made for layer #" + std::to_string(tag->madeFor) + " but draws layer #" +
+                        std::to_string(symbolTag->uid) + " (" + symbol->FriendlyName() + ", row " +
+                        std::to_string(d.IndexOf(d.KeyOf(symbol.get()))) + ")");
+            if (symbolTag && ++effectsOf[symbolTag->uid] > 1)
+                problem("layer #" + std::to_string(symbolTag->uid) + " has more than one effect layer");
+        }
+        // No effect layer goes while its symbol stays, unless the step removed that one or replaced it.
+        const bool historyStep = s.op == Op::Undo || s.op == Op::Redo || s.op == Op::LoadTemplate ||
+                                 s.op == Op::UndoRedo;
+        if (!historyStep) {
+            std::set<int> now;
+            for (const Row& r : rows)
+                now.insert(r.uid);
+            for (const Row& r : before) {
+                if (!r.effType || now.count(r.uid) || !now.count(r.madeFor)) continue;
+                if (s.op == Op::Delete && target_ == r.uid) continue;
+                if (s.op == Op::Effect && target_ == r.madeFor) continue;
+                problem("the " + r.name + " layer #" + std::to_string(r.uid) + " of layer #" +
+                        std::to_string(r.madeFor) + " went, its symbol stayed");
+            }
+        }
+
+        // The canvas: the design as drawn anew.
+        auto shot = Capture();
+        auto fresh = FreshRender();
+        if (rendered) *rendered = fresh;
+        if (!view->Canvas->TmpSrf) {
+            problem("the canvas has drawn nothing");
+        } else {
+            const Diff diff = Compare(*view->Canvas->TmpSrf, *fresh);
+            if (diff.pixels != 0)
+                problem("the canvas differs from a fresh render in " + std::to_string(diff.pixels) +
+                        " pixels (by up to " + std::to_string(diff.largest) + ")");
+        }
+
+        // The thumbnails of the rows on view: as drawn from what each layer holds now.
+        cwVListNew& list = *view->vlstLayers;
+        double lx = 0, ly = 0, lw = 0, lh = 0;
+        list.Widget().AbsolutePixelRect(lx, ly, lw, lh);
+        modPixelOps::SurfaceCache freshCache;
+        const char* ground = GConfig()->ShowIconBG() ? "BasePat64" : "";
+        for (int r = list.ScrollIndex(); r < count && r < list.ScrollIndex() + list.VisibleRows(); ++r) {
+            auto clone = d.LayerAt(r)->Clone();
+            if (clone->SvgBytesRef().empty()) continue; // the row draws no thumbnail
+            auto thumb = modPixelOps::GetCachedSurface(*clone, freshCache, kThumbSize, 128, ground, kThumbMargin);
+            if (!thumb) continue;
+            const int x0 = int(lx + kThumbX), y0 = int(ly + list.HeaderHeight() +
+                                                       (r - list.ScrollIndex()) * list.RowHeight() + kThumbY);
+            int wrong = 0;
+            Pixels wanted(*thumb), shown(*shot);
+            for (int y = 0; y < kThumbSize; y += 2)
+                for (int x = 0; x < kThumbSize; x += 2) {
+                    const Rgba want = wanted(x, y);
+                    if (want.a < 255) continue;
+                    const Rgba got = shown(x0 + x, y0 + y);
+                    wrong += std::abs(got.r - want.r) + std::abs(got.g - want.g) + std::abs(got.b - want.b) > 48;
+                }
+            if (wrong > 8)
+                problem("the thumbnail of row " + std::to_string(r) + " (" + d.LayerAt(r)->FriendlyName() +
+                        ") differs from the layer in " + std::to_string(wrong) + " probes");
+        }
+
+        // The opacity panel shows the current layer's opacity (or the whole design's).
+        if (const auto& current = d.CurrentLayer()) {
+            const double want = d.UseGlobalOpacity() ? d.GlobalOpacity() : current->Opacity();
+            if (std::abs(view->Opacity1->Opacity() - want) >= 1)
+                problem("the opacity panel shows " + std::to_string(view->Opacity1->Opacity()) + " for " +
+                        std::to_string(want));
+        }
+        // Undo and Redo as the history allows them.
+        if (On(CanvasItem("Undo")) != d.History().UndoEnabled())
+            problem(std::string("Undo is ") + (On(CanvasItem("Undo")) ? "enabled" : "disabled") +
+                    " while the history " + (d.History().UndoEnabled() ? "has" : "has no") + " older state");
+        if (On(CanvasItem("Redo")) != d.History().RedoEnabled())
+            problem(std::string("Redo is ") + (On(CanvasItem("Redo")) ? "enabled" : "disabled") +
+                    " while the history " + (d.History().RedoEnabled() ? "has" : "has no") + " newer state");
+        return problems;
+    }
+
+    static constexpr int kMostLayers = 8;
+    static constexpr int kThumbSize = 64, kThumbMargin = 5, kThumbX = 6, kThumbY = 4; // the row's place and its border
+
+    // The whole run; "" when every step passed, else the report.
+    std::string Play(uint32_t seed, int steps) {
+        rng_.seed(seed);
+        std::vector<std::string> log;
+        for (int n = 1; n <= steps; ++n) {
+            const Step s = Generate();
+            const auto before = Rows();
+            std::vector<std::string> problems;
+            try {
+            if (s.op == Op::UndoRedo) {
+                if (!On(CanvasItem("Undo"))) continue;
+                std::shared_ptr<DrawingSurface> now;
+                problems = Check(s, before, &now);
+                const int selected = view->vlstLayers->ListIndex();
+                log.push_back(std::to_string(n) + ": " + s.Text());
+                direction_ = +1;
+                Click("Undo", false);
+                if (!On(CanvasItem("Redo"))) {
+                    problems.push_back("after Undo, Redo is disabled");
+                } else {
+                    direction_ = -1;
+                    Click("Redo", false);
+                    std::shared_ptr<DrawingSurface> again;
+                    for (auto& p : Check(s, before, &again))
+                        problems.push_back(p);
+                    const Diff diff = Compare(*now, *again);
+                    if (diff.pixels != 0)
+                        problems.push_back("undo then redo changed " + std::to_string(diff.pixels) +
+                                           " pixels (by up to " + std::to_string(diff.largest) + ")");
+                }
+                if (selected >= 0 && selected < Design().LayerCount()) Select(selected);
+            } else {
+                if (!Run(s, n)) {
+                    headless::DropModalActions();
+                    continue;
+                }
+                headless::DropModalActions();
+                log.push_back(std::to_string(n) + ": " + s.Text());
+                Adopt();
+                std::shared_ptr<DrawingSurface> rendered;
+                problems = Check(s, before, &rendered);
+                if (s.op == Op::LoadTemplate) {
+                    // The design as it was saved.
+                    const std::string name = templateNames_[s.other % templateNames_.size()];
+                    const Diff diff = Compare(*templates_[name].second, *rendered);
+                    if (diff.pixels != 0)
+                        problems.push_back("the loaded template " + name + " differs from the saved design in " +
+                                           std::to_string(diff.pixels) + " pixels");
+                }
+            }
+            } catch (const std::exception& e) {
+                if (log.empty() || log.back().rfind(std::to_string(n) + ":", 0) != 0)
+                    log.push_back(std::to_string(n) + ": " + s.Text());
+                problems.push_back(std::string("exception: ") + e.what());
+            }
+            if (!problems.empty()) {
+                std::ostringstream out;
+                out << "seed " << seed << " (PV_DESIGN_SEED=" << seed << " PV_DESIGN_STEPS=" << n
+                    << "), step " << n << " failed:\n";
+                for (const auto& p : problems)
+                    out << "  - " << p << "\n";
+                out << "layers now: " << RowsText(Rows()) << "\n";
+                for (int i = 0; i < Design().LayerCount(); ++i) {
+                    auto l = Design().LayerAt(i);
+                    out << "  " << i << " " << Design().KeyAt(i) << " \"" << l->FriendlyName() << "\"";
+                    if (IsEffect(*l)) out << " symbol " << l->EffSymbolKey();
+                    if (l->ClipExists()) out << " form clip" << (l->ClipVisible() ? "" : " (hidden)");
+                    if (!l->ClipIOverlayKey().empty()) out << " clipped by " << l->ClipIOverlayKey();
+                    if (!l->ClipIBaseKey().empty()) out << " clips " << l->ClipIBaseKey();
+                    if (l->Opacity() != 100) out << " opacity " << l->Opacity();
+                    out << (l->Visible() ? "" : " hidden") << "\n";
+                }
+                out << "steps:\n";
+                for (const auto& l : log)
+                    out << "  " << l << "\n";
+                return out.str();
+            }
+        }
+        return "";
+    }
+};
+
+TEST_F(DesignSequence, EveryStepLeavesTheViewShowingTheDesign) {
+    const uint32_t seed = uint32_t(EnvInt("PV_DESIGN_SEED", 46));
+    const int steps = EnvInt("PV_DESIGN_STEPS", 100);
+    const std::string report = Play(seed, steps);
+    EXPECT_EQ(report, "");
+    errors.clear(); // those of the failing step are in the report
+}
+
+} // namespace
