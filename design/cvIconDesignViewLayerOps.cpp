@@ -7,6 +7,7 @@
 #include "design/DesignLayerKeys.h"
 #include "design/cvIconDesignView.h"
 #include "design/cwCanvas.h"
+#include "effects/cwEffectEditor.h"
 #include "model/LayerCodes.h"
 #include "model/cDesign.h"
 #include "model/cSVGItem.h"
@@ -136,7 +137,7 @@ void cvIconDesignView::CollectClipCandidates(int32_t FromIndex) {
     for (int32_t i = std::max(FromIndex, 0); i < design_.LayerCount(); ++i) {
         auto layer = design_.LayerAt(i);
         if (!layer->Visible() || !IsShapeName(layer->FriendlyName())) continue;
-        candidates.Add(Variant(layer->Clone(false)), design_.KeyAt(i));
+        AddCandidateLayer(candidates, *layer, design_.KeyAt(i));
     }
 }
 

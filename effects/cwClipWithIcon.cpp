@@ -88,7 +88,7 @@ void cwClipWithIcon::Init_OverlayIcons(int32_t LayerIndex) {
         auto layer = design.LayerAt(i);
         const std::string& key = design.KeyAt(i);
         if (layer && layer->Visible() && IsImageLayerKey(key) && layer->Style() != kDesignElements)
-            candidates->Add(Variant(layer->Clone(false)), key);
+            AddCandidateLayer(*candidates, *layer, key);
     }
     vlstOverlayIcons_->ListCount(candidates->Count());
 }

@@ -201,11 +201,26 @@ void cwEditorBody::DrawLayerRow(const cwVListNew& list, const std::shared_ptr<Ke
     if (auto item = LayerAt(*items, Index)) DrawImageRow(CC, list.Widget(), *ctx_.Renderer, *item, dx, dy);
 }
 
+namespace {
+constexpr char kCopyMark = '\x1f'; // between a listed copy's key and its identity
+} // namespace
+
+void AddCandidateLayer(KeyedCollection& candidates, const cSVGItem& layer, const std::string& key) {
+    auto clone = layer.Clone(false);
+    const std::string listed =
+        candidates.Exists(key) ? key + kCopyMark + std::to_string(clone->LayerUid()) : key;
+    candidates.Add(Variant(std::move(clone)), listed);
+}
+
+std::string CandidateKey(std::string_view listedKey) {
+    return std::string(listedKey.substr(0, listedKey.find(kCopyMark)));
+}
+
 std::optional<std::string> cwEditorBody::ChosenCandidate(cwVListNew& list) {
     if (CtrlAlone(ctx_) && list.ListIndex() >= 0) list.ListIndex(-1);
     if (loading_) return std::nullopt;
     const int row = list.ListIndex();
-    return row < 0 ? std::string() : ctx_.CandidateLayers->KeyAt(row);
+    return row < 0 ? std::string() : CandidateKey(ctx_.CandidateLayers->KeyAt(row));
 }
 
 uint64_t cwEditorBody::ChosenCandidateUid(cwVListNew& list) const {
@@ -307,7 +322,16 @@ void cwShadowEditor::AddBackgroundList(const EditorBox& box) {
 void cwShadowEditor::ShowBackground() {
     const auto& c = ctx_.CandidateLayers;
     const std::string key = Layer().EffBGKey();
-    vlstBg_->ListIndex(c && !key.empty() && c->Exists(key) ? c->IndexOfKey(key) : -1);
+    int row = -1;
+    if (c && !key.empty() && c->Exists(key)) {
+        row = c->IndexOfKey(key);
+        // The copy the background names, when one of that key is listed.
+        for (int i = 0; i < c->Count(); ++i)
+            if (auto layer = LayerAt(*c, i); layer && CandidateKey(c->KeyAt(i)) == key &&
+                                               layer->LayerUid() == Layer().EffBGUid())
+                row = i;
+    }
+    vlstBg_->ListIndex(row);
 }
 
 void cwShadowEditor::vlstBg_Click() {

@@ -71,6 +71,10 @@ void DrawImageRow(DrawingContext& CC, const WidgetCore& list, SvgRenderer& rende
 void MakeImageRowList(cwVListNew& list);
 // The layer held in a collection of layers at that position; nullptr for anything else.
 std::shared_ptr<cSVGItem> LayerAt(const KeyedCollection& layers, int index);
+// Candidate layers are listed under their design key; copies share it, so a further layer of a key is
+// listed under the key with its identity appended. CandidateKey gives the design key back.
+void AddCandidateLayer(KeyedCollection& candidates, const cSVGItem& layer, const std::string& key);
+std::string CandidateKey(std::string_view listedKey);
 
 // Sets a flag for its lifetime: while the loading (or placing) flag is set, the change handlers of
 // the controls write nothing.

@@ -154,32 +154,19 @@ struct HeldBack {
     bool (*applies)(const Situation&);
 };
 const HeldBack kHeldBack[] = {
-    {"the opacity panel keeps the old value after the long-shadow, wall-shadow and blur editors' Ok",
+    {"a clip with icon on a design that holds copies of one key leaves an effect layer of the copies "
+     "unbuilt (seeds 3 and 8 with everything played)",
      [](const Situation& s) {
-         return s.step.op == Op::Effect && s.step.ok && s.step.change && s.step.entry != "Glow" &&
-                s.step.entry != "Mirroring";
+         if (s.step.op != Op::ClipWithIcon) return false;
+         for (int i = 0; i < s.design.LayerCount(); ++i)
+             for (int j = i + 1; j < s.design.LayerCount(); ++j)
+                 if (s.design.KeyAt(i) == s.design.KeyAt(j)) return true;
+         return false;
      }},
-    {"a copy keeps its source's key: effect links, delete and new effects then reach the other layer",
-     [](const Situation& s) {
-         if (s.step.op == Op::Duplicate || s.step.op == Op::CopyPaste || s.step.op == Op::Paste) return true;
-         return s.step.op == Op::AddElement && s.design.HasLayer(s.elementKey);
-     }},
-    {"the clip with icon leaves the effect layers of the clipped layer as they were (a glow keeps the removed "
-     "form clip)",
-     [](const Situation& s) { return s.step.op == Op::ClipWithIcon; }},
     {"a form clip given to a glow or wall-shadow layer is replaced by its symbol's at the layer's next rebuild",
      [](const Situation& s) {
          return s.step.op == Op::ClipWithForm && s.row >= 0 && IsEffect(*s.design.LayerAt(s.row));
      }},
-    {"an effect chosen for a layer whose effect layer lies above it is built for the layer below",
-     [](const Situation& s) {
-         if (s.step.op != Op::Effect || s.row < 0) return false;
-         for (int i = 0; i < s.row; ++i)
-             if (s.design.LayerAt(i)->EffSymbolKey() == s.design.KeyAt(s.row)) return true;
-         return false;
-     }},
-    {"after a template load a glow layer's row is named after its symbol, not \"Glow\"",
-     [](const Situation& s) { return s.step.op == Op::LoadTemplate && s.templateGlow; }},
     {"loading a template with an outlined layer raises an XML parse error (the outline is traced from an "
      "empty drawing)",
      [](const Situation& s) { return s.step.op == Op::LoadTemplate && s.templateOutline; }},
@@ -191,11 +178,8 @@ int EnvInt(const char* name, int fallback) {
     return v && *v ? std::atoi(v) : fallback;
 }
 
-// The layer an effect layer draws from, as the design resolves the link (its symbol key names the
-// top-most layer of that key; a link that names one layer is looked up here once layers have one).
-std::shared_ptr<cSVGItem> SymbolOf(const cDesign& design, const cSVGItem& effect) {
-    return design.Layer(effect.EffSymbolKey());
-}
+// The layer an effect layer draws from, as the design resolves the link.
+std::shared_ptr<cSVGItem> SymbolOf(const cDesign& design, const cSVGItem& effect) { return design.SymbolOf(effect); }
 
 // Pixels that differ by more than the tolerance in a channel, and the largest difference.
 struct Diff {
@@ -855,7 +839,7 @@ class DesignSequence : public ShownViewFixture {
 
 TEST_F(DesignSequence, EveryStepLeavesTheViewShowingTheDesign) {
     const uint32_t seed = uint32_t(EnvInt("PV_DESIGN_SEED", 46));
-    const int steps = EnvInt("PV_DESIGN_STEPS", 100);
+    const int steps = EnvInt("PV_DESIGN_STEPS", 300);
     const std::string report = Play(seed, steps);
     EXPECT_EQ(report, "");
     errors.clear(); // those of the failing step are in the report
