@@ -11,8 +11,9 @@ namespace {
 // With the base icon of the selection anchored at the centre: "Text" adds a text layer on top and opens
 // its editor, which closes with Ok; the picker's middle cell anchors the text there; a drag on the
 // canvas moves it and frees it from the anchor; Undo four times brings back the anchored text, the
-// free text, the anchored base icon alone, and the design as the history began: empty, as emptyDesign
-// shows the icon area; Redo leaves the anchored base icon as the design's one layer.
+// free text, the anchored base icon alone, and the design as the history began, which holds the base
+// icon handed over since (free, the picker unmarked); Redo leaves the anchored base icon as the design's
+// one layer.
 void AddTextLayerDragItAndUndo(int W, int H, double z, DrawingSurface& emptyDesign) {
     SCOPED_TRACE("the design tab's text layer");
     const DesignPlaces d(W, H, z);
@@ -128,10 +129,10 @@ void AddTextLayerDragItAndUndo(int W, int H, double z, DrawingSurface& emptyDesi
     EXPECT_TRUE(WaitFor(
         [&] {
             shot = Screenshot("e2e_design_text_undone_all.png");
-            return shot && InkAgainst(*shot, emptyDesign, d).count == 0;
+            return shot && !marked(*shot) && oneRow(*shot) && InkAgainst(*shot, emptyDesign, d).count > 100;
         },
         60))
-        << "the icon area differs from the empty design's";
+        << "undo to the history's start did not keep the free base icon";
     // Redo: the anchored base icon again, the design's one layer.
     click(d.ItemX(9), d.ItemY());
     EXPECT_TRUE(WaitFor(

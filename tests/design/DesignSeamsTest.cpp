@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ShownViewFixture.h"
+#include "tests/support/TransparencyList.h"
 #include "app/AppContext.h"
 #include "app/AppView.h"
 #include "app/cvIconSettingsView.h"
@@ -57,20 +58,6 @@ class DesignSeams : public ShownViewFixture {
         auto bar = main->View->CurrentView()->Panels("pnlTabBar");
         headless::Click(bar->Widgets().Item("Tab" + std::to_string(n))->Widget());
         headless::Pump();
-    }
-    // A row of an editor's transparency list chosen in its open list, as the user does.
-    static void ChooseTransparency(cwEffectEditor& editor, int percent) {
-        auto& dd = editor.DropDnOpacity();
-        const int row = (100 - percent) / 5;
-        dd.OpenPopup();
-        auto popup = dd.Popup();
-        ASSERT_TRUE(popup) << "the list did not open";
-        auto& list = *dd.VList();
-        list.ScrollIndex(std::max(0, row - 2));
-        double x, y, w, h;
-        list.Widget().AbsolutePixelRect(x, y, w, h);
-        const double z = list.Widget().ZoomFactor();
-        headless::Click(*popup, x + 20, y + ((row - list.ScrollIndex()) * list.RowHeight() + 8) * z);
     }
 };
 
@@ -179,7 +166,7 @@ TEST_F(DesignSeams, TheOpacityPanelShowsWhatTheShadowAndBlurEditorsSetAndTheWhee
         WhenDialogOpens([&](FormWindow& form) {
             auto* editor = dynamic_cast<cwEffectEditor*>(form.Widgets().Item("ToolWindows").get());
             ASSERT_TRUE(editor);
-            ChooseTransparency(*editor, c.chosen);
+            pvtest::ChooseTransparency(*editor, c.chosen);
             headless::Click(form, "ToolWindows/btnOk");
         });
         view->ShowToolWindow(c.editor);
@@ -199,7 +186,7 @@ TEST_F(DesignSeams, TheOpacityPanelShowsWhatTheShadowAndBlurEditorsSetAndTheWhee
     WhenDialogOpens([&](FormWindow& form) {
         auto* editor = dynamic_cast<cwEffectEditor*>(form.Widgets().Item("ToolWindows").get());
         ASSERT_TRUE(editor);
-        ChooseTransparency(*editor, 90);
+        pvtest::ChooseTransparency(*editor, 90);
         headless::Click(form, "ToolWindows/btnCancel");
     });
     view->ShowToolWindow("ShadowLong");

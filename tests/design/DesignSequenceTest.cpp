@@ -590,27 +590,13 @@ class DesignSequence : public ShownViewFixture {
             if (templateNames_.empty()) return false;
             const std::string name = templateNames_[s.other % templateNames_.size()];
             align_ = templates_[name].first;
-            LoadTemplate(name);
+            LoadTemplateNamed(name);
             return true;
         }
         }
         return false;
     }
 
-    void LoadTemplate(const std::string& name) {
-        view->LoadTemplate = std::make_shared<cwLoadTemplate>(*env.app, ShellTemplateHost());
-        ScopedConnection changed =
-            view->LoadTemplate->TemplateChanged.Connect([this] { view->LoadTemplate_TemplateChanged(); });
-        ScopedConnection closed = view->LoadTemplate->Closed.Connect([this] { view->LoadTemplate_Closed(); });
-        view->LoadTemplate->Init();
-        auto rs = Cnn()->Query("Select Name From Layer Order By Name");
-        int row = 0;
-        while (rs->ValueMatrix(row, 0).ToString() != name)
-            ++row;
-        view->LoadTemplate->vlstTemplates().ListIndex(row);
-        EXPECT_TRUE(view->LoadTemplate->LoadSelected());
-        view->LoadTemplate.reset();
-    }
 
     // ---- what the checks look at ----
     std::shared_ptr<DrawingSurface> Capture() {

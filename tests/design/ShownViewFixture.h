@@ -11,11 +11,14 @@
 #include "DesignTestSupport.h"
 #include "app/cfMain.h"
 #include "app/modGlobals.h"
+#include "app/modTemplateHost.h"
 #include "data/cConfig.h"
+#include "data/cwLoadTemplate.h"
 #include "design/DesignLayerKeys.h"
 #include "design/cvIconDesignView.h"
 #include "model/cUndoRedo.h"
 #include "platform/db/SqliteConnection.h"
+#include "platform/db/cRecordset.h"
 #include "platform/ui/FormWindow.h"
 #include "platform/ui/Headless.h"
 #include "widgets/cwToolBar.h"
@@ -100,6 +103,26 @@ class ShownViewFixture : public EnvFixture {
         });
     }
     int dialogs = 0;
+    // The load dialog as the layer tool bar's "Open" shows it, its events handled by the view; the
+    // template of that name loaded, or Close pressed when the name is empty.
+    void LoadTemplateNamed(const std::string& name) {
+        view->LoadTemplate = std::make_shared<pv::cwLoadTemplate>(*env.app, pv::ShellTemplateHost());
+        pv::ScopedConnection changed =
+            view->LoadTemplate->TemplateChanged.Connect([this] { view->LoadTemplate_TemplateChanged(); });
+        pv::ScopedConnection closed = view->LoadTemplate->Closed.Connect([this] { view->LoadTemplate_Closed(); });
+        view->LoadTemplate->Init();
+        if (name.empty()) {
+            view->LoadTemplate->btnClose_Click();
+        } else {
+            auto rs = pv::Cnn()->Query("Select Name From Layer Order By Name");
+            int row = 0;
+            while (rs->ValueMatrix(row, 0).ToString() != name)
+                ++row;
+            view->LoadTemplate->vlstTemplates().ListIndex(row);
+            EXPECT_TRUE(view->LoadTemplate->LoadSelected());
+        }
+        view->LoadTemplate.reset();
+    }
 
   private:
     int32_t lastImageId_ = 100;

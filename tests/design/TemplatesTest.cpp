@@ -109,26 +109,6 @@ class Templates : public ShownViewFixture {
     std::shared_ptr<cRecordset> Stored(const std::string& name) {
         return Cnn()->Query("Select * From Layer Where Name = ?", {Variant(name)});
     }
-    // The load dialog as the layer tool bar's "Open" shows it, its events handled by the view; the
-    // template of that name loaded, or Close pressed when the name is empty.
-    void Load(const std::string& name) {
-        view->LoadTemplate = std::make_shared<cwLoadTemplate>(*env.app, ShellTemplateHost());
-        ScopedConnection changed =
-            view->LoadTemplate->TemplateChanged.Connect([this] { view->LoadTemplate_TemplateChanged(); });
-        ScopedConnection closed = view->LoadTemplate->Closed.Connect([this] { view->LoadTemplate_Closed(); });
-        view->LoadTemplate->Init();
-        if (name.empty()) {
-            view->LoadTemplate->btnClose_Click();
-        } else {
-            auto rs = Cnn()->Query("Select Name From Layer Order By Name");
-            int row = 0;
-            while (rs->ValueMatrix(row, 0).ToString() != name)
-                ++row;
-            view->LoadTemplate->vlstTemplates().ListIndex(row);
-            EXPECT_TRUE(view->LoadTemplate->LoadSelected());
-        }
-        view->LoadTemplate.reset();
-    }
     std::string caption, offeredName, offeredDescription;
     double dialogLeft = 0, dialogTop = 0;
 };
@@ -196,7 +176,7 @@ TEST_F(Templates, LoadingSelectsTheTopLayerAndStartsTheHistoryAnew) {
     view->SaveHistoryState();
     ASSERT_TRUE(Design().History().UndoEnabled());
 
-    Load("Sky");
+    LoadTemplateNamed("Sky");
     EXPECT_EQ(Keys(), (std::vector<std::string>{"101", "102"}));
     EXPECT_EQ(view->vlstLayers->ListCount(), 2);
     EXPECT_EQ(view->vlstLayers->ListIndex(), 0);
@@ -215,7 +195,7 @@ TEST_F(Templates, LoadingSelectsTheTopLayerAndStartsTheHistoryAnew) {
 
     // A template without layers: the remembered name goes, the history still starts anew.
     view->SaveHistoryState();
-    Load("Empty");
+    LoadTemplateNamed("Empty");
     EXPECT_EQ(Design().LayerCount(), 0);
     EXPECT_EQ(view->TemplateName, "");
     EXPECT_EQ(view->TemplateDescription, "");
@@ -224,7 +204,7 @@ TEST_F(Templates, LoadingSelectsTheTopLayerAndStartsTheHistoryAnew) {
 
     // Closing without loading changes nothing.
     AddImageLayer("104", "kept");
-    Load("");
+    LoadTemplateNamed("");
     EXPECT_EQ(Keys(), std::vector<std::string>{"104"});
     EXPECT_TRUE(errors.empty());
 }

@@ -1,5 +1,7 @@
 #include "EditorTestSupport.h"
 
+#include "tests/support/TransparencyList.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -232,17 +234,7 @@ void EditorTest::Click(const std::string& path, int mouseShift) {
 }
 
 void EditorTest::ChooseTransparency(cwEffectEditor& editor, const std::string& text) {
-    auto& dd = editor.DropDnOpacity();
-    const int row = (100 - std::stoi(text)) / 5;
-    dd.OpenPopup();
-    auto popup = dd.Popup();
-    ASSERT_TRUE(popup) << "the list did not open";
-    auto& list = *dd.VList();
-    list.ScrollIndex(std::max(0, row - 2));
-    double x, y, w, h;
-    list.Widget().AbsolutePixelRect(x, y, w, h);
-    const double z = list.Widget().ZoomFactor();
-    headless::Click(*popup, x + 20, y + ((row - list.ScrollIndex()) * list.RowHeight() + 8) * z);
+    pvtest::ChooseTransparency(editor, std::stoi(text));
 }
 
 } // namespace fxtest
