@@ -9,6 +9,19 @@
 #include <thread>
 #include <vector>
 
+// One SVG document drawn by librsvg alone into the target, its viewport a square of that side; false
+// when librsvg cannot read it.
+inline bool DrawWithLibrsvg(const void* svg, size_t size, cairo_surface_t* target, double side) {
+    RsvgHandle* h = rsvg_handle_new_from_data(static_cast<const guint8*>(svg), size, nullptr);
+    if (!h) return false;
+    cairo_t* cr = cairo_create(target);
+    RsvgRectangle vp{0, 0, side, side};
+    rsvg_handle_render_document(h, cr, &vp, nullptr);
+    cairo_destroy(cr);
+    g_object_unref(h);
+    return true;
+}
+
 // svgOf(i) gives the i-th document (any contiguous bytes: std::string or pv::Bytes). The count drawn.
 // With several threads each draws the next document not yet taken on a surface of its own, as the
 // imports spread their files; svgOf must then be safe to call on several threads at once.
@@ -20,14 +33,7 @@ int DrawEachWithLibrsvg(size_t count, SvgOf svgOf, unsigned threads = 1) {
         cairo_surface_t* srf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 256, 256);
         for (size_t i = next++; i < count; i = next++) {
             const auto svg = svgOf(i);
-            RsvgHandle* h = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), nullptr);
-            if (!h) continue;
-            cairo_t* cr = cairo_create(srf);
-            RsvgRectangle vp{0, 0, 256, 256};
-            rsvg_handle_render_document(h, cr, &vp, nullptr);
-            cairo_destroy(cr);
-            g_object_unref(h);
-            ++drawn;
+            if (DrawWithLibrsvg(svg.data(), svg.size(), srf, 256)) ++drawn;
         }
         cairo_surface_destroy(srf);
     };

@@ -39,6 +39,7 @@
 #include "platform/gfx/ImageList.h"
 #include "platform/io/FileSystem.h"
 #include "platform/script/ScriptHost.h"
+#include "tests/support/ProcessFigures.h"
 #include "platform/ui/FormWindow.h"
 #include "platform/ui/Headless.h"
 #include "select/cvIconSelectView.h"
@@ -223,20 +224,6 @@ long ResidentKb(pid_t pid) {
     return -1;
 }
 
-// Processor time (user + system) the process has taken so far, in seconds.
-double ProcessorSeconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')'); // the command name may hold blanks
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(text.substr(close + 2));
-    std::string skip;
-    for (int i = 0; i < 11; ++i) fields >> skip; // state .. cmajflt
-    double user = 0, system = 0;
-    fields >> user >> system;
-    return (user + system) / double(sysconf(_SC_CLK_TCK));
-}
-
 struct ProcessStart {
     double seconds = -1;  // to the first painted window
     double cpu = -1;      // processor time taken by then
@@ -255,7 +242,7 @@ ProcessStart StartProcess(Display* d, const std::string& exe) {
         const Window w = WindowOf(d, DefaultRootWindow(d), pid, pidAtom);
         if (w && Painted(d, w)) {
             r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            r.cpu = ProcessorSeconds(pid);
+            r.cpu = pvtest::ProcessorSeconds(pid);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

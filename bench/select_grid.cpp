@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "LibrsvgFloor.h"
 #include "ProgramFolderCopy.h"
 #include "app/AppContext.h"
 #include "app/AppView.h"
@@ -160,14 +161,11 @@ private:
     cairo_surface_t* Thumb(int i) {
         if (auto it = thumbs_.find(i); it != thumbs_.end()) return it->second;
         const std::string& svg = svgs_[size_t(i)];
-        RsvgHandle* h = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), nullptr);
-        if (!h) return nullptr;
         cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, thumbPx_, thumbPx_);
-        cairo_t* cr = cairo_create(s);
-        RsvgRectangle vp{0, 0, double(thumbPx_), double(thumbPx_)};
-        rsvg_handle_render_document(h, cr, &vp, nullptr);
-        cairo_destroy(cr);
-        g_object_unref(h);
+        if (!DrawWithLibrsvg(svg.data(), svg.size(), s, thumbPx_)) {
+            cairo_surface_destroy(s);
+            return nullptr;
+        }
         thumbs_[i] = s;
         return s;
     }

@@ -322,8 +322,6 @@ private:
     // An item of the command bar by key; nullptr before "pnlMain" is built.
     cwToolBarItem* CommandItem(std::string_view key) const;
     void RedrawListAndCanvas();
-    // Regenerates a layer the selected one is linked with and tells the design's listeners.
-    void RefreshLinkedLayer(const std::string& key);
     // The colour panel has the keyboard focus: Ctrl+V then pastes text, not a layer.
     bool ColorAdjustBusy() const;
     // A clone of the layer before the selected row (on top when none is), selected, then a snapshot.

@@ -429,13 +429,12 @@ void cvIconDesignView::ReplaceLayerImage() {
     if (effect && replaced) {
         effect->EffSymbolKey(newKey);
         effect->EffSymbolUid(replaced->LayerUid());
-        RefreshLinkedLayer(design_.KeyOf(effect.get()));
+        design_.RefreshLayer(*effect);
     }
     if (replaced && partner && !replaced->ClipIBaseKey().empty()) {
         partner->ClipIOverlayKey(newKey);
         partner->ClipIOverlayUid(replaced->LayerUid());
-        partner->SettingsRefresh();
-        design_.NotifyLayerChanged(design_.KeyOf(partner.get()));
+        design_.RefreshLayer(*partner);
     }
     Canvas->Widget().Refresh();
     vlstLayers->Widget().Refresh();

@@ -182,22 +182,13 @@ void cvIconDesignView::UpdateClipWithIcon(bool& DoRefresh) {
     auto clipped = design_.LinkedLayer(layer->ClipIBaseKey(), layer->ClipIBaseUid());
     if (!clipped) return;
     if (DoRefresh) clipped->ClipIOverlayID(0);
-    // By object: the clipped layer may share its key with a copy.
-    clipped->SettingsRefresh();
-    design_.NotifyLayerChanged(design_.KeyOf(clipped.get()));
+    design_.RefreshLayer(*clipped); // by object: the clipped layer may share its key with a copy
 }
 
 void cvIconDesignView::UpdateShadow() {
     // The rows and the canvas follow the design's LayerChanged.
     const int32_t row = SelectedRow();
     if (row >= 0) design_.UpdateLinkedLayers(*design_.LayerAt(row));
-}
-
-void cvIconDesignView::RefreshLinkedLayer(const std::string& key) {
-    auto layer = design_.Layer(key);
-    if (!layer) return;
-    layer->SettingsRefresh();
-    design_.NotifyLayerChanged(key);
 }
 
 } // namespace pv

@@ -108,12 +108,14 @@ void cDesign::ReplaceLayer(std::string_view key, std::shared_ptr<cSVGItem> layer
 
 void cDesign::NotifyLayerChanged(std::string_view key) { LayerChanged.Raise(std::string(key)); }
 
+void cDesign::RefreshLayer(cSVGItem& layer) {
+    layer.SettingsRefresh();
+    NotifyLayerChanged(KeyOf(&layer));
+}
+
 void cDesign::UpdateLinkedLayers(const cSVGItem& layer) {
-    for (const int32_t linked : {EffectIndexOf(layer), EffectIndexByBG(layer)}) {
-        if (linked < 0) continue;
-        LayerAt(linked)->SettingsRefresh();
-        NotifyLayerChanged(KeyAt(linked));
-    }
+    for (const int32_t linked : {EffectIndexOf(layer), EffectIndexByBG(layer)})
+        if (linked >= 0) RefreshLayer(*LayerAt(linked));
 }
 
 void cDesign::LayerOpacity(const std::shared_ptr<cSVGItem>& layer, double value) {

@@ -83,6 +83,8 @@ public:
     void ReplaceLayer(std::string_view key, std::shared_ptr<cSVGItem> layer);
     // Tells the listeners that the properties or the drawing of that layer changed.
     void NotifyLayerChanged(std::string_view key);
+    // The layer's drawing made anew from its settings; LayerChanged names it.
+    void RefreshLayer(cSVGItem& layer);
     // The layer changed its drawing, its place or its clip: the effect layers made from it and the
     // shadow that falls on it are built anew, and LayerChanged names each of them.
     void UpdateLinkedLayers(const cSVGItem& layer);

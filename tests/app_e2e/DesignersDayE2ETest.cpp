@@ -455,10 +455,10 @@ void BuildsMovesAndUndoesADesign(Day& day, std::shared_ptr<DrawingSurface>& desi
 
     // Nobody touches the program for a while: it uses next to no processor time and the screen stays.
     {
-        const double before = ProcessorSeconds(day.program->pid);
+        const double before = pvtest::ProcessorSeconds(day.program->pid);
         auto first = day.Shot("3_idle_start");
         std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
-        const double used = ProcessorSeconds(day.program->pid) - before;
+        const double used = pvtest::ProcessorSeconds(day.program->pid) - before;
         auto last = day.Shot("3_idle_end");
         ASSERT_TRUE(first && last && before >= 0);
         const Pixels a(*first), b(*last);

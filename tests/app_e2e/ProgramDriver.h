@@ -13,13 +13,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 #include "components/sealbox/SealValues.h"
+#include "tests/support/ProcessFigures.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/cRecordset.h"
 #include "platform/gfx/DrawingSurface.h"
@@ -315,23 +315,6 @@ inline long PeakResidentKb(pid_t pid) {
     for (std::string line; std::getline(in, line);)
         if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
     return 0;
-}
-
-// The processor time a running process has used so far (user and system) in seconds, -1 when it cannot
-// be read.
-inline double ProcessorSeconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto close = stat.rfind(')'); // the command name may hold blanks
-    if (close == std::string::npos) return -1;
-    std::istringstream rest(stat.substr(close + 2));
-    std::string field;
-    unsigned long long user = 0, system = 0;
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-        if (i == 14) user = std::stoull(field);
-        if (i == 15) system = std::stoull(field);
-    }
-    return double(user + system) / double(::sysconf(_SC_CLK_TCK));
 }
 
 // A screen point as xdotool takes it.
