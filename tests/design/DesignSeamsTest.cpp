@@ -1,8 +1,8 @@
 // What the design tells and the view shows, at the places where a change used to leave a panel, a row
 // thumbnail, an effect layer or the history behind: the clip with icon and the effect layers made from
-// the clipped layer, the canvas colour chosen on the settings tab, the opacity panel after the effect
-// editors, the gradient in a row's thumbnail, the history after a selection hand-over, and a row
-// selection that must leave the layer as it is.
+// the clipped layer or clipped themselves, the copy of a key it takes as source, the canvas colour chosen
+// on the settings tab, the opacity panel after the effect editors, the gradient in a row's thumbnail, the
+// history after a selection hand-over, and a row selection that must leave the layer as it is.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -73,12 +73,14 @@ class DesignSeams : public ShownViewFixture {
         }
         int pixels = 0;
         for (int y = 0; y < a.height; ++y)
-            for (int x = 0; x < a.width; ++x)
+            for (int x = 0; x < a.width; ++x) {
+                const uint32_t p = a.Row(y)[x], q = b.Row(y)[x];
                 for (int shift = 0; shift < 32; shift += 8)
-                    if (std::abs(int((a.Row(y)[x] >> shift) & 255) - int((b.Row(y)[x] >> shift) & 255)) > 24) {
+                    if (std::abs(int((p >> shift) & 255) - int((q >> shift) & 255)) > 24) {
                         ++pixels;
                         break;
                     }
+            }
         one.ReleasePixels2D(a);
         other.ReleasePixels2D(b);
         return pixels;
@@ -155,7 +157,7 @@ TEST_F(DesignSeams, ClipWithIconOnAGlowOrWallShadowKeepsTheFormClipItDrawsFromIt
         {"glow, Cancel", EffType::Glow, false, false},
         {"wall shadow, Ok unchanged", EffType::WallShadow, true, false},
         {"wall shadow, Ok with a source", EffType::WallShadow, true, true},
-        {"wall shadow, Cancel", EffType::WallShadow, false, true},
+        {"wall shadow, Cancel after a source", EffType::WallShadow, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
