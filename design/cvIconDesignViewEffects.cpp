@@ -325,6 +325,8 @@ void cvIconDesignView::StartClipWithIcon() {
     cSVGItem& layer = *design_.CurrentLayer();
     if (layer.ClipExists()) {
         EndFormClip(layer);
+        // A glow or wall shadow draws its symbol's form clip: built anew, it takes that clip again.
+        if (layer.EffType() != EffType::None) design_.RefreshLayer(layer);
         // Its effect layers drew the form clip as well; the state the editor stores holds them anew.
         UpdateShadow();
         if (const int32_t row = SelectedRow(); row >= 0) design_.NotifyLayerChanged(design_.KeyAt(row));
@@ -346,7 +348,8 @@ void cvIconDesignView::ToggleClipWithForm() {
     cSVGItem& layer = *current;
     // A clip by another layer's outline ends on both sides.
     if (!layer.ClipIOverlayKey().empty()) {
-        if (auto source = design_.Layer(layer.ClipIOverlayKey())) source->ClipIBaseKey("");
+        if (auto source = design_.LinkedLayer(layer.ClipIOverlayKey(), layer.ClipIOverlayUid()))
+            source->ClipIBaseKey("");
         layer.ClipIOverlayKey("");
         layer.ClipIPath(nullptr);
         layer.ClipIOverlayID(0);

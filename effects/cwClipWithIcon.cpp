@@ -57,10 +57,6 @@ cwClipWithIcon::cwClipWithIcon(EditorContext ctx) : cwEffectEditor(std::move(ctx
         [this] { btnDelete_Click(); });
 }
 
-std::shared_ptr<cSVGItem> cwClipWithIcon::DesignLayer(std::string_view key) const {
-    return key.empty() ? nullptr : ctx_.Design.Layer(key);
-}
-
 std::string cwClipWithIcon::CurrentKey() const {
     return ctx_.Design.KeyOf(ctx_.CurrentLayer.get());
 }
@@ -124,6 +120,7 @@ void cwClipWithIcon::ChooseSource() {
     if (auto source = ctx_.Design.LinkedLayer(key, Layer().ClipIOverlayUid()); source && source->ClipExists()) {
         source->ClipVisible(false);
         hiddenClipKey_ = key;
+        hiddenClip_ = source;
         SourceChanged(*source, key);
     }
     RefreshItem();
@@ -133,7 +130,9 @@ void cwClipWithIcon::ShowHiddenClip() {
     if (hiddenClipKey_.empty()) return;
     const std::string key = hiddenClipKey_;
     hiddenClipKey_.clear();
-    if (auto hidden = DesignLayer(key)) {
+    const auto hidden = hiddenClip_.lock();
+    hiddenClip_.reset();
+    if (hidden) {
         hidden->ClipVisible(true);
         SourceChanged(*hidden, key);
     }
@@ -154,15 +153,16 @@ void cwClipWithIcon::dsDist_Move(int NewRowIdxZeroBased) {
 void cwClipWithIcon::StoreDefaults() {
     cSVGItem& L = Layer();
     StoreBagIn(&cConfig::ClipIconSettings);
-    const std::string source = L.ClipIOverlayKey(), former = Saved().ClipIOverlayKey();
-    if (source != former && !former.empty())
-        if (auto old = DesignLayer(former)) old->ClipIBaseKey("");
-    if (auto linked = ctx_.Design.LinkedLayer(source, L.ClipIOverlayUid())) {
+    const std::string source = L.ClipIOverlayKey();
+    auto linked = ctx_.Design.LinkedLayer(source, L.ClipIOverlayUid());
+    const auto old = ctx_.Design.LinkedLayer(Saved().ClipIOverlayKey(), Saved().ClipIOverlayUid());
+    if (old && old != linked) old->ClipIBaseKey("");
+    if (linked) {
         linked->ClipIBaseKey(CurrentKey());
         linked->ClipIBaseUid(L.LayerUid());
         if (linked->ClipExists()) {
             // The form clip goes; the flag that hid it returns to its default.
-            if (hiddenClipKey_ == source) ShowHiddenClip();
+            if (hiddenClip_.lock() == linked) ShowHiddenClip();
             linked->ClipExists(false);
             SourceChanged(*linked, source);
         }
@@ -180,7 +180,8 @@ void cwClipWithIcon::btnDelete_Click() {
         if (!ConfirmClipDeletion()) return;
         cSVGItem& L = Layer();
         RestoreBag();
-        if (auto source = DesignLayer(L.ClipIOverlayKey())) source->ClipIBaseKey("");
+        if (auto source = ctx_.Design.LinkedLayer(L.ClipIOverlayKey(), L.ClipIOverlayUid()))
+            source->ClipIBaseKey("");
         L.ClipIOverlayKey("");
         L.ClipIOverlayID(0);
         L.ClipIPath(nullptr);

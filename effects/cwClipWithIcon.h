@@ -52,7 +52,6 @@ class cwClipWithIcon : public cwEffectEditor {
     void ShowHiddenClip();
     // The source's clip changed: the design rebuilds what is made from it and tells the views.
     void SourceChanged(const cSVGItem& source, const std::string& key);
-    std::shared_ptr<cSVGItem> DesignLayer(std::string_view key) const;
     // The key of the current layer in the design.
     std::string CurrentKey() const;
 
@@ -61,6 +60,7 @@ class cwClipWithIcon : public cwEffectEditor {
     std::shared_ptr<cwVListNew> vlstOverlayIcons_;
     std::shared_ptr<cwButton> btnDelete_;
     std::string hiddenClipKey_;
+    std::weak_ptr<cSVGItem> hiddenClip_; // that source itself: copies of a key share the key
     int32_t layerIndex_ = -1;
 };
 

@@ -1,8 +1,8 @@
 // What the design tells and the view shows, at the places where a change used to leave a panel, a row
 // thumbnail, an effect layer or the history behind: the clip with icon and the effect layers made from
-// the clipped layer, the canvas colour chosen on the settings tab, the opacity panel after the effect
-// editors, the gradient in a row's thumbnail, the history after a selection hand-over, and a row
-// selection that must leave the layer as it is.
+// the clipped layer or clipped themselves, the copy of a key it takes as source, the canvas colour chosen
+// on the settings tab, the opacity panel after the effect editors, the gradient in a row's thumbnail, the
+// history after a selection hand-over, and a row selection that must leave the layer as it is.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +21,7 @@
 #include "effects/cwEffectEditor.h"
 #include "effects/cwOpacity.h"
 #include "effects/cwOpacity1.h"
+#include "model/DesignRender.h"
 #include "model/LayerCodes.h"
 #include "model/cHistory.h"
 #include "platform/core/KeyedCollection.h"
@@ -52,6 +53,44 @@ class DesignSeams : public ShownViewFixture {
         auto state = std::dynamic_pointer_cast<cHistory>(history.NextState().ToObject());
         const int32_t i = state ? state->Layers->IndexByKey(key) : -1;
         return i < 0 ? nullptr : std::dynamic_pointer_cast<cSVGItem>(state->Layers->ItemAt(i).ToObject());
+    }
+    // The design drawn at that size from a copy whose effect layers are built again.
+    std::shared_ptr<DrawingSurface> FreshRender(int w, int h) {
+        auto copy = CopyDesign(Design());
+        for (int i = 0; i < copy->LayerCount(); ++i)
+            if (auto l = copy->LayerAt(i); l->EffType() != EffType::None) l->SettingsRefresh();
+        auto fresh = DrawingSurface::NewImage(w, h);
+        RenderDesign(*copy, *fresh->NewContext(), w, h, RenderOptions{});
+        return fresh;
+    }
+    // The pixels that differ by more than 24 in a channel, as the command sequences count them.
+    static int Differing(DrawingSurface& one, DrawingSurface& other) {
+        PixelView2D<uint32_t> a, b;
+        if (!one.BindPixels2D(a)) return -1;
+        if (!other.BindPixels2D(b)) {
+            one.ReleasePixels2D(a);
+            return -1;
+        }
+        int pixels = 0;
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x) {
+                const uint32_t p = a.Row(y)[x], q = b.Row(y)[x];
+                for (int shift = 0; shift < 32; shift += 8)
+                    if (std::abs(int((p >> shift) & 255) - int((q >> shift) & 255)) > 24) {
+                        ++pixels;
+                        break;
+                    }
+            }
+        one.ReleasePixels2D(a);
+        other.ReleasePixels2D(b);
+        return pixels;
+    }
+    int CanvasDiffersFromAFreshRender() {
+        headless::AdvanceClock(100); // past the canvas's brief redraw lock
+        headless::Capture(*main->Form);
+        DrawingSurface* shown = view->Canvas->TmpSrf.get();
+        if (!shown) return -1;
+        return Differing(*shown, *FreshRender(shown->Width(), shown->Height()));
     }
     // A tab of the main window's tab bar, clicked.
     void Tab(int n) {
@@ -104,6 +143,83 @@ TEST_F(DesignSeams, ClipWithIconRebuildsTheEffectLayersOfALayerThatLosesItsFormC
         EXPECT_FALSE(stored->ClipExists()) << "the undo state holds the rebuilt glow";
         EXPECT_FALSE(StoredLayer(c.formClipKey)->ClipExists());
     }
+}
+
+TEST_F(DesignSeams, ClipWithIconOnAGlowOrWallShadowKeepsTheFormClipItDrawsFromItsSymbol) {
+    // The effect layer is made from the lower of two copies of "11", whose form clip it draws.
+    struct Case {
+        const char* what;
+        int32_t effType;
+        bool ok, chooseSource;
+    };
+    const Case cases[] = {
+        {"glow, Ok unchanged", EffType::Glow, true, false},
+        {"glow, Cancel", EffType::Glow, false, false},
+        {"wall shadow, Ok unchanged", EffType::WallShadow, true, false},
+        {"wall shadow, Ok with a source", EffType::WallShadow, true, true},
+        {"wall shadow, Cancel after a source", EffType::WallShadow, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Design().ClearLayers();
+        AddImageLayer("10", "Circle", "{}", true, RectSvg(0, 0, 96, 96, "#c03020"));
+        AddImageLayer("11", "Star");
+        auto symbol = AddImageLayer("11", "Star", kFormClip);
+        auto effect = AddImageLayer("Effect030124140509", "Effect",
+                                    R"({"EffSymbolKey":"11","EffOffsetX":20,"EffOffsetY":20,"EffType":)" +
+                                        std::to_string(c.effType) + "}");
+        effect->EffSymbolUid(symbol->LayerUid());
+        effect->SettingsRefresh();
+        ASSERT_TRUE(effect->ClipExists()) << "drawn with its symbol's form clip";
+        Select(3);
+        WhenDialogOpens([&](FormWindow& form) {
+            ASSERT_TRUE(view->ClipWithIcon);
+            if (c.chooseSource) view->ClipWithIcon->OverlayIcons().ListIndex(0); // "10"
+            headless::Click(form, c.ok ? "ToolWindows/btnOk" : "ToolWindows/btnCancel");
+        });
+        view->tbarCanvas2_Click(Item(*view->tbarCanvas2, "ClipWithIcon"));
+        EXPECT_TRUE(symbol->ClipExists());
+        EXPECT_TRUE(effect->ClipExists()) << "the clip is its symbol's";
+        EXPECT_EQ(CanvasDiffersFromAFreshRender(), 0);
+    }
+}
+
+TEST_F(DesignSeams, TheClipWithIconEditorLinksAndShowsAgainTheCopyItChose) {
+    // Two copies of "10", the lower one with a form clip, in front of the layer the editor clips.
+    auto upper = AddImageLayer("10", "Circle", "{}", true, RectSvg(160, 160, 96, 96, "#c03020"));
+    auto lower = AddImageLayer("10", "Circle", kFormClip, true, RectSvg(0, 0, 96, 96, "#c03020"));
+    auto clipped = AddImageLayer("12", "Square", "{}", true, RectSvg(0, 0, 256, 256, "#20c060"));
+    auto clipWith = [&](int candidate, bool ok) {
+        Select(2);
+        WhenDialogOpens([&](FormWindow& form) {
+            ASSERT_TRUE(view->ClipWithIcon);
+            view->ClipWithIcon->OverlayIcons().ListIndex(candidate);
+            headless::Click(form, ok ? "ToolWindows/btnOk" : "ToolWindows/btnCancel");
+        });
+        view->tbarCanvas2_Click(Item(*view->tbarCanvas2, "ClipWithIcon"));
+    };
+
+    // Cancel shows the chosen copy's form clip again, not the other copy's.
+    const auto before = FreshRender(256, 256);
+    clipWith(1, false);
+    EXPECT_TRUE(lower->ClipExists());
+    EXPECT_TRUE(lower->ClipVisible());
+    EXPECT_TRUE(clipped->ClipIOverlayKey().empty());
+    EXPECT_EQ(CanvasDiffersFromAFreshRender(), 0);
+    EXPECT_EQ(Differing(*FreshRender(256, 256), *before), 0) << "drawn as before the editor";
+
+    // Ok on the upper copy, then on the lower one: the link goes from the first to the second.
+    clipWith(0, true);
+    EXPECT_EQ(clipped->ClipIOverlayUid(), upper->LayerUid());
+    EXPECT_EQ(upper->ClipIBaseKey(), "12");
+    clipWith(1, true);
+    EXPECT_EQ(clipped->ClipIOverlayUid(), lower->LayerUid());
+    EXPECT_EQ(lower->ClipIBaseKey(), "12");
+    EXPECT_EQ(upper->ClipIBaseKey(), "") << "the copy chosen first clips nothing any more";
+    EXPECT_FALSE(lower->ClipExists()) << "a source's form clip ends with Ok";
+    EXPECT_TRUE(lower->ClipVisible()) << "and the flag that hid it returns";
+    EXPECT_TRUE(upper->ClipVisible());
+    EXPECT_EQ(CanvasDiffersFromAFreshRender(), 0);
 }
 
 TEST_F(DesignSeams, ACanvasColourChosenOnTheSettingsTabReachesTheDesignCanvasAtOnce) {

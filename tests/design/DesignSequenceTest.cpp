@@ -154,15 +154,6 @@ struct HeldBack {
     bool (*applies)(const Situation&);
 };
 const HeldBack kHeldBack[] = {
-    {"a clip with icon on a design that holds copies of one key leaves an effect layer of the copies "
-     "unbuilt (seeds 3 and 8 with everything played)",
-     [](const Situation& s) {
-         if (s.step.op != Op::ClipWithIcon) return false;
-         for (int i = 0; i < s.design.LayerCount(); ++i)
-             for (int j = i + 1; j < s.design.LayerCount(); ++j)
-                 if (s.design.KeyAt(i) == s.design.KeyAt(j)) return true;
-         return false;
-     }},
     {"a form clip given to a glow or wall-shadow layer is replaced by its symbol's at the layer's next rebuild",
      [](const Situation& s) {
          return s.step.op == Op::ClipWithForm && s.row >= 0 && IsEffect(*s.design.LayerAt(s.row));
