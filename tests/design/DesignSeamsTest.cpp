@@ -134,7 +134,9 @@ TEST_F(DesignSeams, ClipWithIconRebuildsTheEffectLayersOfALayerThatLosesItsFormC
         });
         view->tbarCanvas2_Click(Item(*view->tbarCanvas2, "ClipWithIcon"));
         ASSERT_EQ(dialogs, &c == &cases[0] ? 1 : 2);
-        if (!sourceClipped) EXPECT_FALSE(glowClippedWhileOpen) << "rebuilt at once, not at the next change";
+        if (!sourceClipped) {
+            EXPECT_FALSE(glowClippedWhileOpen) << "rebuilt at once, not at the next change";
+        }
         EXPECT_FALSE(Design().Layer(c.formClipKey)->ClipExists());
         EXPECT_FALSE(glow->ClipExists());
         EXPECT_EQ(Snapshots(), before + 1);

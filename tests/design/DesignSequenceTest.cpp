@@ -474,6 +474,13 @@ class DesignSequence : public ShownViewFixture {
         }
     }
 
+    // The newest stored state when a command left a change the history stores with the next one.
+    const DispatchObject* unstoredAfter_ = nullptr;
+    const DispatchObject* NewestState() {
+        const auto& states = Design().History().States();
+        return states.empty() ? nullptr : states.front().ToObject().get();
+    }
+
     std::map<std::string, std::pair<std::vector<Row>, std::shared_ptr<DrawingSurface>>> templates_;
     std::vector<std::string> templateNames_;
 
@@ -546,10 +553,16 @@ class DesignSequence : public ShownViewFixture {
             Click("ClipWithForm", false);
             return true;
         }
-        case Op::ClipWithIcon:
+        case Op::ClipWithIcon: {
             if (!selectFirst() || !On(CanvasItem("ClipWithIcon"))) return false;
+            const auto layer = Design().LayerAt(row);
+            const bool clipped = layer->ClipExists();
+            const DispatchObject* newest = NewestState();
             Click("ClipWithIcon", false);
+            // The command ends the form clip and the history stores that with the next change.
+            if (clipped && !layer->ClipExists() && NewestState() == newest) unstoredAfter_ = newest;
             return true;
+        }
         case Op::Outline: {
             if (!selectFirst() || !On(CanvasItem("Line"))) return false;
             cwToolBarItem& item = *CanvasItem("Line");
@@ -743,6 +756,9 @@ class DesignSequence : public ShownViewFixture {
             try {
             if (s.op == Op::UndoRedo) {
                 if (!On(CanvasItem("Undo"))) continue;
+                // Redo gives back the newest stored state, without a change not stored yet.
+                const bool unstored = unstoredAfter_ && NewestState() == unstoredAfter_;
+                unstoredAfter_ = nullptr;
                 std::shared_ptr<DrawingSurface> now;
                 problems = Check(s, before, &now);
                 const int selected = view->vlstLayers->ListIndex();
@@ -758,7 +774,7 @@ class DesignSequence : public ShownViewFixture {
                     for (auto& p : Check(s, before, &again))
                         problems.push_back(p);
                     const Diff diff = Compare(*now, *again);
-                    if (diff.pixels != 0)
+                    if (diff.pixels != 0 && !unstored)
                         problems.push_back("undo then redo changed " + std::to_string(diff.pixels) +
                                            " pixels (by up to " + std::to_string(diff.largest) + ")");
                 }
