@@ -68,6 +68,15 @@ constexpr int kActivateDelayMs = 40;
 constexpr int kToolTipDelay = 1000, kToolTipDuration = 1500;
 constexpr int kMultiSelectRange = 2;
 
+// The matrix that draws a cell's thumbnail at (x, y) of the cell whose matrix is `cell`, moved to whole
+// device pixels: then one scaled copy of the thumbnail serves every row it scrolls through (a sub-pixel
+// position of its own would need a copy of its own).
+TransformMatrix ThumbnailMatrix(TransformMatrix cell, double x, double y) {
+    cell.Translate(x, y);
+    if (cell.xy == 0 && cell.yx == 0) cell.x0 = std::round(cell.x0), cell.y0 = std::round(cell.y0);
+    return cell;
+}
+
 // The image buttons: key, box, image, image size, tool-tip key, tool-tip delay and duration, enabled.
 struct ImageButton {
     const char* key;
@@ -474,12 +483,15 @@ void cvIconSelectView::vlstIcons_OwnerDrawItem(int Index, DrawingContext& CC, do
     const double x0 = (dx - kThumb) / 2;
     const int32_t size = int32_t(std::nearbyint(dx));
     if (Index == vlstIcons->ScrollIndex() * vlstIcons->ColsPerRow()) PreparePage(CC, dx, size);
-    if (Config(app_).ShowIconBG()) CC.DrawSurface("BasePat64", x0, kThumbTop, kThumb, kThumb);
     const auto icon = CellIcon(Index);
     auto thumb = modPixelOps::CachedSurface(*icon, app_.SurfaceCache(), size, true);
     // The grey rendering recolours the icon it is given: the list's own item stays as it is.
     if (!thumb) thumb = modPixelOps::GetCachedSurface(*icon->Clone(), app_.SurfaceCache(), size, kGridCacheLimit, "", 0, true);
-    if (thumb) CC.DrawSurface(*thumb, x0, kThumbTop, kThumb, kThumb);
+    CC.Save();
+    CC.SetMatrix(ThumbnailMatrix(CC.Matrix(), x0, kThumbTop));
+    if (Config(app_).ShowIconBG()) CC.DrawSurface("BasePat64", 0, 0, kThumb, kThumb);
+    if (thumb) CC.DrawSurface(*thumb, 0, 0, kThumb, kThumb);
+    CC.Restore();
     const WidgetCore& list = vlstIcons->Widget();
     CC.SetFont(list.FontName(), kNameFontSize, list.ForeColor());
     CC.DrawTextInBox(0, kNameTop, dx, kNameHeight, icon->FriendlyName(), false, 2, kNameMargin, true);
@@ -500,8 +512,9 @@ void cvIconSelectView::PreparePage(DrawingContext& CC, double dx, int32_t size) 
     std::vector<TransformMatrix> placements;
     for (size_t k = 0; k < icons.size(); ++k) {
         layers.push_back(icons[k].get());
-        TransformMatrix m = origin;
-        m.Translate(double(k % size_t(cols)) * dx + (dx - kThumb) / 2, double(k / size_t(cols)) * rowHeight + kThumbTop);
+        TransformMatrix cell = origin;
+        cell.Translate(double(k % size_t(cols)) * dx, double(k / size_t(cols)) * rowHeight);
+        TransformMatrix m = ThumbnailMatrix(cell, (dx - kThumb) / 2, kThumbTop);
         m.Scale(kThumb / size, kThumb / size);
         placements.push_back(m);
     }
