@@ -1,10 +1,5 @@
 #include "select/modLibraryImport.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <filesystem>
 #include <map>
 
@@ -128,39 +123,6 @@ void CheckDrawing(const Bytes& svg, const std::string& what) {
     if (!why.empty()) Refuse(what, why);
 }
 
-// The bytes of a drawing file: one open, one status and one read for the usual file, where the size and
-// the reading by path took a lookup and a copy each. A file larger than the library takes is not read on.
-// Whatever fails here is reported as FileSize and ReadAllBytes report it.
-Bytes ReadDrawingFile(const std::string& path) {
-    auto byPath = [&] {
-        if (FileSystem::FileSize(path) > int64_t(MaxDrawingBytes)) Refuse(path, "the drawing is larger than 16 MiB");
-        return FileSystem::ReadAllBytes(path);
-    };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return byPath();
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return byPath();
-    if (st.st_size > int64_t(MaxDrawingBytes)) Refuse(path, "the drawing is larger than 16 MiB");
-    // One byte more than the size: the read that finds the end needs room.
-    Bytes out(size_t(st.st_size) + 1);
-    size_t got = 0;
-    for (;;) {
-        if (got == out.size()) out.resize(got + 4096); // grown since its status
-        const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return byPath();
-        if (n == 0) break;
-        got += size_t(n);
-        if (got > MaxDrawingBytes) Refuse(path, "the drawing is larger than 16 MiB");
-    }
-    out.resize(got);
-    return out;
-}
-
 // Rolls back the transaction it began unless Commit ran.
 class Transaction {
 public:
@@ -196,7 +158,9 @@ int32_t ImportSvgFiles(SqliteConnection& cnn, const DirectoryListing& files, int
         files.Count(), threads ? threads : WorkerThreads(files.Count()),
         [&](size_t i) {
             const std::string path = files.FullPath(i);
-            const Bytes file = ReadDrawingFile(path);
+            // A file too large is not even read.
+            if (FileSystem::FileSize(path) > int64_t(MaxDrawingBytes)) Refuse(path, "the drawing is larger than 16 MiB");
+            const Bytes file = FileSystem::ReadAllBytes(path);
             CheckDrawing(file, path);
             auto icon = modPixelOps::NormaliseImportedSvg(file, fit, designElement);
             if (icon.svg.empty()) Raise(vberr::InvalidCall, "The drawing gives an empty document: " + path);
