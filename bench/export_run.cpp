@@ -3,18 +3,37 @@
 // benchmark reports, per combination:
 //   run_ms       the view's export run (a copy of the design taken, icons into its layers, the copy
 //                drawn, finished, written)
-//   floor_ms     drawing the same layers into a 256 surface and writing the same file, nothing else
+//   floor_ms     an independent floor written apart from the program: librsvg and Cairo draw the two
+//                icons (the overlay in the corner) directly at every written size, libpng writes each
+//                size (zlib's default level and libpng's default filters, as the program's writer), and
+//                for ICO the PNGs are put into one icon file (PNG entries only); written with fwrite,
+//                without fsync; the two icon documents are parsed once per combination
 //   pipeline_ms  rsvg-convert rendering a composed SVG (at every ICO size) and icotool assembling them
 //   run_over_floor (goal <= 1.3) and pipeline_over_run (goal >= 5).
+// BM_IcoQuality measures how close the ICO's small images come to librsvg's own render at that size:
+// librsvg draws each combination at 256, the program's ICO writer makes the icon of that picture, and
+// its 16, 24 and 32 images are compared with librsvg drawing the combination directly at that size;
+// "best" is Cairo's best filter scaling the same 256 picture (the writer's former downscale). Mean
+// absolute difference per pixel over the 100 combinations, in 0-255 units: a<size>_* of alpha,
+// rgb<size>_* of the premultiplied colour channels (both sides through straight alpha and back).
 #include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+#include <png.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -88,6 +107,183 @@ int Run(const std::vector<std::string>& args) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// ---------------------------------------------------------------- the independent floor
+
+struct Handle {
+    RsvgHandle* h = nullptr;
+    explicit Handle(const std::string& svg)
+        : h(rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), nullptr)) {}
+    ~Handle() {
+        if (h) g_object_unref(h);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+};
+
+// The overlay at 45 % in the bottom right corner, the base icon over the whole square.
+cairo_surface_t* DrawCombination(RsvgHandle* base, RsvgHandle* overlay, int side) {
+    cairo_surface_t* srf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
+    cairo_t* cr = cairo_create(srf);
+    const double s = side;
+    const RsvgRectangle corner{s * 0.55, s * 0.55, s * 0.45, s * 0.45}, whole{0, 0, s, s};
+    if (overlay) rsvg_handle_render_document(overlay, cr, &corner, nullptr);
+    if (base) rsvg_handle_render_document(base, cr, &whole, nullptr);
+    cairo_destroy(cr);
+    cairo_surface_flush(srf);
+    return srf;
+}
+
+// Cairo's premultiplied pixel as straight RGBA.
+void Straight(const uint8_t* bgra, uint8_t* rgba) {
+    const unsigned a = bgra[3];
+    rgba[3] = uint8_t(a);
+    for (int c = 0; c < 3; ++c) rgba[c] = a ? uint8_t((bgra[2 - c] * 255u + a / 2) / a) : 0;
+}
+
+void AppendPng(png_structp png, png_bytep data, png_size_t n) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + n);
+}
+
+// libpng's own writer at its defaults, row by row.
+bool EncodeWithLibpng(cairo_surface_t* srf, std::vector<uint8_t>& out) {
+    const int w = cairo_image_surface_get_width(srf), h = cairo_image_surface_get_height(srf);
+    const int stride = cairo_image_surface_get_stride(srf);
+    const uint8_t* data = cairo_image_surface_get_data(srf);
+    std::vector<uint8_t> row(size_t(w) * 4);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &out, AppendPng, nullptr);
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* in = data + size_t(y) * stride;
+        for (int x = 0; x < w; ++x) Straight(in + 4 * x, &row[4 * size_t(x)]);
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+void Put16(std::vector<uint8_t>& b, unsigned v) {
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
+void Put32(std::vector<uint8_t>& b, uint32_t v) {
+    Put16(b, v & 0xFFFF);
+    Put16(b, v >> 16);
+}
+
+// One combination as the floor writes it: every size drawn directly and encoded, then one file.
+void FloorCombination(const std::string& baseSvg, const std::string& overlaySvg, const std::vector<int>& sizes,
+                      bool ico, const std::string& path) {
+    Handle base(baseSvg), overlay(overlaySvg);
+    std::vector<std::vector<uint8_t>> pngs;
+    for (int s : sizes) {
+        cairo_surface_t* srf = DrawCombination(base.h, overlay.h, s);
+        pngs.emplace_back();
+        EncodeWithLibpng(srf, pngs.back());
+        cairo_surface_destroy(srf);
+    }
+    std::vector<uint8_t> file;
+    if (ico) {
+        Put16(file, 0), Put16(file, 1), Put16(file, unsigned(sizes.size()));
+        uint32_t offset = uint32_t(6 + 16 * sizes.size());
+        for (size_t j = 0; j < sizes.size(); ++j) {
+            file.push_back(uint8_t(sizes[j] & 0xFF)), file.push_back(uint8_t(sizes[j] & 0xFF));
+            file.push_back(0), file.push_back(0);
+            Put16(file, 1), Put16(file, 32), Put32(file, uint32_t(pngs[j].size())), Put32(file, offset);
+            offset += uint32_t(pngs[j].size());
+        }
+        for (auto& p : pngs) file.insert(file.end(), p.begin(), p.end());
+    } else {
+        file = std::move(pngs.back());
+    }
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(file.data(), 1, file.size(), f);
+        std::fclose(f);
+    }
+}
+
+// ---------------------------------------------------------------- the quality figure
+
+// The images of an ICO file by side: premultiplied BGRA rows, top row first (PNG entries left out).
+std::map<int, std::vector<uint8_t>> IcoBitmaps(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto u16 = [&](size_t at) { return unsigned(b[at] | b[at + 1] << 8); };
+    auto u32 = [&](size_t at) { return uint32_t(u16(at) | u16(at + 2) << 16); };
+    std::map<int, std::vector<uint8_t>> images;
+    for (unsigned j = 0; j < u16(4); ++j) {
+        const size_t entry = 6 + 16 * size_t(j);
+        const int s = b[entry] ? b[entry] : 256;
+        const size_t at = u32(entry + 12);
+        if (b[at] == 0x89) continue;
+        std::vector<uint8_t> px(size_t(s) * s * 4);
+        for (int y = 0; y < s; ++y)
+            for (int x = 0; x < s; ++x) {
+                const uint8_t* p = &b[at + 40 + (size_t(s - 1 - y) * s + x) * 4];
+                uint8_t* q = &px[(size_t(y) * s + x) * 4];
+                const unsigned a = p[3];
+                for (int c = 0; c < 3; ++c) q[c] = uint8_t((p[c] * a + 127) / 255);
+                q[3] = uint8_t(a);
+            }
+        images[s] = std::move(px);
+    }
+    return images;
+}
+
+// The pixels of an image surface, premultiplied BGRA rows without padding; through straight alpha
+// and back when roundTrip, as the icon file's pixels go.
+std::vector<uint8_t> Pixels(cairo_surface_t* srf, bool roundTrip) {
+    cairo_surface_flush(srf);
+    const int w = cairo_image_surface_get_width(srf), h = cairo_image_surface_get_height(srf);
+    const int stride = cairo_image_surface_get_stride(srf);
+    std::vector<uint8_t> px(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y) {
+        std::memcpy(&px[size_t(y) * w * 4], cairo_image_surface_get_data(srf) + size_t(y) * stride, size_t(w) * 4);
+        if (!roundTrip) continue;
+        for (int x = 0; x < w; ++x) {
+            uint8_t* q = &px[(size_t(y) * w + x) * 4];
+            const unsigned a = q[3];
+            for (int c = 0; c < 3; ++c) {
+                const unsigned straight = a ? (q[c] * 255u + a / 2) / a : 0;
+                q[c] = uint8_t((std::min(straight, 255u) * a + 127) / 255);
+            }
+        }
+    }
+    return px;
+}
+
+// Mean absolute differences: alpha, and the three colour channels together.
+std::pair<double, double> Difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    double alpha = 0, colour = 0;
+    for (size_t i = 0; i < a.size(); i += 4) {
+        alpha += std::abs(int(a[i + 3]) - int(b[i + 3]));
+        for (int c = 0; c < 3; ++c) colour += std::abs(int(a[i + c]) - int(b[i + c]));
+    }
+    const double n = double(a.size() / 4);
+    return {alpha / n, colour / (3 * n)};
+}
+
+// The same 256 picture scaled by Cairo's best filter.
+cairo_surface_t* BestScaled(cairo_surface_t* picture, int s) {
+    cairo_surface_t* srf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, s, s);
+    cairo_t* cr = cairo_create(srf);
+    cairo_scale(cr, s / 256.0, s / 256.0);
+    cairo_set_source_surface(cr, picture, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BEST);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return srf;
+}
+
 // The program's context on the headless backend with the export view shown on a design of the
 // base-icon and overlay layers.
 struct Program {
@@ -156,28 +352,20 @@ struct Program {
         view->btnExport_Click();
         return Seconds(start);
     }
-    // The same layers drawn and the same files written, without the view.
+    // The independent floor over the same 100 combinations (base icon fastest, as the run).
     double FloorSeconds(bool ico) {
-        cDesign& design = app->Design();
-        auto base = design.Layer("_BaseIco"), overlay = design.Layer("_Overlay");
-        const std::vector<std::string> sizes = Split(GConfig()->IcoSizes(), ",");
+        std::vector<int> sizes;
+        for (const std::string& s : Split(GConfig()->IcoSizes(), ",")) sizes.push_back(std::stoi(s));
+        if (!ico) sizes = {Side};
+        std::vector<std::string> bases, overlays;
+        for (int i = 0; i < Count; ++i) {
+            bases.push_back(IconText(kBase[i], "#e05020"));
+            overlays.push_back(IconText(kOverlay[i], "#2060d0"));
+        }
+        const std::string path = dir + "/floor." + (ico ? "ico" : "png");
         const auto start = std::chrono::steady_clock::now();
         for (int o = 0; o < Count; ++o)
-            for (int b = 0; b < Count; ++b) {
-                auto bi = std::dynamic_pointer_cast<cSVGItem>(design.BaseIcons().ItemAt(b).ToObject());
-                auto oi = std::dynamic_pointer_cast<cSVGItem>(design.OverlayIcons().ItemAt(o).ToObject());
-                base->SvgBytes(bi->SvgBytes());
-                overlay->SvgBytes(oi->SvgBytes());
-                auto canvas = DrawingSurface::NewImage(Side, Side);
-                {
-                    auto cc = canvas->NewContext();
-                    overlay->RenderTo(*cc, Side, Side);
-                    base->RenderTo(*cc, Side, Side);
-                }
-                const std::string path = dir + "/floor." + (ico ? "ico" : "png");
-                if (ico) cIcoResWriter().SaveSurfaceToAlphaIco(*canvas, path, sizes);
-                else FileSystem::WriteAllBytes(path, canvas->EncodePng());
-            }
+            for (int b = 0; b < Count; ++b) FloorCombination(bases[b], overlays[o], sizes, ico, path);
         return Seconds(start);
     }
     // rsvg-convert and icotool on a composed SVG, for a sample of the combinations.
@@ -239,5 +427,49 @@ void BM_ExportPng256(benchmark::State& state) { Export(state, "PNG"); }
 
 BENCHMARK(BM_ExportIco)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportPng256)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The ICO writer's small images against librsvg's direct render (see the head of this file).
+void BM_IcoQuality(benchmark::State& state) {
+    Program& p = TheProgram();
+    const std::vector<std::string> sizes = Split(GConfig()->IcoSizes(), ",");
+    const int measured[] = {16, 24, 32};
+    std::map<int, std::pair<double, double>> ours, best;
+    for (auto _ : state) {
+        ours.clear(), best.clear();
+        for (int o = 0; o < Count; ++o)
+            for (int b = 0; b < Count; ++b) {
+                Handle base(IconText(kBase[b], "#e05020")), overlay(IconText(kOverlay[o], "#2060d0"));
+                cairo_surface_t* picture = DrawCombination(base.h, overlay.h, Side);
+                auto source = DrawingSurface::NewImage(Side, Side);
+                for (int y = 0; y < Side; ++y)
+                    std::memcpy(source->DataPointer() + size_t(y) * source->Stride(),
+                                cairo_image_surface_get_data(picture) + size_t(y) * cairo_image_surface_get_stride(picture),
+                                size_t(Side) * 4);
+                source->MarkDirty();
+                const std::string path = p.dir + "/quality.ico";
+                cIcoResWriter().SaveSurfaceToAlphaIco(*source, path, sizes);
+                const auto images = IcoBitmaps(path);
+                for (int s : measured) {
+                    cairo_surface_t* direct = DrawCombination(base.h, overlay.h, s);
+                    cairo_surface_t* scaled = BestScaled(picture, s);
+                    const auto reference = Pixels(direct, false);
+                    const auto o1 = Difference(images.at(s), reference), o2 = Difference(Pixels(scaled, true), reference);
+                    ours[s].first += o1.first / (Count * Count), ours[s].second += o1.second / (Count * Count);
+                    best[s].first += o2.first / (Count * Count), best[s].second += o2.second / (Count * Count);
+                    cairo_surface_destroy(direct);
+                    cairo_surface_destroy(scaled);
+                }
+                cairo_surface_destroy(picture);
+            }
+    }
+    for (int s : measured) {
+        const std::string n = std::to_string(s);
+        state.counters["a" + n + "_ours"] = ours[s].first;
+        state.counters["a" + n + "_best"] = best[s].first;
+        state.counters["rgb" + n + "_ours"] = ours[s].second;
+        state.counters["rgb" + n + "_best"] = best[s].second;
+    }
+}
+BENCHMARK(BM_IcoQuality)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "export/AreaScale.h"
 #include "export/PeResourceUpdate.h"
 #include "platform/core/VbError.h"
 #include "platform/core/VbText.h"
@@ -45,8 +46,10 @@ int ParseSize(const std::string& text) {
 // Bytes of one AND-mask row: a row of s bits padded to whole 32-bit words.
 uint32_t MaskRowBytes(uint32_t s) { return ((s + 31) & ~31u) / 8; }
 
-// A new s x s image with the whole source drawn into it at the best filter.
+// An s x s image of the whole source: shrunk by area averaging (exact, and far cheaper than the
+// engine's best filter), else drawn into it at the best filter.
 std::shared_ptr<DrawingSurface> ScaledImage(DrawingSurface& src, int s) {
+    if (auto shrunk = AreaAverageScaled(src, s, s)) return shrunk;
     auto image = DrawingSurface::NewImage(s, s);
     image->NewContext()->DrawSurface(src, 0, 0, s, s, kFilterBest, 1.0);
     image->Flush();

@@ -73,27 +73,22 @@ void CheckSize(double w, double h) {
         Raise(vberr::InvalidCall, "Invalid surface size " + std::to_string(int64_t(w)) + " x " + std::to_string(int64_t(h)));
 }
 
-// Straight-alpha RGBA rows from premultiplied ARGB32.
-Bytes ToStraightRgba(const uint8_t* data, int w, int h, int stride) {
-    Bytes out(size_t(w) * h * 4);
-    for (int y = 0; y < h; ++y) {
-        const uint32_t* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
-        uint8_t* o = out.data() + size_t(y) * w * 4;
-        for (int x = 0; x < w; ++x) {
-            uint32_t p = row[x];
-            uint32_t a = p >> 24, r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-            if (a != 0 && a != 255) {
-                r = std::min<uint32_t>(255, (r * 255 + a / 2) / a);
-                g = std::min<uint32_t>(255, (g * 255 + a / 2) / a);
-                b = std::min<uint32_t>(255, (b * 255 + a / 2) / a);
-            }
-            o[x * 4 + 0] = uint8_t(r);
-            o[x * 4 + 1] = uint8_t(g);
-            o[x * 4 + 2] = uint8_t(b);
-            o[x * 4 + 3] = uint8_t(a);
+// One row of premultiplied pixels as straight RGBA.
+void StraightRgbaRow(const uint8_t* data, int w, uint8_t* o) {
+    const uint32_t* row = reinterpret_cast<const uint32_t*>(data);
+    for (int x = 0; x < w; ++x) {
+        uint32_t p = row[x];
+        uint32_t a = p >> 24, r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        if (a != 0 && a != 255) {
+            r = std::min<uint32_t>(255, (r * 255 + a / 2) / a);
+            g = std::min<uint32_t>(255, (g * 255 + a / 2) / a);
+            b = std::min<uint32_t>(255, (b * 255 + a / 2) / a);
         }
+        o[x * 4 + 0] = uint8_t(r);
+        o[x * 4 + 1] = uint8_t(g);
+        o[x * 4 + 2] = uint8_t(b);
+        o[x * 4 + 3] = uint8_t(a);
     }
-    return out;
 }
 
 // RGB rows composited over a background colour (red in the low byte).
@@ -778,24 +773,61 @@ std::shared_ptr<DrawingSurface> AsArgb(DrawingSurface& s) {
 
 } // namespace
 
+namespace {
+
+void AppendPngBytes(png_structp png, png_bytep data, png_size_t n) {
+    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    try {
+        out->insert(out->end(), data, data + n);
+    } catch (...) {
+        png_error(png, "out of memory");
+    }
+}
+
+void NoPngFlush(png_structp) {}
+
+// Row by row through one straight-alpha row, so that neither a whole straight copy nor an output
+// buffer of the largest possible size is made. The same file as libpng's simplified writer (8-bit RGBA,
+// sRGB chunk, default compression). Kept apart from anything with destructors, because of setjmp.
+bool WritePngRows(const uint8_t* data, int w, int h, int stride, uint8_t* row, Bytes* out, std::string* error) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) {
+        *error = "no memory";
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        *error = "libpng failed";
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, out, AppendPngBytes, NoPngFlush);
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    png_write_info(png, info);
+    for (int y = 0; y < h; ++y) {
+        StraightRgbaRow(data + size_t(y) * stride, w, row);
+        png_write_row(png, row);
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+} // namespace
+
 Bytes DrawingSurface::EncodePng() {
     if (width_ <= 0 || height_ <= 0)
         Raise(vberr::InvalidCall, "Empty surface");
     auto img = AsArgb(*this);
-    Bytes rgba = ToStraightRgba(cairo_image_surface_get_data(img->native_), width_, height_,
-                                cairo_image_surface_get_stride(img->native_));
-    png_image pi;
-    std::memset(&pi, 0, sizeof pi);
-    pi.version = PNG_IMAGE_VERSION;
-    pi.width = uint32_t(width_);
-    pi.height = uint32_t(height_);
-    pi.format = PNG_FORMAT_RGBA;
-    // One pass into a buffer of the largest possible size.
-    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(pi);
-    Bytes out(size);
-    if (!png_image_write_to_memory(&pi, out.data(), &size, 0, rgba.data(), 0, nullptr))
-        Raise(vberr::InvalidCall, std::string("PNG encoding failed: ") + pi.message);
-    out.resize(size);
+    std::vector<uint8_t> row(size_t(width_) * 4);
+    Bytes out;
+    out.reserve(size_t(width_) * height_ + 1024); // most drawings compress below a byte a pixel
+    std::string error;
+    if (!WritePngRows(cairo_image_surface_get_data(img->native_), width_, height_,
+                      cairo_image_surface_get_stride(img->native_), row.data(), &out, &error))
+        Raise(vberr::InvalidCall, "PNG encoding failed: " + error);
     return out;
 }
 

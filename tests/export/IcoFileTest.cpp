@@ -283,7 +283,16 @@ TEST_F(IcoFile, GdkPixbufReadsTheFiles) {
         EXPECT_EQ(reordered.At(192, 128)[3], 0);
     }
 
-    Write(*src, "16,20,24,32,40,48,64,256", "default.ico");
+    // An edge inside the small images' pixels: a picture of only opaque and fully transparent pixels
+    // would be reassembled by icotool as 1-bit entries, which this loader prefers.
+    auto edged = DrawingSurface::NewImage(256, 256);
+    {
+        auto cc = edged->NewContext();
+        cc->Rectangle(0, 0, 102, 256);
+        cc->SetSourceColour(kBlue, 1.0);
+        cc->Fill();
+    }
+    Write(*edged, "16,20,24,32,40,48,64,256", "default.ico");
     std::vector<std::string> assemble = {"icotool", "-c", "-o", dir / "icotool.ico"};
     for (const char* size : {"16", "20", "24", "32", "40", "48", "64", "256"}) {
         std::string png = dir / (std::string(size) + ".png");
