@@ -317,6 +317,8 @@ void cDesign::HandSelectionToHistory() {
     history_->DropRedoStates();
     const int32_t at = IndexOf(kBaseIconKey);
     const auto first = selectedIcons_->Count() > 0 ? LayerOf(*selectedIcons_, 0) : nullptr;
+    // States share stored clones: one new base layer per old one keeps them shared.
+    std::vector<std::pair<std::shared_ptr<cSVGItem>, std::shared_ptr<cSVGItem>>> made;
     for (const Variant& stored : history_->States()) {
         auto state = std::dynamic_pointer_cast<cHistory>(stored.ToObject());
         if (!state) continue;
@@ -325,13 +327,17 @@ void cDesign::HandSelectionToHistory() {
         std::shared_ptr<cSVGItem> then = had >= 0 ? LayerOf(layers, had) : nullptr;
         if (had >= 0) layers.RemoveAt(had);
         if (at < 0 || !first) continue;
+        auto it = std::find_if(made.begin(), made.end(), [&](const auto& m) { return m.first == then; });
         std::shared_ptr<cSVGItem> base;
-        if (then) {
+        if (it != made.end()) {
+            base = it->second;
+        } else if (then) {
             base = BaseLayerOf(*first, then.get());
             if (then->Filter() != FilterMode::Unchanged) base->Filter(then->Filter());
         } else {
             base = LayerAt(at)->Clone();
         }
+        if (it == made.end()) made.emplace_back(then, base);
         layers.Add(Variant(base), kBaseIconKey, had >= 0 ? had : std::min(at, layers.Count()));
     }
     if (redo) HistoryChanged.Raise();
@@ -344,11 +350,32 @@ void cDesign::SaveState() {
     auto state = std::make_shared<cHistory>();
     state->UseOpacityAllLayers = useGlobalOpacity_;
     state->OpacityAllLayers = globalOpacity_;
-    for (int32_t i = 0; i < LayerCount(); ++i) state->Layers->Add(Variant(LayerAt(i)->Clone()), KeyAt(i));
+    // A layer that did not change since the state the design was stored as or restored from keeps that
+    // state's clone.
+    const auto previous = std::dynamic_pointer_cast<cHistory>(history_->CurrentState().ToObject());
+    for (int32_t i = 0; i < LayerCount(); ++i) {
+        auto layer = LayerAt(i);
+        std::shared_ptr<cSVGItem> clone = previous ? StoredCloneOf(*previous->Layers, i, *layer) : nullptr;
+        state->Layers->Add(Variant(clone ? std::move(clone) : layer->Clone()), KeyAt(i));
+    }
     history_->SaveState(Variant(state));
     historyPending_ = false;
     designChanged_ = LayerCount() > 0 && history_->UndoEnabled();
     HistoryChanged.Raise();
+}
+
+std::shared_ptr<cSVGItem> cDesign::StoredCloneOf(const KeyedCollection& stored, int32_t index,
+                                                 const cSVGItem& layer) const {
+    // Mostly at the same place; else wherever a clone of this layer is.
+    if (index < stored.Count()) {
+        auto same = LayerOf(stored, index);
+        if (same->LayerUid() == layer.LayerUid()) return layer.SameAsStoredClone(*same) ? same : nullptr;
+    }
+    for (int32_t i = 0; i < stored.Count(); ++i) {
+        auto clone = LayerOf(stored, i);
+        if (clone->LayerUid() == layer.LayerUid() && layer.SameAsStoredClone(*clone)) return clone;
+    }
+    return nullptr;
 }
 
 void cDesign::SetHistory(int32_t Action) {

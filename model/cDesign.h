@@ -183,8 +183,9 @@ public:
     // A created layer's first snapshot is still due; SaveState clears it.
     bool HistoryPending() const { return historyPending_; }
     void HistoryPending(bool value) { historyPending_ = value; }
-    // Stores a snapshot of the opacity pair and clones of all layers; sets DesignChanged to (layers
-    // exist and undo is possible); raises HistoryChanged.
+    // Stores a snapshot of the opacity pair and clones of all layers (of a layer that did not change
+    // since the current state, that state's clone); sets DesignChanged to (layers exist and undo is
+    // possible); raises HistoryChanged.
     void SaveState();
     // 0 redo, 1 undo: the layers are rebuilt from that state (effect layers regenerated, those whose
     // symbol is gone dropped), the top layer becomes current; 2 clears the history and stores the
@@ -205,6 +206,10 @@ private:
     std::shared_ptr<cSVGItem> LayerOf(const KeyedCollection& c, int32_t index) const;
     // UpdateSelection's step outside a template load.
     void HandSelectionToHistory();
+    // The clone among stored (a state's layers) that a clone of layer, at index in the design, would
+    // equal; nullptr when there is none.
+    std::shared_ptr<cSVGItem> StoredCloneOf(const KeyedCollection& stored, int32_t index,
+                                            const cSVGItem& layer) const;
     void RaiseLayersChanged();
     // Puts the layer at index under newKey at the same position; the layers linked to it by its old
     // key are pointed at the new one.

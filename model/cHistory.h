@@ -1,5 +1,7 @@
 #pragma once
-// One snapshot of a whole design: the opacity pair and clones of all layers under their keys.
+// One snapshot of a whole design: the opacity pair and clones of all layers under their keys. A stored
+// clone is never changed: states share the clone of a layer that did not change between them, and a
+// state whose layer must differ gets another clone in its own Layers.
 #include <cstdint>
 #include <memory>
 

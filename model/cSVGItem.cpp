@@ -50,7 +50,7 @@ bool IsNumericId(const Variant& id) {
 
 cSVGItem::cSVGItem() : colorItem_(std::make_shared<cColorItem>()), bag_(NewJsonObject()) {
     NewLayerUid();
-    SetBytes({});
+    SetBytes(Bytes());
 }
 
 void cSVGItem::NewLayerUid() {
@@ -70,9 +70,16 @@ cSVGItem::~cSVGItem() = default;
 void cSVGItem::Init(Variant ID, const Bytes& B, std::string FriendlyName, std::shared_ptr<cColorItem>& ColorItem,
                     bool Visible, int32_t Filter, int32_t FillOptions, std::string_view Settings,
                     bool RefreshColorItem, std::shared_ptr<const PathData> ClipIPath) {
+    InitShared(std::move(ID), std::make_shared<const Bytes>(B), std::move(FriendlyName), ColorItem, Visible, Filter,
+               FillOptions, Settings, RefreshColorItem, std::move(ClipIPath));
+}
+
+void cSVGItem::InitShared(Variant ID, std::shared_ptr<const Bytes> B, std::string FriendlyName,
+                          std::shared_ptr<cColorItem>& ColorItem, bool Visible, int32_t Filter, int32_t FillOptions,
+                          std::string_view Settings, bool RefreshColorItem, std::shared_ptr<const PathData> ClipIPath) {
     clipIPath_ = std::move(ClipIPath);
     id_ = std::move(ID);
-    SetBytes(B);
+    SetBytes(std::move(B));
     fillOptions_ = FillOptions;
     friendlyName_ = std::move(FriendlyName);
     if (!ColorItem) ColorItem = std::make_shared<cColorItem>();
@@ -91,11 +98,11 @@ void cSVGItem::Init(Variant ID, const Bytes& B, std::string FriendlyName, std::s
 std::shared_ptr<cSVGItem> cSVGItem::Clone(bool RefreshColorItem) const {
     auto copy = std::make_shared<cSVGItem>();
     auto item = colorItem_->Clone();
-    copy->Init(id_, svgBytes_, friendlyName_, item, visible_, filter_, fillOptions_, Settings(), RefreshColorItem,
-               clipIPath_);
+    copy->InitShared(id_, svgBytes_, friendlyName_, item, visible_, filter_, fillOptions_, Settings(),
+                     RefreshColorItem, clipIPath_);
     copy->TakeIdentity(*this);
     // The same bytes: what was drawn from the one serves the other.
-    if (copy->svgBytes_ == svgBytes_) {
+    if (copy->svgBytes_ == svgBytes_ || *copy->svgBytes_ == *svgBytes_) {
         copy->bytesRevision_ = bytesRevision_;
         Memo();
         copy->memo_ = memo_;
@@ -105,14 +112,28 @@ std::shared_ptr<cSVGItem> cSVGItem::Clone(bool RefreshColorItem) const {
 
 void cSVGItem::RestoreFrom(const cSVGItem& saved) {
     auto item = saved.colorItem_->Clone();
-    Init(saved.id_, saved.svgBytes_, saved.friendlyName_, item, saved.visible_, saved.filter_, saved.fillOptions_,
-         saved.Settings(), false, saved.clipIPath_);
+    InitShared(saved.id_, saved.svgBytes_, saved.friendlyName_, item, saved.visible_, saved.filter_,
+               saved.fillOptions_, saved.Settings(), false, saved.clipIPath_);
     TakeIdentity(saved);
     // The same bytes as before: what was drawn from them serves again.
     if (saved.memo_) {
         bytesRevision_ = saved.bytesRevision_;
         memo_ = saved.memo_;
     }
+}
+
+bool cSVGItem::SameAsStoredClone(const cSVGItem& stored) const {
+    // What Clone takes over, compared exactly (an ID's type too); the bag by its text, as Clone copies it.
+    auto sameColour = [](const cColorItem& a, const cColorItem& b) {
+        return a.r() == b.r() && a.G() == b.G() && a.B() == b.B() && a.H() == b.H() && a.s() == b.s() &&
+               a.l() == b.l();
+    };
+    return id_.Type() == stored.id_.Type() && id_ == stored.id_ && visible_ == stored.visible_ &&
+           filter_ == stored.filter_ && fillOptions_ == stored.fillOptions_ && clipIPath_ == stored.clipIPath_ &&
+           uid_ == stored.uid_ && effSymbolUid_ == stored.effSymbolUid_ && effBGUid_ == stored.effBGUid_ &&
+           clipIBaseUid_ == stored.clipIBaseUid_ && clipIOverlayUid_ == stored.clipIOverlayUid_ &&
+           friendlyName_ == stored.friendlyName_ && sameColour(*colorItem_, *stored.colorItem_) &&
+           (svgBytes_ == stored.svgBytes_ || *svgBytes_ == *stored.svgBytes_) && Settings() == stored.Settings();
 }
 
 void cSVGItem::ResetSVGBYtes() {
@@ -149,7 +170,7 @@ void cSVGItem::ColorItem(const cColorItem& item) {
         filter_ != FilterMode::Colorize && filter_ != FilterMode::HslShift)
         return;
 
-    std::string text = IsResource ? XML() : CairoEngine::BytesToText(svgBytes_);
+    std::string text = IsResource ? XML() : CairoEngine::BytesToText(*svgBytes_);
     std::vector<int32_t> oldColors, newColors;
     if (filter_ == FilterMode::Replace) {
         oldColors = RCOldColor()->ToIntVector();
@@ -198,7 +219,7 @@ std::string cSVGItem::XML() const {
     {
         auto cc = surface->NewContext();
         SvgRenderer renderer;
-        renderer.ParseSvg(svgBytes_);
+        renderer.ParseSvg(*svgBytes_);
         renderer.RenderSvg(*cc, 0, 0, 256, 256, 0);
     }
     return CairoEngine::BytesToText(surface->ContentBytes());

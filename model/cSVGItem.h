@@ -138,7 +138,11 @@ public:
         Init(std::move(ID), B, std::move(FriendlyName), ColorItem, Visible, Filter, FillOptions, Settings,
              RefreshColorItem, std::move(ClipIPath));
     }
+    // The clone shares the bytes (they are never changed in place, only replaced).
     std::shared_ptr<cSVGItem> Clone(bool RefreshColorItem = false) const;
+    // A clone of this layer would hold just what stored, a clone made before (of this layer or another),
+    // holds: the same bytes, names, colour item, filter, flags, bag, clip outline, identity and links.
+    bool SameAsStoredClone(const cSVGItem& stored) const;
     // Takes back everything a clone of this layer holds (bytes, names, colour item, filter, flags, the
     // bag, the clip outline), so that whoever changed the layer for a while can put it back in place.
     void RestoreFrom(const cSVGItem& saved);
@@ -178,8 +182,9 @@ public:
     // Stores the text as the SVG bytes without recolouring.
     void XML(std::string_view text);
 
-    Bytes SvgBytes() const { return svgBytes_; }
-    const Bytes& SvgBytesRef() const { return svgBytes_; }
+    Bytes SvgBytes() const { return *svgBytes_; }
+    // Valid until the layer's bytes are set anew.
+    const Bytes& SvgBytesRef() const { return *svgBytes_; }
     void SvgBytes(const Bytes& value);
 
     // Free offsets (percent) of the box an anchor places; for Pos 0 the current offsets.
@@ -300,6 +305,10 @@ private:
     // Identity and links as the other layer holds them.
     void TakeIdentity(const cSVGItem& other);
     void SetBytes(Bytes value);
+    void SetBytes(std::shared_ptr<const Bytes> value);
+    void InitShared(Variant ID, std::shared_ptr<const Bytes> B, std::string FriendlyName,
+                    std::shared_ptr<cColorItem>& ColorItem, bool Visible, int32_t Filter, int32_t FillOptions,
+                    std::string_view Settings, bool RefreshColorItem, std::shared_ptr<const PathData> ClipIPath);
     DrawMemo& Memo() const;
     // The blurred copy of the layer's raster that Blur draws at side x side, with its margin.
     std::shared_ptr<DrawingSurface> BlurredCopy(DrawingSurface& raster, int32_t side, int32_t blur,
@@ -317,7 +326,7 @@ private:
     void ReplaceColorPercentValues(std::vector<std::string>& channels, const cColorItem& item) const;
 
     Variant id_;
-    Bytes svgBytes_;
+    std::shared_ptr<const Bytes> svgBytes_; // never null
     std::string friendlyName_;
     std::shared_ptr<cColorItem> colorItem_;
     int32_t filter_ = 0;

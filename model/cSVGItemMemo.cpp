@@ -66,7 +66,9 @@ struct cSVGItem::DrawMemo {
 
 void cSVGItem::Touch() { revision_ = NextRevision(); }
 
-void cSVGItem::SetBytes(Bytes value) {
+void cSVGItem::SetBytes(Bytes value) { SetBytes(std::make_shared<const Bytes>(std::move(value))); }
+
+void cSVGItem::SetBytes(std::shared_ptr<const Bytes> value) {
     svgBytes_ = std::move(value);
     Touch();
     bytesRevision_ = revision_;
@@ -80,7 +82,7 @@ cSVGItem::DrawMemo& cSVGItem::Memo() const {
 const std::string& cSVGItem::BytesHash() const {
     DrawMemo& m = Memo();
     if (m.hashOf != bytesRevision_ || m.hash.empty()) {
-        m.hash = CryptService::HashBytesToText(std::span<const uint8_t>(svgBytes_.data(), svgBytes_.size()),
+        m.hash = CryptService::HashBytesToText(std::span<const uint8_t>(svgBytes_->data(), svgBytes_->size()),
                                                HashAlgorithm::Sha1);
         m.hashOf = bytesRevision_;
     }
@@ -104,7 +106,7 @@ void cSVGItem::InnerDimensions(DrawingSurface* surface, int32_t W, int32_t H, do
         surface = own.get();
     }
     double zoom = 1;
-    modPixelOps::GetInnerDimensions(*surface, svgBytes_, left, top, right, bottom, zoom, angle, false);
+    modPixelOps::GetInnerDimensions(*surface, *svgBytes_, left, top, right, bottom, zoom, angle, false);
     AddNewest(Memo().margins, {bytesRevision_, W, H, angle, left, top, right, bottom}, MaxMargins);
 }
 

@@ -110,7 +110,7 @@ void cSVGItem::SettingsRefresh() {
     if (EffIsLine() && modFunctions::LineAllowed(Style(), Theme(), TextContent())) {
         const double w = EffLineWidth();
         const int side = int(std::nearbyint(w + 256));
-        auto paths = modParser::GetCairoPathsFromSVG(CairoEngine::BytesToText(svgBytes_, 65001));
+        auto paths = modParser::GetCairoPathsFromSVG(CairoEngine::BytesToText(*svgBytes_, 65001));
         if (!paths.empty()) {
             // Stroked on the square widened by w and scaled back in one transform, which the SVG
             // keeps as an attribute: the recorded paths stay in their own coordinates.
@@ -185,7 +185,7 @@ void cSVGItem::SettingsRefresh() {
             cc->Translate(0, (h + 1) * 128);
             cc->Scale(1, -h);
             SvgRenderer renderer;
-            renderer.ParseSvg(svgBytes_);
+            renderer.ParseSvg(*svgBytes_);
             renderer.RenderSvg(*cc, 0, 0, 256, 256, 0);
         }
         SetBytes(surface->ContentBytes());

@@ -271,7 +271,7 @@ void cSVGItem::RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, const Re
         // Vector drawing; the fill option does not apply here.
         takeClip();
         SvgRenderer renderer;
-        renderer.ParseSvg(svgBytes_);
+        renderer.ParseSvg(*svgBytes_);
         if (P != 100) CC.PushGroup(DrawingSurface::ContentColourAlpha);
         if (mirror || gradient) {
             if (gradient) {

@@ -20,6 +20,8 @@ public:
     const std::deque<Variant>& States() const { return states_; }
     int32_t Max() const { return max_; }
     void Max(int32_t value);
+    // The state the design was last stored as or restored from; an empty value when there is none.
+    Variant CurrentState() const { return position_ > 0 ? states_[position_ - 1] : Variant(); }
     // The state one step older (undo) or newer (redo); an empty value when there is none.
     Variant PreviousState();
     Variant NextState();

@@ -2,11 +2,17 @@
 // and the undo history.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 #include "RenderHost.h"
 #include "model/LayerCodes.h"
 #include "model/cDesign.h"
+#include "model/cHistory.h"
 #include "model/cUndoRedo.h"
+#include "platform/core/Json.h"
 #include "platform/core/KeyedCollection.h"
+#include "platform/gfx/DrawingSurface.h"
 #include "tests/support/VbErrors.h"
 
 using namespace pv;
@@ -226,6 +232,128 @@ TEST_F(Design, UndoRedoAndClearKeepTheDesignChangedFlag) {
     D().SaveState();
     EXPECT_FALSE(D().History().UndoEnabled());
     EXPECT_FALSE(D().DesignChanged());
+}
+
+// States share the stored clone of every layer that did not change between them, also after the base
+// icon was handed to the history, and undo and redo over such states give back the very pixels.
+TEST_F(Design, StatesShareTheUnchangedLayersAndUndoRedoRestoresTheirPixels) {
+    D().History().Max(50);
+    host->Add("_BaseIco", Named("base", R"({"Width":200,"Height":200})"));
+    host->Add("a", MakeLayer(RectSvg(0, 0, 60, 60, "#ff0000")));
+    auto b = MakeLayer(RectSvg(176, 0, 80, 80, "#00ff00"));
+    b->XML(b->XML()); // in the form a recolour rewrites
+    host->Add("b", b);
+    host->Add("c", MakeLayer(RectSvg(128, 128, 128, 128, "#0000ff"), R"({"GradStops":[{"Offset":0,"Color":255,"Alpha":1}]})"));
+    D().SetHistory(2);
+    auto layers = [&] {
+        std::vector<std::shared_ptr<cSVGItem>> l;
+        for (int32_t i = 0; i < D().LayerCount(); ++i) l.push_back(D().LayerAt(i));
+        return l;
+    };
+    auto pixels = [](const std::vector<std::shared_ptr<cSVGItem>>& l) { return Draw(l, 128)->EncodePng(); };
+    // The stored clones of the state n steps back, by key.
+    auto stored = [&](size_t n) {
+        auto state = std::dynamic_pointer_cast<cHistory>(D().History().States().at(n).ToObject());
+        std::map<std::string, const cSVGItem*> clones;
+        for (int32_t i = 0; i < state->Layers->Count(); ++i)
+            clones[state->Layers->KeyAt(i)] = dynamic_cast<const cSVGItem*>(state->Layers->ItemAt(i).ToObject().get());
+        return clones;
+    };
+    // Each change touches one layer; the held stop list and colour item change it without its setters.
+    auto stops = D().Layer("c")->GradStops();
+    struct Step {
+        const char* what;
+        const char* changed;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps = {
+        {"a move", "a", [&] { D().Layer("a")->OffSetx(20); }},
+        {"a recolour", "b", [&] {
+             cColorItem red;
+             red.Color(0x0000FF);
+             D().Layer("b")->Filter(FilterMode::SingleColour);
+             D().Layer("b")->ColorItem(red);
+         }},
+        {"a stop of a list held since", "c", [&] { stops->Add(Variant(NewJsonObject()), {}, -1); }},
+        {"the colour item in place", "a", [&] { D().Layer("a")->ColorItem()->Color(0x123456); }},
+        {"hiding", "b", [&] { D().Layer("b")->Visible(false); }},
+    };
+    std::vector<Bytes> drawn{pixels(layers())};
+    // The layers but the base (on top), as they were in each state.
+    std::vector<std::vector<std::shared_ptr<cSVGItem>>> kept;
+    auto belowBase = [&] {
+        std::vector<std::shared_ptr<cSVGItem>> l;
+        for (int32_t i = 1; i < D().LayerCount(); ++i) l.push_back(D().LayerAt(i)->Clone());
+        return l;
+    };
+    kept.push_back(belowBase());
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const auto before = stored(0);
+        step.change();
+        D().SaveState();
+        const auto after = stored(0);
+        for (const auto& [key, clone] : after) {
+            if (key == step.changed) EXPECT_NE(clone, before.at(key)) << key;
+            else EXPECT_EQ(clone, before.at(key)) << key << " is shared";
+        }
+        drawn.push_back(pixels(layers()));
+        kept.push_back(belowBase());
+    }
+    EXPECT_NE(drawn[0], drawn[1]);
+    EXPECT_NE(drawn[1], drawn[2]);
+    // Undo to the first state and redo to the last: each state drawn as it was.
+    for (size_t k = drawn.size() - 1; k-- > 0;) {
+        D().SetHistory(1);
+        EXPECT_EQ(pixels(layers()), drawn[k]) << "undone to state " << k;
+    }
+    EXPECT_EQ(D().Layer("a")->ColorItem()->Color(), -1);
+    EXPECT_EQ(D().Layer("c")->GradStops()->Count(), 1);
+    for (size_t k = 1; k < drawn.size(); ++k) {
+        D().SetHistory(0);
+        EXPECT_EQ(pixels(layers()), drawn[k]) << "redone to state " << k;
+    }
+    EXPECT_EQ(D().Layer("a")->ColorItem()->Color(), 0x123456);
+    EXPECT_EQ(D().Layer("c")->GradStops()->Count(), 2);
+    // A change after a step back shares the restored state's clones.
+    D().SetHistory(1);
+    const auto restored = stored(1);
+    D().Layer("b")->Opacity(50);
+    D().SaveState();
+    EXPECT_EQ(stored(0).at("a"), restored.at("a"));
+    EXPECT_EQ(stored(0).at("_BaseIco"), restored.at("_BaseIco"));
+    EXPECT_NE(stored(0).at("b"), restored.at("b"));
+    drawn.back() = pixels(layers());
+    kept.back() = belowBase();
+
+    // The base icon handed over: every state shows it, the states that shared a base layer still share
+    // one, and the other layers' clones stay as they were.
+    std::vector<std::map<std::string, const cSVGItem*>> old;
+    for (size_t n = 0; n < D().History().States().size(); ++n) old.push_back(stored(n));
+    auto icon = MakeLayer(RectSvg(32, 32, 192, 192, "#ffff00"), "{}", -1, 2, Variant(9));
+    D().SelectedIcons().Add(Variant(icon), "icon9");
+    D().UpdateSelection(false);
+    const size_t states = D().History().States().size();
+    ASSERT_EQ(states, drawn.size());
+    for (size_t n = 0; n < states; ++n) {
+        const auto now = stored(n);
+        for (const char* key : {"a", "b", "c"}) EXPECT_EQ(now.at(key), old[n].at(key)) << key << " in state " << n;
+        EXPECT_EQ(now.at("_BaseIco")->ID().ToInt(), 9);
+        if (n > 0) EXPECT_EQ(now.at("_BaseIco"), stored(n - 1).at("_BaseIco")) << "one base layer in all states";
+    }
+    const auto base = D().Layer("_BaseIco")->Clone();
+    for (size_t n = 0; n < states; ++n) {
+        std::vector<std::shared_ptr<cSVGItem>> expected{base};
+        for (const auto& l : kept[states - 1 - n]) expected.push_back(l);
+        if (n > 0) D().SetHistory(1);
+        EXPECT_EQ(pixels(layers()), pixels(expected)) << "state " << n << " back, with the new base icon";
+    }
+    for (size_t n = states - 1; n-- > 0;) {
+        D().SetHistory(0);
+        std::vector<std::shared_ptr<cSVGItem>> expected{base};
+        for (const auto& l : kept[states - 1 - n]) expected.push_back(l);
+        EXPECT_EQ(pixels(layers()), pixels(expected)) << "redone to " << n << " back";
+    }
 }
 
 TEST_F(Design, RestoreRegeneratesEffectsAndNoListenerStoresAHalfRestoredDesign) {
