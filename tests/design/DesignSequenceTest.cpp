@@ -167,9 +167,6 @@ const HeldBack kHeldBack[] = {
      [](const Situation& s) {
          return s.step.op == Op::ClipWithForm && s.row >= 0 && IsEffect(*s.design.LayerAt(s.row));
      }},
-    {"loading a template with an outlined layer raises an XML parse error (the outline is traced from an "
-     "empty drawing)",
-     [](const Situation& s) { return s.step.op == Op::LoadTemplate && s.templateOutline; }},
 };
 // ----
 
