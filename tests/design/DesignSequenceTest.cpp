@@ -163,10 +163,6 @@ const HeldBack kHeldBack[] = {
                  if (s.design.KeyAt(i) == s.design.KeyAt(j)) return true;
          return false;
      }},
-    {"a form clip given to a glow or wall-shadow layer is replaced by its symbol's at the layer's next rebuild",
-     [](const Situation& s) {
-         return s.step.op == Op::ClipWithForm && s.row >= 0 && IsEffect(*s.design.LayerAt(s.row));
-     }},
 };
 // ----
 
