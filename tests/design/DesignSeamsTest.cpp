@@ -1,8 +1,9 @@
 // What the design tells and the view shows, at the places where a change used to leave a panel, a row
 // thumbnail, an effect layer or the history behind: the clip with icon and the effect layers made from
 // the clipped layer, the canvas colour chosen on the settings tab, the opacity panel after the effect
-// editors, the gradient in a row's thumbnail, the history after a selection hand-over, and a row
-// selection that must leave the layer as it is.
+// editors, the gradient in a row's thumbnail, the history after a selection hand-over, a row
+// selection that must leave the layer as it is, and the form clip offered on an effect layer only where
+// its rebuild keeps it.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // Templates from the design view: the thumbnail, the save dialog opened below the "Save" item and
-// pre-filled with the template last saved or loaded, a save that leaves the history alone, and a
-// loaded template taken over as the design.
+// pre-filled with the template last saved or loaded, a save that leaves the history alone, a
+// loaded template taken over as the design, and outlined effect layers loaded as saved.
 #include <gtest/gtest.h>
 
 #include <string>
