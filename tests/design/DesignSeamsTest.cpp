@@ -2,7 +2,8 @@
 // thumbnail, an effect layer or the history behind: the clip with icon and the effect layers made from
 // the clipped layer or clipped themselves, the copy of a key it takes as source, the canvas colour chosen
 // on the settings tab, the opacity panel after the effect editors, the gradient in a row's thumbnail, the
-// history after a selection hand-over, and a row selection that must leave the layer as it is.
+// history after a selection hand-over, a row selection that must leave the layer as it is, and the form
+// clip offered on an effect layer only where its rebuild keeps it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -399,6 +400,78 @@ TEST_F(DesignSeams, SelectingARowLeavesTheLayerAsItIsAndStoresNothing) {
     EXPECT_EQ(Design().LayerAt(0)->Opacity(), 50);
     EXPECT_EQ(Snapshots(), before + 1);
     EXPECT_EQ(view->Opacity1->Opacity(), 50);
+}
+
+} // namespace
+
+namespace {
+
+// The design drawn at 256 x 256: how many of its pixels have some alpha.
+int CoveredPixels(cDesign& design) {
+    auto s = DrawingSurface::NewImage(256, 256);
+    {
+        auto cc = s->NewContext();
+        RenderDesign(design, *cc, 256, 256, RenderOptions{});
+    }
+    int n = 0;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            n += At(*s, x, y).a > 0;
+    return n;
+}
+
+// A glow or wall shadow takes its form clip from its symbol at each rebuild, so the command is not offered
+// there (a clip given to a glow went at its next rebuild); a long shadow or mirroring keeps the clip it is
+// given through rebuilds, undo and redo.
+TEST_F(DesignSeams, AFormClipIsOfferedOnlyForEffectLayersThatKeepIt) {
+    struct Case {
+        const char* effect;
+        bool offered;
+        int unclipped, clipped; // pixels of the drawing with some alpha: without and with the effect's clip
+    };
+    const Case cases[] = {
+        {"Glow", false, 0, 0},
+        {"WallShadow", false, 0, 0},
+        {"ShadowLong", true, 0, 0},
+        {"Mirroring", true, 23040, 22049},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.effect);
+        Design().ClearLayers();
+        AddImageLayer("10", "Square");
+        Select(0);
+        WhenDialogOpens();
+        view->RunEffectsMenuEntry(c.effect);
+        ASSERT_EQ(Design().LayerCount(), 2);
+        auto effect = Design().LayerAt(1);
+        Select(1);
+        view->SetCanvasToolbarStates();
+        auto item = Item(*view->tbarCanvas2, "ClipWithForm");
+        EXPECT_EQ(item->Widget().Enabled(), c.offered);
+        if (!c.offered) continue;
+        // A long shadow without a background to fall on draws nothing here; its clip is followed all the same.
+        const bool drawn = c.clipped > 0;
+        if (drawn) EXPECT_EQ(CoveredPixels(Design()), c.unclipped);
+
+        GConfig()->ClipSettings(R"({"ClipX":0,"ClipY":0,"ClipDX":0.5,"ClipDY":1})");
+        item->Checked(true);
+        WhenDialogOpens();
+        view->tbarCanvas2_Click(item);
+        ASSERT_TRUE(effect->ClipExists());
+        const int clipped = drawn ? CoveredPixels(Design()) : 0;
+        EXPECT_EQ(clipped, c.clipped);
+
+        // The symbol's change rebuilds the effect layer; its clip stays.
+        Select(0);
+        view->UpdateShadow();
+        EXPECT_TRUE(effect->ClipExists());
+        if (drawn) EXPECT_EQ(CoveredPixels(Design()), clipped);
+        view->SetHistory(1);
+        view->SetHistory(0);
+        EXPECT_TRUE(Design().LayerAt(1)->ClipExists());
+        if (drawn) EXPECT_EQ(CoveredPixels(Design()), clipped) << "undo then redo";
+    }
+    EXPECT_EQ(errors, std::vector<std::string>{});
 }
 
 } // namespace

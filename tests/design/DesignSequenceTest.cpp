@@ -6,8 +6,7 @@
 // show the layers; the Undo and Redo items follow the history; undo then redo, and a template saved and
 // loaded again, give back the same pixels.
 //
-// Reproducible: PV_DESIGN_SEED picks the seed (else a fixed one), PV_DESIGN_STEPS the number of steps;
-// PV_DESIGN_HOLD_BACK=0 also plays the steps held back below, PV_DESIGN_PLAY=2,5 those of these entries.
+// Reproducible: PV_DESIGN_SEED picks the seed (else a fixed one), PV_DESIGN_STEPS the number of steps.
 // A failing run prints its seed and the steps up to the failure.
 #include <gtest/gtest.h>
 
@@ -133,36 +132,12 @@ struct Row {
     int madeFor = 0;
     std::string name;
     int32_t effType = 0;
-    bool outline = false;
 };
 
 bool IsEffect(const cSVGItem& l) {
     return l.EffType() != EffType::None;
 }
 
-// ---- Held back while the design view still has these faults: the generator leaves out a step that one
-// of them would fail. Delete an entry once its mend is in; delete the table when it is empty. ----
-struct Situation {
-    const Step& step;
-    const cDesign& design;
-    int row;                // the row the step acts on, -1 for none
-    std::string elementKey; // the key an added element would take
-    bool templateGlow = false, templateOutline = false; // what the template a load would take holds
-};
-struct HeldBack {
-    const char* fault;
-    bool (*applies)(const Situation&);
-};
-const HeldBack kHeldBack[] = {
-    {"a form clip given to a glow or wall-shadow layer is replaced by its symbol's at the layer's next rebuild",
-     [](const Situation& s) {
-         return s.step.op == Op::ClipWithForm && s.row >= 0 && IsEffect(*s.design.LayerAt(s.row));
-     }},
-    {"loading a template with an outlined layer raises an XML parse error (the outline is traced from an "
-     "empty drawing)",
-     [](const Situation& s) { return s.step.op == Op::LoadTemplate && s.templateOutline; }},
-};
-// ----
 
 int EnvInt(const char* name, int fallback) {
     const char* v = std::getenv(name);
@@ -335,7 +310,7 @@ class DesignSequence : public ShownViewFixture {
         for (int i = 0; i < Design().LayerCount(); ++i) {
             auto l = Design().LayerAt(i);
             const Tag* t = TagOf(l.get());
-            rows.push_back({t ? t->uid : 0, t ? t->madeFor : 0, l->FriendlyName(), l->EffType(), l->EffIsLine()});
+            rows.push_back({t ? t->uid : 0, t ? t->madeFor : 0, l->FriendlyName(), l->EffType()});
         }
         return rows;
     }
@@ -374,15 +349,6 @@ class DesignSequence : public ShownViewFixture {
 
     // ---- driving the view ----
     std::mt19937 rng_;
-    bool holdBack_ = EnvInt("PV_DESIGN_HOLD_BACK", 1) != 0; // 0: every step, the known faults too
-    // Entries of the held-back table (counted from 1) whose steps are played all the same.
-    std::set<int> played_ = [] {
-        std::set<int> played;
-        std::istringstream list(std::getenv("PV_DESIGN_PLAY") ? std::getenv("PV_DESIGN_PLAY") : "");
-        for (std::string n; std::getline(list, n, ',');)
-            if (!n.empty()) played.insert(std::atoi(n.c_str()));
-        return played;
-    }();
     int Rand(int n) { return n <= 0 ? 0 : int(rng_() % uint32_t(n)); }
 
     cwToolBarItem* LayerItem(const char* key) { return cvIconDesignView::ToolItem(*view->tbarLayers, key); }
@@ -436,42 +402,26 @@ class DesignSequence : public ShownViewFixture {
 
     Step Generate() {
         Step s;
-        for (;;) {
-            int total = 0;
-            for (const Weighted& w : kWeights) total += w.weight;
-            int pick = Rand(total);
-            for (const Weighted& w : kWeights) {
-                if (pick < w.weight) {
-                    s.op = w.op;
-                    break;
-                }
-                pick -= w.weight;
+        int total = 0;
+        for (const Weighted& w : kWeights) total += w.weight;
+        int pick = Rand(total);
+        for (const Weighted& w : kWeights) {
+            if (pick < w.weight) {
+                s.op = w.op;
+                break;
             }
-            // The design stays small: at its largest, a step that would add a layer deletes one.
-            const bool adds = s.op == Op::AddElement || s.op == Op::AddText || s.op == Op::CopyPaste ||
-                              s.op == Op::Paste || s.op == Op::Duplicate || s.op == Op::Effect;
-            if (adds && Design().LayerCount() >= kMostLayers) s.op = Op::Delete;
-            s.row = Rand(64);
-            s.other = Rand(64);
-            s.entry = kEffectEntries[Rand(5)];
-            s.ok = Rand(3) != 0;
-            s.change = Rand(2) != 0;
-            const int count = Design().LayerCount();
-            const int elements = view->vlstOverlays->ListCount();
-            auto element = elements ? view->GetOverlayItem(s.other % elements) : nullptr;
-            Situation here{s, Design(), count ? s.row % count : -1,
-                           element ? element->ID().ToString() : std::string()};
-            if (!templateNames_.empty()) {
-                for (const Row& r : templates_[templateNames_[s.other % templateNames_.size()]].first) {
-                    here.templateGlow |= r.effType == EffType::Glow;
-                    here.templateOutline |= r.outline;
-                }
-            }
-            bool held = false;
-            for (size_t i = 0; i < std::size(kHeldBack); ++i)
-                held |= holdBack_ && !played_.count(int(i) + 1) && kHeldBack[i].applies(here);
-            if (!held) return s;
+            pick -= w.weight;
         }
+        // The design stays small: at its largest, a step that would add a layer deletes one.
+        const bool adds = s.op == Op::AddElement || s.op == Op::AddText || s.op == Op::CopyPaste ||
+                          s.op == Op::Paste || s.op == Op::Duplicate || s.op == Op::Effect;
+        if (adds && Design().LayerCount() >= kMostLayers) s.op = Op::Delete;
+        s.row = Rand(64);
+        s.other = Rand(64);
+        s.entry = kEffectEntries[Rand(5)];
+        s.ok = Rand(3) != 0;
+        s.change = Rand(2) != 0;
+        return s;
     }
 
     // The newest stored state when a command left a change the history stores with the next one.

@@ -104,6 +104,9 @@ TEST_F(EnabledStates, EachStateEnablesItsSet) {
          std::string("Save Minus DeleteAll ArrowDown ArrowUp | Text Shapes ClipWithForm ClipWithIcon FillOptions "
                      "Pipette | ") +
              kPanel},
+        {"a glow", middle({"b", "b", R"({"EffType":5})"}), 1,
+         std::string("Save Minus DeleteAll ArrowDown ArrowUp | Text Shapes ClipWithIcon FillOptions Pipette | ") +
+             kPanel},
         {"a wall shadow", middle({"b", "b", R"({"EffType":2})"}), 1,
          std::string("Save Minus DeleteAll ArrowDown ArrowUp | Text Shapes ClipWithIcon FillOptions Pipette | ") +
              kPanel},

@@ -1,6 +1,6 @@
 // Templates from the design view: the thumbnail, the save dialog opened below the "Save" item and
-// pre-filled with the template last saved or loaded, a save that leaves the history alone, and a
-// loaded template taken over as the design.
+// pre-filled with the template last saved or loaded, a save that leaves the history alone, a
+// loaded template taken over as the design, and outlined effect layers loaded as saved.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +12,8 @@
 #include "data/cwLoadTemplate.h"
 #include "data/cwSaveTemplate.h"
 #include "data/modDB.h"
+#include "model/DesignRender.h"
+#include "model/cDesign.h"
 #include "design/cwCanvas.h"
 #include "model/cSVGItem.h"
 #include "platform/db/SqliteConnection.h"
@@ -207,6 +209,67 @@ TEST_F(Templates, LoadingSelectsTheTopLayerAndStartsTheHistoryAnew) {
     LoadTemplateNamed("");
     EXPECT_EQ(Keys(), std::vector<std::string>{"104"});
     EXPECT_TRUE(errors.empty());
+}
+
+// The design drawn at 256 x 256: its pixels with some alpha, and the ones that differ from another drawing.
+std::shared_ptr<DrawingSurface> Drawn(cDesign& design) {
+    auto s = DrawingSurface::NewImage(256, 256);
+    auto cc = s->NewContext();
+    RenderDesign(design, *cc, 256, 256, RenderOptions{});
+    return s;
+}
+int Covered(DrawingSurface& s) {
+    int n = 0;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            n += At(s, x, y).a > 0;
+    return n;
+}
+int Differing(DrawingSurface& a, DrawingSurface& b) {
+    int n = 0;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const Rgba p = At(a, x, y), q = At(b, x, y);
+            n += std::abs(p.r - q.r) > 2 || std::abs(p.g - q.g) > 2 || std::abs(p.b - q.b) > 2 ||
+                 std::abs(p.a - q.a) > 2;
+        }
+    return n;
+}
+
+// A shadow or mirroring layer is made from its symbol when the template loads; its outline was traced from
+// a drawing it did not have yet and the load failed.
+TEST_F(Templates, AnOutlinedShadowOrMirroringLoadsAsSaved) {
+    struct Case {
+        const char* effect;
+        int covered; // pixels of the 256 x 256 drawing with some alpha: the square (16384) and its effect
+    };
+    const Case cases[] = {{"WallShadow", 20704}, {"Mirroring", 23040}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.effect);
+        Design().ClearLayers();
+        AddImageLayer("101", "Star", R"({"Style":"Slimline"})", true,
+                      Svg("<path d='M64 64 H192 V192 H64 Z' fill='#2060c0'/>"));
+        Select(0);
+        WhenDialogOpens();
+        view->RunEffectsMenuEntry(c.effect);
+        ASSERT_EQ(Design().LayerCount(), 2);
+        Select(1);
+        Command("Line").Checked(true);
+        view->ToggleOutline();
+        ASSERT_TRUE(Design().LayerAt(1)->EffIsLine());
+        auto saved = Drawn(Design());
+        const std::string name = std::string("Lined ") + c.effect;
+        ASSERT_TRUE(modDB::WriteCurrentLayerList(name, "", {}, 100, false));
+
+        LoadTemplateNamed(name);
+        EXPECT_EQ(errors, std::vector<std::string>{});
+        errors.clear();
+        ASSERT_EQ(Design().LayerCount(), 2);
+        EXPECT_TRUE(Design().LayerAt(1)->EffIsLine());
+        auto loaded = Drawn(Design());
+        EXPECT_EQ(Covered(*saved), c.covered);
+        EXPECT_EQ(Differing(*saved, *loaded), 0);
+    }
 }
 
 } // namespace
