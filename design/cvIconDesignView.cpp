@@ -144,15 +144,9 @@ void cvIconDesignView::SwitchToView() {
         // The selection view has just replaced the base icon: select it and rebuild what follows its outline.
         vlstLayers->ListIndex(design_.IndexOf("_BaseIco"));
         auto base = design_.Layer("_BaseIco");
-        if (!base->ClipIOverlayKey().empty() || base->EffIsLine()) {
-            base->SettingsRefresh();
-            vlstLayers->Widget().Refresh();
-        }
+        if (!base->ClipIOverlayKey().empty() || base->EffIsLine()) design_.RefreshLayer(*base);
         const std::string effectKey = design_.EffectKeyBySymbolKey("_BaseIco");
-        if (!effectKey.empty() && design_.HasLayer(effectKey)) {
-            design_.Layer(effectKey)->SettingsRefresh();
-            vlstLayers->Widget().Refresh();
-        }
+        if (!effectKey.empty() && design_.HasLayer(effectKey)) design_.RefreshLayer(*design_.Layer(effectKey));
     }
     SetDesignPanelSizes();
     formView.ShowView(ViewName(), "", -1);

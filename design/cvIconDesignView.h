@@ -292,6 +292,9 @@ public:
     void UpdateSymbolOfEffect();
     void UpdateClipWithIcon(bool& DoRefresh);
     void UpdateShadow();
+    // The selected row's layer changed its settings: the design rebuilds its linked layers and tells the
+    // views; with Record one undo state. Without a selected row only the canvas and the state.
+    void SelectedLayerEdited(bool Record);
 
     // ---- effect and clip commands ----
     void AddGlowEffect();
@@ -406,6 +409,8 @@ public:
     // ---- what the design tells ----
     // A layer's properties or drawing changed: its row (thumbnail) and the canvas are drawn anew.
     void DesignLayerChanged(const std::string& Key);
+    // Layers came, went or moved: the list's count, the list and the canvas.
+    void DesignLayersChanged(int32_t Count);
     // A layer's own opacity changed: the canvas, and the opacity panel while it shows that layer's.
     void DesignLayerOpacityChanged(const std::shared_ptr<cSVGItem>& Layer);
 

@@ -147,8 +147,7 @@ void cvIconDesignView::ReleaseOnCanvas() {
     CanvasPointer(HandPointer);
     IsUpdating = false;
     UpdateSymbolOfEffect();
-    UpdateShadow();
-    Canvas->Widget().Refresh();
+    SelectedLayerEdited(false);
 }
 
 void cvIconDesignView::CanvasKey(int KeyCode, int Shift) {
@@ -175,11 +174,9 @@ void cvIconDesignView::CanvasKey(int KeyCode, int Shift) {
     layer->SetNewOffSet();
     IsUpdating = true;
     ShowPlacementOf(*layer);
-    UpdateShadow();
     UpdateSymbolOfEffect();
-    Canvas->Widget().Refresh();
     // Every key-down, auto-repeat included, is an undo step.
-    SaveHistoryState();
+    SelectedLayerEdited(true);
     IsUpdating = false;
 }
 

@@ -203,7 +203,6 @@ void cvIconDesignView::AddShapeLayer() {
     const int32_t selected = SelectedRow();
     const int32_t row = design_.AddLayer(layer, key, selected < 0 ? -1 : selected + 1);
     vlstLayers->ListCount(design_.LayerCount());
-    Canvas->Widget().Refresh();
     Refresh();
     SelectAndLoadRow(row);
     HistoryPending(true);
@@ -308,7 +307,6 @@ void cvIconDesignView::DeleteAllLayers() {
     design_.GlobalOpacity(FullOpacity);
     design_.UseGlobalOpacity(false);
     Opacity1->OptionLayer(ScopeCurrentLayer);
-    Canvas->Widget().Refresh();
     SetHistory(2);
     Refresh();
 }
@@ -344,7 +342,6 @@ void cvIconDesignView::DeleteSelectedLayer() {
         Opacity1->OptionLayer(ScopeCurrentLayer);
         Refresh();
     }
-    Canvas->Widget().Refresh();
     SaveHistoryState();
 }
 
@@ -354,13 +351,8 @@ void cvIconDesignView::MoveSelectedLayer(int32_t By) {
     const int32_t target = row + By;
     // The bar's states keep the target inside the design; a stray click moves nothing.
     if (target < 0 || target >= design_.LayerCount()) return;
-    const std::string key = design_.KeyAt(row);
-    const auto layer = design_.LayerAt(row);
-    design_.RemoveLayerAt(row);
-    design_.AddLayer(layer, key, target);
-    vlstLayers->ListCount(design_.LayerCount());
+    design_.MoveLayer(row, target);
     SelectAndLoadRow(target);
-    Canvas->Widget().Refresh();
     Refresh();
     SaveHistoryState();
 }
@@ -374,7 +366,7 @@ void cvIconDesignView::ToggleOverlayUse() {
     if (SelectedRow() < 0 || !layer) return;
     layer->UseAsOverlay(!layer->UseAsOverlay());
     RekeyOverlayLayer();
-    vlstLayers->Widget().Refresh();
+    design_.NotifyLayerChanged(design_.KeyOf(layer.get()));
 }
 
 void cvIconDesignView::ShowLoadTemplate(WidgetCore& Anchor) {

@@ -226,7 +226,6 @@ void cvIconDesignView::AddEffectLayer(int32_t Type) {
     const int32_t effectRow = design_.AddLayer(effect->Clone(false), key, row + 1);
     vlstLayers->ListCount(design_.LayerCount());
     if (kind.Type == EffType::LongShadow) {
-        Canvas->Widget().Refresh();
         vlstLayers->ListIndex(effectRow);
         Refresh();
     } else {
@@ -307,11 +306,9 @@ void cvIconDesignView::ToggleOutline() {
         layer.ResetSVGBYtes();
         layer.ColorItem(*layer.ColorItem()->Clone());
     }
-    UpdateShadow();
     SetLayersToolbarStates();
-    RedrawListAndCanvas();
     FocusCanvas();
-    SaveHistoryState();
+    SelectedLayerEdited(true);
 }
 
 void cvIconDesignView::EndFormClip(cSVGItem& layer) {

@@ -267,7 +267,6 @@ void cvIconDesignView::AddSelectedElement() {
     vlstLayers->ListCount(design_.LayerCount());
     vlstLayers->Widget().SetFocus();
     vlstLayers->ListIndex(0); // its Click makes the new layer the current one
-    Canvas->Widget().Refresh();
     Refresh();
     SaveHistoryState();
 }
@@ -328,7 +327,6 @@ void cvIconDesignView::EndElementPress() {
     const int32_t landed =
         design_.AddLayer(element, element->ID().ToString(), hover >= 0 ? hover : BelowTheLastLayer);
     vlstLayers->ListCount(design_.LayerCount());
-    Canvas->Widget().Refresh();
     vlstLayers->ListIndex(landed);
     CurDragItem.reset();
     vlstLayers_Click();
@@ -373,7 +371,6 @@ void cvIconDesignView::DeleteDesignElement() {
         design_.RemoveLayerAt(design_.IndexOf(layer.get()));
         vlstLayers->ListCount(design_.LayerCount());
         LoadSelectedLayer();
-        Canvas->Widget().Refresh();
     }
     SqliteConnection& cnn = *app_.Cnn;
     if (!cnn.ExecuteSql("Delete From Images Where ID = ?", {element->ID()}))
@@ -423,7 +420,7 @@ void cvIconDesignView::ReplaceLayerImage() {
     const auto& replaced = design_.CurrentLayer();
     if (replaced && replaced->EffIsLine()) {
         DesignPointer::WaitCursor wait(app_.fMain ? app_.fMain->Form.get() : nullptr);
-        replaced->SettingsRefresh();
+        design_.RefreshLayer(*replaced);
     }
     // The layers that named it follow the new key.
     if (effect && replaced) {
@@ -436,8 +433,6 @@ void cvIconDesignView::ReplaceLayerImage() {
         partner->ClipIOverlayUid(replaced->LayerUid());
         design_.RefreshLayer(*partner);
     }
-    Canvas->Widget().Refresh();
-    vlstLayers->Widget().Refresh();
     SaveHistoryState();
 }
 

@@ -284,7 +284,6 @@ void cvIconDesignView::EndLayerListPress() {
         vlstLayers->ListCount(design_.LayerCount());
         vlstLayers->ListIndex(landed);
         LoadSelectedLayer();
-        Canvas->Widget().Refresh();
         SaveHistoryState();
     } else {
         if (dragging) {
@@ -323,8 +322,7 @@ void cvIconDesignView::HandleLayerRowClick(int32_t Index) {
         layer->Theme(icon->Theme());
         layer->SvgBytes(icon->SvgBytesRef()); // a recoloured layer's colour goes onto the new drawing
         layer->FriendlyName(icon->FriendlyName());
-        if (layer->EffIsLine()) layer->SettingsRefresh();
-        UpdateShadow();
+        design_.LayerEdited(*layer, {.Redraw = layer->EffIsLine()});
         bool refreshClip = false;
         UpdateClipWithIcon(refreshClip);
     };
@@ -339,19 +337,14 @@ void cvIconDesignView::HandleLayerRowClick(int32_t Index) {
             if (auto* clipItem = ToolItem(*tbarCanvas2, "ClipWithForm")) clipItem->Checked(false);
             if (ClipForm) ClipForm->Widget().Visible(false);
         }
-        UpdateShadow();
-        SaveHistoryState();
+        design_.LayerEdited(*layer, {.Record = true});
     } else if (Between(W - EyeAt, X, W - EyeRegionEnd)) {
         layer->Visible(!layer->Visible());
-        SaveHistoryState();
+        design_.LayerEdited(*layer, {.Linked = false, .Record = true});
         SetRightPanelEnabledStates();
         SetEffectsMenuStates();
         Canvas->ShowRulerPos(layer->Visible());
-    } else {
-        return;
     }
-    vlstLayers->Widget().Refresh();
-    Canvas->Widget().Refresh();
 }
 
 // ---------------------------------------------------------------- double click and Delete

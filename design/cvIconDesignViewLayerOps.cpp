@@ -96,7 +96,6 @@ void cvIconDesignView::InsertCopy(const std::shared_ptr<cSVGItem>& source, std::
     vlstLayers->ListCount(design_.LayerCount());
     if (vlstLayers->ListIndex() == -1) vlstLayers->ListIndex(0);
     vlstLayers_Click();
-    Canvas->Widget().Refresh();
     SaveHistoryState();
 }
 
@@ -126,9 +125,7 @@ void cvIconDesignView::PasteColorSettings() {
     target->Filter(source.Filter());
     target->ColorItem(*source.ColorItem());
     vlstLayers_Click();
-    UpdateShadow();
-    Canvas->Widget().Refresh();
-    SaveHistoryState();
+    SelectedLayerEdited(true);
 }
 
 void cvIconDesignView::CollectClipCandidates(int32_t FromIndex) {
@@ -183,6 +180,16 @@ void cvIconDesignView::UpdateClipWithIcon(bool& DoRefresh) {
     if (!clipped) return;
     if (DoRefresh) clipped->ClipIOverlayID(0);
     design_.RefreshLayer(*clipped); // by object: the clipped layer may share its key with a copy
+}
+
+void cvIconDesignView::SelectedLayerEdited(bool Record) {
+    const int32_t row = SelectedRow();
+    if (row >= 0) {
+        design_.LayerEdited(*design_.LayerAt(row), {.Record = Record});
+        return;
+    }
+    Canvas->Widget().Refresh();
+    if (Record) SaveHistoryState();
 }
 
 void cvIconDesignView::UpdateShadow() {

@@ -70,8 +70,7 @@ struct Pushing {
 // ---------------------------------------------------------------- the on-canvas clip frame and the editors
 
 void cvIconDesignView::ClipForm_Changed() {
-    UpdateShadow();
-    RedrawListAndCanvas();
+    SelectedLayerEdited(false);
 }
 
 void cvIconDesignView::ClipForm_KeyUp(int, int) {
@@ -96,57 +95,52 @@ void cvIconDesignView::ClipSelect_ValueChanged() {
 }
 
 void cvIconDesignView::ClipWithIcon_Changed() {
-    Canvas->Widget().Refresh();
+    design_.NotifyLayerChanged(design_.KeyOf(design_.CurrentLayer().get()));
 }
 
 void cvIconDesignView::ConfigBlur_Changed() {
-    Canvas->Widget().Refresh();
+    design_.NotifyLayerChanged(design_.KeyOf(design_.CurrentLayer().get()));
 }
 
 void cvIconDesignView::Glow_Changed() {
-    RedrawListAndCanvas();
+    design_.NotifyLayerChanged(design_.KeyOf(design_.CurrentLayer().get()));
 }
 
 void cvIconDesignView::Reflect_Changed() {
-    RedrawListAndCanvas();
+    design_.NotifyLayerChanged(design_.KeyOf(design_.CurrentLayer().get()));
 }
 
 void cvIconDesignView::Rotation_AngleChanged(int32_t Value) {
     const auto& layer = design_.CurrentLayer();
     if (!layer) return;
     layer->Angle(Value);
-    UpdateShadow();
+    SelectedLayerEdited(false);
     bool refresh = true;
     UpdateClipWithIcon(refresh);
-    RedrawListAndCanvas();
 }
 
 void cvIconDesignView::WallShadow_Changed() {
-    Canvas->Widget().Refresh();
+    design_.NotifyLayerChanged(design_.KeyOf(design_.CurrentLayer().get()));
 }
 
 void cvIconDesignView::ShadowLong_Changed() {
-    RedrawListAndCanvas();
+    design_.NotifyLayerChanged(design_.KeyOf(design_.CurrentLayer().get()));
 }
 
 void cvIconDesignView::Line_Changed() {
     // The editor changed the outline's settings; the layer's drawing is rebuilt here.
     if (const auto& layer = design_.CurrentLayer()) layer->SettingsRefresh();
-    UpdateShadow();
-    Canvas->Widget().Refresh();
+    SelectedLayerEdited(false);
 }
 
 void cvIconDesignView::SVGProps_Changed() {
     if (const auto& layer = design_.CurrentLayer()) layer->SettingsRefresh();
-    UpdateShadow();
-    Canvas->Widget().Refresh();
+    SelectedLayerEdited(false);
 }
 
 void cvIconDesignView::SVGShapes_Changed() {
-    vlstLayers->Widget().Refresh();
     if (const auto& layer = design_.CurrentLayer()) layer->SettingsRefresh();
-    UpdateShadow();
-    Canvas->Widget().Refresh();
+    SelectedLayerEdited(false);
 }
 
 // ---------------------------------------------------------------- opacity and fill option
@@ -170,6 +164,11 @@ void cvIconDesignView::DesignLayerChanged(const std::string&) {
     RedrawListAndCanvas();
 }
 
+void cvIconDesignView::DesignLayersChanged(int32_t Count) {
+    vlstLayers->ListCount(Count);
+    RedrawListAndCanvas();
+}
+
 void cvIconDesignView::Opacity_AddHistory() {
     SaveHistoryState();
 }
@@ -177,8 +176,11 @@ void cvIconDesignView::Opacity_AddHistory() {
 void cvIconDesignView::Opacity1_Changed(int32_t Layer, int32_t Value) {
     const auto& layer = design_.CurrentLayer();
     if (SelectedRow() < 0 || !layer || IsUpdating) return;
-    if (Layer == ScopeAllLayers) design_.GlobalOpacity(Value);
-    else layer->Opacity(Value);
+    if (Layer != ScopeAllLayers) {
+        design_.LayerOpacity(layer, Value);
+        return;
+    }
+    design_.GlobalOpacity(Value);
     Canvas->Widget().Refresh();
 }
 
@@ -197,8 +199,9 @@ void cvIconDesignView::Opacity1_AddHistory() {
 
 void cvIconDesignView::FillOptions_ValueChanged() {
     FocusCanvas();
-    SaveHistoryState();
-    Canvas->Widget().Refresh();
+    const auto& layer = design_.CurrentLayer();
+    if (!layer) return;
+    design_.LayerEdited(*layer, {.Linked = false, .Record = true});
 }
 
 // ---------------------------------------------------------------- colours
@@ -293,11 +296,9 @@ void cvIconDesignView::ApplyColorFilter(int32_t Layer, bool AddHistory, int32_t 
         Opacity1->OptionLayer(cwOpacity1::CurrentLayer);
         Opacity1->Opacity(CLng(layer.Opacity()));
     }
-    vlstLayers->Widget().Refresh();
     BuildLayerSettingsMenu();
     FocusCanvas();
-    Canvas->Widget().Refresh();
-    if (AddHistory) SaveHistoryState();
+    design_.LayerEdited(layer, {.Linked = false, .Record = AddHistory});
 }
 
 void cvIconDesignView::ApplyAdjustedColor(const cColorItem& Color) {
@@ -319,7 +320,7 @@ void cvIconDesignView::ApplyAdjustedColor(const cColorItem& Color) {
             other->ColorItem(Color);
         }
     }
-    RedrawListAndCanvas();
+    design_.LayerEdited(layer, {.Linked = false});
     // While the user types into the editor's hex box the focus stays there.
     auto root = ColorAdjust->Widget().Root();
     WidgetCore* focused = root ? root->ActiveWidget() : nullptr;
@@ -353,11 +354,9 @@ void cvIconDesignView::ApplyThemeColor() {
         }
     }
     MirroringFollowsColor();
-    SaveHistoryState();
-    vlstLayers->Widget().Refresh();
+    design_.LayerEdited(layer, {.Linked = false, .Record = true});
     BuildLayerSettingsMenu();
     FocusCanvas();
-    Canvas->Widget().Refresh();
 }
 
 // ---------------------------------------------------------------- distance, anchor and zoom
@@ -373,9 +372,7 @@ void cvIconDesignView::ApplyDistanceRow() {
     // The row "D" is D 256ths of the icon size: "128" is 50 percent.
     const int32_t steps = CLng(Variant(DropDistance->Text()));
     design_.LayerAt(row)->Distance(steps * Percent / DistanceSteps);
-    UpdateShadow();
-    Canvas->Widget().Refresh();
-    SaveHistoryState();
+    SelectedLayerEdited(true);
     FocusCanvas();
 }
 
@@ -394,10 +391,8 @@ void cvIconDesignView::ApplyAnchor(int32_t CurPos) {
     const int32_t row = SelectedRow();
     if (row < 0 || !design_.CurrentLayer() || IsUpdating) return;
     design_.LayerAt(row)->Pos(CurPos);
-    UpdateShadow();
     UpdateSymbolOfEffect();
-    Canvas->Widget().Refresh();
-    SaveHistoryState();
+    SelectedLayerEdited(true);
     FocusCanvas();
 }
 
@@ -416,9 +411,8 @@ void cvIconDesignView::ApplyZoomSlider() {
     auto layer = design_.LayerAt(row);
     if (sldZoom->Value() != CLng(layer->ZoomPercent())) {
         layer->ZoomPercent(sldZoom->Value());
-        UpdateShadow();
         UpdateSymbolOfEffect();
-        Canvas->Widget().Refresh();
+        SelectedLayerEdited(false);
     }
     // No snapshot: a typed or wheeled value is stored with the next completed change.
     FocusCanvas();
@@ -427,9 +421,7 @@ void cvIconDesignView::ApplyZoomSlider() {
 void cvIconDesignView::sldZoom_MouseUp() {
     Trap("cvIconDesignView:sldZoom_MouseUp", [&] {
         if (SelectedRow() < 0) return;
-        UpdateShadow();
-        Canvas->Widget().Refresh();
-        SaveHistoryState();
+        SelectedLayerEdited(true);
     });
 }
 

@@ -94,7 +94,7 @@ void cvIconDesignView::ConnectConstructionWidgets() {
     c.emplace_back(design_.HistoryChanged.Connect([this] { SetCanvasToolbarStates(); }));
     c.emplace_back(design_.CanvasColorChanged.Connect([this](int32_t colour) { Canvas->Color(colour); }));
     // Other views add and remove layers and elements (the selection view): the lists follow.
-    c.emplace_back(design_.LayersChanged.Connect([this](int32_t count) { vlstLayers->ListCount(count); }));
+    c.emplace_back(design_.LayersChanged.Connect([this](int32_t count) { DesignLayersChanged(count); }));
     c.emplace_back(app_.OverlayListChanged.Connect([this] { ShowElementsAnew(); }));
     c.emplace_back(app_.LibraryChanged.Connect([this](int32_t) { Init_TreeAndVlstOverlays(); }));
 }

@@ -98,6 +98,17 @@ void cDesign::ClearLayers() {
     RaiseLayersChanged();
 }
 
+void cDesign::MoveLayer(int32_t from, int32_t to) {
+    if (from < 0 || from >= LayerCount() || to < 0 || to >= LayerCount())
+        Raise(vberr::Subscript, "No layer to move there");
+    if (from == to) return;
+    const std::string key = KeyAt(from);
+    Variant layer = layers_->ItemAt(from);
+    layers_->RemoveAt(from);
+    layers_->Add(std::move(layer), key, to);
+    RaiseLayersChanged();
+}
+
 void cDesign::ReplaceLayer(std::string_view key, std::shared_ptr<cSVGItem> layer) {
     if (!layer) Raise(vberr::ObjectNotSet, "No layer to put in place");
     const int32_t i = IndexOf(key);
@@ -116,6 +127,13 @@ void cDesign::RefreshLayer(cSVGItem& layer) {
 void cDesign::UpdateLinkedLayers(const cSVGItem& layer) {
     for (const int32_t linked : {EffectIndexOf(layer), EffectIndexByBG(layer)})
         if (linked >= 0) RefreshLayer(*LayerAt(linked));
+}
+
+void cDesign::LayerEdited(cSVGItem& layer, LayerEdit edit) {
+    if (edit.Redraw) layer.SettingsRefresh();
+    NotifyLayerChanged(KeyOf(&layer));
+    if (edit.Linked) UpdateLinkedLayers(layer);
+    if (edit.Record) SaveState();
 }
 
 void cDesign::LayerOpacity(const std::shared_ptr<cSVGItem>& layer, double value) {

@@ -17,8 +17,9 @@
 //
 // Events say what changed; the views redraw what they name (a layer row and the canvas for
 // LayerChanged, the opacity panel for LayerOpacityChanged, the undo and redo items for HistoryChanged,
-// the canvas for CanvasColorChanged). A handler still stores its undo step (SaveState) where it always
-// did. Layers name their partner layers by key (EffSymbolKey, EffBGKey, ClipIBaseKey, ClipIOverlayKey)
+// the canvas for CanvasColorChanged, the list's count and the canvas for LayersChanged). A handler
+// that changed a layer's settings calls LayerEdited, which also stores the undo step where asked.
+// Layers name their partner layers by key (EffSymbolKey, EffBGKey, ClipIBaseKey, ClipIOverlayKey)
 // and, as several layers may share a key, by the partner's identity beside it (cSVGItem::LayerUid);
 // LinkedLayer resolves such a link. The model's layer code finds them in the design of the installed
 // model host (ModelHost::Design).
@@ -36,6 +37,15 @@ namespace pv {
 class cSVGItem;
 class cUndoRedo;
 class KeyedCollection;
+
+// What a handler asks for after it changed a layer's settings: Redraw makes the layer's drawing
+// anew; Linked rebuilds the layers made from it (a change of colour or visibility does not reach
+// them); Record stores one undo state after (nothing while the history is suspended).
+struct LayerEdit {
+    bool Redraw = false;
+    bool Linked = true;
+    bool Record = false;
+};
 
 class cDesign {
 public:
@@ -79,6 +89,8 @@ public:
     void RemoveLayer(std::string_view key);
     void RemoveLayerAt(int32_t index);
     void ClearLayers();
+    // The layer at from ends at index to (both inside the design); LayersChanged once.
+    void MoveLayer(int32_t from, int32_t to);
     // The layer takes the place of the one under key; raises LayerChanged (5 for a missing key).
     void ReplaceLayer(std::string_view key, std::shared_ptr<cSVGItem> layer);
     // Tells the listeners that the properties or the drawing of that layer changed.
@@ -88,6 +100,9 @@ public:
     // The layer changed its drawing, its place or its clip: the effect layers made from it and the
     // shadow that falls on it are built anew, and LayerChanged names each of them.
     void UpdateLinkedLayers(const cSVGItem& layer);
+    // The layer's settings changed: LayerChanged names it and each linked layer rebuilt, and with Record
+    // the user's action becomes one undo state.
+    void LayerEdited(cSVGItem& layer, LayerEdit edit = {});
     // A layer's own Opacity: set through the design (or set already, then only told), so that the
     // opacity panel shows it.
     void LayerOpacity(const std::shared_ptr<cSVGItem>& layer, double value);

@@ -73,29 +73,29 @@ TEST_F(ToolEvents, EachHandlerStoresASnapshotOnlyForACompletedChangeAndRedrawsWh
         const char* handler;
         std::function<void(cvIconDesignView&)> raise;
         int snapshots;
-        bool canvas, list;
+        bool canvas, list; // a handler that changed the layer redraws its row with the canvas
     };
     auto colour = std::make_shared<cColorItem>(Colour(0x2040F0));
     const std::vector<Case> cases = {
         {"ClipForm_Changed", [](auto& v) { v.ClipForm_Changed(); }, 0, true, true},
         {"ClipForm_KeyUp", [](auto& v) { v.ClipForm_KeyUp(37, 0); }, 1, false, false},
         {"ClipForm_MouseUp", [](auto& v) { v.ClipForm_MouseUp(1, 0, 5, 5); }, 1, false, false},
-        {"ClipWithIcon_Changed", [](auto& v) { v.ClipWithIcon_Changed(); }, 0, true, false},
-        {"ConfigBlur_Changed", [](auto& v) { v.ConfigBlur_Changed(); }, 0, true, false},
+        {"ClipWithIcon_Changed", [](auto& v) { v.ClipWithIcon_Changed(); }, 0, true, true},
+        {"ConfigBlur_Changed", [](auto& v) { v.ConfigBlur_Changed(); }, 0, true, true},
         {"Glow_Changed", [](auto& v) { v.Glow_Changed(); }, 0, true, true},
         {"Reflect_Changed", [](auto& v) { v.Reflect_Changed(); }, 0, true, true},
         {"Rotation_AngleChanged", [](auto& v) { v.Rotation_AngleChanged(45); }, 0, true, true},
-        {"WallShadow_Changed", [](auto& v) { v.WallShadow_Changed(); }, 0, true, false},
+        {"WallShadow_Changed", [](auto& v) { v.WallShadow_Changed(); }, 0, true, true},
         {"ShadowLong_Changed", [](auto& v) { v.ShadowLong_Changed(); }, 0, true, true},
-        {"Line_Changed", [](auto& v) { v.Line_Changed(); }, 0, true, false},
-        {"SVGProps_Changed", [](auto& v) { v.SVGProps_Changed(); }, 0, true, false},
+        {"Line_Changed", [](auto& v) { v.Line_Changed(); }, 0, true, true},
+        {"SVGProps_Changed", [](auto& v) { v.SVGProps_Changed(); }, 0, true, true},
         {"SVGShapes_Changed", [](auto& v) { v.SVGShapes_Changed(); }, 0, true, true},
         {"Opacity_Changed", [](auto& v) { v.Opacity_Changed(); }, 0, true, false},
         {"Opacity_AddHistory", [](auto& v) { v.Opacity_AddHistory(); }, 1, false, false},
         {"Opacity1_Changed", [](auto& v) { v.Opacity1_Changed(0, 55); }, 0, true, false},
         {"Opacity1_LayerChanged", [](auto& v) { v.Opacity1_LayerChanged(1); }, 1, true, false},
         {"Opacity1_AddHistory", [](auto& v) { v.Opacity1_AddHistory(); }, 1, false, false},
-        {"FillOptions_ValueChanged", [](auto& v) { v.FillOptions_ValueChanged(); }, 1, true, false},
+        {"FillOptions_ValueChanged", [](auto& v) { v.FillOptions_ValueChanged(); }, 1, true, true},
         {"ColorSettings_ValueChanged (a mode)", [](auto& v) { v.ColorSettings_ValueChanged(0, true, -2); }, 1, true,
          true},
         {"ColorSettings_ValueChanged (a preset)", [](auto& v) { v.ColorSettings_ValueChanged(0, false, -2); }, 0, true,
@@ -105,11 +105,11 @@ TEST_F(ToolEvents, EachHandlerStoresASnapshotOnlyForACompletedChangeAndRedrawsWh
         {"btnPipette_ColorChanged", [](auto& v) { v.btnPipette_ColorChanged(0x00FF00); }, 0, true, true},
         {"btnPipette_MouseUp", [](auto& v) { v.btnPipette_MouseUp(0x00FF00); }, 1, false, false},
         {"ColorThemes_ValueChanged", [](auto& v) { v.ColorThemes_ValueChanged(); }, 1, true, true},
-        {"DropDistance_Click", [](auto& v) { v.DropDistance_Click(); }, 1, true, false},
-        {"PosQuad_Click", [](auto& v) { v.PosQuad_Click(3); }, 1, true, false},
+        {"DropDistance_Click", [](auto& v) { v.DropDistance_Click(); }, 1, true, true},
+        {"PosQuad_Click", [](auto& v) { v.PosQuad_Click(3); }, 1, true, true},
         {"sldZoom_MouseDown", [](auto& v) { v.sldZoom_MouseDown(); }, 1, false, false},
-        {"sldZoom_ValueChanged", [](auto& v) { v.sldZoom->Value(40); }, 0, true, false},
-        {"sldZoom_MouseUp", [](auto& v) { v.sldZoom_MouseUp(); }, 1, true, false},
+        {"sldZoom_ValueChanged", [](auto& v) { v.sldZoom->Value(40); }, 0, true, true},
+        {"sldZoom_MouseUp", [](auto& v) { v.sldZoom_MouseUp(); }, 1, true, true},
         {"MenuPopUp_MenuDestroyed", [](auto& v) { v.MenuPopUp_MenuDestroyed(false); }, 0, false, false},
         // The layer has no clip: as after the user deleted it in the editor.
         {"ClipSelect_ValueChanged (clip removed)", [](auto& v) { v.ClipSelect_ValueChanged(); }, 0, false, true},
