@@ -109,7 +109,7 @@ void cSVGItem::SettingsRefresh() {
     // 4. Outline: the paths stroked in black on a square widened by the line width, scaled back. A layer
     // without a drawing yet (a shadow or mirroring just loaded from a template, made in the steps below)
     // has nothing to trace.
-    if (EffIsLine() && !svgBytes_.empty() && modFunctions::LineAllowed(Style(), Theme(), TextContent())) {
+    if (EffIsLine() && !svgBytes_->empty() && modFunctions::LineAllowed(Style(), Theme(), TextContent())) {
         const double w = EffLineWidth();
         const int side = int(std::nearbyint(w + 256));
         auto paths = modParser::GetCairoPathsFromSVG(CairoEngine::BytesToText(*svgBytes_, 65001));

@@ -151,9 +151,10 @@ TEST(SettingsView, ScaleListEndsWhereTheViewsNoLongerFitTheWorkArea) {
             EXPECT_GE(a.width / z, cvIconSettingsView::LargestViewWidth);
             EXPECT_GE(a.height / z, cvIconSettingsView::LargestViewHeight);
         }
-        if (a.last < (a.height > 1080 ? 400 : 300))
+        if (a.last < (a.height > 1080 ? 400 : 300)) {
             EXPECT_TRUE(a.width / next < cvIconSettingsView::LargestViewWidth ||
                         a.height / next < cvIconSettingsView::LargestViewHeight);
+        }
     }
 }
 

@@ -451,7 +451,9 @@ TEST_F(DesignSeams, AFormClipIsOfferedOnlyForEffectLayersThatKeepIt) {
         if (!c.offered) continue;
         // A long shadow without a background to fall on draws nothing here; its clip is followed all the same.
         const bool drawn = c.clipped > 0;
-        if (drawn) EXPECT_EQ(CoveredPixels(Design()), c.unclipped);
+        if (drawn) {
+            EXPECT_EQ(CoveredPixels(Design()), c.unclipped);
+        }
 
         GConfig()->ClipSettings(R"({"ClipX":0,"ClipY":0,"ClipDX":0.5,"ClipDY":1})");
         item->Checked(true);
@@ -465,11 +467,15 @@ TEST_F(DesignSeams, AFormClipIsOfferedOnlyForEffectLayersThatKeepIt) {
         Select(0);
         view->UpdateShadow();
         EXPECT_TRUE(effect->ClipExists());
-        if (drawn) EXPECT_EQ(CoveredPixels(Design()), clipped);
+        if (drawn) {
+            EXPECT_EQ(CoveredPixels(Design()), clipped);
+        }
         view->SetHistory(1);
         view->SetHistory(0);
         EXPECT_TRUE(Design().LayerAt(1)->ClipExists());
-        if (drawn) EXPECT_EQ(CoveredPixels(Design()), clipped) << "undo then redo";
+        if (drawn) {
+            EXPECT_EQ(CoveredPixels(Design()), clipped) << "undo then redo";
+        }
     }
     EXPECT_EQ(errors, std::vector<std::string>{});
 }

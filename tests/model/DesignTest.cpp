@@ -339,7 +339,9 @@ TEST_F(Design, StatesShareTheUnchangedLayersAndUndoRedoRestoresTheirPixels) {
         const auto now = stored(n);
         for (const char* key : {"a", "b", "c"}) EXPECT_EQ(now.at(key), old[n].at(key)) << key << " in state " << n;
         EXPECT_EQ(now.at("_BaseIco")->ID().ToInt(), 9);
-        if (n > 0) EXPECT_EQ(now.at("_BaseIco"), stored(n - 1).at("_BaseIco")) << "one base layer in all states";
+        if (n > 0) {
+            EXPECT_EQ(now.at("_BaseIco"), stored(n - 1).at("_BaseIco")) << "one base layer in all states";
+        }
     }
     const auto base = D().Layer("_BaseIco")->Clone();
     for (size_t n = 0; n < states; ++n) {
