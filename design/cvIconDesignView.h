@@ -295,6 +295,8 @@ public:
     // The selected row's layer changed its settings: the design rebuilds its linked layers and tells the
     // views; with Record one undo state. Without a selected row only the canvas and the state.
     void SelectedLayerEdited(bool Record);
+    // An editor changed the current layer while it is open: the design names it to the views.
+    void EditorChangedCurrentLayer();
 
     // ---- effect and clip commands ----
     void AddGlowEffect();

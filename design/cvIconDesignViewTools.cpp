@@ -94,20 +94,24 @@ void cvIconDesignView::ClipSelect_ValueChanged() {
     if (ClipForm && ClipForm->Widget().Visible()) ClipForm->Init();
 }
 
-void cvIconDesignView::ClipWithIcon_Changed() {
+void cvIconDesignView::EditorChangedCurrentLayer() {
     design_.NotifyLayerChanged(design_.KeyOf(design_.CurrentLayer().get()));
+}
+
+void cvIconDesignView::ClipWithIcon_Changed() {
+    EditorChangedCurrentLayer();
 }
 
 void cvIconDesignView::ConfigBlur_Changed() {
-    design_.NotifyLayerChanged(design_.KeyOf(design_.CurrentLayer().get()));
+    EditorChangedCurrentLayer();
 }
 
 void cvIconDesignView::Glow_Changed() {
-    design_.NotifyLayerChanged(design_.KeyOf(design_.CurrentLayer().get()));
+    EditorChangedCurrentLayer();
 }
 
 void cvIconDesignView::Reflect_Changed() {
-    design_.NotifyLayerChanged(design_.KeyOf(design_.CurrentLayer().get()));
+    EditorChangedCurrentLayer();
 }
 
 void cvIconDesignView::Rotation_AngleChanged(int32_t Value) {
@@ -120,11 +124,11 @@ void cvIconDesignView::Rotation_AngleChanged(int32_t Value) {
 }
 
 void cvIconDesignView::WallShadow_Changed() {
-    design_.NotifyLayerChanged(design_.KeyOf(design_.CurrentLayer().get()));
+    EditorChangedCurrentLayer();
 }
 
 void cvIconDesignView::ShadowLong_Changed() {
-    design_.NotifyLayerChanged(design_.KeyOf(design_.CurrentLayer().get()));
+    EditorChangedCurrentLayer();
 }
 
 void cvIconDesignView::Line_Changed() {

@@ -782,7 +782,7 @@ class DesignSequence : public ShownViewFixture {
 
 TEST_F(DesignSequence, EveryStepLeavesTheViewShowingTheDesign) {
     const uint32_t seed = uint32_t(EnvInt("PV_DESIGN_SEED", 46));
-    const int steps = EnvInt("PV_DESIGN_STEPS", 300);
+    const int steps = EnvInt("PV_DESIGN_STEPS", 3000);
     const std::string report = Play(seed, steps);
     EXPECT_EQ(report, "");
     errors.clear(); // those of the failing step are in the report
