@@ -6,7 +6,7 @@
 // show the layers; the Undo and Redo items follow the history; undo then redo, and a template saved and
 // loaded again, give back the same pixels.
 //
-// Reproducible: PV_DESIGN_SEED picks the seed (else a fixed one), PV_DESIGN_STEPS the number of steps.
+// Reproducible: PV_DESIGN_SEED picks the seed (else three fixed ones), PV_DESIGN_STEPS the number of steps.
 // A failing run prints its seed and the steps up to the failure.
 #include <gtest/gtest.h>
 
@@ -198,7 +198,9 @@ class Pixels {
     bool bound_ = false;
 };
 
-class DesignSequence : public ShownViewFixture {
+const uint32_t kSeeds[] = {46, 3, 4};
+
+class DesignSequence : public ShownViewFixture, public ::testing::WithParamInterface<uint32_t> {
   protected:
     void SetUp() override {
         ShownViewFixture::SetUp();
@@ -780,12 +782,17 @@ class DesignSequence : public ShownViewFixture {
     }
 };
 
-TEST_F(DesignSequence, EveryStepLeavesTheViewShowingTheDesign) {
-    const uint32_t seed = uint32_t(EnvInt("PV_DESIGN_SEED", 46));
-    const int steps = EnvInt("PV_DESIGN_STEPS", 3000);
+// Three seeds of 1000 steps: a few thousand steps in all, each run within a test's time limit.
+TEST_P(DesignSequence, EveryStepLeavesTheViewShowingTheDesign) {
+    const char* chosen = std::getenv("PV_DESIGN_SEED");
+    if (chosen && *chosen && GetParam() != kSeeds[0]) GTEST_SKIP() << "PV_DESIGN_SEED plays its one seed";
+    const uint32_t seed = uint32_t(EnvInt("PV_DESIGN_SEED", int(GetParam())));
+    const int steps = EnvInt("PV_DESIGN_STEPS", 1000);
     const std::string report = Play(seed, steps);
     EXPECT_EQ(report, "");
     errors.clear(); // those of the failing step are in the report
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, DesignSequence, ::testing::ValuesIn(kSeeds));
 
 } // namespace
