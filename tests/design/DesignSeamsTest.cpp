@@ -2,8 +2,8 @@
 // thumbnail, an effect layer or the history behind: the clip with icon and the effect layers made from
 // the clipped layer or clipped themselves, the copy of a key it takes as source, the canvas colour chosen
 // on the settings tab, the opacity panel after the effect editors, the gradient in a row's thumbnail, the
-// history after a selection hand-over, a row selection that must leave the layer as it is, and the form
-// clip offered on an effect layer only where its rebuild keeps it.
+// history after a selection hand-over, an undo state that traces an icon clip again, a row selection that
+// must leave the layer as it is, and the form clip offered on an effect layer only where its rebuild keeps it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,6 +29,7 @@
 #include "platform/gfx/CairoEngine.h"
 #include "platform/core/VbRules.h"
 #include "platform/gfx/DrawingContext.h"
+#include "platform/gfx/PathData.h"
 #include "platform/widgets/cwButton.h"
 #include "platform/ui/FormView.h"
 #include "widgets/cwDropDownList.h"
@@ -185,6 +186,53 @@ TEST_F(DesignSeams, ClipWithIconOnAGlowOrWallShadowKeepsTheFormClipItDrawsFromIt
         EXPECT_TRUE(effect->ClipExists()) << "the clip is its symbol's";
         EXPECT_EQ(CanvasDiffersFromAFreshRender(), 0);
     }
+}
+
+TEST_F(DesignSeams, AnUndoStateTracesAgainTheIconClipOfAGlowWhoseSourceChangedItsPicture) {
+    // The glow of "11" clipped by the outline of "10", which is then given an outline of its own.
+    auto source = AddImageLayer("10", "Star", R"({"Style":"Flat","EffLineWidth":40})", true,
+                                Svg(R"(<path d="M64 64H192V192H64Z" fill="#2060c0"/>)"));
+    AddImageLayer("11", "Square", "{}", true, RectSvg(48, 48, 160, 160, "#20c060"));
+    Select(1);
+    WhenDialogOpens();
+    view->RunEffectsMenuEntry("Glow");
+    ASSERT_EQ(Design().KeyAt(2), "Glow030124140509");
+    Select(2);
+    WhenDialogOpens([&](FormWindow& form) {
+        ASSERT_TRUE(view->ClipWithIcon);
+        view->ClipWithIcon->OverlayIcons().ListIndex(0); // "10"
+        headless::Click(form, "ToolWindows/btnOk");
+    });
+    view->tbarCanvas2_Click(Item(*view->tbarCanvas2, "ClipWithIcon"));
+    auto glow = Design().Layer("Glow030124140509");
+    ASSERT_EQ(glow->ClipIOverlayKey(), "10");
+    const auto traced = glow->ClipIPath();
+    ASSERT_TRUE(traced);
+
+    Select(0);
+    WhenDialogOpens([&](FormWindow& form) { headless::Click(form, "ToolWindows/btnOk"); });
+    Command("Line").Checked(true);
+    view->tbarCanvas2_Click(Item(*view->tbarCanvas2, "Line"));
+    ASSERT_TRUE(source->EffIsLine());
+    EXPECT_EQ(glow->ClipIPath(), traced) << "the outline is kept while the source's image stays";
+    EXPECT_EQ(CanvasDiffersFromAFreshRender(), 0);
+    const auto stale = FreshRender(256, 256);
+
+    // Undo then redo builds the glow anew: traced from the outlined source, it is cut elsewhere.
+    auto undoRedo = [&] {
+        view->tbarCanvas2_Click(Item(*view->tbarCanvas2, "Undo"));
+        view->tbarCanvas2_Click(Item(*view->tbarCanvas2, "Redo"));
+    };
+    undoRedo();
+    glow = Design().Layer("Glow030124140509");
+    ASSERT_TRUE(glow->ClipIPath());
+    EXPECT_FALSE(glow->ClipIPath()->Empty());
+    EXPECT_EQ(CanvasDiffersFromAFreshRender(), 0);
+    const auto retraced = FreshRender(256, 256);
+    const int moved = Differing(*stale, *retraced);
+    EXPECT_EQ(moved, 1276) << "the glow in the band the source's outline adds";
+    undoRedo();
+    EXPECT_EQ(Differing(*retraced, *FreshRender(256, 256)), 0) << "traced again, the same outline";
 }
 
 TEST_F(DesignSeams, TheClipWithIconEditorLinksAndShowsAgainTheCopyItChose) {

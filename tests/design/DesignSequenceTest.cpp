@@ -37,6 +37,7 @@
 #include "platform/core/KeyedCollection.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/cRecordset.h"
+#include "platform/gfx/PathData.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/VirtualKeys.h"
 #include "platform/widgets/cwTree.h"
@@ -433,6 +434,35 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
         return states.empty() ? nullptr : states.front().ToObject().get();
     }
 
+    // A restore builds text and effect layers anew, and with them a clip with icon's outline, traced again
+    // from the clip source as it is then; an outline traced before the source's picture changed (its
+    // outline toggled, say) is not traced again by itself, so the restore brings back another one.
+    bool StaleIconClip() {
+        cDesign& d = Design();
+        for (int i = 0; i < d.LayerCount(); ++i) {
+            auto l = d.LayerAt(i);
+            if (l->ClipIOverlayKey().empty() || (l->TextContent().empty() && !IsEffect(*l))) continue;
+            auto source = d.LinkedLayer(l->ClipIOverlayKey(), l->ClipIOverlayUid());
+            if (!source) continue;
+            auto o = source->Clone();
+            o->ClipIOffset(l->ClipIOffset());
+            const auto traced = modPixelOps::GetPathFromIcon(*o);
+            const auto held = l->ClipIPath();
+            if (!traced || !held) {
+                if (traced != held) return true;
+                continue;
+            }
+            const auto& a = traced->Segments();
+            const auto& b = held->Segments();
+            if (a.size() != b.size()) return true;
+            for (size_t k = 0; k < a.size(); ++k)
+                if (a[k].kind != b[k].kind || a[k].pts[0] != b[k].pts[0] ||
+                    (a[k].kind == PathData::CurveTo && (a[k].pts[1] != b[k].pts[1] || a[k].pts[2] != b[k].pts[2])))
+                    return true;
+        }
+        return false;
+    }
+
     std::map<std::string, std::pair<std::vector<Row>, std::shared_ptr<DrawingSurface>>> templates_;
     std::vector<std::string> templateNames_;
 
@@ -711,6 +741,7 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
                 // Redo gives back the newest stored state, without a change not stored yet.
                 const bool unstored = unstoredAfter_ && NewestState() == unstoredAfter_;
                 unstoredAfter_ = nullptr;
+                const bool retraced = StaleIconClip();
                 std::shared_ptr<DrawingSurface> now;
                 problems = Check(s, before, &now);
                 const int selected = view->vlstLayers->ListIndex();
@@ -726,7 +757,7 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
                     for (auto& p : Check(s, before, &again))
                         problems.push_back(p);
                     const Diff diff = Compare(*now, *again);
-                    if (diff.pixels != 0 && !unstored)
+                    if (diff.pixels != 0 && !unstored && !retraced)
                         problems.push_back("undo then redo changed " + std::to_string(diff.pixels) +
                                            " pixels (by up to " + std::to_string(diff.largest) + ")");
                 }
