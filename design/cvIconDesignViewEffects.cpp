@@ -322,11 +322,9 @@ void cvIconDesignView::StartClipWithIcon() {
     cSVGItem& layer = *design_.CurrentLayer();
     if (layer.ClipExists()) {
         EndFormClip(layer);
-        // A glow or wall shadow draws its symbol's form clip: built anew, it takes that clip again.
-        if (layer.EffType() != EffType::None) design_.RefreshLayer(layer);
-        // Its effect layers drew the form clip as well; the state the editor stores holds them anew.
-        UpdateShadow();
-        if (const int32_t row = SelectedRow(); row >= 0) design_.NotifyLayerChanged(design_.KeyAt(row));
+        // A glow or wall shadow draws its symbol's form clip: built anew, it takes that clip again. Its
+        // own effect layers drew the form clip as well; the state the editor stores holds them anew.
+        design_.LayerEdited(layer, {.Redraw = layer.EffType() != EffType::None});
     }
     const std::string stored = Config().ClipIconSettings();
     if (IsStored(stored)) layer.ClipIOffset(Defaults(stored)->ClipIOffset());

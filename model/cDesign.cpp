@@ -373,7 +373,7 @@ void cDesign::SaveState() {
     const auto previous = std::dynamic_pointer_cast<cHistory>(history_->CurrentState().ToObject());
     for (int32_t i = 0; i < LayerCount(); ++i) {
         auto layer = LayerAt(i);
-        std::shared_ptr<cSVGItem> clone = previous ? StoredCloneOf(*previous->Layers, i, *layer) : nullptr;
+        std::shared_ptr<cSVGItem> clone = previous ? StoredCloneOf(*previous->Layers, *layer) : nullptr;
         state->Layers->Add(Variant(clone ? std::move(clone) : layer->Clone()), KeyAt(i));
     }
     history_->SaveState(Variant(state));
@@ -382,13 +382,7 @@ void cDesign::SaveState() {
     HistoryChanged.Raise();
 }
 
-std::shared_ptr<cSVGItem> cDesign::StoredCloneOf(const KeyedCollection& stored, int32_t index,
-                                                 const cSVGItem& layer) const {
-    // Mostly at the same place; else wherever a clone of this layer is.
-    if (index < stored.Count()) {
-        auto same = LayerOf(stored, index);
-        if (same->LayerUid() == layer.LayerUid()) return layer.SameAsStoredClone(*same) ? same : nullptr;
-    }
+std::shared_ptr<cSVGItem> cDesign::StoredCloneOf(const KeyedCollection& stored, const cSVGItem& layer) const {
     for (int32_t i = 0; i < stored.Count(); ++i) {
         auto clone = LayerOf(stored, i);
         if (clone->LayerUid() == layer.LayerUid() && layer.SameAsStoredClone(*clone)) return clone;

@@ -221,10 +221,9 @@ private:
     std::shared_ptr<cSVGItem> LayerOf(const KeyedCollection& c, int32_t index) const;
     // UpdateSelection's step outside a template load.
     void HandSelectionToHistory();
-    // The clone among stored (a state's layers) that a clone of layer, at index in the design, would
-    // equal; nullptr when there is none.
-    std::shared_ptr<cSVGItem> StoredCloneOf(const KeyedCollection& stored, int32_t index,
-                                            const cSVGItem& layer) const;
+    // The clone among stored (a state's layers) that a clone of layer would equal; nullptr when there is
+    // none.
+    std::shared_ptr<cSVGItem> StoredCloneOf(const KeyedCollection& stored, const cSVGItem& layer) const;
     void RaiseLayersChanged();
     // Puts the layer at index under newKey at the same position; the layers linked to it by its old
     // key are pointed at the new one.
