@@ -71,19 +71,20 @@ struct Margins {
 };
 
 void MeasureDrawing(DrawingSurface& surface, const Bytes& svg, bool erase, double& left, double& top, double& right,
-                    double& bottom, double& zoom, double angle, bool measureOnly);
+                    double& bottom, double& zoom, double angle, bool measureOnly, SvgRenderer* parsed = nullptr);
 
-Margins Measure256(const Bytes& svg, DrawingSurface* work) {
+// `parsed`: the document of svg, already parsed.
+Margins Measure256(const Bytes& svg, DrawingSurface* work, SvgRenderer* parsed = nullptr) {
     Margins m;
     if (work) {
-        GetInnerDimensions(*work, svg, m.left, m.top, m.right, m.bottom, m.zoom, 0, false);
+        MeasureDrawing(*work, svg, true, m.left, m.top, m.right, m.bottom, m.zoom, 0, false, parsed);
         return m;
     }
     Coverage& coverage = Coverage256();
     const bool erase = !coverage.clear;
     // A drawing that fails half-way leaves pixels behind.
     coverage.clear = false;
-    MeasureDrawing(*coverage.surface, svg, erase, m.left, m.top, m.right, m.bottom, m.zoom, 0, false);
+    MeasureDrawing(*coverage.surface, svg, erase, m.left, m.top, m.right, m.bottom, m.zoom, 0, false, parsed);
     coverage.clear = true;
     return m;
 }
@@ -142,10 +143,11 @@ void DrawnBox(const PixelView2D<P>& px, bool clear, int& minX, int& minY, int& m
 
 // The drawing re-recorded into a new width x height SVG document; with margins, its visible box centred
 // and scaled to fill the document.
-Bytes Rerecord(const Bytes& svg, int32_t width, int32_t height, const Margins* fit) {
+Bytes Rerecord(const Bytes& svg, int32_t width, int32_t height, const Margins* fit, SvgRenderer* parsed = nullptr) {
     auto surface = CairoEngine::Instance().NewSurface(width, height, 1);
-    SvgRenderer renderer;
-    renderer.ParseSvg(svg);
+    SvgRenderer own;
+    if (!parsed) own.ParseSvg(svg);
+    SvgRenderer& renderer = parsed ? *parsed : own;
     {
         auto cc = surface->NewContext();
         if (fit) {
@@ -179,14 +181,14 @@ namespace {
 
 // GetInnerDimensions on a surface known to be clear unless `erase`.
 void MeasureDrawing(DrawingSurface& surface, const Bytes& svg, bool erase, double& left, double& top, double& right,
-                    double& bottom, double& zoom, double angle, bool measureOnly) {
+                    double& bottom, double& zoom, double angle, bool measureOnly, SvgRenderer* parsed) {
     if (zoom == 0) zoom = 1;
     const int W = surface.Width(), H = surface.Height();
     if (!measureOnly) {
         if (erase) EraseSurface(surface);
-        SvgRenderer renderer;
-        renderer.ParseSvg(svg);
-        renderer.RenderSvg(*surface.NewContext(), 0, 0, W, H, angle);
+        SvgRenderer own;
+        if (!parsed) own.ParseSvg(svg);
+        (parsed ? *parsed : own).RenderSvg(*surface.NewContext(), 0, 0, W, H, angle);
     }
     int minX, minY, maxX, maxY;
     if (surface.IsAlphaImage()) {
@@ -227,13 +229,17 @@ Bytes ResizeSVG(const Bytes& svg, int32_t width, int32_t height, bool fit, bool 
 
 ImportedSvg NormaliseImportedSvg(const Bytes& fileBytes, bool fit, bool designElement, DrawingSurface* work) {
     ImportedSvg out;
+    // The file is parsed once for its drawings and not kept in the cache: an import would fill it with
+    // documents not drawn again.
+    SvgRenderer file;
+    file.ParseSvgUncached(fileBytes);
     if (!fit && !designElement) {
-        out.svg = Rerecord(fileBytes, 256, 256, nullptr);
+        out.svg = Rerecord(fileBytes, 256, 256, nullptr, &file);
         return out;
     }
     // One measurement serves the fitting and the row's zoom and offsets.
-    const Margins m = Measure256(fileBytes, work);
-    out.svg = Rerecord(fileBytes, 256, 256, &m);
+    const Margins m = Measure256(fileBytes, work, &file);
+    out.svg = Rerecord(fileBytes, 256, 256, &m, &file);
     if (!fit) {
         out.zoom = 100 / m.zoom;
         out.offsetX = (m.left - m.right) / 2 * 100 / 256;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "data/modDB.h"
 #include "model/modPixelOps.h"
@@ -140,6 +141,31 @@ private:
     bool open_ = true;
 };
 
+// While the threads normalise the files the calling thread mostly waits. With a small page cache it
+// writes the rows' pages (each encrypted) as they come, which the commit would otherwise do alone after
+// the threads end: SQLite spills them within the transaction, after syncing the journal, as it does
+// whenever a transaction outgrows the cache. The setting is the connection's own and is put back.
+class PagesWrittenEarly {
+public:
+    PagesWrittenEarly(SqliteConnection& cnn, bool overlapped) : cnn_(cnn) {
+        if (!overlapped || cnn_.Confined()) return;
+        before_ = cnn_.Query("PRAGMA cache_size")->ValueMatrix(0, 0).ToLong();
+        set_ = cnn_.ExecuteSql("PRAGMA cache_size = " + std::to_string(kPages));
+    }
+    ~PagesWrittenEarly() {
+        if (set_) cnn_.ExecuteSql("PRAGMA cache_size = " + std::to_string(before_));
+    }
+    PagesWrittenEarly(const PagesWrittenEarly&) = delete;
+    PagesWrittenEarly& operator=(const PagesWrittenEarly&) = delete;
+
+private:
+    // Pages, room for the tables' and indexes' paths being written to.
+    static constexpr int kPages = 200;
+    SqliteConnection& cnn_;
+    int64_t before_ = 0;
+    bool set_ = false;
+};
+
 } // namespace
 
 std::string IconNameOfFile(std::string_view fileName) {
@@ -152,17 +178,19 @@ int32_t ImportSvgFiles(SqliteConnection& cnn, const DirectoryListing& files, int
     // The rows are written in pieces while the threads go on with the next files, all in one transaction:
     // a file that fails leaves none of them stored.
     constexpr size_t kRowsPerWrite = 64;
+    if (!threads) threads = WorkerThreads(files.Count());
+    const PagesWrittenEarly pagesWrittenEarly(cnn, threads > 1 && files.Count() > 1);
     SqliteSavepoint allOrNothing(cnn, "pv_svg_import");
     // The files are read and normalised on several threads; the rows are added in the listing's order.
     RunInOrder(
-        files.Count(), threads ? threads : WorkerThreads(files.Count()),
+        files.Count(), threads,
         [&](size_t i) {
             const std::string path = files.FullPath(i);
             // A file too large is not even read.
-            if (FileSystem::FileSize(path) > int64_t(MaxDrawingBytes)) Refuse(path, "the drawing is larger than 16 MiB");
-            const Bytes file = FileSystem::ReadAllBytes(path);
-            CheckDrawing(file, path);
-            auto icon = modPixelOps::NormaliseImportedSvg(file, fit, designElement);
+            const std::optional<Bytes> file = FileSystem::ReadFileUpTo(path, MaxDrawingBytes);
+            if (!file) Refuse(path, "the drawing is larger than 16 MiB");
+            CheckDrawing(*file, path);
+            auto icon = modPixelOps::NormaliseImportedSvg(*file, fit, designElement);
             if (icon.svg.empty()) Raise(vberr::InvalidCall, "The drawing gives an empty document: " + path);
             CheckDrawing(icon.svg, path);
             return icon;

@@ -44,6 +44,9 @@ void RunInOrder(size_t count, unsigned threads, Work&& work, Take&& take) {
     std::vector<Slot> slots(count);
     std::mutex mu;
     std::condition_variable ready;
+    // The piece the calling thread sleeps on (count: none). Only its end wakes the calling thread: a wake-up
+    // for any other piece would take a processor from the workers for nothing.
+    size_t awaited = count;
     std::atomic<size_t> next{0};
     std::atomic<bool> stop{false};
     // Pieces are claimed in increasing order, so every piece before a failed one was claimed first and
@@ -60,13 +63,15 @@ void RunInOrder(size_t count, unsigned threads, Work&& work, Take&& take) {
                 error = std::current_exception();
                 stop = true;
             }
+            bool wake;
             {
                 std::lock_guard lock(mu);
                 slots[i].result = std::move(result);
                 slots[i].error = error;
                 slots[i].done = true;
+                wake = awaited == i;
             }
-            ready.notify_all();
+            if (wake) ready.notify_one();
         }
     };
     struct Joiner {
@@ -89,7 +94,11 @@ void RunInOrder(size_t count, unsigned threads, Work&& work, Take&& take) {
         std::optional<Result> result;
         {
             std::unique_lock lock(mu);
-            ready.wait(lock, [&] { return slots[i].done; });
+            if (!slots[i].done) {
+                awaited = i;
+                ready.wait(lock, [&] { return slots[i].done; });
+                awaited = count;
+            }
             if (slots[i].error) std::rethrow_exception(slots[i].error);
             result = std::move(slots[i].result);
             slots[i].result.reset();

@@ -388,13 +388,41 @@ std::string SvgRenderer::Refusal(const Bytes& bytes, size_t maxBytes) {
 
 void SvgRenderer::ParseSvg(std::string_view text) { ParseSvg(Bytes(text.begin(), text.end())); }
 
-void SvgRenderer::ParseSvg(const Bytes& input) {
-    doc_.reset();
+namespace {
+
+Bytes CheckedText(const Bytes& input) {
     if (input.empty())
         Raise(vberr::InvalidCall, "Empty SVG data");
-    if (input.size() > MaxBytes)
+    if (input.size() > SvgRenderer::MaxBytes)
         Raise(vberr::InvalidCall, "SVG data too large");
-    Bytes data = Gunzip(input);
+    return SvgRenderer::Gunzip(input);
+}
+
+} // namespace
+
+std::shared_ptr<SvgRenderer::Doc> SvgRenderer::NewDoc(Bytes data, uint64_t hash) {
+    // librsvg expands entities as it reads: a few kilobytes can stand for gigabytes.
+    if (EntityExpansion(data) > MaxEntityBytes)
+        Raise(vberr::InvalidCall, "SVG entities expand too far");
+    auto doc = std::make_shared<Doc>();
+    doc->bytes = std::move(data);
+    doc->hash = hash;
+    doc->drawUpright = MayHaveFilterOrMask(doc->bytes);
+    std::string error;
+    doc->plain = Load(doc->bytes, false, error);
+    if (!doc->plain)
+        Raise(vberr::InvalidCall, "Invalid SVG: " + error);
+    return doc;
+}
+
+void SvgRenderer::ParseSvgUncached(const Bytes& input) {
+    doc_.reset();
+    doc_ = NewDoc(CheckedText(input), 0);
+}
+
+void SvgRenderer::ParseSvg(const Bytes& input) {
+    doc_.reset();
+    Bytes data = CheckedText(input);
     uint64_t h = ContentHash(data);
     Cache& c = TheCache();
     {
@@ -407,17 +435,7 @@ void SvgRenderer::ParseSvg(const Bytes& input) {
             }
         }
     }
-    // librsvg expands entities as it reads: a few kilobytes can stand for gigabytes.
-    if (EntityExpansion(data) > MaxEntityBytes)
-        Raise(vberr::InvalidCall, "SVG entities expand too far");
-    auto doc = std::make_shared<Doc>();
-    doc->bytes = std::move(data);
-    doc->hash = h;
-    doc->drawUpright = MayHaveFilterOrMask(doc->bytes);
-    std::string error;
-    doc->plain = Load(doc->bytes, false, error);
-    if (!doc->plain)
-        Raise(vberr::InvalidCall, "Invalid SVG: " + error);
+    auto doc = NewDoc(std::move(data), h);
     // Documents leaving the cache are freed after the lock: freeing a parsed document takes a while, and
     // other threads parse meanwhile.
     Cache::List leaving;

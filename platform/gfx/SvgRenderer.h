@@ -23,6 +23,9 @@ public:
     // Plain or gzip-compressed SVG. Bad input raises VbError 5 and leaves no current document.
     void ParseSvg(const Bytes& bytes);
     void ParseSvg(std::string_view text);
+    // As ParseSvg, for a document drawn right away and not again (a file being imported): it is not kept
+    // in the cache, where it would push out documents that are drawn again.
+    void ParseSvgUncached(const Bytes& bytes);
     bool HasDocument() const;
     // The document's size in pixels (from width/height or the viewBox); false without a document or size.
     bool DocumentSize(double& width, double& height) const;
@@ -54,6 +57,7 @@ public:
     struct Doc; // a parsed document, shared through the cache
 
 private:
+    static std::shared_ptr<Doc> NewDoc(Bytes text, uint64_t hash);
     std::shared_ptr<Doc> doc_;
 };
 

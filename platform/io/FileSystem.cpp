@@ -388,6 +388,43 @@ void FileSystem::RenameFile(const std::string& from, const std::string& to, bool
     if (::rename(from.c_str(), to.c_str()) != 0) RaiseErrno(errno, "Cannot rename to", to);
 }
 
+std::optional<Bytes> FileSystem::ReadFileUpTo(const std::string& path, size_t maxBytes) {
+    const auto notFound = [&] { Raise(vberr::FileNotFound, "File not found: \"" + path + "\""); };
+    if (path.empty()) notFound();
+    // Not blocking: a pipe under the name is refused below rather than waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT) notFound();
+        RaiseErrno(errno, "Cannot open", path);
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0) RaiseErrno(errno, "Cannot read", path);
+    if (!S_ISREG(st.st_mode)) notFound();
+    if (uint64_t(st.st_size) > maxBytes) return std::nullopt;
+    // One byte more than the size: the read that fills it finds a file grown since.
+    Bytes out(size_t(st.st_size) + 1);
+    size_t used = 0;
+    for (;;) {
+        if (used == out.size()) {
+            if (used > maxBytes) return std::nullopt;
+            out.resize(std::min(maxBytes + 1, std::max<size_t>(2 * used, 4096)));
+        }
+        const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            RaiseErrno(errno, "Cannot read", path);
+        }
+        if (n == 0) break;
+        used += size_t(n);
+    }
+    out.resize(used);
+    return out;
+}
+
 int64_t FileSystem::FileSize(const std::string& path) {
     struct stat st;
     if (!StatPath(path, st) || !S_ISREG(st.st_mode)) Raise(vberr::FileNotFound, "File not found: \"" + path + "\"");

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -62,6 +63,9 @@ public:
 
     // Whole-file reading; a missing file raises 53, a folder or unreadable file 75/70.
     static Bytes ReadAllBytes(const std::string& path);
+    // Whole-file reading of a file of at most maxBytes, opened once: nothing when it is larger (it is not
+    // read). A missing file or one that is not a regular file raises 53, an unreadable one 70/75.
+    static std::optional<Bytes> ReadFileUpTo(const std::string& path, size_t maxBytes);
     // Writes a temporary file in the same folder and renames it over the target when complete, so a
     // failed write leaves the old file as it was. A missing folder raises 76.
     static void WriteAllBytes(const std::string& path, std::span<const uint8_t> data);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -38,6 +39,39 @@ TEST(RunInOrder, ResultsAreTakenInOrderOnTheCallingThreadWhateverTheThreads) {
                 EXPECT_EQ(order[i], i);
                 EXPECT_EQ(results[i], "piece " + std::to_string(i * i));
             }
+        }
+}
+
+// The calling thread sleeps on the first piece while every later one ends before it: the end of the piece
+// it waits on wakes it, whichever ends came before. The first piece ends only once all the others have.
+TEST(RunInOrder, ThePieceWaitedOnWakesTheCallerWhenItEndsLast) {
+    constexpr size_t count = 40;
+    for (unsigned threads : {2u, 3u, 8u})
+        for (bool fails : {false, true}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads" << (fails ? ", the first piece fails" : ""));
+            std::atomic<size_t> ended{0};
+            std::vector<size_t> taken;
+            std::string error;
+            try {
+                RunInOrder(count, threads,
+                           [&](size_t i) {
+                               if (i == 0) {
+                                   while (ended.load() < count - 1) std::this_thread::yield();
+                                   if (fails) throw std::runtime_error("first");
+                               } else {
+                                   ++ended;
+                               }
+                               return i;
+                           },
+                           [&](size_t i, size_t& r) {
+                               EXPECT_EQ(r, i);
+                               taken.push_back(i);
+                           });
+            } catch (const std::runtime_error& e) {
+                error = e.what();
+            }
+            EXPECT_EQ(error, fails ? "first" : "");
+            EXPECT_EQ(taken.size(), fails ? 0u : count);
         }
 }
 

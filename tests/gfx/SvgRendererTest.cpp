@@ -158,6 +158,33 @@ TEST(SvgRenderer, UnchangedBytesAreNotParsedAgain) {
     EXPECT_EQ(SvgRenderer::ParseCount() - before, 2u);
 }
 
+// A document parsed without the cache draws as the cached one, is parsed each time and leaves the cache
+// as it was; bad input is refused alike.
+TEST(SvgRenderer, ADocumentParsedWithoutTheCacheDrawsTheSame) {
+    const std::string doc = std::string(Circle) + "<!-- uncached " + std::to_string(::getpid()) + " -->";
+    const Bytes bytes(doc.begin(), doc.end());
+    const size_t cached = SvgRenderer::CacheSize();
+    const uint64_t parses = SvgRenderer::ParseCount();
+    auto once = DrawingSurface::NewImage(64, 64), shared = DrawingSurface::NewImage(64, 64);
+    for (int i = 0; i < 2; ++i) {
+        SvgRenderer r;
+        r.ParseSvgUncached(i ? Gzip(doc) : bytes);
+        ASSERT_TRUE(r.HasDocument());
+        r.RenderSvg(*once->NewContext(), 0, 0, 64, 64);
+    }
+    EXPECT_EQ(SvgRenderer::ParseCount() - parses, 2u);
+    EXPECT_EQ(SvgRenderer::CacheSize(), cached);
+    SvgRenderer r;
+    r.ParseSvg(bytes);
+    r.RenderSvg(*shared->NewContext(), 0, 0, 64, 64);
+    r.RenderSvg(*shared->NewContext(), 0, 0, 64, 64);
+    for (auto [x, y] : {std::pair{32, 32}, {0, 0}, {10, 32}, {32, 7}}) EXPECT_EQ(Pixel(*once, x, y), Pixel(*shared, x, y));
+    for (const Bytes& bad : {Bytes(), Bytes{'<', 's', 'v', 'g'}}) {
+        EXPECT_THROW(r.ParseSvgUncached(bad), VbError);
+        EXPECT_FALSE(r.HasDocument());
+    }
+}
+
 TEST(SvgRenderer, RendersIntoAnSvgSurface) {
     auto s = DrawingSurface::NewSvg(100, 100);
     auto cc = s->NewContext();

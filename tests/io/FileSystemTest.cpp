@@ -106,6 +106,29 @@ TEST(FileSystemFiles, ReadErrors) {
     EXPECT_EQ(ErrorNumberOf([&] { FileSystem::ReadTextFile(t / "missing.txt", 0, 65001); }), vberr::FileNotFound);
 }
 
+// A file is read whole when it is at most the limit, and not at all when larger; what is not a regular
+// file counts as missing, and a pipe is refused rather than waited on.
+TEST(FileSystemFiles, ReadFileUpToALimit) {
+    TempFolder t;
+    const std::string text(5000, 'x');
+    t.Write("five.bin", text);
+    t.Write("empty.bin", "");
+    for (size_t limit : {size_t(5000), size_t(5001), size_t(1) << 24}) {
+        SCOPED_TRACE(limit);
+        const auto read = FileSystem::ReadFileUpTo(t / "five.bin", limit);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(*read, B(text));
+    }
+    EXPECT_FALSE(FileSystem::ReadFileUpTo(t / "five.bin", 4999).has_value());
+    EXPECT_FALSE(FileSystem::ReadFileUpTo(t / "five.bin", 0).has_value());
+    EXPECT_EQ(FileSystem::ReadFileUpTo(t / "empty.bin", 0), std::optional<Bytes>(Bytes()));
+    ASSERT_EQ(mkfifo((t / "pipe.svg").c_str(), 0600), 0);
+    for (const std::string path : {t / "missing.bin", t.Path(), t / "pipe.svg", std::string()}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(ErrorNumberOf([&] { FileSystem::ReadFileUpTo(path, 100); }), vberr::FileNotFound);
+    }
+}
+
 TEST(FileSystemFiles, TextFiles) {
     TempFolder t;
     t.Write("bom.txt", "\xEF\xBB\xBF" "Grüße\r\nZeile 2");

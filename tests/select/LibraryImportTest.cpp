@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -317,6 +318,52 @@ TEST(SvgImport, ManyFilesAreStoredAllOrNothing) {
                  VbError);
     EXPECT_EQ(lib.Count("Select count(*) From Images"), 1);
     EXPECT_FALSE(lib.cnn.InTransaction());
+}
+
+// Rows of more pages than the import keeps in memory while its threads work: they are written to the file
+// before the commit, and a bad last file still leaves the library as it was, on disk too. The
+// connection's page cache setting is the same after the run, whether it stored or failed.
+TEST(SvgImport, RowsBeyondThePagesKeptInMemoryAreStoredAllOrNothing) {
+    // A polygon of 1,000 corners: kilobytes of path in each stored document, a few pages per row.
+    std::string points;
+    for (int k = 0; k < 1000; ++k)
+        points += std::to_string(128 + (k % 2 ? 60 : 120) * std::cos(k * 0.00628)) + "," +
+                  std::to_string(128 + (k % 2 ? 60 : 120) * std::sin(k * 0.00628)) + " ";
+    const std::string polygon = Svg("<polygon points=\"" + points + "\" fill=\"#336699\"/>");
+    TempDir folder("pages");
+    char name[32];
+    for (int i = 0; i < 80; ++i) {
+        std::snprintf(name, sizeof name, "icon%03d.svg", i);
+        folder.Write(name, polygon);
+    }
+    Library lib;
+    lib.cnn.ExecuteSql("PRAGMA cache_size = -3000");
+    const auto cacheSize = [&] { return lib.Count("PRAGMA cache_size"); };
+    const auto pages = [&] { return lib.Count("PRAGMA page_count"); };
+    const int pagesBefore = pages();
+    ASSERT_EQ(li::ImportSvgFiles(lib.cnn, FileSystem::ListFiles(folder.path, li::SvgFilePatterns), 1, 19, true, false,
+                                 3),
+              80);
+    EXPECT_EQ(cacheSize(), -3000);
+    const int pagesStored = pages();
+    // More than the pages kept in memory during the run.
+    EXPECT_GT(pagesStored - pagesBefore, 400);
+
+    folder.Write("icon999.svg", "<svg this is not");
+    EXPECT_THROW(li::ImportSvgFiles(lib.cnn, FileSystem::ListFiles(folder.path, li::SvgFilePatterns), 1, 19, true,
+                                    false, 3),
+                 VbError);
+    EXPECT_FALSE(lib.cnn.InTransaction());
+    EXPECT_EQ(cacheSize(), -3000);
+    EXPECT_EQ(pages(), pagesStored);
+    EXPECT_EQ(lib.Count("Select count(*) From Images"), 81);
+    const std::string path = lib.dir.path + "/Pellavine.db";
+    EXPECT_EQ(int64_t(fs::file_size(path)), int64_t(pagesStored) * lib.Count("PRAGMA page_size"));
+    EXPECT_FALSE(fs::exists(path + "-journal"));
+    const auto reopened = SqliteConnection::Create();
+    ASSERT_TRUE(reopened->OpenDBReadOnly(path, ""));
+    EXPECT_EQ(reopened->Query("PRAGMA quick_check")->ValueMatrix(0, 0).ToString(), "ok");
+    EXPECT_EQ(reopened->Query("Select count(*) From Images")->ValueMatrix(0, 0).ToInt(), 81);
 }
 
 TEST(StylesAndThemes, TheListsCountTheImagesOfEveryStyleAndTheme) {
