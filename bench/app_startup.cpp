@@ -1,13 +1,19 @@
 // Start-up to the first painted main window with the full default library of this build, against the
 // same start with an empty library (a copy of the program folder whose main database has no images):
 // - in-process on the headless backend;
-// - the program itself as a process on the X display of the run (under xvfb-run without one): time until
-//   its window shows painted pixels, and its resident memory a second later.
+// - the program itself as a process on the X display of the run (under xvfb-run without one): the time
+//   from spawning it until its window shows painted pixels, and its resident memory a second later.
+//   The watch keeps off the display while the program starts: it waits for the screen's window events
+//   (made, mapped, framed, gone) and only then looks for the window carrying the process id; once it has
+//   the window it looks at it every 2 ms, reading only the rows of an 8 x 8 grid of its pixels (one
+//   pixel high each) until one of them is not black. The look stays short so that it neither holds up
+//   the X server the program paints through nor misses the paint (a whole window read took ~30 ms).
 // After one start of each to warm the caches, paired rounds alternate which start goes first; printed
 // are the medians of both and full / empty, with the lowest and highest ratio of a round. For instruction
 // counts run under callgrind with --toggle-collect='*StartWithFullLibrary*' (or '*StartWithEmptyLibrary*').
 #include <benchmark/benchmark.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -182,6 +188,9 @@ void BM_StartUpFullLibraryAgainstEmpty(benchmark::State& state) {
 
 extern "C" char** environ;
 
+constexpr int kPollEveryMs = 2;    // the window's pixels are looked at this often
+constexpr int kLookUpEveryMs = 20; // the window is looked for without an event this often
+
 // The top-level window of the process, or 0.
 Window WindowOf(Display* d, Window w, pid_t pid, Atom pidAtom) {
     Atom type;
@@ -204,17 +213,27 @@ Window WindowOf(Display* d, Window w, pid_t pid, Atom pidAtom) {
     return found;
 }
 
-// True when the viewable window shows anything but black on a grid of its pixels.
+// True when the viewable window shows anything but black on a grid of its pixels (8 x 8 points). Only
+// the grid's rows are read, one pixel high each, and the first painted row ends the look.
 bool Painted(Display* d, Window w) {
     XWindowAttributes a;
     if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable || a.width < 8 || a.height < 8) return false;
-    XImage* img = XGetImage(d, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
-    if (!img) return false;
-    bool any = false;
-    for (int y = 2; y < a.height && !any; y += a.height / 8)
-        for (int x = 2; x < a.width && !any; x += a.width / 8) any = XGetPixel(img, x, y) != 0;
-    XDestroyImage(img);
-    return any;
+    for (int y = 2; y < a.height; y += a.height / 8) {
+        XImage* row = XGetImage(d, w, 0, y, a.width, 1, AllPlanes, ZPixmap);
+        if (!row) return false;
+        bool any = false;
+        for (int x = 2; x < a.width && !any; x += a.width / 8) any = XGetPixel(row, x, 0) != 0;
+        XDestroyImage(row);
+        if (any) return true;
+    }
+    return false;
+}
+
+// Waits up to the given milliseconds for the display to send something (events already read count).
+void AwaitDisplay(Display* d, int ms) {
+    if (XQLength(d) > 0) return;
+    pollfd p{ConnectionNumber(d), POLLIN, 0};
+    ::poll(&p, 1, ms);
 }
 
 long ResidentKb(pid_t pid) {
@@ -232,21 +251,43 @@ struct ProcessStart {
 
 ProcessStart StartProcess(Display* d, const std::string& exe) {
     ProcessStart r;
+    const Window root = DefaultRootWindow(d);
+    const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
+    // Windows made, mapped or framed on the screen wake the look-up; the watch itself sends nothing.
+    XSelectInput(d, root, SubstructureNotifyMask);
+    XSync(d, True);
     char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
     const auto t0 = std::chrono::steady_clock::now();
     pid_t pid;
     if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ) != 0) return r;
-    const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
+    Window w = 0;
+    bool lookUp = true;
+    auto lastLookUp = t0;
     while (std::chrono::steady_clock::now() - t0 < std::chrono::seconds(60) && waitpid(pid, nullptr, WNOHANG) == 0) {
-        // Looked up every time: a window may be made again (SDL did so for its OpenGL framebuffer).
-        const Window w = WindowOf(d, DefaultRootWindow(d), pid, pidAtom);
+        while (XPending(d)) {
+            XEvent e;
+            XNextEvent(d, &e);
+            // A window may be made again (SDL did so for its OpenGL framebuffer).
+            if (e.type == DestroyNotify && w && e.xdestroywindow.window == w) w = 0;
+            if (!w && (e.type == CreateNotify || e.type == MapNotify || e.type == ReparentNotify ||
+                       e.type == DestroyNotify))
+                lookUp = true;
+        }
+        // Also now and then without an event: the process id may be set on a window after it was mapped.
+        const auto now = std::chrono::steady_clock::now();
+        if (!w && (lookUp || now - lastLookUp > std::chrono::milliseconds(kLookUpEveryMs))) {
+            lookUp = false;
+            lastLookUp = now;
+            if ((w = WindowOf(d, root, pid, pidAtom))) XSelectInput(d, w, StructureNotifyMask);
+        }
         if (w && Painted(d, w)) {
             r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             r.cpu = pvtest::ProcessorSeconds(pid);
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        AwaitDisplay(d, kPollEveryMs);
     }
+    XSelectInput(d, root, NoEventMask);
     if (r.seconds >= 0) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         r.residentKb = ResidentKb(pid);
@@ -300,4 +341,4 @@ void BM_ProcessStartUpFullLibraryAgainstEmpty(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_StartUpFullLibraryAgainstEmpty)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(11);
-BENCHMARK(BM_ProcessStartUpFullLibraryAgainstEmpty)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_ProcessStartUpFullLibraryAgainstEmpty)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(11);
