@@ -70,8 +70,8 @@ struct Margins {
     double left = 0, top = 0, right = 0, bottom = 0, zoom = 0;
 };
 
-void MeasureDrawing(DrawingSurface& surface, const Bytes& svg, bool erase, double& left, double& top, double& right,
-                    double& bottom, double& zoom, double angle, bool measureOnly);
+void MeasureDrawing(DrawingSurface& surface, SvgRenderer* document, bool erase, double& left, double& top,
+                    double& right, double& bottom, double& zoom, double angle);
 
 Margins Measure256(const Bytes& svg, DrawingSurface* work) {
     Margins m;
@@ -79,11 +79,13 @@ Margins Measure256(const Bytes& svg, DrawingSurface* work) {
         GetInnerDimensions(*work, svg, m.left, m.top, m.right, m.bottom, m.zoom, 0, false);
         return m;
     }
+    SvgRenderer document;
+    document.ParseSvg(svg);
     Coverage& coverage = Coverage256();
     const bool erase = !coverage.clear;
     // A drawing that fails half-way leaves pixels behind.
     coverage.clear = false;
-    MeasureDrawing(*coverage.surface, svg, erase, m.left, m.top, m.right, m.bottom, m.zoom, 0, false);
+    MeasureDrawing(*coverage.surface, &document, erase, m.left, m.top, m.right, m.bottom, m.zoom, 0);
     coverage.clear = true;
     return m;
 }
@@ -172,21 +174,45 @@ Bytes ResizeSVGUntrapped(const Bytes& svg, int32_t width, int32_t height, bool f
 
 void GetInnerDimensions(DrawingSurface& surface, const Bytes& svg, double& left, double& top, double& right,
                         double& bottom, double& zoom, double angle, bool measureOnly) {
-    MeasureDrawing(surface, svg, true, left, top, right, bottom, zoom, angle, measureOnly);
+    if (measureOnly) {
+        MeasureDrawing(surface, nullptr, false, left, top, right, bottom, zoom, angle);
+        return;
+    }
+    SvgRenderer document;
+    document.ParseSvg(svg);
+    MeasureDrawing(surface, &document, true, left, top, right, bottom, zoom, angle);
+}
+
+void DrawingMargins(DrawingSurface* surface, const Bytes& svg, int32_t W, int32_t H, double angle, double& left,
+                    double& top, double& right, double& bottom) {
+    SvgRenderer document;
+    document.ParseSvg(svg);
+    SvgRenderer::Margins m;
+    if (!document.KeptMargins(W, H, angle, m)) {
+        std::shared_ptr<DrawingSurface> own;
+        if (!surface) {
+            own = CairoEngine::Instance().NewSurface(W, H, 0);
+            surface = own.get();
+        }
+        double zoom = 1;
+        MeasureDrawing(*surface, &document, true, m.left, m.top, m.right, m.bottom, zoom, angle);
+        document.KeepMargins(W, H, angle, m);
+    }
+    left = m.left, top = m.top, right = m.right, bottom = m.bottom;
 }
 
 namespace {
 
-// GetInnerDimensions on a surface known to be clear unless `erase`.
-void MeasureDrawing(DrawingSurface& surface, const Bytes& svg, bool erase, double& left, double& top, double& right,
-                    double& bottom, double& zoom, double angle, bool measureOnly) {
+// GetInnerDimensions of the parsed document on a surface known to be clear unless `erase`; without a
+// document, of what the surface holds.
+void MeasureDrawing(DrawingSurface& surface, SvgRenderer* document, bool erase, double& left, double& top,
+                    double& right, double& bottom, double& zoom, double angle) {
     if (zoom == 0) zoom = 1;
     const int W = surface.Width(), H = surface.Height();
-    if (!measureOnly) {
+    const bool measureOnly = !document;
+    if (document) {
         if (erase) EraseSurface(surface);
-        SvgRenderer renderer;
-        renderer.ParseSvg(svg);
-        renderer.RenderSvg(*surface.NewContext(), 0, 0, W, H, angle);
+        document->RenderSvg(*surface.NewContext(), 0, 0, W, H, angle);
     }
     int minX, minY, maxX, maxY;
     if (surface.IsAlphaImage()) {
