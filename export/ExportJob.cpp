@@ -36,7 +36,7 @@ void PutIcon(cSVGItem& layer, const cSVGItem& icon) {
     layer.ID(icon.ID());
     layer.Style(icon.Style());
     layer.Theme(icon.Theme());
-    layer.SvgBytes(icon.SvgBytes());
+    layer.SvgBytes(icon.SvgBytesRef());
     layer.FriendlyName(icon.FriendlyName());
     if (layer.EffIsLine()) layer.SettingsRefresh();
     if (layer.Filter() != FilterMode::Unchanged) layer.ColorItem(*layer.ColorItem());

@@ -257,7 +257,8 @@ public:
     const std::string& BytesHash() const;
     // The fully transparent margins of the picture rotated by angle on a W x H surface, as
     // modPixelOps::GetInnerDimensions gives them; measured on `surface` (W x H; null: a new one) only when
-    // this layer or a clone has not measured the same bytes at that size and angle.
+    // neither this layer or a clone nor any other drawing of the same bytes (modPixelOps::DrawingMargins)
+    // has measured them at that size and angle.
     void InnerDimensions(DrawingSurface* surface, int32_t W, int32_t H, double angle, double& left, double& top,
                          double& right, double& bottom) const;
     // The outlines of the picture as the graphics library's SVG surface records it, once per bytes revision.

@@ -10,7 +10,6 @@
 #include "model/modParser.h"
 #include "model/modPixelOps.h"
 #include "platform/crypt/CryptService.h"
-#include "platform/gfx/CairoEngine.h"
 #include "platform/gfx/DrawingSurface.h"
 #include "platform/gfx/PathData.h"
 
@@ -100,13 +99,7 @@ void cSVGItem::InnerDimensions(DrawingSurface* surface, int32_t W, int32_t H, do
         KeepNewest(records, hit);
         return;
     }
-    std::shared_ptr<DrawingSurface> own;
-    if (!surface) {
-        own = CairoEngine::Instance().NewSurface(W, H, 0);
-        surface = own.get();
-    }
-    double zoom = 1;
-    modPixelOps::GetInnerDimensions(*surface, *svgBytes_, left, top, right, bottom, zoom, angle, false);
+    modPixelOps::DrawingMargins(surface, *svgBytes_, W, H, angle, left, top, right, bottom);
     AddNewest(Memo().margins, {bytesRevision_, W, H, angle, left, top, right, bottom}, MaxMargins);
 }
 

@@ -70,21 +70,20 @@ struct Margins {
     double left = 0, top = 0, right = 0, bottom = 0, zoom = 0;
 };
 
-void MeasureDrawing(DrawingSurface& surface, const Bytes& svg, bool erase, double& left, double& top, double& right,
-                    double& bottom, double& zoom, double angle, bool measureOnly, SvgRenderer* parsed = nullptr);
+void MeasureDrawing(DrawingSurface& surface, SvgRenderer* document, bool erase, double& left, double& top,
+                    double& right, double& bottom, double& zoom, double angle);
 
-// `parsed`: the document of svg, already parsed.
-Margins Measure256(const Bytes& svg, DrawingSurface* work, SvgRenderer* parsed = nullptr) {
+Margins Measure256(SvgRenderer& document, DrawingSurface* work) {
     Margins m;
     if (work) {
-        MeasureDrawing(*work, svg, true, m.left, m.top, m.right, m.bottom, m.zoom, 0, false, parsed);
+        MeasureDrawing(*work, &document, true, m.left, m.top, m.right, m.bottom, m.zoom, 0);
         return m;
     }
     Coverage& coverage = Coverage256();
     const bool erase = !coverage.clear;
     // A drawing that fails half-way leaves pixels behind.
     coverage.clear = false;
-    MeasureDrawing(*coverage.surface, svg, erase, m.left, m.top, m.right, m.bottom, m.zoom, 0, false, parsed);
+    MeasureDrawing(*coverage.surface, &document, erase, m.left, m.top, m.right, m.bottom, m.zoom, 0);
     coverage.clear = true;
     return m;
 }
@@ -143,11 +142,8 @@ void DrawnBox(const PixelView2D<P>& px, bool clear, int& minX, int& minY, int& m
 
 // The drawing re-recorded into a new width x height SVG document; with margins, its visible box centred
 // and scaled to fill the document.
-Bytes Rerecord(const Bytes& svg, int32_t width, int32_t height, const Margins* fit, SvgRenderer* parsed = nullptr) {
+Bytes Rerecord(SvgRenderer& renderer, int32_t width, int32_t height, const Margins* fit) {
     auto surface = CairoEngine::Instance().NewSurface(width, height, 1);
-    SvgRenderer own;
-    if (!parsed) own.ParseSvg(svg);
-    SvgRenderer& renderer = parsed ? *parsed : own;
     {
         auto cc = surface->NewContext();
         if (fit) {
@@ -163,9 +159,11 @@ Bytes Rerecord(const Bytes& svg, int32_t width, int32_t height, const Margins* f
 
 Bytes ResizeSVGUntrapped(const Bytes& svg, int32_t width, int32_t height, bool fit, bool designElement,
                          DrawingSurface* work) {
-    if (!fit && !designElement) return Rerecord(svg, width, height, nullptr);
-    const Margins m = Measure256(svg, work);
-    return Rerecord(svg, width, height, &m);
+    SvgRenderer document;
+    document.ParseSvg(svg);
+    if (!fit && !designElement) return Rerecord(document, width, height, nullptr);
+    const Margins m = Measure256(document, work);
+    return Rerecord(document, width, height, &m);
 }
 
 } // namespace
@@ -174,21 +172,45 @@ Bytes ResizeSVGUntrapped(const Bytes& svg, int32_t width, int32_t height, bool f
 
 void GetInnerDimensions(DrawingSurface& surface, const Bytes& svg, double& left, double& top, double& right,
                         double& bottom, double& zoom, double angle, bool measureOnly) {
-    MeasureDrawing(surface, svg, true, left, top, right, bottom, zoom, angle, measureOnly);
+    if (measureOnly) {
+        MeasureDrawing(surface, nullptr, false, left, top, right, bottom, zoom, angle);
+        return;
+    }
+    SvgRenderer document;
+    document.ParseSvg(svg);
+    MeasureDrawing(surface, &document, true, left, top, right, bottom, zoom, angle);
+}
+
+void DrawingMargins(DrawingSurface* surface, const Bytes& svg, int32_t W, int32_t H, double angle, double& left,
+                    double& top, double& right, double& bottom) {
+    SvgRenderer document;
+    document.ParseSvg(svg);
+    SvgRenderer::Margins m;
+    if (!document.KeptMargins(W, H, angle, m)) {
+        std::shared_ptr<DrawingSurface> own;
+        if (!surface) {
+            own = CairoEngine::Instance().NewSurface(W, H, 0);
+            surface = own.get();
+        }
+        double zoom = 1;
+        MeasureDrawing(*surface, &document, true, m.left, m.top, m.right, m.bottom, zoom, angle);
+        document.KeepMargins(W, H, angle, m);
+    }
+    left = m.left, top = m.top, right = m.right, bottom = m.bottom;
 }
 
 namespace {
 
-// GetInnerDimensions on a surface known to be clear unless `erase`.
-void MeasureDrawing(DrawingSurface& surface, const Bytes& svg, bool erase, double& left, double& top, double& right,
-                    double& bottom, double& zoom, double angle, bool measureOnly, SvgRenderer* parsed) {
+// GetInnerDimensions of the parsed document on a surface known to be clear unless `erase`; without a
+// document, of what the surface holds.
+void MeasureDrawing(DrawingSurface& surface, SvgRenderer* document, bool erase, double& left, double& top,
+                    double& right, double& bottom, double& zoom, double angle) {
     if (zoom == 0) zoom = 1;
     const int W = surface.Width(), H = surface.Height();
-    if (!measureOnly) {
+    const bool measureOnly = !document;
+    if (document) {
         if (erase) EraseSurface(surface);
-        SvgRenderer own;
-        if (!parsed) own.ParseSvg(svg);
-        (parsed ? *parsed : own).RenderSvg(*surface.NewContext(), 0, 0, W, H, angle);
+        document->RenderSvg(*surface.NewContext(), 0, 0, W, H, angle);
     }
     int minX, minY, maxX, maxY;
     if (surface.IsAlphaImage()) {
@@ -234,12 +256,12 @@ ImportedSvg NormaliseImportedSvg(const Bytes& fileBytes, bool fit, bool designEl
     SvgRenderer file;
     file.ParseSvgUncached(fileBytes);
     if (!fit && !designElement) {
-        out.svg = Rerecord(fileBytes, 256, 256, nullptr, &file);
+        out.svg = Rerecord(file, 256, 256, nullptr);
         return out;
     }
     // One measurement serves the fitting and the row's zoom and offsets.
-    const Margins m = Measure256(fileBytes, work, &file);
-    out.svg = Rerecord(fileBytes, 256, 256, &m, &file);
+    const Margins m = Measure256(file, work);
+    out.svg = Rerecord(file, 256, 256, &m);
     if (!fit) {
         out.zoom = 100 / m.zoom;
         out.offsetX = (m.left - m.right) / 2 * 100 / 256;

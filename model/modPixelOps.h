@@ -46,6 +46,12 @@ constexpr uint32_t ShadowBackgroundPixel = 0xFFFCFCFCu;
 // any drawn pixel gives margins 0 and leaves zoom as it came in. Bad SVG raises a VbError.
 void GetInnerDimensions(DrawingSurface& surface, const Bytes& svg, double& left, double& top, double& right,
                         double& bottom, double& zoom, double angle = 0, bool measureOnly = false);
+// GetInnerDimensions' margins of the SVG on a W x H surface turned by angle, shared by content: the same
+// bytes measured before at that size and angle (by any caller on any thread, while the parsed document
+// stays in the renderer's cache) give the margins kept then. Only otherwise is the SVG drawn and measured
+// on `surface` (W x H; null: a new one). Bad SVG raises a VbError.
+void DrawingMargins(DrawingSurface* surface, const Bytes& svg, int32_t W, int32_t H, double angle, double& left,
+                    double& top, double& right, double& bottom);
 
 // The SVG re-rendered into a new width x height SVG document. With fit or designElement the
 // drawing's visible box is centred and scaled to fill the document (measured on a 256 x 256 work

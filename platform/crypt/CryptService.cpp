@@ -78,12 +78,31 @@ void RunCtr(const uint8_t* in, uint8_t* out, size_t n, std::string_view key, int
     EVP_EncryptFinal_ex(ctx.get(), tail, &finalLen);
 }
 
+// Fetched once: a digest named through EVP_sha1() and the like is looked up in the providers on every
+// use, which costs more than hashing a small drawing. Without a provider for it, the named one.
+const EVP_MD* Fetched(const char* name, const EVP_MD* named) {
+    const EVP_MD* md = EVP_MD_fetch(nullptr, name, nullptr);
+    return md ? md : named;
+}
+
 const EVP_MD* Digest(HashAlgorithm a) {
     switch (a) {
-    case HashAlgorithm::Sha256: return EVP_sha256();
-    case HashAlgorithm::Sha1: return EVP_sha1();
-    case HashAlgorithm::Md5: return EVP_md5();
-    case HashAlgorithm::Sha512: return EVP_sha512();
+    case HashAlgorithm::Sha256: {
+        static const EVP_MD* const md = Fetched("SHA256", EVP_sha256());
+        return md;
+    }
+    case HashAlgorithm::Sha1: {
+        static const EVP_MD* const md = Fetched("SHA1", EVP_sha1());
+        return md;
+    }
+    case HashAlgorithm::Md5: {
+        static const EVP_MD* const md = Fetched("MD5", EVP_md5());
+        return md;
+    }
+    case HashAlgorithm::Sha512: {
+        static const EVP_MD* const md = Fetched("SHA512", EVP_sha512());
+        return md;
+    }
     }
     Raise(vberr::InvalidCall, "Unknown hash algorithm");
 }

@@ -26,6 +26,8 @@ namespace {
 
 constexpr size_t CacheEntries = 256;
 constexpr size_t CacheBytes = 128u << 20;
+// Margins kept per document: the canvas, its mini preview, the work surface and an export or two.
+constexpr size_t KeptMarginsPerDoc = 8;
 const char CrispCss[] = "* { shape-rendering: crispEdges; }";
 // Upright drawings of turned documents are kept below this many pixels (64 MB).
 constexpr double MaxUprightPixels = 16.0 * 1024 * 1024;
@@ -277,6 +279,17 @@ struct SvgRenderer::Doc {
     RsvgHandle* plain = nullptr;
     RsvgHandle* crisp = nullptr;
     std::mutex mu;
+    struct Kept {
+        int32_t w, h;
+        double angle;
+        Margins margins;
+    };
+    std::mutex marginsMu; // apart from mu, which a drawing holds
+    std::vector<Kept> margins; // the most recently used last
+    std::vector<Kept>::iterator FindMargins(int32_t w, int32_t h, double angle) {
+        return std::find_if(margins.begin(), margins.end(),
+                            [&](const Kept& k) { return k.w == w && k.h == h && k.angle == angle; });
+    }
     ~Doc() {
         if (plain)
             g_object_unref(plain);
@@ -555,6 +568,32 @@ void SvgRenderer::RenderSvg(DrawingContext& cc, double x, double y, double w, do
     cairo_new_path(cr);
     cairo_append_path(cr, keep);
     cairo_path_destroy(keep);
+}
+
+bool SvgRenderer::KeptMargins(int32_t w, int32_t h, double angleDeg, Margins& margins) const {
+    if (!doc_)
+        return false;
+    std::lock_guard lock(doc_->marginsMu);
+    auto& kept = doc_->margins;
+    const auto hit = doc_->FindMargins(w, h, angleDeg);
+    if (hit == kept.end())
+        return false;
+    margins = hit->margins;
+    std::rotate(hit, hit + 1, kept.end());
+    return true;
+}
+
+void SvgRenderer::KeepMargins(int32_t w, int32_t h, double angleDeg, const Margins& margins) {
+    if (!doc_)
+        return;
+    std::lock_guard lock(doc_->marginsMu);
+    auto& kept = doc_->margins;
+    const auto same = doc_->FindMargins(w, h, angleDeg);
+    if (same != kept.end())
+        kept.erase(same);
+    else if (kept.size() >= KeptMarginsPerDoc)
+        kept.erase(kept.begin());
+    kept.push_back({w, h, angleDeg, margins});
 }
 
 void SvgRenderer::ClearCache() {

@@ -34,6 +34,17 @@ public:
     // Without a current document nothing is drawn.
     void RenderSvg(DrawingContext& cc, double x, double y, double w, double h, double angleDeg = 0);
 
+    // The fully transparent margins of the current document drawn into a w x h box turned by angleDeg, as a
+    // caller measured them and kept them with the parsed document: every renderer of the same bytes finds
+    // them while the document stays in the cache. The renderer only keeps them; its callers measure.
+    struct Margins {
+        double left = 0, top = 0, right = 0, bottom = 0;
+    };
+    // False without a document or without margins kept for that size and angle.
+    bool KeptMargins(int32_t w, int32_t h, double angleDeg, Margins& margins) const;
+    // A few sizes and angles are kept per document, the most recently used.
+    void KeepMargins(int32_t w, int32_t h, double angleDeg, const Margins& margins);
+
     // Cache of parsed documents (shared by all renderers).
     static void ClearCache();
     static size_t CacheSize();

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 #include "RenderHost.h"
 #include "model/cColorItem.h"
 #include "model/cSVGItem.h"
+#include "model/modPixelOps.h"
 #include "platform/core/KeyedCollection.h"
+#include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/DrawingSurface.h"
+#include "platform/gfx/SvgRenderer.h"
 
 using namespace pv;
 using namespace pv::testing;
@@ -173,4 +177,119 @@ TEST(DrawMemo, EveryChangeThroughTheLayerGivesANewRevision) {
     EXPECT_NE(clone->BytesRevision(), l->BytesRevision());
     EXPECT_NE(clone->BytesRevision(), Rect(0, 0, 10, 10, "{}")->BytesRevision());
     SetModelHost(nullptr);
+}
+
+// Margins are shared by the drawing's content: a layer that never measured finds the margins another
+// layer measured from the same bytes, and they are those of a fresh measurement.
+namespace {
+
+struct Box {
+    double l = 0, t = 0, r = 0, b = 0;
+    bool operator==(const Box&) const = default;
+};
+
+Box Fresh(const std::string& svg, int w, int h, double angle) {
+    auto s = DrawingSurface::NewImage(w, h);
+    Box m;
+    double zoom = 0;
+    modPixelOps::GetInnerDimensions(*s, ToBytes(svg), m.l, m.t, m.r, m.b, zoom, angle, false);
+    return m;
+}
+
+// A surface whose every pixel is drawn: a measurement on it clears it, so one left as it was shows
+// that nothing was measured.
+std::shared_ptr<DrawingSurface> Painted(int w, int h) {
+    auto s = DrawingSurface::NewImage(w, h);
+    auto cc = s->NewContext();
+    cc->SetSourceColour(0x00FF00, 1.0);
+    cc->Paint();
+    return s;
+}
+
+bool AllPainted(DrawingSurface& s) {
+    const uint8_t* p = s.DataPointer();
+    for (int y = 0; y < s.Height(); ++y)
+        for (int x = 0; x < s.Width(); ++x)
+            if (p[size_t(y) * s.Stride() + 4 * size_t(x) + 3] != 0xFF) return false;
+    return true;
+}
+
+Box Layered(const cSVGItem& layer, DrawingSurface& s, double angle) {
+    Box m;
+    layer.InnerDimensions(&s, s.Width(), s.Height(), angle, m.l, m.t, m.r, m.b);
+    return m;
+}
+
+} // namespace
+
+TEST(DrawMemo, MarginsSharedByContentAreThoseOfAFreshMeasurement) {
+    SvgRenderer::ClearCache();
+    const std::vector<std::string> drawings = {
+        RectSvg(20, 60, 90, 120),
+        RectSvg(0, 0, 256, 256),
+        Svg256("<circle cx='180.5' cy='70.25' r='33'/>"),
+        Svg256("<path d='M10 240 L128 12 L250 200 Z' fill='#a02020'/>"),
+        Svg256(""),
+    };
+    const std::vector<std::pair<int, int>> sizes = {{256, 256}, {300, 300}, {48, 48}, {512, 200}};
+    const double angles[] = {0, 30, 90, 137.5};
+    for (const std::string& svg : drawings)
+        for (auto [w, h] : sizes)
+            for (double angle : angles) {
+                SCOPED_TRACE(svg + " " + std::to_string(w) + "x" + std::to_string(h) + " " + std::to_string(angle));
+                const Box fresh = Fresh(svg, w, h, angle);
+                // Two layers of their own (no clones: their memos are apart).
+                auto first = MakeLayer(svg), second = MakeLayer(svg);
+                auto measuring = Painted(w, h), kept = Painted(w, h);
+                EXPECT_EQ(Layered(*first, *measuring, angle), fresh);
+                EXPECT_FALSE(AllPainted(*measuring));
+                EXPECT_EQ(Layered(*second, *kept, angle), fresh);
+                EXPECT_TRUE(AllPainted(*kept));
+            }
+}
+
+TEST(DrawMemo, AChangedDrawingOfTheSameSizeIsMeasuredAnew) {
+    SvgRenderer::ClearCache();
+    // The same number of bytes, the same size and angle; only the picture differs.
+    const std::string a = RectSvg(20, 60, 90, 120), b = RectSvg(60, 20, 90, 120);
+    ASSERT_EQ(a.size(), b.size());
+    const Box freshA = Fresh(a, 256, 256, 30), freshB = Fresh(b, 256, 256, 30);
+    ASSERT_NE(freshA, freshB);
+    auto layer = MakeLayer(a), other = MakeLayer(b);
+    auto s = Painted(256, 256);
+    EXPECT_EQ(Layered(*layer, *s, 30), freshA);
+    // The layer's bytes replaced by the other drawing, which nobody measured yet.
+    layer->XML(b);
+    s = Painted(256, 256);
+    EXPECT_EQ(Layered(*layer, *s, 30), freshB);
+    EXPECT_FALSE(AllPainted(*s));
+    // Another layer of each drawing finds what was measured of its own bytes.
+    s = Painted(256, 256);
+    EXPECT_EQ(Layered(*other, *s, 30), freshB);
+    EXPECT_TRUE(AllPainted(*s));
+    s = Painted(256, 256);
+    EXPECT_EQ(Layered(*MakeLayer(a), *s, 30), freshA);
+    EXPECT_TRUE(AllPainted(*s));
+}
+
+// Layers on several threads measure and find the same drawings at once.
+TEST(DrawMemo, MarginsSharedAcrossThreads) {
+    SvgRenderer::ClearCache();
+    const std::vector<std::string> drawings = {RectSvg(20, 60, 90, 120), RectSvg(100, 10, 40, 200),
+                                               Svg256("<circle cx='128' cy='128' r='50'/>")};
+    std::vector<Box> fresh;
+    for (const auto& svg : drawings) fresh.push_back(Fresh(svg, 64, 64, 45));
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(4, 0);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 30; ++i) {
+                const size_t d = size_t(i + t) % drawings.size();
+                auto layer = MakeLayer(drawings[d]);
+                auto s = DrawingSurface::NewImage(64, 64);
+                if (!(Layered(*layer, *s, 45) == fresh[d])) ++wrong[size_t(t)];
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
