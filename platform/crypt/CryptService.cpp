@@ -86,23 +86,15 @@ const EVP_MD* Fetched(const char* name, const EVP_MD* named) {
 }
 
 const EVP_MD* Digest(HashAlgorithm a) {
+    static const EVP_MD* const sha256 = Fetched("SHA256", EVP_sha256());
+    static const EVP_MD* const sha1 = Fetched("SHA1", EVP_sha1());
+    static const EVP_MD* const md5 = Fetched("MD5", EVP_md5());
+    static const EVP_MD* const sha512 = Fetched("SHA512", EVP_sha512());
     switch (a) {
-    case HashAlgorithm::Sha256: {
-        static const EVP_MD* const md = Fetched("SHA256", EVP_sha256());
-        return md;
-    }
-    case HashAlgorithm::Sha1: {
-        static const EVP_MD* const md = Fetched("SHA1", EVP_sha1());
-        return md;
-    }
-    case HashAlgorithm::Md5: {
-        static const EVP_MD* const md = Fetched("MD5", EVP_md5());
-        return md;
-    }
-    case HashAlgorithm::Sha512: {
-        static const EVP_MD* const md = Fetched("SHA512", EVP_sha512());
-        return md;
-    }
+    case HashAlgorithm::Sha256: return sha256;
+    case HashAlgorithm::Sha1: return sha1;
+    case HashAlgorithm::Md5: return md5;
+    case HashAlgorithm::Sha512: return sha512;
     }
     Raise(vberr::InvalidCall, "Unknown hash algorithm");
 }

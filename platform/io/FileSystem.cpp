@@ -239,30 +239,56 @@ std::string FileSystem::FileNameOfPath(std::string_view path) {
 
 // ---- whole files ----
 
+namespace {
+
+// A file opened for reading, closed when it goes; st is what fstat says of it.
+struct FileForReading {
+    int fd;
+    struct stat st;
+    FileForReading(const std::string& path, int flags) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags)) {
+        if (fd < 0) RaiseErrno(errno, "Cannot open", path);
+        if (::fstat(fd, &st) != 0) {
+            const int err = errno;
+            ::close(fd);
+            RaiseErrno(err, "Cannot read", path);
+        }
+    }
+    ~FileForReading() { ::close(fd); }
+    FileForReading(const FileForReading&) = delete;
+    FileForReading& operator=(const FileForReading&) = delete;
+
+    // The file to its end; nothing when it holds more than maxBytes (reading stops there).
+    std::optional<Bytes> ReadUpTo(const std::string& path, size_t maxBytes) const {
+        const size_t over = maxBytes < SIZE_MAX ? maxBytes + 1 : SIZE_MAX;
+        // One byte more than the size: the read that fills it finds a file grown since.
+        const size_t size = S_ISREG(st.st_mode) && st.st_size > 0 ? size_t(st.st_size) : 0;
+        Bytes out(std::min(over, size + 1));
+        size_t used = 0;
+        for (;;) {
+            if (used == out.size()) {
+                if (used > maxBytes) return std::nullopt;
+                out.resize(std::min(over, std::max<size_t>(2 * used, 65536)));
+            }
+            const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                RaiseErrno(errno, "Cannot read", path);
+            }
+            if (n == 0) break;
+            used += size_t(n);
+        }
+        out.resize(used);
+        return out;
+    }
+};
+
+} // namespace
+
 Bytes FileSystem::ReadAllBytes(const std::string& path) {
     if (path.empty()) Raise(vberr::FileNotFound, "File not found: the path is empty");
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) RaiseErrno(errno, "Cannot open", path);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st;
-    if (::fstat(fd, &st) != 0) RaiseErrno(errno, "Cannot read", path);
-    if (S_ISDIR(st.st_mode)) Raise(kPathFileAccess, "Cannot read \"" + path + "\": it is a folder");
-    Bytes out;
-    if (S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
-    uint8_t buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            RaiseErrno(errno, "Cannot read", path);
-        }
-        if (n == 0) break;
-        out.insert(out.end(), buf, buf + n);
-    }
-    return out;
+    const FileForReading file(path, 0);
+    if (S_ISDIR(file.st.st_mode)) Raise(kPathFileAccess, "Cannot read \"" + path + "\": it is a folder");
+    return *file.ReadUpTo(path, SIZE_MAX);
 }
 
 void FileSystem::WriteAllBytes(const std::string& pathIn, std::span<const uint8_t> data) {
@@ -392,37 +418,10 @@ std::optional<Bytes> FileSystem::ReadFileUpTo(const std::string& path, size_t ma
     const auto notFound = [&] { Raise(vberr::FileNotFound, "File not found: \"" + path + "\""); };
     if (path.empty()) notFound();
     // Not blocking: a pipe under the name is refused below rather than waited on.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        if (errno == ENOENT) notFound();
-        RaiseErrno(errno, "Cannot open", path);
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st;
-    if (::fstat(fd, &st) != 0) RaiseErrno(errno, "Cannot read", path);
-    if (!S_ISREG(st.st_mode)) notFound();
-    if (uint64_t(st.st_size) > maxBytes) return std::nullopt;
-    // One byte more than the size: the read that fills it finds a file grown since.
-    Bytes out(size_t(st.st_size) + 1);
-    size_t used = 0;
-    for (;;) {
-        if (used == out.size()) {
-            if (used > maxBytes) return std::nullopt;
-            out.resize(std::min(maxBytes + 1, std::max<size_t>(2 * used, 4096)));
-        }
-        const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            RaiseErrno(errno, "Cannot read", path);
-        }
-        if (n == 0) break;
-        used += size_t(n);
-    }
-    out.resize(used);
-    return out;
+    const FileForReading file(path, O_NONBLOCK | O_NOCTTY);
+    if (!S_ISREG(file.st.st_mode)) notFound();
+    if (uint64_t(file.st.st_size) > maxBytes) return std::nullopt;
+    return file.ReadUpTo(path, maxBytes);
 }
 
 int64_t FileSystem::FileSize(const std::string& path) {

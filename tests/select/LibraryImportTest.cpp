@@ -65,6 +65,14 @@ struct TempDir {
     void Write(const std::string& name, const std::string& content) const {
         std::ofstream(path + "/" + name, std::ios::binary) << content;
     }
+    // icon000.svg, icon001.svg, ...: count files of the same content.
+    void WriteNumbered(int count, const std::string& content) const {
+        char name[32];
+        for (int i = 0; i < count; ++i) {
+            std::snprintf(name, sizeof name, "icon%03d.svg", i);
+            Write(name, content);
+        }
+    }
 };
 
 // A main database with styles 1 "Bold", 2 "Pellavine", 3 "Design Elements" and themes 19 "People",
@@ -299,11 +307,7 @@ TEST(SvgImport, DrawingsBeyondTheLibrarysLimitsStoreNothing) {
 // leaves none of them stored.
 TEST(SvgImport, ManyFilesAreStoredAllOrNothing) {
     TempDir folder("many");
-    char name[32];
-    for (int i = 0; i < 150; ++i) {
-        std::snprintf(name, sizeof name, "icon%03d.svg", i);
-        folder.Write(name, kStar);
-    }
+    folder.WriteNumbered(150, kStar);
     {
         Library lib;
         EXPECT_EQ(li::ImportSvgFiles(lib.cnn, FileSystem::ListFiles(folder.path, li::SvgFilePatterns), 1, 19, true,
@@ -331,11 +335,7 @@ TEST(SvgImport, RowsBeyondThePagesKeptInMemoryAreStoredAllOrNothing) {
                   std::to_string(128 + (k % 2 ? 60 : 120) * std::sin(k * 0.00628)) + " ";
     const std::string polygon = Svg("<polygon points=\"" + points + "\" fill=\"#336699\"/>");
     TempDir folder("pages");
-    char name[32];
-    for (int i = 0; i < 80; ++i) {
-        std::snprintf(name, sizeof name, "icon%03d.svg", i);
-        folder.Write(name, polygon);
-    }
+    folder.WriteNumbered(80, polygon);
     Library lib;
     lib.cnn.ExecuteSql("PRAGMA cache_size = -3000");
     const auto cacheSize = [&] { return lib.Count("PRAGMA cache_size"); };
