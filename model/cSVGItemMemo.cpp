@@ -9,6 +9,7 @@
 #include "model/modLayerFunctions.h"
 #include "model/modParser.h"
 #include "model/modPixelOps.h"
+#include "platform/core/NewestLast.h"
 #include "platform/crypt/CryptService.h"
 #include "platform/gfx/DrawingSurface.h"
 #include "platform/gfx/PathData.h"
@@ -26,17 +27,6 @@ constexpr size_t MaxBlurred = 3;
 uint64_t NextRevision() {
     static std::atomic<uint64_t> last{0};
     return ++last;
-}
-
-// Moves a hit to the end (newest) and drops the oldest past the limit.
-template <class T>
-void KeepNewest(std::vector<T>& records, typename std::vector<T>::iterator hit) {
-    std::rotate(hit, hit + 1, records.end());
-}
-template <class T>
-void AddNewest(std::vector<T>& records, T record, size_t limit) {
-    if (records.size() >= limit) records.erase(records.begin());
-    records.push_back(std::move(record));
 }
 
 } // namespace

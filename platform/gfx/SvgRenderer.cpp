@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/NewestLast.h"
 #include "platform/core/VbError.h"
 #include "platform/gfx/DrawingContext.h"
 
@@ -579,7 +580,7 @@ bool SvgRenderer::KeptMargins(int32_t w, int32_t h, double angleDeg, Margins& ma
     if (hit == kept.end())
         return false;
     margins = hit->margins;
-    std::rotate(hit, hit + 1, kept.end());
+    KeepNewest(kept, hit);
     return true;
 }
 
@@ -589,11 +590,12 @@ void SvgRenderer::KeepMargins(int32_t w, int32_t h, double angleDeg, const Margi
     std::lock_guard lock(doc_->marginsMu);
     auto& kept = doc_->margins;
     const auto same = doc_->FindMargins(w, h, angleDeg);
-    if (same != kept.end())
-        kept.erase(same);
-    else if (kept.size() >= KeptMarginsPerDoc)
-        kept.erase(kept.begin());
-    kept.push_back({w, h, angleDeg, margins});
+    if (same != kept.end()) {
+        same->margins = margins;
+        KeepNewest(kept, same);
+    } else {
+        AddNewest(kept, {w, h, angleDeg, margins}, KeptMarginsPerDoc);
+    }
 }
 
 void SvgRenderer::ClearCache() {
