@@ -53,14 +53,15 @@ TEST(ProjectDocs, TheReadmeLayoutNamesOnlyFoldersThatExist) {
     const string readme = ReadAll(Src + "/README.md");
     const size_t start = readme.find("## Layout");
     ASSERT_NE(start, string::npos);
-    const string layout = readme.substr(start, readme.find("\n## ", start + 1) - start);
+    // The table's rows: the folders of the sources.
+    string table;
+    istringstream lines(readme.substr(start, readme.find("\n## ", start + 1) - start));
+    for (string line; getline(lines, line);)
+        if (line.rfind("| `", 0) == 0) table += line.substr(0, line.find(" |", 2)) + "\n";
     const regex folder("`([A-Za-z0-9_./-]+/)`");
     int named = 0;
-    for (sregex_iterator it(layout.begin(), layout.end(), folder), end; it != end; ++it) {
+    for (sregex_iterator it(table.begin(), table.end(), folder), end; it != end; ++it) {
         const string name = (*it)[1];
-        if (name.rfind("build/", 0) == 0 || name == "Bin/" || name == "Database/" || name == "Dat/" ||
-            name == "DocAndImages/")
-            continue; // what the build writes
         ++named;
         EXPECT_TRUE(fs::is_directory(Src + "/" + name)) << name << " is listed but not there";
     }
