@@ -365,15 +365,18 @@ TEST_F(ExportRun, AFailedWriteNamesTheFileAndTheCauseOnce) {
     EXPECT_EQ(boxes[0].caption, "Not created");
     EXPECT_EQ(boxes[1].caption, "Saving failed");
 
-    // A missing folder: the message, nothing saved.
+    // A missing folder typed and not created (No to the question): the message, nothing saved.
     boxes.clear();
     GConfig()->Prefix("kept");
     view->txtPrefix->Text("changed");
     view->txtFolder->Text(out / "missing");
+    Answer({"btnNo"});
     Answer({"btnOk"});
     view->btnExport_Click();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "No such folder");
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, "Create the folder?");
+    EXPECT_EQ(boxes[1].text, "No such folder");
+    EXPECT_FALSE(fs::exists(out / "missing"));
     EXPECT_EQ(GConfig()->Prefix(), "kept");
 }
 
