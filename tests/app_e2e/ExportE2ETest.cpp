@@ -94,6 +94,10 @@ std::string ProgramWindow(const Ctx& c, double w, double h, Geometry& g) {
     return "";
 }
 
+// Keyboard input for a window of the program: without a window manager nobody gives the focus back to
+// the main window when a dialog closes, nor to a new dialog, so the test does what the manager would.
+void Focus(const std::string& window) { Output("xdotool windowfocus --sync " + window + " 2>/dev/null"); }
+
 // The icons tab: the first three icons of its grid put into the selection by double clicks; the design
 // tab then takes them as its base icons.
 void ChooseThreeIcons(Ctx& c) {
@@ -452,6 +456,7 @@ void NewFoldersTypedAndCreated(Ctx& c) {
     };
 
     const std::string typed = c.out + "/typed new";
+    Focus(ProgramWindow(c, c.W / c.z, c.H / c.z, g));
     Xdo("mousemove " + c.Top(90 + 250, 68 + 11) + " click 1 key ctrl+a");
     Xdo("type --delay 20 '" + typed + "'");
     ASSERT_TRUE(Idle(c, "typed_folder"));
@@ -468,6 +473,7 @@ void NewFoldersTypedAndCreated(Ctx& c) {
     ASSERT_TRUE(WaitFor([&] { return !(dialog = ProgramWindow(c, 510, 560, g)).empty(); }, 60)) << "no dialog";
     ASSERT_TRUE(Idle(c, "folder_dialog"));
     const Geometry d = g;
+    Focus(dialog);
     Xdo("mousemove " + At(d.x + c.Px(60 + 200), d.y + c.Px(5 + 12)) + " click 1 key ctrl+a");
     Xdo("type --delay 20 '" + chosen + "'");
     ASSERT_TRUE(Idle(c, "folder_dialog_typed"));
