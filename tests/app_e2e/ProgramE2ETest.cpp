@@ -856,9 +856,6 @@ TEST(ProgramOnX11, ImportsAFolderOfDrawingsIntoANewStyleAndTheme) {
     xdo("mousemove " + in(385, 36) + " click 1 type --delay 40 'Garden Theme'");
     xdo("mousemove " + in(474, 36) + " click 1");
     EXPECT_TRUE(stored("Select count(*) From Themes Where Name = 'Garden Theme'"));
-    // The folder typed into the folder box; the list and the count follow, and Import stores the three.
-    xdo("mousemove " + in(275, 152) + " click 1 key ctrl+a");
-    xdo("type --delay 20 '" + drawings + "'");
     // The dialog on the screen from a unit row down (below the folder box and its caret: the folder
     // list, the buttons and the status line).
     auto dialogShot = [&](const std::string& name, double fromRow = 0) {
@@ -869,14 +866,50 @@ TEST(ProgramOnX11, ImportsAFolderOfDrawingsIntoANewStyleAndTheme) {
     const std::string imported = "Select count(*) From Images Join Styles On Styles.ID = Images.Styles_ID Join Themes On "
                                  "Themes.ID = Images.Themes_ID Where Styles.Name = 'Garden Style' And Themes.Name = "
                                  "'Garden Theme' And Custom = -1";
-    // The program has taken every key when two pictures of the dialog in a row agree.
-    std::string last;
-    auto dialogBytes = [&] {
-        dialogShot("e2e_import_idle.png", 170);
-        std::ifstream in(std::string(PV_BUILD_DIR) + "/e2e_import_idle.png", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+    // A folder typed into the folder box (the list and the count follow); the program has taken every key
+    // when two pictures of the dialog in a row agree.
+    auto chooseFolder = [&](const std::string& path) {
+        xdo("mousemove " + in(275, 152) + " click 1 key ctrl+a");
+        xdo("type --delay 20 '" + path + "'");
+        std::string last;
+        auto dialogBytes = [&] {
+            dialogShot("e2e_import_idle.png", 170);
+            std::ifstream in(std::string(PV_BUILD_DIR) + "/e2e_import_idle.png", std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        EXPECT_TRUE(WaitFor([&] { return std::exchange(last, dialogBytes()) == last; }, 60));
     };
-    EXPECT_TRUE(WaitFor([&] { return std::exchange(last, dialogBytes()) == last; }, 60));
+
+    // A drawing of 4.6 KB whose entity puts 900 KB of text in a text element (once a quarter of an hour on the
+    // window's thread): the import ends with its one error within seconds and stores nothing.
+    const std::string hostile = folder.dir + "/hostile";
+    fs::create_directories(hostile);
+    {
+        std::string refs;
+        for (int i = 0; i < 900; ++i) refs += "&e;";
+        std::ofstream(hostile + "/words.svg") << "<!DOCTYPE svg [<!ENTITY e \"" << std::string(1000, 'w') << "\">]>"
+                                              << svg("<text y=\"50\">" + refs + "</text>");
+    }
+    chooseFolder(hostile);
+    xdo("mousemove " + in(250, 480) + " click 1");
+    std::string errorBox;
+    const auto clicked = std::chrono::steady_clock::now();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            errorBox = Trimmed(Output("xdotool search --onlyvisible --name '^Error$' 2>/dev/null | tail -1"));
+            return !errorBox.empty();
+        },
+        30))
+        << "no error for the drawing: " << program.Errors();
+    EXPECT_LT(std::chrono::steady_clock::now() - clicked, std::chrono::seconds(20));
+    Screenshot("e2e_import_refused.png");
+    Output("xdotool key Return");
+    EXPECT_TRUE(WaitFor([&] { return Trimmed(Output("xdotool search --onlyvisible --name '^Error$'")).empty(); }, 30))
+        << "the error stays";
+    EXPECT_EQ(count(imported), 0);
+
+    // The folder of the three drawings; Import stores them.
+    chooseFolder(drawings);
     xdo("mousemove " + in(250, 480) + " click 1");
     EXPECT_TRUE(WaitFor([&] { return count(imported) > 0; }, 60)) << "nothing imported";
     EXPECT_EQ(count(imported), 3);
