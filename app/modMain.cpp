@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
+#include <fstream>
 #include <future>
+#include <sys/stat.h>
 #include <string_view>
 
 #include "app/cThemePellavine.h"
@@ -83,6 +85,24 @@ std::string MainDatabaseRemedy() {
 const char* kResourcesRemedy = "Nothing was changed in the file. It comes with the program: install the program "
                                "again, or copy Database/Resources.db from an installation of the same version.";
 
+// The size and time of change of a file; empty when it cannot be read.
+std::string FileState(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+}
+
+// Beside the main database: its state when the program last closed it or last found it whole. The check of
+// its pages reads every page (seconds for the shipped library), so it runs only for a file changed since.
+std::string StatePath(const std::string& path) { return path + ".checked"; }
+
+bool KnownWhole(const std::string& path) {
+    std::ifstream in(StatePath(path));
+    std::string noted;
+    std::getline(in, noted);
+    return !noted.empty() && noted == FileState(path);
+}
+
 // Which database makes the start fail, judged from the open connections; no file when neither is at fault
 // (the script's own report told why).
 DatabaseFailure DiagnoseDatabases() {
@@ -95,8 +115,11 @@ DatabaseFailure DiagnoseDatabases() {
         return {resources, "It is damaged: " + damage + ".", kResourcesRemedy};
     if (!Cnn() || !Cnn()->IsOpen()) return {};
     const std::string main = Cnn()->FileName();
-    if (const std::string damage = Cnn()->Damage(); !damage.empty())
-        return {main, "It is damaged: " + damage + ".", MainDatabaseRemedy()};
+    if (!KnownWhole(main)) {
+        if (const std::string damage = Cnn()->Damage(); !damage.empty())
+            return {main, "It is damaged: " + damage + ".", MainDatabaseRemedy()};
+        RememberDatabaseState(main);
+    }
     try {
         Cnn()->Query("Select Top 1 ID From Images");
     } catch (const VbError& e) {
@@ -108,6 +131,12 @@ DatabaseFailure DiagnoseDatabases() {
 }
 
 } // namespace
+
+void RememberDatabaseState(const std::string& path) {
+    const std::string state = FileState(path);
+    if (state.empty()) return;
+    std::ofstream(StatePath(path), std::ios::trunc) << state << "\n"; // a note: a lost one costs a check
+}
 
 std::shared_ptr<ScriptHost>& SecondScriptHost() { return G().SecondScriptHost; }
 

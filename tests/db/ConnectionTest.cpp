@@ -131,31 +131,37 @@ TEST_F(Connection, BackupCopiesTheOpenDatabase) {
     EXPECT_EQ(CatchVb([&] { closed->BackupTo(target); }).Number(), dberr::NotOpen);
 }
 
-TEST_F(Connection, AFailedBackupLeavesNothingBehind) {
-    auto c = MakeDb("main.db", "pw");
-    ASSERT_TRUE(c->ExecuteSql("Insert Into Images (Name, SVG) With Recursive n(i) As (Select 1 Union All Select i + 1 "
-                              "From n Where i < 2000) Select 'x', randomblob(500) From n"));
-    const auto folder = dir / "backup";
-    std::filesystem::create_directories(folder);
-    // The empty file an existence check leaves when it attaches the name.
-    std::ofstream(folder / "Pellavine_202703031405.db").close();
-    // A child process whose files may not grow past 64 KiB: the copy fails midway.
+// A database of about a megabyte, copied by a child process whose files may not grow past 64 KiB: the
+// copy fails midway, with an error when the child ignores the signal of the limit, else killed by it.
+// The child's wait status.
+int BackUpUnderASizeLimit(SqliteConnection& c, const std::filesystem::path& target, bool killed) {
+    EXPECT_TRUE(c.ExecuteSql("Insert Into Images (Name, SVG) With Recursive n(i) As (Select 1 Union All Select i + 1 "
+                             "From n Where i < 2000) Select 'x', randomblob(500) From n"));
     const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
     if (pid == 0) {
-        signal(SIGXFSZ, SIG_IGN);
+        if (!killed) signal(SIGXFSZ, SIG_IGN);
         rlimit limit{64 * 1024, RLIM_INFINITY};
         setrlimit(RLIMIT_FSIZE, &limit);
         int code = 2;
         try {
-            c->BackupTo((folder / "Pellavine_202703031405.db").string());
+            c.BackupTo(target.string());
         } catch (const VbError&) {
             code = 0;
         }
         _exit(code);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    int status = -1;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    return status;
+}
+
+TEST_F(Connection, AFailedBackupLeavesNothingBehind) {
+    auto c = MakeDb("main.db", "pw");
+    const auto folder = dir / "backup";
+    std::filesystem::create_directories(folder);
+    // The empty file an existence check leaves when it attaches the name.
+    std::ofstream(folder / "Pellavine_202703031405.db").close();
+    const int status = BackUpUnderASizeLimit(*c, folder / "Pellavine_202703031405.db", false);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the backup did not fail";
     std::vector<std::string> left;
@@ -167,25 +173,9 @@ TEST_F(Connection, AFailedBackupLeavesNothingBehind) {
 // folder removes those that no running copy holds, and the names of earlier builds' copies too.
 TEST_F(Connection, CopiesAKilledProgramLeftAreRemovedLater) {
     auto c = MakeDb("main.db", "pw");
-    ASSERT_TRUE(c->ExecuteSql("Insert Into Images (Name, SVG) With Recursive n(i) As (Select 1 Union All Select i + 1 "
-                              "From n Where i < 2000) Select 'x', randomblob(500) From n"));
     const auto folder = dir / "backup";
     std::filesystem::create_directories(folder);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        // Killed by the file size limit midway, as by any kill.
-        rlimit limit{64 * 1024, RLIM_INFINITY};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        try {
-            c->BackupTo((folder / "Pellavine_202703031405.db").string());
-        } catch (const VbError&) {
-        }
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(WIFSIGNALED(BackUpUnderASizeLimit(*c, folder / "Pellavine_202703031405.db", true)));
     auto names = [&] {
         std::vector<std::string> left;
         for (auto& e : std::filesystem::directory_iterator(folder)) left.push_back(e.path().filename().string());
