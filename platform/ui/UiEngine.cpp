@@ -538,7 +538,8 @@ void Engine::Dispatch(const InputEvent& ev) {
         top->Refresh();
         return;
     case InputEvent::Close:
-        if (!InputBlocked(top)) FormAccess::DoUnload(*top, 0);
+        // A disabled window is busy: it is not closed under its work.
+        if (!InputBlocked(top) && top->Enabled()) FormAccess::DoUnload(*top, 0);
         return;
     case InputEvent::FocusGained:
         SetActive(top);
