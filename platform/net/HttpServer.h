@@ -2,7 +2,7 @@
 // HTTP page host: serves requests on a listening socket and hands each complete request to a handler.
 // Outside callers are bounded: slow headers and bodies time out, requests above the limit get 503, a
 // request can be refused at its headers before its body is read, and bodies take their size from a
-// memory budget.
+// memory budget. Every refusal is answered, never a closed connection alone.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -60,8 +60,8 @@ public:
     // escaping it gives status 500. It may take the request's body.
     using Handler = std::function<void(HttpServerRequest&, HttpServerResponse&)>;
     // Runs when the headers of a request are in, before any of its body is read (and before "100
-    // Continue"): false refuses the request with the response it filled, and the body is never read.
-    // The request has no body and no cookies yet.
+    // Continue"): false refuses the request with the response it filled, sent at once; a body the
+    // caller sends all the same is read and dropped. The request has no body and no cookies yet.
     using Admission = std::function<bool(const HttpServerRequest&, HttpServerResponse&)>;
 
     HttpServer(HttpServerSettings settings, Handler handler, Admission admission = nullptr);
