@@ -296,9 +296,7 @@ struct HttpServer::Impl {
             auto& body = state->request.body;
             // A body without a length is checked as it grows.
             if (body.size() + n > self->settings.maxRequestBytes) return self->RefuseLate(*state, conn, 413);
-            if (self->settings.memory && body.size() + n > state->memory.Bytes() &&
-                !state->memory.Grow(body.size() + n - state->memory.Bytes()))
-                return self->RefuseLate(*state, conn, 503);
+            if (!self->MakeRoom(*state, body.size() + n)) return self->RefuseLate(*state, conn, 503);
             body.insert(body.end(), uploadData, uploadData + n);
             if (conn) conn->received += n;
             return MHD_YES;
@@ -317,7 +315,27 @@ struct HttpServer::Impl {
         } catch (...) {
             return QueueStatus(connection, 500);
         }
+        // From here the request's share of the memory is what it still holds, the answer included, until
+        // the answer has gone out (the budget may not have room for a larger answer: it goes all the same).
+        if (self->settings.memory) {
+            const size_t held = state->request.body.capacity() + response.body.size();
+            if (held > state->memory.Bytes()) state->memory.Grow(held - state->memory.Bytes());
+            else state->memory.Shrink(state->memory.Bytes() - held);
+        }
         return Queue(connection, std::move(response));
+    }
+
+    // Room for `size` body bytes, counted before it is made; a buffer that grows holds its old and its
+    // new storage at once while it moves.
+    bool MakeRoom(RequestState& state, size_t size) {
+        auto& body = state.request.body;
+        if (!settings.memory || size <= body.capacity()) return true;
+        const size_t old = body.capacity();
+        const size_t grown = std::min(settings.maxRequestBytes, std::max(size, old * 2));
+        if (!state.memory.Grow(grown)) return false;
+        body.reserve(grown);
+        state.memory.Shrink(old);
+        return true;
     }
 
     void LeaveSlot(RequestState& state) {

@@ -34,18 +34,23 @@ using pv::KeyedCollection;
 using pv::Variant;
 
 const std::string kToken = "process-t0ken";
+// What the host may take beyond its request budget while calls run (threads, script states, the
+// server's buffers), and what it may keep once they are done.
+constexpr size_t kFixedBaseBytes = size_t(32) << 20;
+constexpr size_t kIdleBytes = size_t(16) << 20;
 
 std::string SourceRoot() { return fs::path(PV_FIXTURES).parent_path().parent_path().string(); }
 
 // A server application folder and a WirecallHost process serving it until the object goes.
 class HostProcess : public pvtest::WirecallHostProcess {
 public:
-    HostProcess(const std::string& name, const std::string& extraSettings)
-        : WirecallHostProcess(name, PV_APP_DIR, SourceRoot(), kToken, extraSettings) {
+    HostProcess(const std::string& name, const std::string& extraSettings, const std::vector<std::string>& environment = {})
+        : WirecallHostProcess(name, PV_APP_DIR, SourceRoot(), kToken, extraSettings, environment) {
         WriteFile("Test.vbs", "function rpcPattern()\n"
                               "  local s = string.rep('a', 200000)\n"
                               "  jsOut:Prop('Found', s:find(string.rep('a*', 12) .. 'b') ~= nil)\n"
-                              "end\n");
+                              "end\n"
+                              "function rpcTake() jsOut:Prop('Taken', #RPC.DstBytes) end\n");
     }
     sealbox::RemoteDb Db() const {
         sealbox::RemoteDb db;
@@ -219,6 +224,34 @@ TEST(WirecallHostProcess, FloodsAndRefusalsGetAnswersAndGoodCallersAreServed) {
     Raw leftOver(host.Port(), "127.0.0.5");
     leftOver.Send(RequestHead(auth, 1 << 20));
     EXPECT_EQ(leftOver.StatusLine(), "HTTP/1.1 503 Service Unavailable");
+}
+
+// Large calls at once take no more memory than the host's budget allows (every copy a call's body goes
+// through is counted, the script's copy of its extra input too), and the memory goes back once they are
+// answered: calls with incompressible extra input, and bodies of nothing but empty compressed frames.
+TEST(WirecallHostProcess, LargeCallsAtOnceStayWithinTheBudgetAndGiveTheMemoryBack) {
+    constexpr size_t MiB = size_t(1) << 20, budget = 64 * MiB, body = 8 * MiB, extra = body - 4096;
+    // The sanitizer's own keeping of freed blocks is not the host's.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    HostProcess host("memory", "MaxRequestBytes=" + std::to_string(body) + "\nMaxDecompressedBytes=" + std::to_string(body) +
+                                   "\nMaxTotalRequestBytes=" + std::to_string(budget) + "\n",
+                     {"ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":quarantine_size_mb=0"});
+    const long startKb = host.StatusKb("VmRSS");
+    const pv::Bytes call = pvtest::IncompressibleCall("rpcTake", extra, "Test.vbs"), frames = pvtest::EmptyFrames(body);
+    for (const pv::Bytes* b : {&call, &frames})
+        for (const pv::HttpResponse& r : host.CallAtOnce(*b, 12))
+            EXPECT_TRUE(r.status == 200 || r.status == 503) << r.status;
+    // One call alone goes all the way: what the others took is back in the budget.
+    auto answer = pv::ParseJsonPrefix(host.CallAtOnce(call, 1)[0].body);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->Exists("Taken") ? answer->Prop("Taken").ToLong() : -1, long(extra)) << ErrorOf(answer);
+    const long peakKb = host.StatusKb("VmHWM") - startKb;
+    EXPECT_LT(peakKb, long((budget + kFixedBaseBytes) >> 10));
+    // Back near the start once no call runs.
+    long idleKb = 0;
+    for (auto end = Clock::now() + 10s; Clock::now() < end; std::this_thread::sleep_for(100ms))
+        if ((idleKb = host.StatusKb("VmRSS") - startKb) < long(kIdleBytes >> 10)) break;
+    EXPECT_LT(idleKb, long(kIdleBytes >> 10));
 }
 
 } // namespace
