@@ -453,7 +453,7 @@ TEST_F(ExportRun, TheBarSaysZeroOnlyWhenItIsEmpty) {
         ASSERT_EQ(view->Progressbar->Caption(), "100%");
         ASSERT_EQ(view->Progressbar->Value(), 4);
         change.make();
-        EXPECT_EQ(view->Progressbar->Caption(), "0 %");
+        EXPECT_EQ(view->Progressbar->Caption(), "0%");
         EXPECT_EQ(view->Progressbar->Value(), 0);
     }
 }
