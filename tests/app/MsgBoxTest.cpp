@@ -91,7 +91,7 @@ TEST(ShowMsgBox, EscapeAnswersCancelElseNoElseOk) {
     env.Open();
     for (auto [style, expected] : {std::pair{3, 2}, {4, 7}, {0, 1}, {16, 1}}) {
         SCOPED_TRACE(style);
-        headless::OnModal([](FormWindow& form) { headless::PressKey(form, vk::Escape); });
+        headless::OnModal([](FormWindow& form) { headless::KeyDown(form, vk::Escape); });
         EXPECT_EQ(ShowMsgBox("Title", "Message", style), expected);
         EXPECT_EQ(headless::PendingModalActions(), 0);
     }
