@@ -35,7 +35,7 @@ namespace pv {
 cfMain::cfMain() {
     auto layouts = CreateTwoPanelLayoutViews();
     auto& engine = WidgetEngine::Instance();
-    View = engine.NewFormView(*layouts, "Pellavine Design Studio", 2, 1024, 720);
+    View = engine.NewFormView(*layouts, ProductName, 2, 1024, 720);
     Form = View->Form();
     Form->SetMinSize(1024, 720);
     Form->IconImageKey("Logo");

@@ -349,6 +349,12 @@ void SvgRenderer::RenderSvg(DrawingContext& cc, double x, double y, double w, do
     RsvgHandle* handle = doc_->Handle(cairo_get_antialias(cr) == CAIRO_ANTIALIAS_NONE);
     if (!handle)
         return;
+    if (cc.fitTexts_) {
+        FittedPaint drawn;
+        drawn.kind = FittedPaint::Picture;
+        drawn.x = x, drawn.y = y, drawn.w = w, drawn.h = h;
+        cc.TellFitted(drawn);
+    }
     cairo_path_t* keep = cairo_copy_path(cr);
     cairo_new_path(cr);
     cairo_save(cr);
