@@ -144,6 +144,7 @@ TEST_F(Dialogs, FolderDialogKeepsATypedFolderThatDoesNotExistYet) {
         d->ValueChanged.Connect([this](const std::string& p) { events.push_back(p); });
         Root().Add(d, "FolderDialog", 0, 0, 510, 560);
         form->Show(0);
+        d->TextBox().Text(""); // the box names the list's folder; the user types over it
         d->TextBox().Widget().SetFocus();
         headless::TypeText(*form, typed);
         EXPECT_EQ(d->DirList().Path(), tmp + "/a");
