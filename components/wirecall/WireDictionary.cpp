@@ -21,7 +21,7 @@ const DispatchTable& Table() {
         d.Add("Item", CallKind::PropertyLet, put);
         d.Add("Item", CallKind::PropertySet, put);
         // Scripts call it: d:Item("k") reads, d:Item("k", v) writes.
-        d.Add("Item", CallKind::Method, [self, item, put](DispatchObject& o, std::span<Variant> a) {
+        d.Add("Item", CallKind::Method, [item, put](DispatchObject& o, std::span<Variant> a) {
             return a.size() < 2 ? item(o, a) : put(o, a);
         });
         d.Add("Add", CallKind::Method, [self](DispatchObject& o, std::span<Variant> a) {

@@ -90,7 +90,7 @@ TEST_F(CanvasColorTest, EscapeBehavesAsCancel) {
 }
 
 TEST_F(CanvasColorTest, LayoutOfTheDialog) {
-    Open(-1, [this](FormWindow& f, cwCanvasColor& d) {
+    Open(-1, [](FormWindow& f, cwCanvasColor& d) {
         EXPECT_EQ(d.Widgets().Widget("btnCancel").Left(), 115);
         EXPECT_EQ(d.Widgets().Widget("btnCancel").Top(), 215);
         EXPECT_FALSE(d.Themes().ShowButtons());

@@ -355,7 +355,8 @@ TEST(Compression, LimitBoundsTheOutput) {
         EXPECT_EQ(CryptService::DecompressBytes(z, zeros.size()).size(),
                   zeros.size()); // exactly at the limit
         EXPECT_EQ(CryptService::DecompressBytes(z, SIZE_MAX).size(), zeros.size());
-        EXPECT_EQ(ErrorNumberOf([&] { CryptService::DecompressBytes(pack(B("x")), 0); }), vberr::OutOfMemory);
+        EXPECT_EQ(ErrorNumberOf([&, pack = pack] { CryptService::DecompressBytes(pack(B("x")), 0); }),
+                  vberr::OutOfMemory);
         EXPECT_TRUE(CryptService::DecompressBytes(pack({}), 0).empty());
         EXPECT_EQ(ErrorNumberOf([&] { CryptService::DecompressBytes(z, zeros.size() - 1); }),
                   vberr::OutOfMemory);

@@ -135,8 +135,8 @@ TEST_F(TemplateFilesTest, FilesThatAreNoTemplatesAreRefusedWithNothingStored) {
         FileSystem::WriteAllBytes(out + file, bytes);
         host->boxes.clear();
         auto i = NewImport();
-        Show(i, 600, 600, [&](FormWindow& f) {
-            i->Filedialog().TextBox().Text(out + file);
+        Show(i, 600, 600, [&, path = out + file](FormWindow& f) {
+            i->Filedialog().TextBox().Text(path);
             headless::Click(f, "ToolWindows/btnImport");
         });
         EXPECT_EQ(host->boxes, std::vector<std::string>{"InvalidFile|InvalidFile?|0|"});

@@ -1,5 +1,5 @@
 # End-to-end tests against a real X server (scripts/test runs ctest under xvfb-run when there is no
-# display); they skip themselves without one. They look at the screen, so nothing runs beside them.
+# display); they skip themselves without one. They look at the screen, so each runs on an X server of its own.
 file(GLOB _e2e_src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/e2e/*.cpp)
 if(_e2e_src)
   add_executable(pv_test_e2e ${_e2e_src})
@@ -8,5 +8,5 @@ if(_e2e_src)
     PV_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
     PV_BUILD_DIR="${CMAKE_BINARY_DIR}"
     PV_APP_DIR="${PV_APP_DIR}")
-  gtest_discover_tests(pv_test_e2e DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+  pv_discover_tests(pv_test_e2e OWN_DISPLAY PROPERTIES TIMEOUT 300)
 endif()

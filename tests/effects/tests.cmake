@@ -9,9 +9,10 @@ if(TARGET pveffects)
   target_compile_definitions(pv_test_effects PRIVATE
     PV_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
     PV_BUILD_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(pv_test_effects DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  pv_discover_tests(pv_test_effects PROPERTIES TIMEOUT 300)
 endif()
-# A real window under X (skipped without a display); it looks at the screen, so nothing runs beside it.
+# A real window under X (skipped without a display); it looks at the screen, so each runs on an X server of
+# its own.
 file(GLOB _effects_x11_src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/effects/x11/*.cpp)
 if(TARGET pveffects AND TARGET pvapp AND _effects_x11_src)
   add_executable(pv_test_effects_x11 ${_effects_x11_src} ${CMAKE_CURRENT_SOURCE_DIR}/effects/EditorTestSupport.cpp
@@ -23,5 +24,5 @@ if(TARGET pveffects AND TARGET pvapp AND _effects_x11_src)
     PV_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
     PV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     PV_BUILD_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(pv_test_effects_x11 DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+  pv_discover_tests(pv_test_effects_x11 OWN_DISPLAY PROPERTIES TIMEOUT 300)
 endif()

@@ -16,7 +16,7 @@ if(TARGET pvexport)
   endif()
 endif()
 # The export tab of the main window in a real window under X, driven through the X server; it looks at
-# the screen, so nothing runs beside it.
+# the screen, so each runs on an X server of its own.
 file(GLOB _export_x11_src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/export/x11/*.cpp)
 if(_export_x11_src AND TARGET pvexportview AND TARGET pvapp)
   add_executable(pv_test_export_x11 ${_export_x11_src} ${PROJECT_SOURCE_DIR}/components/sealbox/SealValues.cpp)
@@ -24,7 +24,7 @@ if(_export_x11_src AND TARGET pvexportview AND TARGET pvapp)
   target_link_libraries(pv_test_export_x11 PRIVATE pvexportview pvapp pvplatform GTest::gtest GTest::gtest_main)
   target_compile_definitions(pv_test_export_x11 PRIVATE PV_BUILD_DIR="${CMAKE_BINARY_DIR}" PV_APP_DIR="${PV_APP_DIR}"
                              PV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(pv_test_export_x11 DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+  pv_discover_tests(pv_test_export_x11 OWN_DISPLAY PROPERTIES TIMEOUT 300)
   if(TARGET pv_resources_db)
     add_dependencies(pv_test_export_x11 pv_resources_db)
   endif()

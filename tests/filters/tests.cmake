@@ -9,10 +9,10 @@ if(TARGET pvfilters AND TARGET pvapp)
   target_compile_definitions(pv_test_filters PRIVATE
     PV_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
     PV_BUILD_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(pv_test_filters DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  pv_discover_tests(pv_test_filters PROPERTIES TIMEOUT 300)
 endif()
 # The panel and its dialogs in real windows under X (skipped without a display); they look at the
-# screen, so nothing runs beside them.
+# screen, so each runs on an X server of its own.
 file(GLOB _filters_x11_src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/filters/x11/*.cpp)
 if(_filters_x11_src AND TARGET pvfilters AND TARGET pvapp)
   add_executable(pv_test_filters_x11 ${_filters_x11_src} ${CMAKE_CURRENT_SOURCE_DIR}/filters/FilterTestSupport.cpp
@@ -24,7 +24,7 @@ if(_filters_x11_src AND TARGET pvfilters AND TARGET pvapp)
     PV_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
     PV_BUILD_DIR="${CMAKE_BINARY_DIR}"
     PV_APP_DIR="${PV_APP_DIR}")
-  gtest_discover_tests(pv_test_filters_x11 DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+  pv_discover_tests(pv_test_filters_x11 OWN_DISPLAY PROPERTIES TIMEOUT 300)
 endif()
 if(TARGET pv_test_filters_x11 AND TARGET pv_resources_db)
   add_dependencies(pv_test_filters_x11 pv_resources_db)

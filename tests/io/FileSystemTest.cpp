@@ -123,7 +123,7 @@ TEST(FileSystemFiles, ReadFileUpToALimit) {
     EXPECT_FALSE(FileSystem::ReadFileUpTo(t / "five.bin", 0).has_value());
     EXPECT_EQ(FileSystem::ReadFileUpTo(t / "empty.bin", 0), std::optional<Bytes>(Bytes()));
     ASSERT_EQ(mkfifo((t / "pipe.svg").c_str(), 0600), 0);
-    for (const std::string path : {t / "missing.bin", t.Path(), t / "pipe.svg", std::string()}) {
+    for (const std::string& path : {t / "missing.bin", t.Path(), t / "pipe.svg", std::string()}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(ErrorNumberOf([&] { FileSystem::ReadFileUpTo(path, 100); }), vberr::FileNotFound);
     }
