@@ -87,9 +87,11 @@ void cvIconExportView::SetDropFormatVisibility(const std::string& format) {
     lblQuality->Widget().Visible(f.Quality);
     txtQuality->Widget().Visible(f.Quality);
     const bool sizes = f.SourceSide == 0;
+    // The size switch of the file-name options goes with its label.
     for (WidgetOwner* w : std::initializer_list<WidgetOwner*>{txtHeight.get(), txtWidth.get(), DropSize.get(),
-                                                              btnSizeExt.get(), lblSize.get(), lblX.get(),
-                                                              btnDelete.get(), lblFolderSize.get(), btnFolderSize.get()})
+                                                              btnSizeExt.get(), lblSize2.get(), lblSize.get(),
+                                                              lblX.get(), btnDelete.get(), lblFolderSize.get(),
+                                                              btnFolderSize.get()})
         w->Widget().Visible(sizes);
     btnIcoSizes->Widget().Visible(!sizes);
 }
@@ -223,6 +225,9 @@ void cvIconExportView::txtFolder_Validate(bool&) {
 
 void cvIconExportView::CheckFolder() {
     if (!FolderEdited) return;
+    // A press on Export moves the focus here: the run checks the folder when the click arrives, so
+    // that the question does not swallow the click.
+    if (btnExport && btnExport->Widget().MouseIsDown()) return;
     const std::string folder = txtFolder->Text();
     if (folder.empty()) {
         Init_ExportFolder();
@@ -259,6 +264,9 @@ void cvIconExportView::FolderDialog_ValueChanged(const std::string& NewValue) {
     txtFolder->Text(NewValue);
     Config().ExportPath(txtFolder->Text());
     Config().Save();
+    // A new folder typed into the dialog: asked about as one typed into the box.
+    FolderEdited = true;
+    CheckFolder();
 }
 
 // ---------------------------------------------------------------- name parts, prefix, delimiter, quality

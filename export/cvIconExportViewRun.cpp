@@ -27,7 +27,6 @@ namespace pv {
 namespace {
 constexpr int WaitCursor = 32514, ArrowCursor = 32512;
 constexpr int MsgOk = 0, MsgYesNoCancel = 3, MsgCritical = 16;
-constexpr const char* ProgressAtStart = "0 %";
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
     if (!folder.empty() && folder.back() == '/') return folder + name;
@@ -46,6 +45,14 @@ bool MakeFolder(const std::string& folder) {
 void ShowCreateFolderError() {
     const cLanguage text = LanguageText("ErrorCreateFolder");
     ShowMsgBox(text.Text, text.ToolTip, MsgOk);
+}
+
+// The file that could not be written and why, in the user's language.
+void ShowSaveError(const ExportSaveFailure& failure) {
+    const cLanguage title = LanguageText("SaveError");
+    const std::string cause = SaveFailureCauseKey(failure.SystemCode);
+    ShowMsgBox(title.Text, failure.Path + "\n" + (cause.empty() ? title.ToolTip : LanguageText(cause).Text),
+               MsgCritical);
 }
 } // namespace
 
@@ -125,7 +132,7 @@ ExportJobEvents cvIconExportView::JobEvents() {
     };
     e.Progress = [this](int done, int count) {
         Progressbar->Value(float(done));
-        Progressbar->Caption(std::to_string(CLng(RoundHalfEven(100.0 * done / count))) + "%");
+        Progressbar->Caption(cwProgressBar::PercentText(done, count));
     };
     return e;
 }
@@ -134,6 +141,9 @@ void cvIconExportView::RunExport() {
     if (design_.LayerCount() == 0) return;
     bool started = false;
     Trap("cvIconExportView:btnExport_Click", [&] {
+        // A folder typed and not checked yet (the press on this button moved the focus) is checked
+        // now, so that creating it goes on with the run.
+        CheckFolder();
         if (!FileSystem::FolderExists(txtFolder->Text())) {
             const cLanguage text = LanguageText("FolderMissing");
             ShowMsgBox(text.Text, text.ToolTip, MsgOk);
@@ -142,7 +152,7 @@ void cvIconExportView::RunExport() {
         }
         started = true;
         btnStop->Widget().Tag(Variant(false));
-        Progressbar->Caption(ProgressAtStart);
+        Progressbar->Caption(cwProgressBar::PercentText(0, 0));
         StoreExportSettings();
         CreateExportFolders();
 
@@ -151,17 +161,14 @@ void cvIconExportView::RunExport() {
         Progressbar->Clear();
         Progressbar->Min(0);
         Progressbar->Max(float(job.Count()));
-        Progressbar->Caption(ProgressAtStart);
+        Progressbar->Caption(cwProgressBar::PercentText(0, 0));
         LockView(true);
         runningJob_ = &job;
         struct Running {
             ExportJob*& job;
             ~Running() { job = nullptr; }
         } running{runningJob_};
-        if (job.Run(JobEvents()) == ExportJob::End::SaveError) {
-            const std::string text = LanguageText("SaveError").Text;
-            ShowMsgBox(text, text, MsgCritical);
-        }
+        if (job.Run(JobEvents()) == ExportJob::End::SaveError) ShowSaveError(job.Failure());
     });
     if (started) {
         LockView(false);

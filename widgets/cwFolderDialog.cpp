@@ -44,21 +44,27 @@ cwFolderDialog::~cwFolderDialog() { conns_.clear(); }
 void cwFolderDialog::W_AddedToHierarchy() {
     if (FileSystem::FolderExists(folder_)) dirList_->Path(folder_);
     else dirList_->Path(FileSystem::ProgramFolder());
+    // The box names the folder the list opened at; that is no choice of the user's yet.
+    ShowListFolder();
+}
+
+void cwFolderDialog::ShowListFolder() {
+    guard_ = true;
+    try {
+        txtFolder_->Text(dirList_->Path());
+        txtFolder_->SelStart(int(txtFolder_->Text16().size()));
+    } catch (...) {
+        guard_ = false;
+        throw;
+    }
+    guard_ = false;
 }
 
 void cwFolderDialog::DirList_Click() {
     Trap("cwFolderDialog:DirList_Click", [&] {
         if (guard_) return;
         changed_ = true;
-        guard_ = true;
-        try {
-            txtFolder_->Text(dirList_->Path());
-            txtFolder_->SelStart(int(txtFolder_->Text16().size()));
-        } catch (...) {
-            guard_ = false;
-            throw;
-        }
-        guard_ = false;
+        ShowListFolder();
     });
 }
 
@@ -92,7 +98,16 @@ void cwFolderDialog::txtFolder_BeforePaste(std::string& TextToPaste, bool& Cance
 
 void cwFolderDialog::btnOk_Click() {
     Trap("cwFolderDialog:btnOk_Click", [&] {
-        if (changed_) ValueChanged.Raise(dirList_->Path());
+        // A typed folder that does not exist yet (the list cannot show it) is the choice; the owner
+        // decides whether to create it. A relative one lies in the list's folder.
+        std::string typed = txtFolder_->Text();
+        if (!typed.empty() && typed.front() != '/') typed = dirList_->PathText() + typed;
+        while (typed.size() > 1 && typed.back() == '/') typed.pop_back();
+        if (!typed.empty() && !FileSystem::FolderExists(typed)) {
+            ValueChanged.Raise(typed);
+        } else if (changed_) {
+            ValueChanged.Raise(dirList_->Path());
+        }
         HideHostForm(*W);
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The body of the folder dialog: a path box, a folder tree and Ok, Cancel and Explorer. The owner
-// sets the start folder before showing it and learns the chosen folder through ValueChanged on Ok.
+// sets the start folder before showing it and learns the chosen folder through ValueChanged on Ok:
+// the list's folder, or a typed folder that does not exist yet.
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,8 @@ private:
     void btnOk_Click();
     void btnCancel_Click();
     void btnExplorer_Click();
+    // The list's folder into the text box, without the echo of that change.
+    void ShowListFolder();
 
     std::shared_ptr<cwLabel> lblFolder_;
     std::shared_ptr<cwTextBox> txtFolder_;

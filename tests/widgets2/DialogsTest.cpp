@@ -121,6 +121,7 @@ TEST_F(Dialogs, FolderDialogReportsATypedFolderOnOk) {
     d->ValueChanged.Connect([this](const std::string& p) { events.push_back(p); });
     Root().Add(d, "FolderDialog", 0, 0, 510, 560);
     EXPECT_EQ(d->DirList().Path(), tmp + "/a");
+    EXPECT_EQ(d->TextBox().Text(), tmp + "/a") << "the box names the folder the list shows";
     d->TextBox().Text(tmp + "/nope");
     EXPECT_EQ(d->DirList().Path(), tmp + "/a") << "not a folder: the list stays";
     d->TextBox().Text("");
@@ -132,13 +133,36 @@ TEST_F(Dialogs, FolderDialogReportsATypedFolderOnOk) {
     EXPECT_FALSE(form->Visible());
 }
 
+// A new sub-folder typed after the list's folder is the choice, not the folder the list stays at; a
+// relative one lies in the list's folder.
+TEST_F(Dialogs, FolderDialogKeepsATypedFolderThatDoesNotExistYet) {
+    for (const std::string& typed : {tmp + "/a/new/", std::string("new")}) {
+        SCOPED_TRACE(typed);
+        events.clear();
+        auto d = std::make_shared<cwFolderDialog>();
+        d->Folder(tmp + "/a");
+        d->ValueChanged.Connect([this](const std::string& p) { events.push_back(p); });
+        Root().Add(d, "FolderDialog", 0, 0, 510, 560);
+        form->Show(0);
+        d->TextBox().Text(""); // the box names the list's folder; the user types over it
+        d->TextBox().Widget().SetFocus();
+        headless::TypeText(*form, typed);
+        EXPECT_EQ(d->DirList().Path(), tmp + "/a");
+        headless::Click(d->Widgets().Widget("btnOk"));
+        EXPECT_EQ(events, std::vector<std::string>{tmp + "/a/new"});
+        EXPECT_FALSE(fs::exists(tmp + "/a/new")) << "the owner creates it";
+        Root().Remove("FolderDialog");
+    }
+}
+
 TEST_F(Dialogs, FolderDialogStartsAtTheProgramFolderAndOkAfterAListClickReportsIt) {
     auto d = std::make_shared<cwFolderDialog>();
     d->Folder(tmp + "/missing");
     d->ValueChanged.Connect([this](const std::string& p) { events.push_back(p); });
     Root().Add(d, "FolderDialog", 0, 0, 510, 560);
     EXPECT_EQ(d->DirList().Path(), tmp + "/c");
-    EXPECT_EQ(d->TextBox().Text(), "");
+    EXPECT_EQ(d->TextBox().Text(), tmp + "/c") << "the box names the folder the list shows";
+    EXPECT_TRUE(events.empty()) << "showing it is no choice";
     ClickRow(d->DirList(), tmp);
     EXPECT_EQ(d->TextBox().Text(), tmp);
     EXPECT_EQ(d->TextBox().SelStart(), int(tmp.size()));
@@ -151,6 +175,7 @@ TEST_F(Dialogs, FolderDialogRefusesPastedNonFoldersAndCancelOrEscapeReportNothin
     d->Folder(tmp + "/a");
     d->ValueChanged.Connect([this](const std::string& p) { events.push_back(p); });
     Root().Add(d, "FolderDialog", 0, 0, 510, 560);
+    d->TextBox().Text("");
     d->TextBox().Widget().SetFocus();
     WidgetEngine::Instance().Clipboard().SetText(tmp + "/a/one.tpl");
     headless::KeyDown(*form, 86, 2);
