@@ -4,7 +4,10 @@
 // the window's pixels handed to the display):
 //  - new rows: notch after notch down through the whole library, so that every notch brings three rows
 //    of thumbnails not drawn before;
-//  - cached rows: down and up between two places, every thumbnail drawn before.
+//  - cached rows: down and up between two places, every thumbnail drawn before;
+//  - back and forth: eight notches down into rows not drawn before, eight up and eight down again over
+//    the rows just seen, and on through the library: the figures for new rows and for rows seen a moment
+//    ago (which come back from what the grid keeps).
 // With a display (run under xvfb-run) the program's real window is used and the presentation is part of
 // the time; without one the headless backend paints and presents nothing.
 // The floor draws the same cells with Cairo, librsvg and Pango directly into an image of the grid's size,
@@ -366,5 +369,44 @@ void BM_WheelNotchCachedRows(benchmark::State& state) {
     Report(state, "cached rows, down and up", grid, floor, s);
 }
 BENCHMARK(BM_WheelNotchCachedRows)->Unit(benchmark::kSecond)->Iterations(1);
+
+void BM_WheelNotchBackAndForth(benchmark::State& state) {
+    Scene& s = TheScene();
+    if (!s.ok) return state.SkipWithError("the start failed (is the program folder with its data built?)");
+    constexpr int kNotches = 8;
+    std::vector<double> fresh, seen, floorFresh;
+    auto notch = [&](bool down, std::vector<double>& into, std::vector<double>* floor) {
+        const int top = s.List().ScrollIndex() + (down ? kRowsPerNotch : -kRowsPerNotch);
+        const auto t0 = Clock::now();
+        GridWheelNotch(s, down);
+        const auto t1 = Clock::now();
+        into.push_back(Ms(t0, t1));
+        if (!floor) return;
+        FloorWheelNotch(*s.floor, top);
+        floor->push_back(Ms(t1, Clock::now()));
+    };
+    for (auto _ : state) {
+        s.Top();
+        s.floor->Draw(0);
+        while (!s.AtEnd()) {
+            const int from = s.List().ScrollIndex();
+            for (int i = 0; i < kNotches && !s.AtEnd(); ++i) notch(true, fresh, &floorFresh);
+            const int steps = (s.List().ScrollIndex() - from) / kRowsPerNotch;
+            for (int i = 0; i < steps; ++i) notch(false, seen, nullptr);
+            for (int i = 0; i < steps; ++i) notch(true, seen, nullptr);
+        }
+    }
+    const double fm = Percentile(fresh, 0.5), f90 = Percentile(fresh, 0.9), sm = Percentile(seen, 0.5),
+                 s90 = Percentile(seen, 0.9), floorM = Percentile(floorFresh, 0.5);
+    state.counters["new_rows_ms"] = fm;
+    state.counters["seen_rows_ms"] = sm;
+    state.SetLabel(s.display ? "real window" : "headless");
+    std::printf("wheel notch over the grid, back and forth by %d notches (%s, %d icons, %d x %d cells a page): "
+                "new rows %.1f ms (p90 %.1f, floor %.1f), rows seen a moment ago %.1f ms (p90 %.1f); "
+                "medians of %zu and %zu notches\n",
+                kNotches, s.display ? "real window under X" : "headless, nothing presented", s.List().ListCount(),
+                s.List().ColsPerRow(), s.List().VisibleRows() + 1, fm, f90, floorM, sm, s90, fresh.size(), seen.size());
+}
+BENCHMARK(BM_WheelNotchBackAndForth)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace

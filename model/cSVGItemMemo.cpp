@@ -116,7 +116,8 @@ std::shared_ptr<DrawingSurface> cSVGItem::BlurredCopy(DrawingSurface& raster, in
 std::vector<std::shared_ptr<PathData>> cSVGItem::RecordedOutlines() const {
     DrawMemo& m = Memo();
     if (m.outlinesOf != bytesRevision_) {
-        m.outlines = modParser::GetCairoPathsFromSVG(XML());
+        // The SVG surface writes a fill that covers its whole square as a rectangle, not as a path.
+        m.outlines = modParser::GetCairoPathsFromSVG(XML(), true);
         m.outlinesOf = bytesRevision_;
     }
     return m.outlines;

@@ -205,9 +205,9 @@ void RenderPath(DrawingContext& cc, const PathEntries& entries) {
     RenderPath(sink, entries);
 }
 
-std::vector<std::shared_ptr<PathData>> GetCairoPathsFromSVG(std::string_view svgText) {
+std::vector<std::shared_ptr<PathData>> GetCairoPathsFromSVG(std::string_view svgText, bool rectangles) {
     std::vector<std::shared_ptr<PathData>> paths;
-    for (const std::string& d : modSvgText::PathDataValues(svgText)) {
+    for (const std::string& d : modSvgText::PathDataValues(svgText, rectangles)) {
         PathEntries entries;
         ParsePoints(d, entries);
         auto surface = CairoEngine::Instance().NewSurface(1, 1, 0);

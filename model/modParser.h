@@ -58,7 +58,8 @@ void ParsePoints(std::string_view pathData, PathEntries& entries);
 // Replays the entries onto the sink. A command whose numbers run past the end is not drawn.
 void RenderPath(PathSink& sink, const PathEntries& entries);
 void RenderPath(DrawingContext& cc, const PathEntries& entries);
-// One path object per "path" element of the document, in document order (curves kept, tolerance 0.1).
-std::vector<std::shared_ptr<PathData>> GetCairoPathsFromSVG(std::string_view svgText);
+// One path object per "path" element of the document, in document order (curves kept, tolerance 0.1);
+// with rectangles one per "rect" element too (modSvgText::PathDataValues).
+std::vector<std::shared_ptr<PathData>> GetCairoPathsFromSVG(std::string_view svgText, bool rectangles = false);
 
 } // namespace pv::modParser

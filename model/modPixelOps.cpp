@@ -711,14 +711,22 @@ std::vector<std::shared_ptr<DrawingSurface>> GetCachedSurfaces(const std::vector
     };
     std::deque<Adding> adding;
     std::vector<std::pair<size_t, size_t>> sameAs; // layer -> the piece that draws its raster
+    // The rasters kept already become the newest, and the evictions take the oldest of the others: every
+    // raster of the call stays for the paint that follows, however many the call has.
+    std::vector<std::string> keys(layers.size());
+    std::unordered_set<std::string> ofTheCall;
+    for (size_t i = 0; i < layers.size(); ++i) {
+        keys[i] = CacheKey(*layers[i], size, Greyed(*layers[i], grey));
+        if (layers[i]->Angle() != 0) continue;
+        ofTheCall.insert(keys[i]);
+        if (auto hit = cache.Item(keys[i])) cache.Add(keys[i], hit);
+    }
     for (size_t i = 0; i < layers.size(); ++i) {
         const cSVGItem& layer = *layers[i];
         const bool greyed = Greyed(layer, grey);
-        std::string key = CacheKey(layer, size, greyed);
-        if (cache.Count() + int32_t(adding.size()) > maxEntries) {
-            if (cache.Count() > 0) cache.RemoveAt(0);
-            else adding.pop_front();
-        }
+        std::string key = std::move(keys[i]);
+        if (cache.Count() + int32_t(adding.size()) > maxEntries && cache.Count() > 0 && !ofTheCall.count(cache.KeyAt(0)))
+            cache.RemoveAt(0);
         if (layer.Angle() == 0) {
             if (auto hit = cache.Item(key)) {
                 out[i] = hit;

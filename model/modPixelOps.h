@@ -132,9 +132,12 @@ std::shared_ptr<DrawingSurface> GetCachedSurface(cSVGItem& layer, SurfaceCache& 
 std::shared_ptr<DrawingSurface> GetCachedThumbnail(cSVGItem& layer, SurfaceCache& cache, int32_t size,
                                                    int32_t maxEntries, std::string_view backgroundKey = {},
                                                    int32_t margin = 0);
-// GetCachedSurface (without background image and margin) for each layer in turn: the same entries, the
-// same evictions and the same grey rule, the rasters that are missing drawn on several threads. The
-// layers stay as they are (the grey pictures are drawn from copies). With placements, one device matrix
+// GetCachedSurface (without background image and margin) for the layers of a page at once: the same
+// pictures, keys and grey rule, the rasters that are missing drawn on several threads. The rasters the
+// cache holds already count as used now (they become the newest), and each layer's eviction takes the
+// oldest entry that is not one of the call's: every raster of the call stays for the paint that follows,
+// past maxEntries where the call has more. The layers stay as they are (the grey pictures are drawn from
+// copies). With placements, one device matrix
 // per layer, each raster's scaled copy for drawing it through that matrix is made there too
 // (DrawingSurface::PrepareScaledCopy). The rasters, in the order of the layers.
 std::vector<std::shared_ptr<DrawingSurface>> GetCachedSurfaces(const std::vector<const cSVGItem*>& layers,

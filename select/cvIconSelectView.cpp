@@ -58,9 +58,11 @@ constexpr double kTitleBarHeight = 48, kTabBarHeight = 32, kStatusBarHeight = 16
 // The grid: cells of 120 x 110 with a 64-unit thumbnail and the name below it.
 constexpr int kCellWidth = 120, kCellHeight = 110;
 constexpr double kThumb = 64, kThumbTop = 2, kNameTop = 70, kNameHeight = 40, kNameMargin = 5, kNameFontSize = 10;
-constexpr int kGridCacheLimit = 200;
-// Layers with drawings kept at hand for the grid.
+// The grid's thumbnails and the layers with drawings kept at hand for it: at least these many, and the
+// pages seen last (the one painted among them), so that rows seen a moment ago come back from what is kept.
+constexpr int32_t kGridCacheLimit = 200;
 constexpr size_t kIconsAtHand = 256;
+constexpr size_t kPagesOfThumbnails = 4, kPagesOfDrawings = 8;
 // The selection list: rows of 54 under a 36-unit header that holds the toolbar.
 constexpr int kSelectedRowHeight = 54, kSelectedHeaderHeight = 36;
 
@@ -193,43 +195,58 @@ std::vector<std::shared_ptr<cSVGItem>> cvIconSelectView::IconsAtRows(const std::
         if (!iconsAtHand_.count(id)) missing.push_back(id);
     }
     const auto drawings = modDB::ReadSVGs(missing);
-    // At hand: a few pages, however many cells a page has.
-    const size_t capacity = std::max(kIconsAtHand, 2 * rows.size());
     std::vector<std::shared_ptr<cSVGItem>> icons;
     for (const auto& image : images) {
         const int64_t id = image->ID.ToLong();
         if (auto at = iconsAtHand_.find(id); at != iconsAtHand_.end()) {
-            icons.push_back(at->second);
+            iconsAtHandUse_.splice(iconsAtHandUse_.end(), iconsAtHandUse_, at->second.use);
+            icons.push_back(at->second.icon);
             continue;
         }
         // An image gone from the library meanwhile gives a layer without a drawing.
         const auto drawing = drawings.find(id);
         icons.push_back(image->Layer(drawing == drawings.end() ? Bytes() : drawing->second));
         if (!keep) continue;
-        iconsAtHand_.emplace(id, icons.back());
-        iconsAtHandOrder_.push_back(id);
-        if (iconsAtHandOrder_.size() > capacity) {
-            iconsAtHand_.erase(iconsAtHandOrder_.front());
-            iconsAtHandOrder_.pop_front();
-        }
+        iconsAtHandUse_.push_back(id);
+        iconsAtHand_.emplace(id, AtHand{icons.back(), std::prev(iconsAtHandUse_.end())});
+    }
+    // Only now, with the rows asked for the most recently used: none of them goes.
+    const size_t capacity = std::max({kIconsAtHand, kPagesOfDrawings * PageCells(), rows.size()});
+    while (iconsAtHandUse_.size() > capacity) {
+        iconsAtHand_.erase(iconsAtHandUse_.front());
+        iconsAtHandUse_.pop_front();
     }
     return icons;
 }
 
 void cvIconSelectView::LoadIconList(int32_t styleID, int32_t themeID, const modDB::SqlCondition& condition) {
     iconsAtHand_.clear();
-    iconsAtHandOrder_.clear();
+    iconsAtHandUse_.clear();
     modDB::AddIconRows(IconList(), styleID, themeID, condition);
 }
 
-std::shared_ptr<cSVGItem> cvIconSelectView::CellIcon(int row) {
-    if (auto at = iconsAtHand_.find(RowAt(row)->ID.ToLong()); at != iconsAtHand_.end()) return at->second;
-    // The cells of the page are painted together: their drawings come in one query.
+size_t cvIconSelectView::PageCells() const {
+    return size_t(std::max(1, vlstIcons->ColsPerRow())) * size_t(std::max(0, vlstIcons->VisibleRows()) + 1);
+}
+
+std::vector<int> cvIconSelectView::PageRows() const {
     const int cols = std::max(1, vlstIcons->ColsPerRow());
     const int first = vlstIcons->ScrollIndex() * cols;
-    const int end = std::min(IconList().Count(), first + (vlstIcons->VisibleRows() + 1) * cols);
+    const int end = std::min(IconList().Count(), first + int(PageCells()));
+    std::vector<int> rows;
+    for (int row = first; row < end; ++row) rows.push_back(row);
+    return rows;
+}
+
+int32_t cvIconSelectView::ThumbnailLimit() const {
+    return std::max(kGridCacheLimit, int32_t(kPagesOfThumbnails * PageCells()));
+}
+
+std::shared_ptr<cSVGItem> cvIconSelectView::CellIcon(int row) {
+    if (auto at = iconsAtHand_.find(RowAt(row)->ID.ToLong()); at != iconsAtHand_.end()) return at->second.icon;
+    // The cells of the page are painted together: their drawings come in one query.
     std::vector<int> page{row};
-    for (int r = first; r < end; ++r)
+    for (int r : PageRows())
         if (r != row) page.push_back(r);
     return IconsAtRows(page, true).front();
 }
@@ -486,7 +503,7 @@ void cvIconSelectView::vlstIcons_OwnerDrawItem(int Index, DrawingContext& CC, do
     const auto icon = CellIcon(Index);
     auto thumb = modPixelOps::CachedSurface(*icon, app_.SurfaceCache(), size, true);
     // The grey rendering recolours the icon it is given: the list's own item stays as it is.
-    if (!thumb) thumb = modPixelOps::GetCachedSurface(*icon->Clone(), app_.SurfaceCache(), size, kGridCacheLimit, "", 0, true);
+    if (!thumb) thumb = modPixelOps::GetCachedSurface(*icon->Clone(), app_.SurfaceCache(), size, ThumbnailLimit(), "", 0, true);
     CC.Save();
     CC.SetMatrix(ThumbnailMatrix(CC.Matrix(), x0, kThumbTop));
     if (Config(app_).ShowIconBG()) CC.DrawSurface("BasePat64", 0, 0, kThumb, kThumb);
@@ -499,11 +516,7 @@ void cvIconSelectView::vlstIcons_OwnerDrawItem(int Index, DrawingContext& CC, do
 
 void cvIconSelectView::PreparePage(DrawingContext& CC, double dx, int32_t size) {
     const int cols = std::max(1, vlstIcons->ColsPerRow());
-    const int first = vlstIcons->ScrollIndex() * cols;
-    const int end = std::min(IconList().Count(), first + (vlstIcons->VisibleRows() + 1) * cols);
-    std::vector<int> rows;
-    for (int row = first; row < end; ++row) rows.push_back(row);
-    const auto icons = IconsAtRows(rows, true);
+    const auto icons = IconsAtRows(PageRows(), true);
     // The list paints cell after cell, a grid row lower after each row of cells: where each thumbnail
     // lands on the window follows from the first cell's origin.
     const TransformMatrix origin = CC.Matrix();
@@ -518,7 +531,7 @@ void cvIconSelectView::PreparePage(DrawingContext& CC, double dx, int32_t size) 
         m.Scale(kThumb / size, kThumb / size);
         placements.push_back(m);
     }
-    modPixelOps::GetCachedSurfaces(layers, app_.SurfaceCache(), size, kGridCacheLimit, true, placements);
+    modPixelOps::GetCachedSurfaces(layers, app_.SurfaceCache(), size, ThumbnailLimit(), true, placements);
 }
 
 void cvIconSelectView::vlstIcons_DblClick() { Trap("cvIconSelectView:vlstIcons_DblClick", [&] { AddCurrentIcon(); }); }

@@ -9,7 +9,7 @@
 // selection list. Every handler keeps its name, traps its errors under "cvIconSelectView:" and hands
 // the work to a named function.
 #include <cstdint>
-#include <deque>
+#include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -115,6 +115,8 @@ public:
     std::string StatusText() const;
     // The grid's image at a row (its sorted position in IconList), without its drawing.
     std::shared_ptr<cIconRow> RowAt(int row) const;
+    // The grid's rows of the page it shows: its visible rows and the one partly shown.
+    std::vector<int> PageRows() const;
     // The layer of the grid's image at a row, with its drawing.
     std::shared_ptr<cSVGItem> IconAtRow(int row);
     // The layers of the grid's images at these rows, with their drawings (those not at hand read in one
@@ -198,10 +200,19 @@ private:
     // thumbnails drawn together, on several threads, with their copies scaled as the cells show them.
     void PreparePage(DrawingContext& CC, double dx, int32_t size);
 
-    // Layers with their drawings of the images the grid showed or used last, by image ID, the oldest first
-    // out: the grid's rows carry no drawings.
-    std::unordered_map<int64_t, std::shared_ptr<cSVGItem>> iconsAtHand_;
-    std::deque<int64_t> iconsAtHandOrder_;
+    // The cells of a full page of the grid.
+    size_t PageCells() const;
+    // The thumbnails the grid keeps in the shared cache.
+    int32_t ThumbnailLimit() const;
+
+    // Layers with their drawings of the images the grid showed or used last, by image ID, the least
+    // recently used first out: the grid's rows carry no drawings.
+    struct AtHand {
+        std::shared_ptr<cSVGItem> icon;
+        std::list<int64_t>::iterator use;
+    };
+    std::unordered_map<int64_t, AtHand> iconsAtHand_;
+    std::list<int64_t> iconsAtHandUse_; // the least recently used first
 
     cDesign& design_;
     AppContext& app_;

@@ -136,7 +136,7 @@ void cvIconSelectView::Rename_NameChanged(const std::string& Name) {
     // A name that cannot be stored changes nothing, without a message.
     if (!MainDatabase(app_).ExecuteSql("Update Images Set Name = ? Where ID = ?", {Variant(Name), id})) return;
     image->Name = Name;
-    if (auto at = iconsAtHand_.find(id.ToLong()); at != iconsAtHand_.end()) at->second->FriendlyName(Name);
+    if (auto at = iconsAtHand_.find(id.ToLong()); at != iconsAtHand_.end()) at->second.icon->FriendlyName(Name);
     // The keys stay as they are: only the names shown change.
     if (SelectedIcons().Exists(RenameKey)) {
         IconIn(SelectedIcons(), RenameKey)->FriendlyName(Name);

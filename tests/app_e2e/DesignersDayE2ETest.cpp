@@ -312,6 +312,94 @@ void ChoosesSearchesSelectsAndRenamesIcons(Day& day) {
     EXPECT_EQ(changedRows, 1) << "the renamed icon's row";
 }
 
+// A broad search ("e" in all styles: most of the library) turned 40 wheel notches down and back up in
+// steps: no error report comes, and every cell of the rows shown has its picture.
+void WheelsThroughABroadSearchAndBack(Day& day) {
+    SCOPED_TRACE("2b. the wheel through a broad search");
+    const int mainTop = day.Px(32 + 48) - 1;
+    auto at = [&](double u, double v) { return std::pair{day.Px(u), mainTop + day.Px(v)}; };
+    auto click = [&](std::pair<int, int> p) { ClickAt(p.first, p.second); };
+    const int found = day.Count("Select count(*) From Images Where Name like '%e%' Or Synonyms like '%e%'");
+    const int columns = int((day.W / day.z - 290 - 4) / 120);
+    const int rows = int((day.H / day.z - 80 - 16 - 60 - 50) / 110);
+    ASSERT_GT(found, columns * (rows + 40 * 3)) << "too few icons to turn the wheel through";
+    auto cellX = [&](int k) { return day.Px(10 + 2 + (k % columns) * 120 + 60); };
+    auto cellY = [&](int k) { return mainTop + day.Px(50 + 1 + (k / columns) * 110 + 35); };
+    // The grid's full rows differ from another screenshot's.
+    auto gridDiffers = [&](DrawingSurface& a, DrawingSurface& b) {
+        return Differ(a, b, day.Px(10), mainTop + day.Px(50), day.Px(10 + columns * 120), mainTop + day.Px(50 + rows * 110), 2);
+    };
+    auto before = day.Idle("2b_before");
+    ASSERT_TRUE(before);
+    click(at(665 + 20, 3 + 8)); // the search's scope: all styles
+    day.FocusMain();
+    const auto searchBox = at(470 + 80, 11 + 12);
+    click(searchBox);
+    day.Key("ctrl+a");
+    day.Type("e");
+    day.Key("Return");
+    // The cells of the full rows shown without a picture: a cell has one when its thumbnail's box has
+    // pixels unlike the cell's corner.
+    auto empty = [&](DrawingSurface& s) {
+        std::vector<int> cells;
+        const Pixels px(s);
+        for (int k = 0; k < columns * rows; ++k) {
+            const Rgb bg = px.At(cellX(k) - day.Px(57), cellY(k) - day.Px(33));
+            int n = 0;
+            for (int y = cellY(k) - day.Px(32); y < cellY(k) + day.Px(32); y += 2)
+                for (int x = cellX(k) - day.Px(32); x < cellX(k) + day.Px(32); x += 2) {
+                    const Rgb c = px.At(x, y);
+                    n += std::abs(c.r - bg.r) + std::abs(c.g - bg.g) + std::abs(c.b - bg.b) > 30;
+                }
+            if (n <= 20) cells.push_back(k);
+        }
+        return cells;
+    };
+    std::shared_ptr<DrawingSurface> first;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            first = day.Shot("2b_search");
+            return first && gridDiffers(*first, *before) > 1000;
+        },
+        120))
+        << "the grid shows no search result";
+    first = day.Idle("2b_search");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(empty(*first), std::vector<int>{}) << "the search's first page";
+    // Notches over the grid's middle (button 5 turns down, 4 up), each step until the screen rests.
+    auto [gx, gy] = at((day.W / day.z - 290) / 2, 50 + 100);
+    Output("xdotool mousemove " + At(gx, gy));
+    int turned = 0;
+    std::shared_ptr<DrawingSurface> last = first;
+    for (auto [notches, down] : {std::pair{40, true}, {7, false}, {8, false}, {25, false}}) {
+        const std::string step = "2b_" + std::to_string(turned += down ? notches : -notches);
+        Output("xdotool click --repeat " + std::to_string(notches) + " --delay 60 " + (down ? "5" : "4"));
+        std::shared_ptr<DrawingSurface> shot;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                shot = day.Shot(step);
+                return shot && gridDiffers(*shot, *last) > 1000;
+            },
+            120))
+            << "the wheel moved nothing: " << step;
+        shot = last = day.Idle(step);
+        ASSERT_TRUE(shot);
+        Geometry g;
+        ASSERT_FALSE(day.WaitWindow(300, 130, g, 1)) << "an error report after the wheel: " << step;
+        EXPECT_EQ(empty(*shot), std::vector<int>{}) << step;
+        // Elsewhere in the search, or back at its first page (the pointer back where it was, so that no
+        // cell is lit under it).
+        if (turned > 0) {
+            EXPECT_GT(gridDiffers(*shot, *first), 1000) << step;
+            continue;
+        }
+        Output("xdotool mousemove " + At(searchBox.first, searchBox.second));
+        shot = day.Idle(step);
+        ASSERT_TRUE(shot);
+        EXPECT_LT(gridDiffers(*shot, *first), 50) << step;
+    }
+}
+
 
 // ---------------------------------------------------------------- 3. design tab
 
@@ -953,6 +1041,8 @@ TEST(DesignersDay, FromIconsToExportAndBack) {
         StartsMaximisedOnTheDesignView(day);
         if (!ok()) return;
         ChoosesSearchesSelectsAndRenamesIcons(day);
+        if (!ok()) return;
+        WheelsThroughABroadSearchAndBack(day);
         if (!ok()) return;
         BuildsMovesAndUndoesADesign(day, designed);
         if (!ok()) return;

@@ -13,6 +13,7 @@
 #include "model/cColorItem.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/SvgRenderer.h"
+#include "tests/support/ScaledBackgrounds.h"
 
 using namespace pv;
 using namespace exporttest;
@@ -300,6 +301,58 @@ TEST_F(ExportPictures, AnSvgScaledUpMatchesThePngOfTheSameItem) {
         ASSERT_TRUE(png);
         // The PNG's clip path is flattened to half a pixel, so its edge pixels may differ somewhat.
         EXPECT_TRUE(Matches(Rendered(svg, Large), FromSurface(*png), {.channel = 32, .alphaOnly = true}));
+    }
+}
+
+// A wall shadow over the whole canvas (its symbol hidden) on the shape library's rectangle or circle at
+// 50 %, centred or anchored: every format shows the shadow on the placed background only.
+TEST_F(ExportPictures, AWallShadowShowsOnlyOnItsScaledBackgroundInEveryFormat) {
+    Show();
+    view->txtQuality->Text("100");
+    // The opaque formats' background colour, as the export view shows it for the format chosen.
+    auto paper = [&] {
+        const int32_t c = view->btnBgColor->Widget().BackColor();
+        return Rgba{c & 255, (c >> 8) & 255, (c >> 16) & 255, 255};
+    };
+    const Rgba shadow{0, 0, 0, 255}, none{0, 0, 0, 0};
+    for (const auto& bg : pvtest::ScaledBackgrounds()) {
+        SCOPED_TRACE(bg.what);
+        Design().ClearLayers();
+        Design().UseGlobalOpacity(false);
+        Add("sym", "<rect x='0' y='0' width='256' height='256' fill='#000000'/>")->Visible(false);
+        Add("wall", "", R"({"EffType":2,"EffSymbolKey":"sym","EffBGKey":"bg"})", 0);
+        Add("bg", bg.body, bg.Settings());
+        Build();
+        SwitchAgain();
+        // Inside the background the shadow's black, outside what the format shows where nothing is drawn.
+        auto check = [&](const Picture& p, const Rgba& outside, int tolerance, const char* format) {
+            SCOPED_TRACE(format);
+            ASSERT_EQ(p.w, p.h);
+            int wrong[2] = {0, 0}, counted[2] = {0, 0};
+            bg.ForClearPixels(p.w, [&](int x, int y, bool in) {
+                ++counted[in];
+                wrong[in] += Difference(p.at(x, y), in ? shadow : outside, false) > tolerance;
+            });
+            EXPECT_GT(counted[1], 100);
+            EXPECT_GT(counted[0], 100);
+            EXPECT_EQ(wrong[1], 0) << "inside the background";
+            EXPECT_EQ(wrong[0], 0) << "outside the background";
+        };
+        check(Canvas(Side), none, 0, "canvas");
+        auto png = DrawingSurface::LoadPngFile(Export("PNG", Side));
+        ASSERT_TRUE(png);
+        check(FromSurface(*png), none, 0, "PNG");
+        const Picture bmp = FromFile(Export("BMP", Side));
+        check(bmp, paper(), 0, "BMP");
+        const Picture jpg = FromFile(Export("JPG", Side));
+        check(jpg, paper(), 24, "JPG");
+        check(Rendered(pvtest::ReadFile(Export("SVG", Side)), Side), none, 0, "SVG");
+        const Bytes ico = pvtest::ReadFile(Export("ICO", Side));
+        ASSERT_GT(ico.size(), 6u);
+        const size_t last = 6 + 16 * size_t(pvtest::Le16(ico, 4) - 1);
+        auto source = DrawingSurface::DecodePng(Bytes(ico.begin() + pvtest::Le32(ico, last + 12), ico.end()));
+        ASSERT_TRUE(source);
+        check(FromSurface(*source), none, 0, "ICO");
     }
 }
 

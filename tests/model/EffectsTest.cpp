@@ -336,7 +336,7 @@ TEST_F(Effects, CacheKeepsGreyAndColouredApartFifoAndNoRotated) {
     EXPECT_EQ(fifo.Count(), before);
 }
 
-TEST_F(Effects, ManyThumbnailsAtOnceAsOneAfterTheOther) {
+TEST_F(Effects, ManyThumbnailsAtOnceAsOneAfterTheOtherAndAllKept) {
     // Grey and coloured styles, a layer twice, a rotated one, more than the cache holds.
     std::vector<std::shared_ptr<cSVGItem>> layers;
     for (int i = 0; i < 6; ++i) {
@@ -349,6 +349,8 @@ TEST_F(Effects, ManyThumbnailsAtOnceAsOneAfterTheOther) {
 
     modPixelOps::SurfaceCache one, many;
     modPixelOps::GetCachedSurface(*MakeLayer(RectSvg(0, 0, 9, 9)), one, 24, 4);
+    // Kept already, the oldest entry: it stays, the newest.
+    const auto keptBefore = modPixelOps::GetCachedSurface(*layers[3]->Clone(), many, 24, 4, "", 0, true);
     modPixelOps::GetCachedSurface(*MakeLayer(RectSvg(0, 0, 9, 9)), many, 24, 4);
     std::vector<std::shared_ptr<DrawingSurface>> expected;
     for (auto& l : layers) expected.push_back(modPixelOps::GetCachedSurface(*l->Clone(), one, 24, 4, "", 0, true));
@@ -370,9 +372,13 @@ TEST_F(Effects, ManyThumbnailsAtOnceAsOneAfterTheOther) {
         EXPECT_EQ(got[i]->HasScaledCopy(placements[i]), kept) << i;
     }
     EXPECT_TRUE(got[5]->HasScaledCopy(placements[5]));
-    // The same entries in the same order (the oldest evicted on the way), the same pictures.
-    ASSERT_EQ(many.Count(), one.Count());
-    for (int i = 0; i < one.Count(); ++i) EXPECT_EQ(many.KeyAt(i), one.KeyAt(i)) << i;
+    // The same pictures; every raster of the call is kept (over the maximum): the one kept already first,
+    // then the others in the order of the layers. The older entry went.
+    EXPECT_EQ(got[3], keptBefore);
+    std::vector<std::string> keys;
+    for (size_t i : {3, 0, 1, 4, 5, 6}) keys.push_back(modPixelOps::CacheKey(*layers[i], 24, layers[i]->Style() == "Strokes"));
+    ASSERT_EQ(many.Count(), int(keys.size()));
+    for (int i = 0; i < many.Count(); ++i) EXPECT_EQ(many.KeyAt(i), keys[size_t(i)]) << i;
     ASSERT_EQ(got.size(), expected.size());
     for (size_t i = 0; i < got.size(); ++i) {
         for (auto [x, y] : {std::pair{2, 12}, {5, 5}, {12, 12}, {20, 3}, {23, 23}})

@@ -5,6 +5,7 @@
 #include "model/modPixelOps.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/DrawingSurface.h"
+#include "tests/support/ScaledBackgrounds.h"
 
 using namespace pv;
 using namespace pv::testing;
@@ -344,6 +345,30 @@ TEST_F(Render, WallShadowClippedToItsBackground) {
     host->design.RemoveLayer("bg");
     s = Draw({shadow}, 256);
     EXPECT_TRUE(Drawn(*s, 200, 128));
+}
+
+// The shape library's rectangle and circle as the background of a wall shadow that covers the whole
+// canvas, at 50 %: the shadow shows exactly on the background. (The SVG surface writes a fill of its
+// whole square as a rectangle, not as a path.)
+TEST_F(Render, WallShadowConfinedToAScaledBackgroundOfEitherShape) {
+    for (const auto& bg : pvtest::ScaledBackgrounds()) {
+        SCOPED_TRACE(bg.what);
+        host->design.ClearLayers();
+        host->Add("bg", MakeLayer(Svg256(bg.body), bg.Settings()));
+        auto shadow = MakeLayer(RectSvg(0, 0, 256, 256, "#0000ff"), R"({"EffType":2,"EffBGKey":"bg"})");
+        for (bool svg : {false, true}) {
+            SCOPED_TRACE(svg ? "SVG target" : "raster target");
+            auto s = svg ? DrawSvgTarget({shadow}, 256) : Draw({shadow}, 256);
+            int wrongInside = 0, wrongOutside = 0;
+            bg.ForClearPixels(256, [&](int x, int y, bool in) {
+                const Rgba p = At(*s, x, y);
+                if (in) wrongInside += p.a != 255 || p.b != 255;
+                else wrongOutside += p.a != 0;
+            });
+            EXPECT_EQ(wrongInside, 0);
+            EXPECT_EQ(wrongOutside, 0);
+        }
+    }
 }
 
 // A wall shadow with a clip shape shows only where both its background and the clip let it through.

@@ -3,9 +3,12 @@
 #include "SelectTestEnv.h"
 
 #include <cstdio>
+#include <map>
 
+#include "app/AppContext.h"
 #include "data/cConfig.h"
 #include "model/cSVGItem.h"
+#include "model/modPixelOps.h"
 #include "platform/core/VbError.h"
 #include "platform/db/cRecordset.h"
 #include "platform/gfx/DrawingSurface.h"
@@ -176,19 +179,29 @@ TEST_F(SelectViewTest, GridCellsShowTheThumbnailAboveTheName) {
     EXPECT_GT(text, 20);
 }
 
-TEST_F(SelectViewTest, ALargeThemeShowsItsPagesAndHandsOverEveryDrawing) {
-    // More images than one query reads drawings for, each in a colour of its own.
-    Open();
-    auto colour = [](int id) { return (uint32_t(id) * 2654435761u) & 0xFFFFFFu; };
+namespace {
+
+// Images of style 1 and theme 19 from ID 100 on, each a square in a colour of its own.
+uint32_t ManyColour(int id) { return (uint32_t(id) * 2654435761u) & 0xFFFFFFu; }
+
+void AddManyImages(int count) {
     Cnn()->BeginTrans();
-    for (int id = 100; id < 1300; ++id) {
+    for (int id = 100; id < 100 + count; ++id) {
         char css[8];
-        std::snprintf(css, sizeof css, "#%06x", colour(id));
+        std::snprintf(css, sizeof css, "#%06x", ManyColour(id));
         const std::string svg = selecttest::Square(css);
         Cnn()->ExecuteSql("Insert Into Images (ID, Name, SVG, Styles_ID, Themes_ID) Values (?, ?, ?, 1, 19)",
                           {Variant(id), Variant("Many" + std::to_string(id)), Variant(Bytes(svg.begin(), svg.end()))});
     }
     Cnn()->CommitTrans();
+}
+
+} // namespace
+
+TEST_F(SelectViewTest, ALargeThemeShowsItsPagesAndHandsOverEveryDrawing) {
+    // More images than one query reads drawings for, each in a colour of its own.
+    Open();
+    AddManyImages(1200);
     ClickTab(1);
     cwVListNew& grid = *view->vlstIcons;
     ASSERT_EQ(grid.ListCount(), 1202);
@@ -204,7 +217,7 @@ TEST_F(SelectViewTest, ALargeThemeShowsItsPagesAndHandsOverEveryDrawing) {
         const int row = (cell - first) / cols, col = (cell - first) % cols;
         const int id = int(view->RowAt(cell)->ID.ToLong());
         if (id < 100) continue;
-        EXPECT_EQ(Pixel(*shot, lx + (2 + col * 120 + 60) * z, ly + (1 + row * 110 + 34) * z), colour(id)) << id;
+        EXPECT_EQ(Pixel(*shot, lx + (2 + col * 120 + 60) * z, ly + (1 + row * 110 + 34) * z), ManyColour(id)) << id;
     }
 
     // Everything into the selection: every entry with its own drawing.
@@ -219,5 +232,97 @@ TEST_F(SelectViewTest, ALargeThemeShowsItsPagesAndHandsOverEveryDrawing) {
                   rs->ValueMatrix(row, 2).ToBytes())
             << key;
     }
+    EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
+// The wheel down through a large theme and back up, a notch at a time: every page is drawn, each cell in
+// its image's colour, and no paint reports an error. Rows that stay in sight keep their thumbnails, and
+// the pages of the last notches come back with the drawings and thumbnails they had.
+TEST_F(SelectViewTest, TheWheelBackUpThroughALargeThemeDrawsEveryPageFromWhatIsKept) {
+    Open();
+    AddManyImages(2400);
+    ClickTab(1);
+    cwVListNew& grid = *view->vlstIcons;
+    ASSERT_EQ(grid.ListCount(), 2402);
+    double lx, ly, lw, lh;
+    grid.Widget().AbsolutePixelRect(lx, ly, lw, lh);
+    const double z = grid.Widget().ZoomFactor();
+    const int cols = grid.ColsPerRow();
+    auto Cache = [&]() -> modPixelOps::SurfaceCache& { return env.app->SurfaceCache(); };
+    std::vector<std::string> reports;
+    // One notch (three rows) over the grid, the window painted.
+    auto notch = [&](int notches) {
+        try {
+            headless::Wheel(Form(), lx + lw / 2, ly + lh / 2, notches);
+            headless::Pump();
+            return headless::Capture(Form());
+        } catch (const VbError& e) {
+            reports.push_back(e.Description());
+            return std::shared_ptr<DrawingSurface>();
+        }
+    };
+    // The cells of the page shown, each in its colour; the rows' layers and thumbnails by row.
+    struct Kept {
+        std::shared_ptr<cSVGItem> layer;
+        std::shared_ptr<DrawingSurface> thumb;
+    };
+    auto page = [&](DrawingSurface& shot, std::map<int, Kept>* kept) {
+        const int first = grid.ScrollIndex() * cols;
+        const int end = std::min(grid.ListCount(), first + grid.VisibleRows() * cols);
+        int wrong = 0;
+        for (int cell = first; cell < end; ++cell) {
+            const int row = (cell - first) / cols, col = (cell - first) % cols;
+            const int id = int(view->RowAt(cell)->ID.ToLong());
+            if (id >= 100 && Pixel(shot, lx + (2 + col * 120 + 60) * z, ly + (1 + row * 110 + 34) * z) != ManyColour(id))
+                ++wrong;
+            if (kept && !kept->count(cell)) {
+                auto layer = view->IconAtRow(cell);
+                (*kept)[cell] = {layer, modPixelOps::CachedSurface(*layer, Cache(), grid.ColWidth(), true)};
+                EXPECT_TRUE((*kept)[cell].thumb) << "cell " << cell;
+            }
+        }
+        return wrong;
+    };
+
+    std::map<int, Kept> seen;
+    std::vector<int> tops;
+    for (int n = 0; n < 40; ++n) {
+        auto shot = notch(-1);
+        ASSERT_TRUE(shot) << "notch " << n + 1 << " down: " << reports.back();
+        tops.push_back(grid.ScrollIndex());
+        EXPECT_EQ(page(*shot, n >= 30 ? &seen : nullptr), 0) << "notch " << n + 1 << " down";
+    }
+    ASSERT_EQ(tops.back() - tops.front(), 3 * int(tops.size() - 1)) << "three rows a notch, " << cols << " cells a row";
+    // The thumbnails of the page shown, by cell.
+    auto thumbnails = [&] {
+        std::map<int, std::shared_ptr<DrawingSurface>> thumbs;
+        for (int cell : view->PageRows())
+            thumbs[cell] = modPixelOps::CachedSurface(*view->IconAtRow(cell), Cache(), grid.ColWidth(), true);
+        return thumbs;
+    };
+    for (size_t n = 1; n < tops.size(); ++n) {
+        const auto before = thumbnails();
+        auto shot = notch(1);
+        ASSERT_TRUE(shot) << "notch " << n << " up: " << reports.back();
+        EXPECT_EQ(grid.ScrollIndex(), tops[tops.size() - 1 - n]);
+        EXPECT_EQ(page(*shot, nullptr), 0) << "notch " << n << " up";
+        // The rows painted before and after the notch keep their thumbnails.
+        for (const auto& [cell, thumb] : thumbnails())
+            if (before.count(cell)) {
+                EXPECT_EQ(thumb, before.at(cell)) << "cell " << cell << ", notch " << n << " up";
+            }
+        // The rows of the three pages above the last one come back from what is kept: the same layers, the
+        // same thumbnails.
+        if (3 * int(n) > 3 * (grid.VisibleRows() + 1)) continue;
+        const int first = grid.ScrollIndex() * cols, end = first + grid.VisibleRows() * cols;
+        for (int cell = first; cell < end; ++cell) {
+            const auto it = seen.find(cell);
+            if (it == seen.end()) continue;
+            EXPECT_EQ(view->IconAtRow(cell), it->second.layer) << "cell " << cell << ", notch " << n << " up";
+            EXPECT_EQ(modPixelOps::CachedSurface(*it->second.layer, Cache(), grid.ColWidth(), true), it->second.thumb)
+                << "cell " << cell << ", notch " << n << " up";
+        }
+    }
+    EXPECT_EQ(reports, std::vector<std::string>{});
     EXPECT_EQ(errors, std::vector<std::string>{});
 }
