@@ -141,12 +141,9 @@ void cvIconDesignView::SwitchToView() {
     FormView& formView = MainFormView();
     auto shown = formView.CurrentView();
     if (shown && shown->Name() == "IconSelectView" && design_.HasLayer("_BaseIco")) {
-        // The selection view has just replaced the base icon: select it and rebuild what follows its outline.
+        // The selection view has just handed over the base icons (the design rebuilt what follows): select it.
         vlstLayers->ListIndex(design_.IndexOf("_BaseIco"));
-        auto base = design_.Layer("_BaseIco");
-        if (!base->ClipIOverlayKey().empty() || base->EffIsLine()) design_.RefreshLayer(*base);
-        const std::string effectKey = design_.EffectKeyBySymbolKey("_BaseIco");
-        if (!effectKey.empty() && design_.HasLayer(effectKey)) design_.RefreshLayer(*design_.Layer(effectKey));
+        if (auto base = design_.Layer("_BaseIco"); base->EffIsLine()) design_.Edit(base, {}, {.Redraw = true});
     }
     SetDesignPanelSizes();
     formView.ShowView(ViewName(), "", -1);

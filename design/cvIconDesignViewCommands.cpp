@@ -21,6 +21,7 @@
 #include "effects/cwFillOptions.h"
 #include "effects/cwOpacity1.h"
 #include "model/LayerCodes.h"
+#include "model/modLayerFunctions.h"
 #include "model/cDesign.h"
 #include "model/cSVGItem.h"
 #include "platform/core/KeyedCollection.h"
@@ -83,7 +84,8 @@ constexpr std::array<SettingsEntry, 14> SettingsEntries = {{
      [](const cSVGItem& l, std::string_view, bool) {
          return l.EffType() == EffType::None && !l.TextContent().empty();
      }},
-    {"ClipWithForm", "ClipWithForm", "Cut", [](const cSVGItem& l, std::string_view, bool) { return l.ClipExists(); }},
+    {"ClipWithForm", "ClipWithForm", "Cut",
+     [](const cSVGItem& l, std::string_view, bool) { return l.ClipExists() && modFunctions::FormClipLasts(l); }},
     {"ClipWithIcon", "ClipWithIcon", "Cut_Form",
      [](const cSVGItem& l, std::string_view, bool) { return !l.ClipIOverlayKey().empty(); }},
     {"Shapes", "Shapes", "Shapes", [](const cSVGItem&, std::string_view k, bool) { return HasWord(k, "Shapes"); }},
@@ -364,9 +366,8 @@ void cvIconDesignView::OpenSettingsMenu(WidgetCore& Anchor) {
 void cvIconDesignView::ToggleOverlayUse() {
     const auto& layer = design_.CurrentLayer();
     if (SelectedRow() < 0 || !layer) return;
-    layer->UseAsOverlay(!layer->UseAsOverlay());
+    design_.Edit(layer, [](cSVGItem& l) { l.UseAsOverlay(!l.UseAsOverlay()); });
     RekeyOverlayLayer();
-    design_.NotifyLayerChanged(design_.KeyOf(layer.get()));
 }
 
 void cvIconDesignView::ShowLoadTemplate(WidgetCore& Anchor) {

@@ -324,7 +324,7 @@ void cvIconDesignView::StartClipWithIcon() {
         EndFormClip(layer);
         // A glow or wall shadow draws its symbol's form clip: built anew, it takes that clip again. Its
         // own effect layers drew the form clip as well; the state the editor stores holds them anew.
-        design_.LayerEdited(layer, {.Redraw = layer.EffType() != EffType::None});
+        design_.Edit(layer, {}, {.Redraw = layer.EffType() != EffType::None});
     }
     const std::string stored = Config().ClipIconSettings();
     if (IsStored(stored)) layer.ClipIOffset(Defaults(stored)->ClipIOffset());

@@ -420,18 +420,18 @@ void cvIconDesignView::ReplaceLayerImage() {
     const auto& replaced = design_.CurrentLayer();
     if (replaced && replaced->EffIsLine()) {
         DesignPointer::WaitCursor wait(app_.fMain ? app_.fMain->Form.get() : nullptr);
-        design_.RefreshLayer(*replaced);
+        design_.Edit(replaced, {}, {.Redraw = true});
     }
     // The layers that named it follow the new key.
     if (effect && replaced) {
         effect->EffSymbolKey(newKey);
         effect->EffSymbolUid(replaced->LayerUid());
-        design_.RefreshLayer(*effect);
+        design_.Edit(effect, {}, {.Redraw = true});
     }
     if (replaced && partner && !replaced->ClipIBaseKey().empty()) {
         partner->ClipIOverlayKey(newKey);
         partner->ClipIOverlayUid(replaced->LayerUid());
-        design_.RefreshLayer(*partner);
+        design_.Edit(partner, {}, {.Redraw = true});
     }
     SaveHistoryState();
 }

@@ -118,30 +118,22 @@ void cwClipWithIcon::ChooseSource() {
     ShowHiddenClip();
     // While a layer serves as the source, its own form clip is not applied.
     if (auto source = ctx_.Design.LinkedLayer(key, Layer().ClipIOverlayUid()); source && source->ClipExists()) {
-        source->ClipVisible(false);
+        // Its effect layers, which draw its clip as well, follow through the design.
+        ctx_.Design.Edit(source, [](cSVGItem& s) { s.ClipVisible(false); });
         hiddenClipKey_ = key;
         hiddenClip_ = source;
-        SourceChanged(*source, key);
     }
     RefreshItem();
 }
 
 void cwClipWithIcon::ShowHiddenClip() {
     if (hiddenClipKey_.empty()) return;
-    const std::string key = hiddenClipKey_;
     hiddenClipKey_.clear();
     const auto hidden = hiddenClip_.lock();
     hiddenClip_.reset();
-    if (hidden) {
-        hidden->ClipVisible(true);
-        SourceChanged(*hidden, key);
-    }
-}
-
-void cwClipWithIcon::SourceChanged(const cSVGItem& source, const std::string& key) {
-    // The effect layers made from the source draw its clip as well.
-    ctx_.Design.UpdateLinkedLayers(source);
-    ctx_.Design.NotifyLayerChanged(key);
+    if (!hidden) return;
+    if (hidden->Owner() == &ctx_.Design) ctx_.Design.Edit(hidden, [](cSVGItem& h) { h.ClipVisible(true); });
+    else hidden->ClipVisible(true); // no longer in the design: nothing follows it
 }
 
 void cwClipWithIcon::dsDist_Move(int NewRowIdxZeroBased) {
@@ -156,16 +148,15 @@ void cwClipWithIcon::StoreDefaults() {
     const std::string source = L.ClipIOverlayKey();
     auto linked = ctx_.Design.LinkedLayer(source, L.ClipIOverlayUid());
     const auto old = ctx_.Design.LinkedLayer(Saved().ClipIOverlayKey(), Saved().ClipIOverlayUid());
-    if (old && old != linked) old->ClipIBaseKey("");
+    if (old && old != linked) ctx_.Design.Edit(old, [](cSVGItem& o) { o.ClipIBaseKey(""); });
     if (linked) {
-        linked->ClipIBaseKey(CurrentKey());
-        linked->ClipIBaseUid(L.LayerUid());
-        if (linked->ClipExists()) {
-            // The form clip goes; the flag that hid it returns to its default.
-            if (hiddenClip_.lock() == linked) ShowHiddenClip();
-            linked->ClipExists(false);
-            SourceChanged(*linked, source);
-        }
+        // The form clip goes; the flag that hid it returns to its default.
+        if (linked->ClipExists() && hiddenClip_.lock() == linked) ShowHiddenClip();
+        ctx_.Design.Edit(linked, [&](cSVGItem& l) {
+            l.ClipIBaseKey(CurrentKey());
+            l.ClipIBaseUid(L.LayerUid());
+            l.ClipExists(false);
+        });
     }
 }
 

@@ -278,11 +278,8 @@ void cwEffectEditor::btnOk_Click() {
 
 void cwEffectEditor::btnCancel_Click() {
     Trap(Source("btnCancel_Click"), [&] {
-        const auto& layer = ctx_.CurrentLayer;
-        const double shown = layer ? layer->Opacity() : 0;
+        // The design tells the views of what is put back, the opacity too.
         RestoreLayer();
-        // The opacity put back is the design's news as much as the one chosen.
-        if (layer && layer->Opacity() != shown) ctx_.Design.NotifyLayerOpacityChanged(layer);
         CloseDialog();
     });
 }
@@ -301,7 +298,8 @@ void cwEffectEditor::SelectOpacityRow(double opacity) {
 void cwEffectEditor::DropDnOpacity_Click() {
     Trap(Source("DropDnOpacity_Click"), [&] {
         if (loading_) return;
-        ctx_.Design.LayerOpacity(ctx_.CurrentLayer, Val(dropDnOpacity_->Text()));
+        const double opacity = Val(dropDnOpacity_->Text());
+        ctx_.Design.Edit(ctx_.CurrentLayer, [&](cSVGItem& l) { l.Opacity(opacity); });
         RefreshItem();
     });
 }

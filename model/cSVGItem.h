@@ -93,6 +93,7 @@ class DrawingSurface;
 class FillPattern;
 class KeyedCollection;
 class PathData;
+class cDesign;
 class TypedArrayList;
 struct TransformMatrix;
 
@@ -100,6 +101,8 @@ class cSVGItem;
 
 // A layer ID that names a library image: a number, or a text that reads wholly as one.
 bool IsNumericId(const Variant& id);
+// A stored clip source ID (ClipIOverlayID) against a layer ID of any type, compared as values.
+bool SameId(int32_t stored, const Variant& id);
 
 // What only the design canvas passes to cSVGItem::RenderTo.
 struct RenderOptions {
@@ -293,7 +296,13 @@ public:
         return bag_;
     }
 
+    // The design that holds the layer (set and cleared by it), told of every change made through the
+    // layer's members: a change of several steps tells it once, at its end. nullptr outside a design.
+    const cDesign* Owner() const { return owner_; }
+
 private:
+    friend class cDesign;
+    class Batch;
     // What is drawn from the layer and kept between calls: margins, the bytes' hash and outlines, blurred
     // copies. Shared with the layer's clones; each record names the bytes revision it was made from.
     struct DrawMemo;
@@ -341,6 +350,11 @@ private:
     uint64_t effSymbolUid_ = 0, effBGUid_ = 0, clipIBaseUid_ = 0, clipIOverlayUid_ = 0;
     uint64_t revision_ = 0;
     uint64_t bytesRevision_ = 0;
+    cDesign* owner_ = nullptr;
+    bool batching_ = false, batchTouched_ = false;
+    // What the design saw of the layer's colour and opacity at its last follow-up (kept by the design).
+    std::string followedColour_;
+    double followedOpacity_ = -1;
     mutable std::shared_ptr<DrawMemo> memo_;
 };
 

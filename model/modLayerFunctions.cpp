@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "model/LayerCodes.h"
 #include "model/ModelHost.h"
 #include "model/cDesign.h"
 #include "model/cSVGItem.h"
@@ -37,6 +38,10 @@ void CopyClipForm(cSVGItem& to, const cSVGItem& from) {
     to.ClipShapeForms(from.ClipShapeForms());
     to.ClipX(from.ClipX());
     to.ClipY(from.ClipY());
+}
+
+bool FormClipLasts(const cSVGItem& layer) {
+    return layer.ClipIBaseKey().empty() && layer.EffType() != EffType::WallShadow && layer.EffType() != EffType::Glow;
 }
 
 bool LineAllowed(std::string_view style, std::string_view theme, std::string_view textContent) {

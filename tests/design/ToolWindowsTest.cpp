@@ -189,7 +189,7 @@ TEST_F(ToolWindowsTest, RotationIsAnUndoStepOnlyWhenTheAngleChanged) {
     AddImageLayer("12", "Circle");
     std::vector<std::string> refreshed;
     ScopedConnection watch =
-        Design().LayerChanged.Connect([&](const std::string& key) { refreshed.push_back(key); });
+        Design().LayerChanged.Connect([&](const std::shared_ptr<cSVGItem>& l) { refreshed.push_back(Design().KeyOf(l.get())); });
     Select(0);
     view->HistoryPending(true);
     int before = Snapshots();

@@ -24,7 +24,8 @@ namespace {
 struct Listener {
     explicit Listener(cDesign& d) {
         conns.emplace_back(d.LayersChanged.Connect([this](int32_t n) { log.push_back("count " + std::to_string(n)); }));
-        conns.emplace_back(d.LayerChanged.Connect([this](const std::string& k) { log.push_back("layer " + k); }));
+        conns.emplace_back(d.LayerChanged.Connect(
+            [this, &d](const std::shared_ptr<cSVGItem>& l) { log.push_back("layer " + d.KeyOf(l.get())); }));
         conns.emplace_back(d.CurrentLayerChanged.Connect([this](const std::shared_ptr<cSVGItem>& l) {
             log.push_back(l ? "current " + l->FriendlyName() : "current none");
         }));
