@@ -467,3 +467,50 @@ TEST_F(Design, RekeyOverlayLayerKeepsTheLayerThatClipsItLinked) {
     EXPECT_EQ(D().Layer("frame")->ClipIBaseKey(), "_Overlay");
     EXPECT_EQ(D().Layer("_Overlay")->ClipIOverlayKey(), "frame");
 }
+
+namespace {
+
+// The layer objects LayerChanged named, and the whole-design opacity events.
+struct ChangeLog {
+    explicit ChangeLog(cDesign& d) {
+        conns.emplace_back(d.LayerChanged.Connect([this](const std::shared_ptr<cSVGItem>& l) { layers.push_back(l); }));
+        conns.emplace_back(d.DesignOpacityChanged.Connect([this] { ++opacity; }));
+        conns.emplace_back(d.LayerOpacityChanged.Connect([this](const std::shared_ptr<cSVGItem>& l) { opacityOf.push_back(l); }));
+    }
+    std::vector<std::shared_ptr<cSVGItem>> layers, opacityOf;
+    int opacity = 0;
+    std::vector<ScopedConnection> conns;
+};
+
+} // namespace
+
+// A change made on a layer of the design, through Edit or straight on the layer, is told naming that
+// layer object (two layers share the key), once per change; a layer that left the design tells nothing.
+TEST_F(Design, EveryChangeOfALayerIsToldNamingThatLayer) {
+    auto original = Named("a"), copy = Named("copy");
+    D().AddLayer(original, "11");
+    D().AddLayer(copy, "11");
+    ChangeLog log(D());
+    copy->ZoomPercent(50); // straight on the layer
+    D().Edit(original, [](cSVGItem& l) {
+        l.Visible(false);
+        l.Opacity(40);
+        l.ZoomPercent(70);
+    });
+    D().Edit(copy, {}); // names it though nothing changed
+    EXPECT_EQ(log.layers, (std::vector<std::shared_ptr<cSVGItem>>{copy, original, copy}));
+    EXPECT_EQ(log.opacityOf, (std::vector<std::shared_ptr<cSVGItem>>{original}));
+    const int states = D().History().HistoryCount();
+    D().Edit(copy, [](cSVGItem& l) { l.Opacity(10); }, {.Record = true});
+    EXPECT_EQ(D().History().HistoryCount(), states + 1);
+    D().RemoveLayerAt(1);
+    log.layers.clear();
+    copy->ZoomPercent(30);
+    EXPECT_TRUE(log.layers.empty());
+    EXPECT_EQ(pvtest::ErrorOf([&] { D().Edit(copy, {}); }), 5);
+
+    D().GlobalOpacity(60);
+    D().GlobalOpacity(60);
+    D().UseGlobalOpacity(true);
+    EXPECT_EQ(log.opacity, 2);
+}
