@@ -143,7 +143,6 @@ void cvIconDesignView::SwitchToView() {
     if (shown && shown->Name() == "IconSelectView" && design_.HasLayer("_BaseIco")) {
         // The selection view has just handed over the base icons (the design rebuilt what follows): select it.
         vlstLayers->ListIndex(design_.IndexOf("_BaseIco"));
-        if (auto base = design_.Layer("_BaseIco"); base->EffIsLine()) design_.Edit(base, {}, {.Redraw = true});
     }
     SetDesignPanelSizes();
     formView.ShowView(ViewName(), "", -1);

@@ -318,16 +318,9 @@ void cvIconDesignView::DeleteSelectedLayer() {
     if (row < 0) return;
     const auto layer = design_.LayerAt(row);
     // The clip partners keep no link to a layer that is gone.
-    if (const std::string base = layer->ClipIBaseKey(); !base.empty()) {
-        if (auto clipped = design_.LinkedLayer(base, layer->ClipIBaseUid())) {
-            clipped->ClipIOverlayKey("");
-            clipped->ClipIPath(nullptr);
-            clipped->ClipIOverlayID(0);
-        }
-    }
-    if (const std::string outline = layer->ClipIOverlayKey(); !outline.empty()) {
-        if (auto clipping = design_.LinkedLayer(outline, layer->ClipIOverlayUid())) clipping->ClipIBaseKey("");
-    }
+    if (auto clipped = design_.LinkedLayer(layer->ClipIBaseKey(), layer->ClipIBaseUid()))
+        design_.EndIconClip(*clipped);
+    design_.EndIconClip(*layer);
     if (layer->UseAsOverlay()) design_.OverlayIcons().RemoveAll();
     // Its own effect layers, found while it is in the design: a copy sharing its key keeps its own.
     design_.DeleteEffectItems(*layer, true);

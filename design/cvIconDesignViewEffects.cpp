@@ -342,13 +342,7 @@ void cvIconDesignView::ToggleClipWithForm() {
     if (!current) return;
     cSVGItem& layer = *current;
     // A clip by another layer's outline ends on both sides.
-    if (!layer.ClipIOverlayKey().empty()) {
-        if (auto source = design_.LinkedLayer(layer.ClipIOverlayKey(), layer.ClipIOverlayUid()))
-            source->ClipIBaseKey("");
-        layer.ClipIOverlayKey("");
-        layer.ClipIPath(nullptr);
-        layer.ClipIOverlayID(0);
-    }
+    design_.EndIconClip(layer);
     cwToolBarItem* item = CommandItem("ClipWithForm");
     if (!item || !item->Checked()) {
         if (ClipForm) ClipForm->Widget().Visible(false);

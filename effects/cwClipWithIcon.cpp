@@ -131,9 +131,7 @@ void cwClipWithIcon::ShowHiddenClip() {
     hiddenClipKey_.clear();
     const auto hidden = hiddenClip_.lock();
     hiddenClip_.reset();
-    if (!hidden) return;
-    if (hidden->Owner() == &ctx_.Design) ctx_.Design.Edit(hidden, [](cSVGItem& h) { h.ClipVisible(true); });
-    else hidden->ClipVisible(true); // no longer in the design: nothing follows it
+    if (hidden) ctx_.Design.Edit(hidden, [](cSVGItem& h) { h.ClipVisible(true); });
 }
 
 void cwClipWithIcon::dsDist_Move(int NewRowIdxZeroBased) {
@@ -171,11 +169,7 @@ void cwClipWithIcon::btnDelete_Click() {
         if (!ConfirmClipDeletion()) return;
         cSVGItem& L = Layer();
         RestoreBag();
-        if (auto source = ctx_.Design.LinkedLayer(L.ClipIOverlayKey(), L.ClipIOverlayUid()))
-            source->ClipIBaseKey("");
-        L.ClipIOverlayKey("");
-        L.ClipIOverlayID(0);
-        L.ClipIPath(nullptr);
+        ctx_.Design.EndIconClip(L);
         // A form clip hidden for a source picked here is shown again, as Cancel does.
         ShowHiddenClip();
         RefreshItem();

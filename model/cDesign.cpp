@@ -203,7 +203,10 @@ void cDesign::Edit(const std::shared_ptr<cSVGItem>& layer, const std::function<v
 
 void cDesign::Edit(cSVGItem& layer, const std::function<void(cSVGItem&)>& change, LayerEdit edit) {
     const int32_t i = IndexOf(&layer);
-    if (i < 0) Raise(vberr::InvalidCall, "The layer to change is not in the design");
+    if (i < 0) {
+        if (change) change(layer); // nothing of the design follows a layer outside it
+        return;
+    }
     OpenBatch();
     bool done = false;
     try {
@@ -249,6 +252,13 @@ void cDesign::CloseBatch(const cSVGItem* edited, LayerEdit edit) {
     if (edited && !edit.Linked) unlinked_.push_back(edited);
     recordDue_ = recordDue_ || edit.Record;
     if (--batch_ > 0) return;
+    if (quiet_ > 0) {
+        // Inside a restore: what the loader builds itself is not followed up.
+        touched_.clear();
+        unlinked_.clear();
+        recordDue_ = false;
+        return;
+    }
     FollowUp();
 }
 
@@ -407,6 +417,17 @@ void cDesign::EffectReplaceSymbolKey(std::string_view key, std::string_view newK
     if (!e.empty()) Edit(Layer(e), [&](cSVGItem& effect) { effect.EffSymbolKey(std::string(newKey)); });
 }
 
+void cDesign::EndIconClip(cSVGItem& clipped) {
+    if (clipped.ClipIOverlayKey().empty()) return;
+    Batch([&] {
+        if (auto source = LinkedLayer(clipped.ClipIOverlayKey(), clipped.ClipIOverlayUid()))
+            source->ClipIBaseKey("");
+        clipped.ClipIOverlayKey("");
+        clipped.ClipIPath(nullptr);
+        clipped.ClipIOverlayID(0);
+    });
+}
+
 void cDesign::DeleteEffectItems(const cSVGItem& layer, bool clearBackground) {
     // Every effect layer of this layer goes, and only of this one: a copy's effects are the copy's.
     bool removed = false;
@@ -541,8 +562,9 @@ void cDesign::HandOverSelection(bool LoadTemplate) {
         if (previousFilter != FilterMode::Unchanged) L->Filter(previousFilter);
         if (HasLayer(kBaseIconKey)) ReplaceLayer(kBaseIconKey, L);
         else AddLayer(L, kBaseIconKey, LoadTemplate ? -1 : 0);
-        // What follows a new base icon: its effect layers and the layer clipped with it.
-        Edit(L, {});
+        // What follows a new base icon: its outline and the clip it takes from another layer made anew
+        // (a new layer has no traced outline yet), its effect layers and the layer clipped with it.
+        Edit(L, {}, {.Redraw = !L->ClipIOverlayKey().empty() || L->EffIsLine()});
     } else if (HasLayer(kBaseIconKey)) {
         DeleteEffectItems(kBaseIconKey, true);
         RemoveLayer(kBaseIconKey);

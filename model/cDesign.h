@@ -107,9 +107,9 @@ public:
     void ReplaceLayer(std::string_view key, std::shared_ptr<cSVGItem> layer);
 
     // ---- changing a layer ----
-    // Runs change on the layer (one of the design's; 91 for none, 5 for a layer outside it) and then
-    // does what follows, once (see above). Changes change makes to other layers of the design are
-    // followed up with it. Edits may nest: what follows is done when the outermost ends.
+    // Runs change on the layer (91 for none) and then does what follows, once (see above); a layer
+    // outside the design (a new one, a copy) is only changed. Changes change makes to other layers of
+    // the design are followed up with it. Edits may nest: what follows is done when the outermost ends.
     void Edit(cSVGItem& layer, const std::function<void(cSVGItem&)>& change, LayerEdit edit = {});
     void Edit(const std::shared_ptr<cSVGItem>& layer, const std::function<void(cSVGItem&)>& change,
               LayerEdit edit = {});
@@ -148,6 +148,9 @@ public:
     std::string EffectKeyByBGKey(std::string_view key) const;
     // Points the effect layer of the top-most layer of key (if any) at newKey.
     void EffectReplaceSymbolKey(std::string_view key, std::string_view newKey);
+    // The clip by another layer's outline ends on both sides: the clipped layer forgets its source and
+    // the outline it traced, and the source no longer names it. Nothing for a layer clipped by none.
+    void EndIconClip(cSVGItem& clipped);
     // Removes every effect layer of the layer (which is still in the design); with clearBackground also
     // unlinks and rebuilds the shadows that use it as their background. The layer itself stays.
     void DeleteEffectItems(const cSVGItem& layer, bool clearBackground);

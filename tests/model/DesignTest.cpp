@@ -500,14 +500,18 @@ TEST_F(Design, EveryChangeOfALayerIsToldNamingThatLayer) {
     D().Edit(copy, {}); // names it though nothing changed
     EXPECT_EQ(log.layers, (std::vector<std::shared_ptr<cSVGItem>>{copy, original, copy}));
     EXPECT_EQ(log.opacityOf, (std::vector<std::shared_ptr<cSVGItem>>{original}));
-    const int states = D().History().HistoryCount();
+    int stored = 0;
+    ScopedConnection history = D().HistoryChanged.Connect([&] { ++stored; });
     D().Edit(copy, [](cSVGItem& l) { l.Opacity(10); }, {.Record = true});
-    EXPECT_EQ(D().History().HistoryCount(), states + 1);
+    EXPECT_EQ(stored, 1) << "one undo state";
     D().RemoveLayerAt(1);
     log.layers.clear();
     copy->ZoomPercent(30);
     EXPECT_TRUE(log.layers.empty());
-    EXPECT_EQ(pvtest::ErrorOf([&] { D().Edit(copy, {}); }), 5);
+    D().Edit(copy, [](cSVGItem& l) { l.Opacity(20); }); // only changed
+    EXPECT_EQ(copy->Opacity(), 20);
+    EXPECT_TRUE(log.layers.empty());
+    EXPECT_EQ(pvtest::ErrorOf([&] { D().Edit(nullptr, {}); }), 91);
 
     D().GlobalOpacity(60);
     D().GlobalOpacity(60);
