@@ -141,8 +141,11 @@ void cvIconDesignView::SwitchToView() {
     FormView& formView = MainFormView();
     auto shown = formView.CurrentView();
     if (shown && shown->Name() == "IconSelectView" && design_.HasLayer("_BaseIco")) {
-        // The selection view has just handed over the base icons (the design rebuilt what follows): select it.
+        // The selection view has just handed over the base icons: select it, and what follows its picture
+        // (its outline, the clip it takes, its effect layers, the layer clipped with it) is built anew.
         vlstLayers->ListIndex(design_.IndexOf("_BaseIco"));
+        auto base = design_.Layer("_BaseIco");
+        design_.Edit(base, {}, {.Redraw = !base->ClipIOverlayKey().empty() || base->EffIsLine()});
     }
     SetDesignPanelSizes();
     formView.ShowView(ViewName(), "", -1);

@@ -165,13 +165,18 @@ void cvIconDesignView::UpdateSymbolOfEffect() {
     if (SelectedRow() < 0 || !glow || glow->EffType() != EffType::Glow) return;
     auto symbol = design_.SymbolOf(*glow);
     if (!symbol) return;
-    if (glow->Pos() != 0) {
-        symbol->Pos(glow->Pos());
-        return;
-    }
-    symbol->ZoomPercent(glow->ZoomPercent());
-    symbol->OffSetx(glow->OffSetx());
-    symbol->OffSetY(glow->OffSetY());
+    // Read first: the symbol's change rebuilds the glow from it.
+    const int32_t pos = glow->Pos();
+    const double zoom = glow->ZoomPercent(), x = glow->OffSetx(), y = glow->OffSetY();
+    design_.Edit(symbol, [&](cSVGItem& s) {
+        if (pos != 0) {
+            s.Pos(pos);
+            return;
+        }
+        s.ZoomPercent(zoom);
+        s.OffSetx(x);
+        s.OffSetY(y);
+    });
 }
 
 void cvIconDesignView::UpdateClipWithIcon(bool& DoRefresh) {

@@ -95,8 +95,8 @@ void cvIconDesignView::ClipSelect_ValueChanged() {
 }
 
 void cvIconDesignView::EditorChangedCurrentLayer() {
-    // The editor wrote through the design: the design told the views already.
-    Canvas->Widget().Refresh();
+    if (const auto& layer = design_.CurrentLayer()) design_.Edit(layer, {});
+    else Canvas->Widget().Refresh();
 }
 
 void cvIconDesignView::ClipWithIcon_Changed() {

@@ -6,6 +6,8 @@
 #include "DesignOnX11.h"
 #include "export/ExportJob.h"
 #include "export/cPreviewItem.h"
+#include "platform/core/KeyedCollection.h"
+#include "platform/ui/ChildWidgets.h"
 #include "widgets/cwVListNew.h"
 
 using namespace pv;
