@@ -11,6 +11,7 @@
 #include "model/LayerCodes.h"
 #include "model/cDesign.h"
 #include "model/cSVGItem.h"
+#include "model/modLayerFunctions.h"
 #include "platform/core/KeyedCollection.h"
 #include "platform/core/TypedArrayList.h"
 #include "platform/ui/ChildWidgets.h"
@@ -125,6 +126,8 @@ void cvIconDesignView::PasteColorSettings() {
         if (source.GradStops()->Count() > 0) t.GradCloneIntoMeFrom(source);
         t.Filter(source.Filter());
         t.ColorItem(*source.ColorItem());
+        // Pasted colours reach its mirroring as chosen ones do.
+        modFunctions::MirroringTakesColour(design_, t);
     }, {.Record = true});
     vlstLayers_Click();
 }

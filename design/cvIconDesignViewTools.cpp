@@ -18,6 +18,7 @@
 #include "model/cColorItem.h"
 #include "model/cDesign.h"
 #include "model/cSVGItem.h"
+#include "model/modLayerFunctions.h"
 #include "platform/core/Trap.h"
 #include "platform/core/VbRules.h"
 #include "platform/ui/FormWindow.h"
@@ -295,6 +296,8 @@ void cvIconDesignView::FilterLayers(cSVGItem& layer, int32_t Layer, int32_t Colo
             }
         }
     }
+    // A completed colour change of the current layer reaches its mirroring.
+    if (Layer != ScopeAllLayers) modFunctions::MirroringTakesColour(design_, layer);
     // The opacity panel as a selection load leaves it.
     if (design_.UseGlobalOpacity()) {
         Opacity1->OptionLayer(cwOpacity1::AllLayers);
@@ -332,6 +335,9 @@ void cvIconDesignView::ApplyAdjustedColor(const cColorItem& Color) {
 }
 
 void cvIconDesignView::EndColorGesture() {
+    const auto& layer = design_.CurrentLayer();
+    if (layer && SelectedRow() >= 0 && ColorSettings->Layer() != ScopeAllLayers)
+        modFunctions::MirroringTakesColour(design_, *layer);
     SaveHistoryState();
 }
 
@@ -355,6 +361,8 @@ void cvIconDesignView::ApplyThemeColor() {
                 if (!ThemeFilter(other->Filter())) other->Filter(layer.Filter());
                 other->ColorItem(*layer.ColorItem());
             }
+        } else {
+            modFunctions::MirroringTakesColour(design_, layer);
         }
     }, {.Linked = false, .Record = true});
     BuildLayerSettingsMenu();

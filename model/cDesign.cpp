@@ -131,43 +131,8 @@ void cDesign::ReplaceLayer(std::string_view key, std::shared_ptr<cSVGItem> layer
 
 // ---------------------------------------------------------------- changing a layer
 
-namespace {
-
-// The layer's colour settings as one text: filter, colour item, replaced colours and gradient stops.
-std::string ColourOf(const cSVGItem& layer) {
-    std::string text = std::to_string(layer.Filter());
-    if (const auto item = layer.ColorItem()) {
-        for (const cColorItem::Part& p : {item->r(), item->G(), item->B(), item->H(), item->s(), item->l()})
-            text += p ? "," + std::to_string(*p) : ",-";
-    }
-    text += "|" + layer.RCOldColorString() + "|" + layer.RCNewColorString() + "|";
-    if (const auto stops = layer.ExistingGradStops()) {
-        for (int32_t i = 0; i < stops->Count(); ++i) {
-            auto stop = std::dynamic_pointer_cast<KeyedCollection>(stops->ItemAt(i).ToObject());
-            if (!stop) continue;
-            double offset = 0, alpha = 0;
-            int32_t colour = 0;
-            cSVGItem::ReadStop(*stop, offset, colour, alpha);
-            text += std::to_string(offset) + ":" + std::to_string(colour) + ":" + std::to_string(alpha) + ";";
-        }
-    }
-    return text;
-}
-
-// The mirroring shows its symbol in the symbol's colours.
-void TakeColour(cSVGItem& mirror, const cSVGItem& symbol) {
-    mirror.Filter(symbol.Filter());
-    mirror.RCOldColorString(symbol.RCOldColorString());
-    mirror.RCNewColorString(symbol.RCNewColorString());
-    if (symbol.ExistingGradStops()) mirror.GradCloneIntoMeFrom(const_cast<cSVGItem&>(symbol));
-    if (symbol.ColorItem()) mirror.ColorItem(*symbol.ColorItem());
-}
-
-} // namespace
-
 void cDesign::Adopt(const std::shared_ptr<cSVGItem>& layer) {
     layer->owner_ = this;
-    layer->followedColour_ = ColourOf(*layer);
     layer->followedOpacity_ = layer->Opacity();
 }
 
@@ -283,15 +248,6 @@ void cDesign::FollowUp() {
         for (size_t n = 0; n < touched_.size(); ++n) {
             const std::shared_ptr<cSVGItem> layer = touched_[n];
             if (IndexOf(layer.get()) < 0) continue;
-            std::string colour = ColourOf(*layer);
-            if (colour != layer->followedColour_) {
-                layer->followedColour_ = std::move(colour);
-                for (int32_t i = 0; i < LayerCount(); ++i) {
-                    auto mirror = LayerAt(i);
-                    if (mirror->EffType() == EffType::Mirroring && SymbolOf(*mirror) == layer)
-                        TakeColour(*mirror, *layer);
-                }
-            }
             if (std::find(unlinked_.begin(), unlinked_.end(), layer.get()) == unlinked_.end())
                 RebuildLinked(*layer);
         }

@@ -40,6 +40,23 @@ void CopyClipForm(cSVGItem& to, const cSVGItem& from) {
     to.ClipY(from.ClipY());
 }
 
+bool MirroringTakesColour(cDesign& design, const cSVGItem& symbol) {
+    bool found = false;
+    for (int32_t i = 0; i < design.LayerCount(); ++i) {
+        auto mirror = design.LayerAt(i);
+        if (mirror->EffType() != EffType::Mirroring || design.SymbolOf(*mirror).get() != &symbol) continue;
+        found = true;
+        design.Edit(mirror, [&](cSVGItem& m) {
+            m.Filter(symbol.Filter());
+            m.RCOldColorString(symbol.RCOldColorString());
+            m.RCNewColorString(symbol.RCNewColorString());
+            if (symbol.ExistingGradStops()) m.GradCloneIntoMeFrom(const_cast<cSVGItem&>(symbol));
+            if (symbol.ColorItem()) m.ColorItem(*symbol.ColorItem());
+        });
+    }
+    return found;
+}
+
 bool FormClipLasts(const cSVGItem& layer) {
     return layer.ClipIBaseKey().empty() && layer.EffType() != EffType::WallShadow && layer.EffType() != EffType::Glow;
 }
