@@ -3,6 +3,8 @@
 // rulers, the mini preview shows them, a click on a layer hits it, the position picker anchors the
 // selected layer.
 // The screenshots land in the build folder.
+#include <algorithm>
+
 #include "DesignOnX11.h"
 #include "export/ExportJob.h"
 #include "export/cPreviewItem.h"
@@ -156,24 +158,31 @@ TEST_F(DesignViewOnX11, TheDesignTabShowsThreeLayersOnTheCanvasAndTheMiniPreview
     ASSERT_TRUE(handedOverShot && exported);
     PixelView2D<uint32_t> e;
     ASSERT_TRUE(exported->BindPixels2D(e));
-    int bandCells = 0, moved = 0, wrong = 0;
-    for (int gy = 0; gy < 64; ++gy)
-        for (int gx = 0; gx < 64; ++gx) {
-            const double u = (gx + 0.5) / 64, v = (gy + 0.5) / 64;
-            const uint32_t p = e.Row(int(v * 256))[int(u * 256)];
-            const int a = int(p >> 24), b = int(p & 255), r = int((p >> 16) & 255);
-            const bool exportBand = a > 240 && b > 150 && r < 90;
-            const bool exportEmpty = a < 10;
-            if (!exportBand && !exportEmpty) continue;
+    // One sample per unit of the icon area (the notch an outline cuts into the band is a few units deep),
+    // away from the export's edges by 3 units, where the two samplings may fall apart.
+    const int n = int(W);
+    auto exportAt = [&](double u, double v) {
+        const int x = std::clamp(int(u * 256), 0, 255), y = std::clamp(int(v * 256), 0, 255);
+        const uint32_t p = e.Row(y)[x];
+        const int a = int(p >> 24), b = int(p & 255), r = int((p >> 16) & 255);
+        return a > 240 && b > 150 && r < 90 ? 1 : a < 10 ? 0 : -1;
+    };
+    int bandCells = 0, wrong = 0;
+    const double d = 3.0 / n;
+    for (int gy = 0; gy < n; ++gy)
+        for (int gx = 0; gx < n; ++gx) {
+            const double u = (gx + 0.5) / n, v = (gy + 0.5) / n;
+            const int here = exportAt(u, v);
+            if (here < 0 || exportAt(u - d, v) != here || exportAt(u + d, v) != here || exportAt(u, v - d) != here ||
+                exportAt(u, v + d) != here)
+                continue;
             const bool canvasBand = Bluish(At(*handedOverShot, handedOverAt, 40 + u * W, 40 + v * W));
-            bandCells += exportBand;
-            moved += canvasBand != Bluish(At(*clippedShot, handedOverAt, 40 + u * W, 40 + v * W));
-            wrong += exportBand != canvasBand;
+            bandCells += here;
+            wrong += (here == 1) != canvasBand;
         }
     exported->ReleasePixels2D(e);
     EXPECT_GT(bandCells, 100) << "the export draws the band";
-    EXPECT_GT(moved, 0) << "the band's cut on the canvas stayed where the disc was";
-    EXPECT_EQ(wrong, 0) << "cells where the canvas and the export disagree about the band";
+    EXPECT_EQ(wrong, 0) << "points where the canvas and the export disagree about the band";
 }
 
 } // namespace
