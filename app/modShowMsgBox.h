@@ -7,8 +7,8 @@
 
 namespace pv {
 
-// Style 0 or 16: Ok; 3: Yes, No, Cancel; 4: Yes, No. Result 1 Ok, 2 Cancel, 5 Yes with the
-// apply-to-all box ticked, 6 Yes, 7 No, 8 No with that box ticked (cwMsgBox::NoForAll). A box closed without a button
+// Style 0 or 16: Ok; 3: Yes, No, Cancel; 4: Yes, No. Result 1 Ok, 2 Cancel (also No with the
+// apply-to-all box ticked), 5 Yes with that box ticked, 6 Yes, 7 No. A box closed without a button
 // gives 0, but a question gives its cancelling answer, Cancel (2) or No (7), and ClosedWithoutAnswer
 // tells that it was closed. RememberKey names a cConfig flag that silences a Yes/No question.
 int ShowMsgBox(const std::string& Title, const std::string& Message, int Style = 0,

@@ -1,5 +1,7 @@
 #include "export/ExportJob.h"
 
+#include <cerrno>
+
 #include "export/ExportPicture.h"
 #include "export/cPreviewItem.h"
 #include "model/DesignRender.h"
@@ -13,6 +15,7 @@
 #include "platform/core/VbError.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/DrawingSurface.h"
+#include "platform/io/FileError.h"
 #include "platform/io/FileSystem.h"
 
 namespace pv {
@@ -22,8 +25,9 @@ namespace {
 constexpr const char* BaseIconKey = "_BaseIco";
 constexpr const char* OverlayLayerKey = "_Overlay";
 constexpr int IndexError = 9999;
-// The message box's answers; 8 is its "No" with the apply-to-all box ticked (cwMsgBox::NoForAll).
-constexpr int AnswerCancel = 2, AnswerYesForAll = 5, AnswerYes = 6, AnswerNo = 7, AnswerNoForAll = 8;
+// The message box's answers: Cancel (also No with the apply-to-all box ticked), Yes with that box
+// ticked, Yes. Every other answer keeps the file.
+constexpr int AnswerCancel = 2, AnswerYesForAll = 5, AnswerYes = 6;
 
 std::shared_ptr<cSVGItem> IconAt(const KeyedCollection& icons, int index) {
     auto icon = std::dynamic_pointer_cast<cSVGItem>(icons.ItemAt(index).ToObject());
@@ -109,6 +113,19 @@ void ExportItems::Draw(int item, cPreviewItem& record, DrawingContext& cc, doubl
 
 // ---------------------------------------------------------------- the run
 
+std::string SaveFailureCauseKey(int systemCode) {
+    switch (systemCode) {
+    case ENOSPC:
+    case EDQUOT: return "SaveErrorNoSpace";
+    case EACCES:
+    case EPERM:
+    case EROFS: return "SaveErrorNoPermission";
+    case ENAMETOOLONG: return "SaveErrorPathTooLong";
+    case EISDIR: return "SaveErrorFolderInTheWay";
+    default: return "";
+    }
+}
+
 ExportJob::ExportJob(const cDesign& design, ExportJobSettings settings)
     : settings_(std::move(settings)),
       items_(design, settings_.Names.VaryBaseIcons, settings_.Names.VaryOverlays) {
@@ -127,7 +144,7 @@ ExportJob::End ExportJob::Run(const ExportJobEvents& events) {
     const int N = Count(), S = CanvasSide();
     // Opaque formats get their background under the drawing, unless the picture is trimmed first.
     const bool backgroundFirst = format.Background && !settings_.AdjustSize;
-    bool useForAll = false, noForAll = false, keepClipPaths = false;
+    bool useForAll = false, keepClipPaths = false;
     for (int i = 0; i < N; ++i) {
         if (events.LetPendingEventsRun) events.LetPendingEventsRun();
         auto record = std::make_shared<cPreviewItem>();
@@ -141,20 +158,15 @@ ExportJob::End ExportJob::Run(const ExportJobEvents& events) {
         if (events.ItemNamed) events.ItemNamed(names.FileName);
         const std::string path = JoinPath(settings_.Folder, names.FileName);
 
-        int answer = AnswerYes;
+        bool write = true;
         if (!useForAll && FileSystem::FileExists(path)) {
-            if (noForAll) {
-                answer = AnswerNo;
-            } else {
-                const int r = events.AskOverwrite ? events.AskOverwrite(names.FileName) : AnswerCancel;
-                if (r == AnswerCancel) return End::Cancelled;
-                if (r == AnswerYesForAll) useForAll = true;
-                if (r == AnswerNoForAll) noForAll = true;
-                answer = r == AnswerYes || r == AnswerYesForAll ? AnswerYes : AnswerNo;
-            }
+            const int r = events.AskOverwrite ? events.AskOverwrite(names.FileName) : AnswerCancel;
+            if (r == AnswerCancel) return End::Cancelled;
+            if (r == AnswerYesForAll) useForAll = true;
+            write = r == AnswerYes || r == AnswerYesForAll;
         }
         // A file that is kept needs no picture.
-        if (answer == AnswerYes) {
+        if (write) {
             auto canvas = format.Raster ? DrawingSurface::NewImage(S, S) : DrawingSurface::NewSvg(S, S);
             {
                 auto cc = canvas->NewContext();
@@ -166,7 +178,11 @@ ExportJob::End ExportJob::Run(const ExportJobEvents& events) {
             }
             try {
                 format.Write(Finish(canvas, keepClipPaths), path, settings_.Write);
-            } catch (...) { // every failure of finishing and writing is told as one "SaveError"
+            } catch (const FileError& e) { // every failure of finishing and writing ends the run
+                failure_ = {path, e.SystemCode()};
+                return End::SaveError;
+            } catch (...) { // the picture failed, not the file
+                failure_ = {path, 0};
                 return End::SaveError;
             }
         }

@@ -72,11 +72,22 @@ struct ExportJobEvents {
     std::function<void()> LetPendingEventsRun;                      // once before every item
     std::function<void(const std::shared_ptr<cPreviewItem>&)> ItemStarted; // its record, names still empty
     std::function<void(const std::string& fileName)> ItemNamed;     // the file name built for it
-    // The file exists: 6 write, 5 write this and every later one, 7 keep it, cwMsgBox::NoForAll keep
-    // it and every later one, 2 end the run.
+    // The file exists: 6 write, 5 write this and every later one, 2 end the run; any other answer
+    // keeps the file and the run goes on.
     std::function<int(const std::string& fileName)> AskOverwrite;
     std::function<void(int done, int count)> Progress;              // after every item answered
 };
+
+// The file an item could not be written to, and the system's error code behind it (0: none, the
+// picture itself failed).
+struct ExportSaveFailure {
+    std::string Path;
+    int SystemCode = 0;
+};
+
+// The text key that names the cause of a failed write (no space, no permission, a path too long, a
+// folder in the way), or "" for any other cause.
+std::string SaveFailureCauseKey(int systemCode);
 
 class ExportJob {
 public:
@@ -92,14 +103,16 @@ public:
     // Takes effect before the next item; the item being written is finished first.
     void Stop() { stop_ = true; }
     // Every item in turn. A failure while an item is finished or written ends the run with SaveError
-    // (files written before stay); any other failure is raised.
+    // (files written before stay; Failure tells which file and why); any other failure is raised.
     End Run(const ExportJobEvents& events);
+    const ExportSaveFailure& Failure() const { return failure_; }
     // The finished picture of one drawn canvas, as the format writes it.
     ExportPicture Finish(const std::shared_ptr<DrawingSurface>& canvas, bool keepClipPaths) const;
 
 private:
     ExportJobSettings settings_;
     ExportItems items_;
+    ExportSaveFailure failure_;
     bool stop_ = false;
 };
 

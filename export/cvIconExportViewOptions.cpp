@@ -223,6 +223,9 @@ void cvIconExportView::txtFolder_Validate(bool&) {
 
 void cvIconExportView::CheckFolder() {
     if (!FolderEdited) return;
+    // A press on Export moves the focus here: the run checks the folder when the click arrives, so
+    // that the question does not swallow the click.
+    if (btnExport && btnExport->Widget().MouseIsDown()) return;
     const std::string folder = txtFolder->Text();
     if (folder.empty()) {
         Init_ExportFolder();
@@ -259,6 +262,9 @@ void cvIconExportView::FolderDialog_ValueChanged(const std::string& NewValue) {
     txtFolder->Text(NewValue);
     Config().ExportPath(txtFolder->Text());
     Config().Save();
+    // A new folder typed into the dialog: asked about as one typed into the box.
+    FolderEdited = true;
+    CheckFolder();
 }
 
 // ---------------------------------------------------------------- name parts, prefix, delimiter, quality

@@ -47,6 +47,14 @@ void ShowCreateFolderError() {
     const cLanguage text = LanguageText("ErrorCreateFolder");
     ShowMsgBox(text.Text, text.ToolTip, MsgOk);
 }
+
+// The file that could not be written and why, in the user's language.
+void ShowSaveError(const ExportSaveFailure& failure) {
+    const cLanguage title = LanguageText("SaveError");
+    const std::string cause = SaveFailureCauseKey(failure.SystemCode);
+    ShowMsgBox(title.Text, failure.Path + "\n" + (cause.empty() ? title.ToolTip : LanguageText(cause).Text),
+               MsgCritical);
+}
 } // namespace
 
 void cvIconExportView::btnExport_Click() { RunExport(); }
@@ -134,6 +142,9 @@ void cvIconExportView::RunExport() {
     if (design_.LayerCount() == 0) return;
     bool started = false;
     Trap("cvIconExportView:btnExport_Click", [&] {
+        // A folder typed and not checked yet (the press on this button moved the focus) is checked
+        // now, so that creating it goes on with the run.
+        CheckFolder();
         if (!FileSystem::FolderExists(txtFolder->Text())) {
             const cLanguage text = LanguageText("FolderMissing");
             ShowMsgBox(text.Text, text.ToolTip, MsgOk);
@@ -158,10 +169,7 @@ void cvIconExportView::RunExport() {
             ExportJob*& job;
             ~Running() { job = nullptr; }
         } running{runningJob_};
-        if (job.Run(JobEvents()) == ExportJob::End::SaveError) {
-            const std::string text = LanguageText("SaveError").Text;
-            ShowMsgBox(text, text, MsgCritical);
-        }
+        if (job.Run(JobEvents()) == ExportJob::End::SaveError) ShowSaveError(job.Failure());
     });
     if (started) {
         LockView(false);

@@ -92,7 +92,16 @@ void cwFolderDialog::txtFolder_BeforePaste(std::string& TextToPaste, bool& Cance
 
 void cwFolderDialog::btnOk_Click() {
     Trap("cwFolderDialog:btnOk_Click", [&] {
-        if (changed_) ValueChanged.Raise(dirList_->Path());
+        // A typed folder that does not exist yet (the list cannot show it) is the choice; the owner
+        // decides whether to create it. A relative one lies in the list's folder.
+        std::string typed = txtFolder_->Text();
+        if (!typed.empty() && typed.front() != '/') typed = dirList_->PathText() + typed;
+        while (typed.size() > 1 && typed.back() == '/') typed.pop_back();
+        if (!typed.empty() && !FileSystem::FolderExists(typed)) {
+            ValueChanged.Raise(typed);
+        } else if (changed_) {
+            ValueChanged.Raise(dirList_->Path());
+        }
         HideHostForm(*W);
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The body of the folder dialog: a path box, a folder tree and Ok, Cancel and Explorer. The owner
-// sets the start folder before showing it and learns the chosen folder through ValueChanged on Ok.
+// sets the start folder before showing it and learns the chosen folder through ValueChanged on Ok:
+// the list's folder, or a typed folder that does not exist yet.
 #include <memory>
 #include <string>
 #include <vector>

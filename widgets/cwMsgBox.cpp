@@ -155,7 +155,7 @@ void cwMsgBox::btnYes_Click() {
 
 void cwMsgBox::btnNo_Click() {
     Trap("cwMsgBox:btnNo_Click", [&] {
-        result_ = UseForAllTicked() ? NoForAll : 7;
+        result_ = UseForAllTicked() ? 2 : 7;
         CloseWindow();
     });
 }

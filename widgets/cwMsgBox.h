@@ -26,8 +26,6 @@ public:
     // 0 or 16 Ok; 3 Yes, No, Cancel; 4 Yes, No; other values no button.
     void Style(int style) { style_ = style; }
     int MsgBoxResult() const { return result_; }
-    // No with the apply-to-all box ticked: skip this and every later case (Cancel stays 2).
-    static constexpr int NoForAll = 8;
     // Written True: show the do-not-ask-again box. Read after a click on the box: False while ticked.
     bool ShowMsgCheckBox() const { return showMsgCheckBox_; }
     void ShowMsgCheckBox(bool v) { showMsgCheckBox_ = v; }

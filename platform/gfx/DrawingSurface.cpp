@@ -22,31 +22,9 @@
 #include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/FillPattern.h"
 #include "platform/gfx/GfxInternal.h"
+#include "platform/io/FileSystem.h"
 
 namespace pv {
-
-namespace gfx {
-
-void WriteFileAtomically(const std::string& path, const uint8_t* data, size_t size) {
-    if (path.empty())
-        Raise(vberr::PathNotFound, "No file name");
-    std::string tmp = path + ".tmp" + std::to_string(::getpid());
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) {
-        int e = errno;
-        Raise(e == EACCES ? vberr::PermissionDenied : vberr::PathNotFound, "Cannot write " + path);
-    }
-    bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (::fsync(::fileno(f)) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        Raise(vberr::PermissionDenied, "Cannot write " + path);
-    }
-}
-
-} // namespace gfx
 
 struct DrawingSurface::SvgSink {
     Bytes bytes;
@@ -948,17 +926,17 @@ Bytes DrawingSurface::EncodeBmp(int32_t background) {
 
 void DrawingSurface::WritePngFile(const std::string& path) {
     Bytes b = EncodePng();
-    gfx::WriteFileAtomically(path, b.data(), b.size());
+    FileSystem::WriteAllBytes(path, b);
 }
 
 void DrawingSurface::WriteJpegFile(const std::string& path, int quality, int32_t background) {
     Bytes b = EncodeJpeg(quality, background);
-    gfx::WriteFileAtomically(path, b.data(), b.size());
+    FileSystem::WriteAllBytes(path, b);
 }
 
 void DrawingSurface::WriteBmpFile(const std::string& path, int32_t background) {
     Bytes b = EncodeBmp(background);
-    gfx::WriteFileAtomically(path, b.data(), b.size());
+    FileSystem::WriteAllBytes(path, b);
 }
 
 

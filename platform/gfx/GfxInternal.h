@@ -54,9 +54,6 @@ inline void CheckStatus(cairo_status_t st, const char* what) {
     Raise(vberr::InvalidCall, std::string(what) + ": " + cairo_status_to_string(st));
 }
 
-// Writes bytes to a temporary file beside `path` and renames it over `path`.
-void WriteFileAtomically(const std::string& path, const uint8_t* data, size_t size);
-
 // Rewrites the constant-alpha masks of a document from Cairo's SVG writer as opacity attributes
 // (SvgRecording.cpp); other masks and the rest of the text stay as they are.
 void ConstantAlphaMasksAsOpacity(std::string& doc);

@@ -17,6 +17,7 @@
 #include "platform/core/VbError.h"
 #include "platform/core/VbText.h"
 #include "platform/io/ByteStream.h"
+#include "platform/io/FileError.h"
 #include "platform/io/Process.h"
 #include "platform/io/TextEncoding.h"
 
@@ -27,19 +28,28 @@ namespace {
 constexpr int32_t kDiskFull = 61;
 constexpr int32_t kPathFileAccess = 75;
 
-[[noreturn]] void RaiseErrno(int err, const std::string& action, const std::string& path) {
-    std::string text = action + " \"" + path + "\": " + std::strerror(err);
+int32_t NumberOfErrno(int err) {
     switch (err) {
-    case ENOENT: Raise(vberr::FileNotFound, text);
-    case ENOTDIR: Raise(vberr::PathNotFound, text);
+    case ENOENT: return vberr::FileNotFound;
+    case ENOTDIR: return vberr::PathNotFound;
     case EACCES:
     case EPERM:
-    case EROFS: Raise(vberr::PermissionDenied, text);
+    case EROFS: return vberr::PermissionDenied;
     case ENOSPC:
-    case EDQUOT: Raise(kDiskFull, text);
-    case EEXIST: Raise(vberr::FileAlreadyExists, text);
-    default: Raise(kPathFileAccess, text);
+    case EDQUOT: return kDiskFull;
+    case EEXIST: return vberr::FileAlreadyExists;
+    default: return kPathFileAccess;
     }
+}
+
+[[noreturn]] void RaiseErrno(int err, const std::string& action, const std::string& path) {
+    throw FileError(NumberOfErrno(err), action + " \"" + path + "\": " + std::strerror(err), err);
+}
+
+// A failure found before the system was asked, with the code the system would have given.
+[[noreturn]] void RaiseFound(int32_t number, int err, const std::string& action, const std::string& path,
+                             const std::string& why) {
+    throw FileError(number, action + " \"" + path + "\": " + why, err);
 }
 
 bool StatPath(const std::string& path, struct stat& st) { return !path.empty() && ::stat(path.c_str(), &st) == 0; }
@@ -287,7 +297,7 @@ struct FileForReading {
 Bytes FileSystem::ReadAllBytes(const std::string& path) {
     if (path.empty()) Raise(vberr::FileNotFound, "File not found: the path is empty");
     const FileForReading file(path, 0);
-    if (S_ISDIR(file.st.st_mode)) Raise(kPathFileAccess, "Cannot read \"" + path + "\": it is a folder");
+    if (S_ISDIR(file.st.st_mode)) RaiseFound(kPathFileAccess, EISDIR, "Cannot read", path, "it is a folder");
     return *file.ReadUpTo(path, SIZE_MAX);
 }
 
@@ -301,12 +311,12 @@ void FileSystem::WriteAllBytes(const std::string& pathIn, std::span<const uint8_
         if (::realpath(path.c_str(), real)) path = real;
     }
     bool exists = ::stat(path.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) Raise(kPathFileAccess, "Cannot write \"" + path + "\": it is a folder");
+    if (exists && S_ISDIR(st.st_mode)) RaiseFound(kPathFileAccess, EISDIR, "Cannot write", path, "it is a folder");
     std::string name = FileNameOfPath(path);
     if (name.empty()) Raise(vberr::InvalidCall, "Cannot write \"" + path + "\": no file name");
     std::string folder = FolderOfPath(path);
     if (!FolderExists(folder.empty() ? "." : folder))
-        Raise(vberr::PathNotFound, "Cannot write \"" + path + "\": the folder does not exist");
+        RaiseFound(vberr::PathNotFound, ENOENT, "Cannot write", path, "the folder does not exist");
 
     std::string temp;
     int fd = -1;
@@ -378,8 +388,8 @@ std::shared_ptr<ByteStream> FileSystem::CreateFileStream(const std::string& path
     if (path.empty()) Raise(vberr::InvalidCall, "Cannot create a file stream: the path is empty");
     std::string folder = FolderOfPath(path);
     if (!FolderExists(folder.empty() ? "." : folder))
-        Raise(vberr::PathNotFound, "Cannot create \"" + path + "\": the folder does not exist");
-    if (FolderExists(path)) Raise(kPathFileAccess, "Cannot create \"" + path + "\": it is a folder");
+        RaiseFound(vberr::PathNotFound, ENOENT, "Cannot create", path, "the folder does not exist");
+    if (FolderExists(path)) RaiseFound(kPathFileAccess, EISDIR, "Cannot create", path, "it is a folder");
     auto s = std::make_shared<ByteStream>();
     s->BindToFile(path);
     return s;
@@ -397,7 +407,7 @@ bool FileSystem::CreateFolder(const std::string& path) {
 void FileSystem::DeleteFile(const std::string& path) {
     struct stat st;
     if (path.empty() || ::lstat(path.c_str(), &st) != 0) Raise(vberr::FileNotFound, "File not found: \"" + path + "\"");
-    if (S_ISDIR(st.st_mode)) Raise(kPathFileAccess, "Cannot delete \"" + path + "\": it is a folder");
+    if (S_ISDIR(st.st_mode)) RaiseFound(kPathFileAccess, EISDIR, "Cannot delete", path, "it is a folder");
     if (::unlink(path.c_str()) != 0) RaiseErrno(errno, "Cannot delete", path);
 }
 

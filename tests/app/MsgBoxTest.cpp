@@ -68,7 +68,7 @@ TEST(ShowMsgBox, ResultsOfEveryButton) {
         {4, false, {"btnYes"}, 6},
         {4, false, {"btnNo"}, 7},
         {3, true, {"btnNoMessage", "btnYes"}, 5},
-        {3, true, {"btnNoMessage", "btnNo"}, 8}, // No for all, not Cancel
+        {3, true, {"btnNoMessage", "btnNo"}, 2}, // No for all answers as Cancel
         {3, true, {"btnNoMessage", "btnNoMessage", "btnNo"}, 7},
         // Closed without a button: a question goes no further (Cancel, else No); a message gives 0.
         {4, false, {""}, 7},

@@ -1,8 +1,9 @@
 // The export tab of the program in a folder of its own, driven by real clicks, keys and the wheel: three
 // icons of the shipped library chosen, two design elements marked as favourites and one of them made the
 // design's overlay, then every base icon x overlay written as BMP, PNG, SVG and ICO into a folder typed
-// into the tab, the files read back by other programs, the overwrite question answered "No for all",
-// and the design tab showing the design as it was.
+// into the tab, the files read back by other programs, the overwrite question answered "No for all"
+// (which ends the run), new folders typed into the tab and into the folder dialog and created on the
+// question, and the design tab showing the design as it was.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -92,6 +93,10 @@ std::string ProgramWindow(const Ctx& c, double w, double h, Geometry& g) {
     }
     return "";
 }
+
+// Keyboard input for a window of the program: without a window manager nobody gives the focus back to
+// the main window when a dialog closes, nor to a new dialog, so the test does what the manager would.
+void Focus(const std::string& window) { Output("xdotool windowfocus --sync " + window + " 2>/dev/null"); }
 
 // The icons tab: the first three icons of its grid put into the selection by double clicks; the design
 // tab then takes them as its base icons.
@@ -390,25 +395,27 @@ void APngLooksLikeTheCanvas(Ctx& c) {
     EXPECT_LT(best, 24) << "closest: " << bestName;
 }
 
-// Export again into the PNG folder with one file taken away: the question comes for the first existing
-// file, "No for all" (the box ticked, then No) keeps every existing file without a further question,
-// and the run goes on to write the missing one.
-void OverwriteNoForAll(Ctx& c) {
+// Export again into the PNG folder with every file taken away but the first one written (the run's
+// first item): the question comes at once, "No for all" (the box ticked, then No) ends the run, so no
+// missing file is written; a second Save finds the view unlocked and asks again (Cancel).
+void OverwriteNoForAllEndsTheRun(Ctx& c) {
     SCOPED_TRACE("No for all");
     const std::string dir = c.out + "/PNG/256x256";
     auto names = Files(dir);
     ASSERT_EQ(names.size(), 6u);
-    std::map<std::string, fs::file_time_type> written;
-    for (auto& n : names) written[n] = fs::last_write_time(dir + "/" + n);
-    const std::string missing = names.back();
-    fs::remove(dir + "/" + missing);
-    written.erase(missing);
+    std::string first = names.front();
+    for (auto& n : names)
+        if (fs::last_write_time(dir + "/" + n) < fs::last_write_time(dir + "/" + first)) first = n;
+    for (auto& n : names)
+        if (n != first) fs::remove(dir + "/" + n);
+    const auto written = fs::last_write_time(dir + "/" + first);
 
     // From ICO: two notches down give JPG, then PNG.
     const std::string format = c.Top(90 + 50, 10 + 11);
     Xdo("mousemove " + format + " click 5 click 5");
     ASSERT_TRUE(Idle(c, "format"));
-    Xdo("mousemove " + c.Top(280 + 50, 130 + 15) + " click 1");
+    const std::string save = c.Top(280 + 50, 130 + 15);
+    Xdo("mousemove " + save + " click 1");
     Geometry g;
     std::string box;
     ASSERT_TRUE(WaitFor([&] { return !(box = ProgramWindow(c, 300, 140, g)).empty(); }, 60)) << "no question";
@@ -417,11 +424,68 @@ void OverwriteNoForAll(Ctx& c) {
     Xdo("mousemove " + At(g.x + c.Px(30 + 12), g.y + c.Px(90 + 15)) + " click 1");
     ASSERT_TRUE(Idle(c, "question_ticked"));
     Xdo("mousemove " + At(g.x + c.Px(120 + 20), g.y + c.Px(50 + 15)) + " click 1");
-    EXPECT_TRUE(WaitFor([&] { return fs::exists(dir + "/" + missing); }, 60)) << "the run did not go on";
+    ASSERT_TRUE(WaitFor([&] { return ProgramWindow(c, 300, 140, g).empty(); }, 60)) << "the question stayed";
     ASSERT_TRUE(Idle(c, "after_question"));
-    EXPECT_TRUE(ProgramWindow(c, 300, 140, g).empty()) << "a second question";
-    EXPECT_EQ(Files(dir).size(), 6u);
-    for (auto& [n, t] : written) EXPECT_TRUE(fs::last_write_time(dir + "/" + n) == t) << n << " was overwritten";
+    Xdo("mousemove " + save + " click 1");
+    ASSERT_TRUE(WaitFor([&] { return !ProgramWindow(c, 300, 140, g).empty(); }, 60)) << "the view stayed locked";
+    EXPECT_EQ(Files(dir), std::vector<std::string>{first}) << "the run went on";
+    EXPECT_TRUE(fs::last_write_time(dir + "/" + first) == written) << first << " was overwritten";
+    // Cancel (80 units at 170, 50).
+    Xdo("mousemove " + At(g.x + c.Px(170 + 40), g.y + c.Px(50 + 15)) + " click 1");
+    ASSERT_TRUE(WaitFor([&] { return ProgramWindow(c, 300, 140, g).empty(); }, 60));
+    ASSERT_TRUE(Idle(c, "after_cancel"));
+}
+
+// A folder that does not exist yet, typed into the tab's folder box (Save pressed right away) and into
+// the folder dialog (its path box, then Ok): each time the question comes, Yes creates the folder, and
+// the six files are written into it.
+void NewFoldersTypedAndCreated(Ctx& c) {
+    SCOPED_TRACE("new folders");
+    const std::string save = c.Top(280 + 50, 130 + 15);
+    Geometry g;
+    // Yes of the Yes/No question: 40 units at 105, 50.
+    auto answerYes = [&](const std::string& shot) {
+        ASSERT_TRUE(WaitFor([&] { return !ProgramWindow(c, 300, 140, g).empty(); }, 60)) << "no question";
+        ASSERT_TRUE(Idle(c, shot));
+        Xdo("mousemove " + At(g.x + c.Px(105 + 20), g.y + c.Px(50 + 15)) + " click 1");
+        ASSERT_TRUE(WaitFor([&] { return ProgramWindow(c, 300, 140, g).empty(); }, 60)) << "the question stayed";
+    };
+    auto sixFilesIn = [&](const std::string& folder) {
+        const std::string dir = folder + "/PNG/256x256";
+        EXPECT_TRUE(WaitFor([&] { return Files(dir).size() >= 6; }, 120)) << dir << ": " << Files(dir).size();
+    };
+
+    const std::string typed = c.out + "/typed new";
+    Focus(ProgramWindow(c, c.W / c.z, c.H / c.z, g));
+    Xdo("mousemove " + c.Top(90 + 250, 68 + 11) + " click 1 key ctrl+a");
+    Xdo("type --delay 20 '" + typed + "'");
+    ASSERT_TRUE(Idle(c, "typed_folder"));
+    Xdo("mousemove " + save + " click 1");
+    answerYes("typed_question");
+    if (::testing::Test::HasFatalFailure()) return;
+    sixFilesIn(typed);
+    ASSERT_TRUE(Idle(c, "typed_done"));
+
+    // The folder dialog: its path box 60 units in and 5 down, Ok 70 units at 180, 520.
+    const std::string chosen = c.out + "/chosen new";
+    Xdo("mousemove " + c.Top(600 + 10, 70 + 10) + " click 1");
+    std::string dialog;
+    ASSERT_TRUE(WaitFor([&] { return !(dialog = ProgramWindow(c, 510, 560, g)).empty(); }, 60)) << "no dialog";
+    ASSERT_TRUE(Idle(c, "folder_dialog"));
+    const Geometry d = g;
+    Focus(dialog);
+    Xdo("mousemove " + At(d.x + c.Px(60 + 200), d.y + c.Px(5 + 12)) + " click 1 key ctrl+a");
+    Xdo("type --delay 20 '" + chosen + "'");
+    ASSERT_TRUE(Idle(c, "folder_dialog_typed"));
+    Xdo("mousemove " + At(d.x + c.Px(180 + 35), d.y + c.Px(520 + 15)) + " click 1");
+    answerYes("chosen_question");
+    if (::testing::Test::HasFatalFailure()) return;
+    EXPECT_TRUE(WaitFor([&] { return ProgramWindow(c, 510, 560, g).empty(); }, 60)) << "the dialog stayed";
+    EXPECT_TRUE(fs::is_directory(chosen));
+    ASSERT_TRUE(Idle(c, "chosen_created"));
+    Xdo("mousemove " + save + " click 1");
+    sixFilesIn(chosen);
+    ASSERT_TRUE(Idle(c, "chosen_done"));
 }
 
 // The design tab shows the design as it was before the export tab was chosen.
@@ -508,7 +572,8 @@ TEST(ExportOnX11, ExportsThreeIconsTimesTwoOverlaysInEveryFormatAndKeepsTheDesig
     if (!HasFatalFailure()) ExportEachFormat(c);
     if (!HasFatalFailure()) FilesReadByOtherPrograms(c);
     if (!HasFatalFailure()) APngLooksLikeTheCanvas(c);
-    if (!HasFatalFailure()) OverwriteNoForAll(c);
+    if (!HasFatalFailure()) OverwriteNoForAllEndsTheRun(c);
+    if (!HasFatalFailure()) NewFoldersTypedAndCreated(c);
     if (!HasFatalFailure()) TheDesignAsItWas(c);
     if (!HasFatalFailure()) TheTabAtOtherZooms(c);
     EXPECT_EQ(program.WaitExit(0), -1) << "the program ended: " << program.Errors();

@@ -2,6 +2,7 @@
 // finishing, the overwrite question, Stop, a failing folder, and the previews during a run.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <clocale>
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/SvgRenderer.h"
 #include "platform/io/FileSystem.h"
+#include "widgets/cwFolderDialog.h"
 
 using namespace pv;
 using namespace exporttest;
@@ -193,16 +195,21 @@ TEST_F(ExportRun, OverwriteQuestionYesYesForAllNoNoForAllCancelAndClose) {
     EXPECT_FALSE(old(names[3]));
     EXPECT_EQ(view->Progressbar->Caption(), "100%");
 
-    // No for all: this and every later existing file is kept, and the run goes on to its end.
+    // No with the box ticked answers as Cancel: the run ends at the question, that item counts no
+    // progress, and the missing file after it is not written.
     stampAll();
     boxes.clear();
+    fs::remove(out / names[0]);
     fs::remove(out / names[3]);
     Answer({"btnNoMessage", "btnNo"});
     view->btnExport_Click();
     EXPECT_EQ(boxes.size(), 1u);
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(old(names[size_t(i)])) << names[size_t(i)];
-    EXPECT_TRUE(fs::exists(out / names[3]) && !old(names[3]));
-    EXPECT_EQ(view->Progressbar->Caption(), "100%");
+    EXPECT_TRUE(fs::exists(out / names[0]) && !old(names[0]));
+    for (int i = 1; i < 3; ++i) EXPECT_TRUE(old(names[size_t(i)])) << names[size_t(i)];
+    EXPECT_FALSE(fs::exists(out / names[3]));
+    EXPECT_EQ(view->Progressbar->Value(), 1);
+    EXPECT_EQ(view->Progressbar->Caption(), "25%");
+    EXPECT_FALSE(view->Names.ExportRunning);
 
     // Cancel ends the run at the first item, which counts no progress; closing the box is Cancel too.
     for (std::string answer : {"btnCancel", ""}) {
@@ -223,6 +230,56 @@ TEST_F(ExportRun, OverwriteQuestionYesYesForAllNoNoForAllCancelAndClose) {
     view->btnExport_Click();
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(fs::exists(out / "home_plus_16-Duplicate1.png"));
+}
+
+// A folder that does not exist yet, typed into the folder dialog or into the box: the question is
+// asked, and Yes creates the folder and goes on with the run into it.
+TEST_F(ExportRun, ANewFolderTypedIntoTheDialogOrTheBoxIsCreatedAndExportedInto) {
+    TwoByTwo();
+    Show();
+    Options("PNG", 16, 16);
+    const std::string chosen = out / "chosen/new";
+    headless::OnModal([&](FormWindow& f) {
+        auto dialog = std::dynamic_pointer_cast<cwFolderDialog>(f.Widgets().Item("ToolWindows"));
+        ASSERT_TRUE(dialog);
+        dialog->TextBox().Text(chosen);
+        headless::Click(f, "ToolWindows/btnOk");
+    });
+    Answer({"btnYes"});
+    view->btnFolder_Click();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Create the folder?");
+    EXPECT_TRUE(fs::is_directory(chosen));
+    EXPECT_EQ(view->txtFolder->Text(), chosen);
+    EXPECT_EQ(GConfig()->ExportPath(), chosen);
+    view->btnExport_Click();
+    EXPECT_EQ(FilesIn(chosen).size(), 4u);
+
+    // Typed into the box and Save pressed: the press moves the focus out of the box, and the release
+    // comes while a box that the press opened would be shown (as a window system delivers it).
+    boxes.clear();
+    const std::string typed = out / "typed";
+    view->txtFolder->Widget().SetFocus();
+    view->txtFolder->Text(typed);
+    WidgetCore& save = view->btnExport->Widget();
+    FormWindow& form = *save.Root()->Form();
+    double x, y, w, h;
+    save.AbsolutePixelRect(x, y, w, h);
+    bool released = false;
+    auto release = [&] {
+        if (!std::exchange(released, true)) headless::MouseUp(form, x + w / 2, y + h / 2);
+    };
+    headless::OnModal([&](FormWindow& f) {
+        release();
+        boxes.push_back({f.Caption(), ""});
+        headless::Click(f, "ToolWindows/btnYes");
+    });
+    headless::MouseDown(form, x + w / 2, y + h / 2);
+    release();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Folder missing");
+    EXPECT_EQ(FilesIn(typed).size(), 4u);
+    EXPECT_EQ(GConfig()->ExportPath(), typed);
 }
 
 TEST_F(ExportRun, StopDuringTheThirdItemLeavesThreeFilesAndAnUnlockedView) {
@@ -253,21 +310,51 @@ TEST_F(ExportRun, StopDuringTheThirdItemLeavesThreeFilesAndAnUnlockedView) {
     EXPECT_TRUE(view->Names.CurrentPreview->BasicoName.empty());
 }
 
-TEST_F(ExportRun, AFolderThatCannotBeWrittenGivesOneSaveError) {
+TEST_F(ExportRun, AFailedWriteNamesTheFileAndTheCauseOnce) {
     TwoByTwo();
     Show();
+    // Every format's writer, each failing at the first item for a cause of its own.
+    const std::string longPrefix(300, 'p');
+    const struct Case {
+        const char* format;
+        std::string folder, prefix, file;
+        bool folderInTheWay;
+        const char* cause;
+    } cases[] = {
+        {"PNG", out.path, "", out / "home_plus_16.png", true, "In the way"},
+        {"ICO", out.path, "", out / "home_plus.ico", true, "In the way"},
+        {"JPG", "/sys", "", "/sys/home_plus_16.jpg", false, "No permission"},
+        {"BMP", "/sys", "", "/sys/home_plus_16.bmp", false, "No permission"},
+        {"SVG", out.path, longPrefix, out / (longPrefix + "_home_plus_16.svg"), false, "Too long"},
+        // Not one of the causes a designer can act on: the general text.
+        {"PNG", "/proc", "", "/proc/home_plus_16.png", false, "tip"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + c.cause);
+        Options(c.format, 16, 16);
+        view->txtFolder->Text(c.folder);
+        view->txtPrefix->Text(c.prefix);
+        if (c.folderInTheWay) fs::create_directory(c.file);
+        boxes.clear();
+        Answer({"btnOk"});
+        view->btnExport_Click();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, "Saving failed");
+        EXPECT_EQ(boxes[0].text, c.file + "\n" + c.cause);
+        EXPECT_EQ(view->Progressbar->Value(), 0);
+        EXPECT_TRUE(view->fraTop->Widget().Enabled());
+        if (c.folderInTheWay) fs::remove(c.file);
+    }
+    // The causes a full disk gives.
+    for (int code : {ENOSPC, EDQUOT}) EXPECT_EQ(SaveFailureCauseKey(code), "SaveErrorNoSpace");
+    for (int code : {EACCES, EPERM, EROFS}) EXPECT_EQ(SaveFailureCauseKey(code), "SaveErrorNoPermission");
+    for (int code : {0, EIO, ENOENT}) EXPECT_EQ(SaveFailureCauseKey(code), "");
+
+    boxes.clear();
+    view->txtPrefix->Text("");
     Options("PNG", 16, 16);
-    view->txtFolder->Text("/proc");
-    Answer({"btnOk"});
-    view->btnExport_Click();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption, "Saving failed");
-    EXPECT_EQ(boxes[0].text, "Saving failed");
-    EXPECT_EQ(view->Progressbar->Value(), 0);
-    EXPECT_TRUE(view->fraTop->Widget().Enabled());
 
     // A format folder blocked by a file: "not created", then the writing fails once.
-    boxes.clear();
     view->txtFolder->Text(out.path);
     pvtest::WriteFile(out / "PNG", {'x'});
     view->btnFolderFormat->Value(1);
@@ -278,15 +365,18 @@ TEST_F(ExportRun, AFolderThatCannotBeWrittenGivesOneSaveError) {
     EXPECT_EQ(boxes[0].caption, "Not created");
     EXPECT_EQ(boxes[1].caption, "Saving failed");
 
-    // A missing folder: the message, nothing saved.
+    // A missing folder typed and not created (No to the question): the message, nothing saved.
     boxes.clear();
     GConfig()->Prefix("kept");
     view->txtPrefix->Text("changed");
     view->txtFolder->Text(out / "missing");
+    Answer({"btnNo"});
     Answer({"btnOk"});
     view->btnExport_Click();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "No such folder");
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, "Create the folder?");
+    EXPECT_EQ(boxes[1].text, "No such folder");
+    EXPECT_FALSE(fs::exists(out / "missing"));
     EXPECT_EQ(GConfig()->Prefix(), "kept");
 }
 

@@ -61,6 +61,8 @@ inline const std::vector<std::array<const char*, 3>>& ExportTexts() {
         {"IconSelection", "[Icon]", ""},             {"OverlaySelection", "[Overlay]", ""},
         {"Without", "[Without]", ""},                {"DeleteSizePreset", "delete?", "Delete the preset?"},
         {"CreateFolder", "Create", "Create the folder?"},
+        {"SaveErrorNoSpace", "No space", ""},        {"SaveErrorNoPermission", "No permission", ""},
+        {"SaveErrorPathTooLong", "Too long", ""},    {"SaveErrorFolderInTheWay", "In the way", ""},
     };
     return t;
 }

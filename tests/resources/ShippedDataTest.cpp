@@ -237,6 +237,11 @@ TEST(ShippedTexts, TooltipsEmptyOnlyWhereNothingShowsThem) {
                                          "RestartApplication",
                                          "SVGForbidden",
                                          "SaveDesign",
+                                         // the cause under the file's path in the export's save error
+                                         "SaveErrorFolderInTheWay",
+                                         "SaveErrorNoPermission",
+                                         "SaveErrorNoSpace",
+                                         "SaveErrorPathTooLong",
                                          "StateMessageDelete",
                                          "StateMessageErrorDelete",
                                          "StateMessageImport",

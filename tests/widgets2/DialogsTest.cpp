@@ -132,6 +132,27 @@ TEST_F(Dialogs, FolderDialogReportsATypedFolderOnOk) {
     EXPECT_FALSE(form->Visible());
 }
 
+// A new sub-folder typed after the list's folder is the choice, not the folder the list stays at; a
+// relative one lies in the list's folder.
+TEST_F(Dialogs, FolderDialogKeepsATypedFolderThatDoesNotExistYet) {
+    for (const std::string& typed : {tmp + "/a/new/", std::string("new")}) {
+        SCOPED_TRACE(typed);
+        events.clear();
+        auto d = std::make_shared<cwFolderDialog>();
+        d->Folder(tmp + "/a");
+        d->ValueChanged.Connect([this](const std::string& p) { events.push_back(p); });
+        Root().Add(d, "FolderDialog", 0, 0, 510, 560);
+        form->Show(0);
+        d->TextBox().Widget().SetFocus();
+        headless::TypeText(*form, typed);
+        EXPECT_EQ(d->DirList().Path(), tmp + "/a");
+        headless::Click(d->Widgets().Widget("btnOk"));
+        EXPECT_EQ(events, std::vector<std::string>{tmp + "/a/new"});
+        EXPECT_FALSE(fs::exists(tmp + "/a/new")) << "the owner creates it";
+        Root().Remove("FolderDialog");
+    }
+}
+
 TEST_F(Dialogs, FolderDialogStartsAtTheProgramFolderAndOkAfterAListClickReportsIt) {
     auto d = std::make_shared<cwFolderDialog>();
     d->Folder(tmp + "/missing");

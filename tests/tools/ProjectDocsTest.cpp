@@ -1,0 +1,99 @@
+// What the project tells a newcomer: the README's layout table names folders that are there, and the
+// hint that scripts/run prints without a display can be pasted as it stands.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+using namespace std;
+namespace fs = std::filesystem;
+
+namespace {
+
+const string Src = PV_SOURCE_DIR;
+
+string ReadAll(const fs::path& path) {
+    ifstream in(path, ios::binary);
+    return string((istreambuf_iterator<char>(in)), {});
+}
+
+void WriteScript(const fs::path& path, const string& text) {
+    ofstream(path, ios::binary) << text;
+    fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+}
+
+// Runs a command through sh; its standard output and exit code.
+pair<string, int> Shell(const string& command) {
+    string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return {"", -1};
+    array<char, 4096> buffer{};
+    for (size_t n; (n = fread(buffer.data(), 1, buffer.size(), p)) > 0;) out.append(buffer.data(), n);
+    const int status = ::pclose(p);
+    return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// A single-quoted word for sh.
+string Quoted(const string& s) {
+    string q = "'";
+    for (char c : s) q += c == '\'' ? string("'\\''") : string(1, c);
+    return q + "'";
+}
+
+} // namespace
+
+TEST(ProjectDocs, TheReadmeLayoutNamesOnlyFoldersThatExist) {
+    const string readme = ReadAll(Src + "/README.md");
+    const size_t start = readme.find("## Layout");
+    ASSERT_NE(start, string::npos);
+    // The table's rows: the folders of the sources.
+    string table;
+    istringstream lines(readme.substr(start, readme.find("\n## ", start + 1) - start));
+    for (string line; getline(lines, line);)
+        if (line.rfind("| `", 0) == 0) table += line.substr(0, line.find(" |", 2)) + "\n";
+    const regex folder("`([A-Za-z0-9_./-]+/)`");
+    int named = 0;
+    for (sregex_iterator it(table.begin(), table.end(), folder), end; it != end; ++it) {
+        const string name = (*it)[1];
+        ++named;
+        EXPECT_TRUE(fs::is_directory(Src + "/" + name)) << name << " is listed but not there";
+    }
+    EXPECT_GT(named, 10);
+}
+
+// The run script in a copy of the project whose path holds a blank and a quote, with the set-up and
+// the build stood in for: without a display it prints one line to paste; pasted from another folder,
+// that line hands xvfb-run the program's whole path as one argument.
+TEST(ProjectDocs, TheRunScriptsXvfbHintCanBePasted) {
+    const fs::path root = fs::temp_directory_path() / ("pv_run " + to_string(::getpid()) + " it's");
+    fs::remove_all(root);
+    fs::create_directories(root / "scripts");
+    fs::create_directories(root / "bin");
+    fs::copy_file(Src + "/scripts/run", root / "scripts/run");
+    WriteScript(root / "scripts/setup", "exit 0\n");
+    WriteScript(root / "bin/cmake", "#!/bin/sh\nexit 0\n");
+    // Prints each argument on a line of its own.
+    WriteScript(root / "bin/xvfb-run", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done\n");
+    const string path = "PATH=" + Quoted((root / "bin").string()) + ":\"$PATH\"";
+
+    auto [printed, code] = Shell("cd / && env -u DISPLAY -u WAYLAND_DISPLAY " + path + " bash " +
+                               Quoted((root / "scripts/run").string()) + " 2>/dev/null");
+    EXPECT_EQ(code, 1);
+    string hint;
+    istringstream lines(printed);
+    for (string line; getline(lines, line);)
+        if (line.rfind("  xvfb-run ", 0) == 0) hint = line;
+    ASSERT_FALSE(hint.empty()) << printed;
+
+    auto [args, pasted] = Shell("cd / && " + path + " bash -c " + Quoted(hint));
+    EXPECT_EQ(pasted, 0) << hint;
+    EXPECT_EQ(args, "-a\n-s\n-screen 0 1920x1080x24\n" + (root / "build/app/Pellavine").string() + "\n") << hint;
+    fs::remove_all(root);
+}
