@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "platform/core/Trap.h"
 #include "platform/core/VbError.h"
 #include "platform/gfx/CairoEngine.h"
 #include "platform/gfx/DrawingSurface.h"
@@ -333,6 +334,43 @@ TEST_F(Forms, RepaintsCoalesceAndDoEventsNeverReentersAPaint) {
     p->Widget().RedrawLocked(false);
     headless::Pump();
     EXPECT_EQ(p->paints, before + 1);
+}
+
+TEST_F(Forms, APaintFailureIsReportedOnceUntilThePaintsSucceedAgain) {
+    auto f = FormFactory::CreateForm(0, "", true, 200, 100, false);
+    auto a = f->Widgets().Add(std::make_shared<Probe>("A"), "A", 0, 0, 50, 50);
+    auto b = f->Widgets().Add(std::make_shared<Probe>("B"), "B", 60, 0, 50, 50);
+    bool broken = true;
+    auto fail = [&](DrawingContext&, double, double) {
+        if (broken) Raise(vberr::InvalidCall, "Empty SVG data");
+    };
+    a->onPaint = fail;
+    b->onPaint = fail;
+    std::vector<std::string> reports;
+    // The report lets the windows repaint while it is shown, as a message box does.
+    ErrorReport previous = SetErrorReport([&](std::string_view source, int32_t number, std::string_view text) {
+        reports.push_back(std::string(source) + " " + std::to_string(number) + " " + std::string(text));
+        f->Refresh();
+        DoEvents();
+    });
+    f->Show();
+    for (int i = 0; i < 5; ++i) {
+        f->Refresh();
+        DoEvents();
+        headless::Sleep(20);
+    }
+    EXPECT_EQ(reports, std::vector<std::string>{"WidgetEngine 5 Empty SVG data"}) << "both widgets, every paint";
+    // Painted again, the next failure is a new one.
+    broken = false;
+    f->Refresh();
+    DoEvents();
+    broken = true;
+    a->Widget().Refresh();
+    DoEvents();
+    EXPECT_EQ(reports.size(), 2u);
+    SetErrorReport(previous);
+    broken = false;
+    f->Unload();
 }
 
 TEST_F(Forms, ATimerHandlerThatLetsEventsRunIsNotEnteredAgain) {
