@@ -1,11 +1,14 @@
 // Leaving the design tab for another view lets go of what was held on it: a key or press whose release
-// went to another view, the zoom slider's press, an open popup.
+// went to another view, the zoom slider's press, an open popup. Closing the program leaves no window of
+// it behind.
 #include <gtest/gtest.h>
 
 #include "ShownViewFixture.h"
 #include "app/cfToolPopUp.h"
+#include "app/cwTitleBar.h"
 #include "design/cwCanvas.h"
 #include "platform/ui/FormView.h"
+#include "platform/ui/VirtualKeys.h"
 #include "widgets/cwSlider.h"
 #include "widgets/cwTabItem.h"
 
@@ -55,6 +58,24 @@ TEST_F(LeaveView, HeldInputAndAnOpenPopupAreLetGoWhenAnotherTabIsChosen) {
     ClickTab("IconDesignView", 2);
     EXPECT_TRUE(view->Canvas->KeyIsDown);
     headless::KeyUp(*main->Form, 16);
+}
+
+TEST_F(LeaveView, ClosingTheMainWindowAfterTheFillOptionsLeavesNoWindow) {
+    AddImageLayer("11");
+    Select(0);
+    view->tbarCanvas2_Click(std::dynamic_pointer_cast<cwToolBarItem>(
+        view->tbarCanvas2->Widgets().Item("FillOptions")));
+    ASSERT_TRUE(view->PopUp->Form && view->PopUp->Form->Visible());
+    headless::KeyDown(*view->PopUp->Form, vk::Escape);
+    headless::KeyUp(*view->PopUp->Form, vk::Escape);
+    ASSERT_FALSE(view->PopUp->Form->Visible());
+    // The design has changed: No, then the window closes.
+    Design().DesignChanged(true);
+    headless::OnModal([](FormWindow& f) { headless::Click(f, "ToolWindows/btnNo"); });
+    main->TitleBar->FormButtons->btnClose_Click();
+    EXPECT_FALSE(main->Form->Loaded());
+    EXPECT_FALSE(view->PopUp->Form->Loaded()) << "the hidden popup would keep the program running";
+    EXPECT_TRUE(headless::ShownWindows().empty());
 }
 
 } // namespace

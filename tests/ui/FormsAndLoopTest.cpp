@@ -187,6 +187,29 @@ TEST_F(Forms, QueryUnloadModesAndCancel) {
     EXPECT_EQ(modes, (std::vector<int>{0, 1}));
 }
 
+TEST_F(Forms, AWindowShownAboveAnOwnerUnloadsWithIt) {
+    auto main = FormFactory::CreateForm(2, "Main", true, 300, 200, false);
+    auto popup = FormFactory::CreateForm(0, "ToolWindow", true, 100, 50, false);
+    auto other = FormFactory::CreateForm(0, "Other", true, 100, 50, false);
+    // A close from outside only hides the popup.
+    popup->QueryUnload.Connect([&](bool& cancel, int mode) {
+        if (mode == 1) return;
+        cancel = true;
+        popup->Hide();
+    });
+    main->Show();
+    // Made visible first, then shown above its owner, as the tool popup does.
+    popup->Visible(true);
+    popup->Show(0, main);
+    other->Show();
+    headless::CloseWindow(*popup);
+    ASSERT_TRUE(popup->Loaded());
+    main->Unload();
+    EXPECT_FALSE(popup->Loaded()) << "a hidden window of the program would keep it running";
+    EXPECT_TRUE(other->Loaded()) << "one without owner stays";
+    other->Unload();
+}
+
 TEST_F(Forms, GeometryResizeEventsAndZoom) {
     auto f = FormFactory::CreateForm(3, "Tool", true, 375, 150, true);
     std::vector<std::pair<double, double>> sizes;
