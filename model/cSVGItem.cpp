@@ -73,8 +73,8 @@ void cSVGItem::Init(Variant ID, const Bytes& B, std::string FriendlyName, std::s
     auto bytes = std::make_shared<const Bytes>(B);
     // The drawing the layer is made with is its image's own until the library gives it anew.
     libraryBytes_ = bytes;
-    InitShared(std::move(ID), std::move(bytes), std::move(FriendlyName), ColorItem, Visible, Filter, FillOptions,
-               Settings, RefreshColorItem, std::move(ClipIPath));
+    InitShared(std::move(ID), std::move(bytes), std::move(FriendlyName), ColorItem, Visible, Filter,
+               FillOptions, Settings, RefreshColorItem, std::move(ClipIPath));
 }
 
 void cSVGItem::InitShared(Variant ID, std::shared_ptr<const Bytes> B, std::string FriendlyName,
@@ -154,7 +154,9 @@ void cSVGItem::ResetSVGBYtes() {
         suppressColorStep_ = true;
         SettingsRefresh();
     } else if (Bytes own = GetSVGBytes(); !own.empty()) {
-        libraryBytes_ = std::make_shared<const Bytes>(std::move(own));
+        // The same drawing as before is kept once.
+        if (!libraryBytes_ || *libraryBytes_ != own)
+            libraryBytes_ = std::make_shared<const Bytes>(std::move(own));
         SetBytes(libraryBytes_);
     } else if (libraryBytes_ && !libraryBytes_->empty()) {
         // The library row is gone (the element was deleted): the layer keeps its image's drawing.

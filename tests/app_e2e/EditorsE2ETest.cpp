@@ -674,7 +674,8 @@ void DeleteAnElementOfTheDesign(Session& s) {
     auto elementRow = [&](DrawingSurface& now) {
         int n = 0;
         for (int y = s.Px(431 + 5); y < s.Px(431 + 55); ++y)
-            for (int x = s.Px(13 + 2); x < s.Px(13 + 180); ++x) n += ColourDistance(PixelAt(now, x, y), PixelAt(*before, x, y)) > 0;
+            for (int x = s.Px(13 + 2); x < s.Px(13 + 180); ++x)
+                n += ColourDistance(PixelAt(now, x, y), PixelAt(*before, x, y)) > 0;
         return n;
     };
     ASSERT_TRUE(WaitFor(
@@ -688,7 +689,8 @@ void DeleteAnElementOfTheDesign(Session& s) {
     auto secondRow = [&](DrawingSurface& now, DrawingSurface& then) {
         int n = 0;
         for (int y = s.Px(80 + 7 + 36 + 70 + 4); y < s.Px(80 + 7 + 36 + 140 - 4); y += 2)
-            for (int x = s.Px(210 + 3 + 4); x < s.Px(210 + 240 - 10); x += 2) n += ColourDistance(PixelAt(now, x, y), PixelAt(then, x, y)) > 30;
+            for (int x = s.Px(210 + 3 + 4); x < s.Px(210 + 240 - 10); x += 2)
+                n += ColourDistance(PixelAt(now, x, y), PixelAt(then, x, y)) > 30;
         return n;
     };
     auto once = s.Settled("element_theme");
@@ -744,8 +746,10 @@ void CloseTheProgram(Session& s) {
     s.Shot("close_question");
     s.ClickIn(question, 150 + 25, 65); // No
     const int code = s.program.WaitExit(60);
-    EXPECT_EQ(code, 0) << (code == -1 ? "the program did not end: " : "") << s.program.Errors()
-                       << Output("xdotool search --pid " + std::to_string(s.program.pid) + " --name ToolWindow");
+    // A window of the program left behind is named.
+    const std::string pid = std::to_string(s.program.pid);
+    const std::string left = Output("xdotool search --pid " + pid + " --name ToolWindow");
+    EXPECT_EQ(code, 0) << (code == -1 ? "the program did not end: " : "") << s.program.Errors() << left;
 }
 
 } // namespace

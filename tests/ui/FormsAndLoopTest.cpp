@@ -371,8 +371,8 @@ TEST_F(Forms, APaintFailureIsReportedOnceUntilThePaintsSucceedAgain) {
     b->onPaint = fail;
     std::vector<std::string> reports;
     // The report lets the windows repaint while it is shown, as a message box does.
-    ErrorReport previous = SetErrorReport([&](std::string_view source, int32_t number, std::string_view text) {
-        reports.push_back(std::string(source) + " " + std::to_string(number) + " " + std::string(text));
+    ErrorReport previous = SetErrorReport([&](std::string_view source, int32_t n, std::string_view text) {
+        reports.push_back(std::string(source) + " " + std::to_string(n) + " " + std::string(text));
         f->Refresh();
         DoEvents();
     });
@@ -382,7 +382,8 @@ TEST_F(Forms, APaintFailureIsReportedOnceUntilThePaintsSucceedAgain) {
         DoEvents();
         headless::Sleep(20);
     }
-    EXPECT_EQ(reports, std::vector<std::string>{"WidgetEngine 5 Empty SVG data"}) << "both widgets, every paint";
+    EXPECT_EQ(reports, std::vector<std::string>{"WidgetEngine 5 Empty SVG data"})
+        << "both widgets, every paint";
     // Painted again, the next failure is a new one.
     broken = false;
     f->Refresh();
