@@ -71,7 +71,10 @@ cSVGItem::~cSVGItem() = default;
 void cSVGItem::Init(Variant ID, const Bytes& B, std::string FriendlyName, std::shared_ptr<cColorItem>& ColorItem,
                     bool Visible, int32_t Filter, int32_t FillOptions, std::string_view Settings,
                     bool RefreshColorItem, std::shared_ptr<const PathData> ClipIPath) {
-    InitShared(std::move(ID), std::make_shared<const Bytes>(B), std::move(FriendlyName), ColorItem, Visible, Filter,
+    auto bytes = std::make_shared<const Bytes>(B);
+    // The drawing the layer is made with is its image's own until the library gives it anew.
+    libraryBytes_ = bytes;
+    InitShared(std::move(ID), std::move(bytes), std::move(FriendlyName), ColorItem, Visible, Filter,
                FillOptions, Settings, RefreshColorItem, std::move(ClipIPath));
 }
 
@@ -100,6 +103,8 @@ void cSVGItem::InitShared(Variant ID, std::shared_ptr<const Bytes> B, std::strin
 std::shared_ptr<cSVGItem> cSVGItem::Clone(bool RefreshColorItem) const {
     auto copy = std::make_shared<cSVGItem>();
     auto item = colorItem_->Clone();
+    // Before the colour step, which may start from them.
+    copy->libraryBytes_ = libraryBytes_;
     copy->InitShared(id_, svgBytes_, friendlyName_, item, visible_, filter_, fillOptions_, Settings(),
                      RefreshColorItem, clipIPath_);
     copy->TakeIdentity(*this);
@@ -115,6 +120,7 @@ std::shared_ptr<cSVGItem> cSVGItem::Clone(bool RefreshColorItem) const {
 void cSVGItem::RestoreFrom(const cSVGItem& saved) {
     Batch batch(*this);
     auto item = saved.colorItem_->Clone();
+    libraryBytes_ = saved.libraryBytes_;
     InitShared(saved.id_, saved.svgBytes_, saved.friendlyName_, item, saved.visible_, saved.filter_,
                saved.fillOptions_, saved.Settings(), false, saved.clipIPath_);
     TakeIdentity(saved);
@@ -151,8 +157,14 @@ void cSVGItem::ResetSVGBYtes() {
         } reset{suppressColorStep_, suppressColorStep_};
         suppressColorStep_ = true;
         SettingsRefresh();
-    } else {
-        SetBytes(GetSVGBytes());
+    } else if (Bytes own = GetSVGBytes(); !own.empty()) {
+        // The same drawing as before is kept once.
+        if (!libraryBytes_ || *libraryBytes_ != own)
+            libraryBytes_ = std::make_shared<const Bytes>(std::move(own));
+        SetBytes(libraryBytes_);
+    } else if (libraryBytes_ && !libraryBytes_->empty()) {
+        // The library row is gone (the element was deleted): the layer keeps its image's drawing.
+        SetBytes(libraryBytes_);
     }
 }
 
@@ -236,6 +248,7 @@ void cSVGItem::XML(std::string_view text) { SetBytes(Bytes(text.begin(), text.en
 void cSVGItem::SvgBytes(const Bytes& value) {
     Batch batch(*this);
     SetBytes(value);
+    libraryBytes_ = svgBytes_;
     if (filter_ != FilterMode::Unchanged) ColorItem(*colorItem_);
 }
 

@@ -150,7 +150,8 @@ public:
     // bag, the clip outline), so that whoever changed the layer for a while can put it back in place.
     void RestoreFrom(const cSVGItem& saved);
     // Restores the bytes from their source: the stored image, or a regeneration for text, effect and
-    // outline layers.
+    // outline layers. An image whose library row is gone keeps its own drawing: the one it was made with or
+    // last read, else the one it has.
     void ResetSVGBYtes();
 
     // The held item itself; the set stores a clone and recolours the SVG by the filter.
@@ -337,6 +338,9 @@ private:
 
     Variant id_;
     std::shared_ptr<const Bytes> svgBytes_; // never null
+    // The image's own drawing, uncoloured: as the layer was made or its library row last read; shared
+    // with the clones.
+    std::shared_ptr<const Bytes> libraryBytes_;
     std::string friendlyName_;
     std::shared_ptr<cColorItem> colorItem_;
     int32_t filter_ = 0;
