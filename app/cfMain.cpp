@@ -1,4 +1,5 @@
 #include "app/cfMain.h"
+#include "app/modMain.h"
 
 #include <cmath>
 
@@ -34,7 +35,7 @@ namespace pv {
 cfMain::cfMain() {
     auto layouts = CreateTwoPanelLayoutViews();
     auto& engine = WidgetEngine::Instance();
-    View = engine.NewFormView(*layouts, "Pellavine Design Studio", 2, 1024, 720);
+    View = engine.NewFormView(*layouts, ProductName, 2, 1024, 720);
     Form = View->Form();
     Form->SetMinSize(1024, 720);
     Form->IconImageKey("Logo");
@@ -310,7 +311,12 @@ void cfMain::Form_QueryUnload(bool& Cancel, int UnloadMode) {
 
 void cfMain::Form_Unload(bool&) {
     try {
-        if (auto& c = Cnn()) c->CloseDB();
+        if (auto& c = Cnn()) {
+            const std::string path = c->FileName();
+            const bool open = c->IsOpen();
+            c->CloseDB();
+            if (open) RememberDatabaseState(path);
+        }
         Cnn().reset();
     } catch (...) { // closing goes on whatever one of its steps raises
     }

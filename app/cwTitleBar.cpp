@@ -145,7 +145,7 @@ cwTitleBar::cwTitleBar() {
 
     lblPellavine = New_w<cwLabel>("cwLabel");
     Widgets().Add(lblPellavine, "lblPellavine", LabelLeft, ProductTop, ProductWidth, ProductHeight, true);
-    lblPellavine->Caption("Pellavine Design Studio");
+    lblPellavine->Caption(ProductName);
     lblPellavine->Widget().FontSize(16);
     lblPellavine->Widget().FontItalic(true);
     lblPellavine->Widget().BackColor(-1);

@@ -37,7 +37,7 @@ cwWelcome::cwWelcome() {
     img->ImageKey("Logo1");
     img->Widget().Enabled(false);
 
-    AddLabel(children, "lblPellavine", 90, 40, "Pellavine Design Studio", 20, 2);
+    AddLabel(children, "lblPellavine", 90, 40, ProductName, 20, 2);
     children.Widget("lblPellavine").FontItalic(true);
     AddLabel(children, "lblInfo1", 130, 30, "The Icon Library for customized designs", 12, 2);
     AddLabel(children, "lblInfo2", 160, 20, "Please wait a moment", 10, 2);

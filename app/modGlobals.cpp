@@ -26,8 +26,8 @@ bool ShowAppBG() {
 }
 
 void AppSystemMessage(const std::string& text) {
-    std::fprintf(stderr, "Pellavine Design Studio: %s\n", text.c_str());
-    SystemMessageBox(text, "Pellavine Design Studio");
+    std::fprintf(stderr, "%s: %s\n", ProductName, text.c_str());
+    SystemMessageBox(text, ProductName);
 }
 
 } // namespace pv

@@ -12,6 +12,9 @@ class cConfig;
 class cRecordset;
 class SqliteConnection;
 
+// The program's name: the main window's title, and the title of a message that has none of its own.
+inline constexpr const char* ProductName = "Pellavine Design Studio";
+
 // The program folder without a trailing separator.
 std::string AppPath();
 

@@ -76,7 +76,7 @@ void ImportTmpImages() {
             ++position;
             const double fraction = double(position) / double(total);
             welcome->PB->Value(float(fraction * 100));
-            welcome->PB->Caption(std::to_string(int64_t(std::nearbyint(fraction * 100))) + "%");
+            welcome->PB->Caption(cwProgressBar::PercentText(position, total));
             if (Observer()) Observer()(*welcome);
             rs->MoveToNext();
         }

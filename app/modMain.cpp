@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <fstream>
 #include <future>
+#include <sys/stat.h>
 #include <string_view>
 
 #include "app/cThemePellavine.h"
@@ -56,7 +59,84 @@ std::future<std::shared_ptr<DrawingSurface>> LoadAside(std::string path) {
     });
 }
 
+// A database that ends the start: the file, what is wrong with it and what the user can do, shown under
+// "OpenDB-Error". The texts are the program's own: the resource database may be the one that failed.
+struct DatabaseFailure {
+    std::string file, cause, remedy;
+    std::string Message() const {
+        if (file.empty()) return "OpenDB-Error";
+        return "OpenDB-Error\n\n" + file + "\n" + cause + "\n\n" + remedy;
+    }
+};
+
+std::string MainDatabaseRemedy() {
+    std::string remedy = "Nothing was changed in the file. Close the program and copy a backup over it: the folder "
+                         "Backup beside the program holds the copies, named Pellavine_ and the date and time.";
+    std::string newest;
+    const std::string folder = AppPath() + "/Backup";
+    if (FileSystem::FolderExists(folder)) {
+        const DirectoryListing list = FileSystem::ListFiles(folder, "Pellavine_*.db");
+        for (size_t i = 0; i < list.Count(); ++i) newest = std::max(newest, list.FullPath(i)); // stamps sort by time
+    }
+    if (!newest.empty()) remedy += " The newest is " + newest + ".";
+    return remedy;
+}
+
+const char* kResourcesRemedy = "Nothing was changed in the file. It comes with the program: install the program "
+                               "again, or copy Database/Resources.db from an installation of the same version.";
+
+// The size and time of change of a file; empty when it cannot be read.
+std::string FileState(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+}
+
+// Beside the main database: its state when the program last closed it or last found it whole. The check of
+// its pages reads every page (seconds for the shipped library), so it runs only for a file changed since.
+std::string StatePath(const std::string& path) { return path + ".checked"; }
+
+bool KnownWhole(const std::string& path) {
+    std::ifstream in(StatePath(path));
+    std::string noted;
+    std::getline(in, noted);
+    return !noted.empty() && noted == FileState(path);
+}
+
+// Which database makes the start fail, judged from the open connections; no file when neither is at fault
+// (the script's own report told why).
+DatabaseFailure DiagnoseDatabases() {
+    const std::string resources = AppPath() + "/Database/Resources.db";
+    if (!ResourcesCnn() || !ResourcesCnn()->IsOpen()) {
+        const std::string why = ResourcesCnn() ? ResourcesCnn()->LastError() : std::string("not opened");
+        return {resources, "It does not open: " + why + ".", kResourcesRemedy};
+    }
+    if (const std::string damage = ResourcesCnn()->Damage(); !damage.empty())
+        return {resources, "It is damaged: " + damage + ".", kResourcesRemedy};
+    if (!Cnn() || !Cnn()->IsOpen()) return {};
+    const std::string main = Cnn()->FileName();
+    if (!KnownWhole(main)) {
+        if (const std::string damage = Cnn()->Damage(); !damage.empty())
+            return {main, "It is damaged: " + damage + ".", MainDatabaseRemedy()};
+        RememberDatabaseState(main);
+    }
+    try {
+        Cnn()->Query("Select Top 1 ID From Images");
+    } catch (const VbError& e) {
+        return {main,
+                "It holds no icon library (" + e.Description() + "): the file is empty or is not the program's database.",
+                MainDatabaseRemedy()};
+    }
+    return {};
+}
+
 } // namespace
+
+void RememberDatabaseState(const std::string& path) {
+    const std::string state = FileState(path);
+    if (state.empty()) return;
+    std::ofstream(StatePath(path), std::ios::trunc) << state << "\n"; // a note: a lost one costs a check
+}
 
 std::shared_ptr<ScriptHost>& SecondScriptHost() { return G().SecondScriptHost; }
 
@@ -146,11 +226,17 @@ bool InitGlobals() {
         if (!initOk) Raise(vberr::InvalidCall, "The start-up script's Init failed");
     });
     step([&] { Cnn()->Query("Select Top 1 ID From Images"); });
-    if (!pending.empty()) {
-        std::fprintf(stderr, "Pellavine Design Studio: start-up failed: %s\n", pending.c_str());
-        AppSystemMessage("OpenDB-Error");
+    // A database that opens may still be damaged: found now, before anything writes to it, rather than
+    // later as the raw errors of whatever reads the damaged page.
+    const DatabaseFailure failure = DiagnoseDatabases();
+    if (!pending.empty() || !failure.file.empty()) {
+        std::fprintf(stderr, "Pellavine Design Studio: start-up failed: %s\n",
+                     failure.file.empty() ? pending.c_str() : (failure.file + ": " + failure.cause).c_str());
+        AppSystemMessage(failure.Message());
         return false;
     }
+    // Copies that a killed program left half-written.
+    SqliteConnection::RemoveAbandonedBackups(AppPath() + "/Backup");
     try {
         // Start-up merge of pending image data: built in its own module, called here.
         if (g.ImportTmpImages) g.ImportTmpImages();

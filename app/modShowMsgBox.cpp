@@ -38,7 +38,8 @@ int ShowMsgBox(const std::string& Title, const std::string& Message, int Style, 
     const double height = body->HeightFor(width, screens.PrimaryHeight() / zoom - ToolCaptionUnits);
     const ScreenPoint at =
         ToolDialogCentredOn(0, 0, screens.PrimaryWidth(), screens.PrimaryHeight(), width, height, zoom);
-    frame.ShowWidget(body, Title, at.x, at.y, width, height, 0);
+    // A window without a title looks broken: a message without one carries the program's name.
+    frame.ShowWidget(body, Title.empty() ? ProductName : Title, at.x, at.y, width, height, 0);
 
     int result = body->MsgBoxResult();
     // The tick silences the question only when the answer is the one the silenced question gives;

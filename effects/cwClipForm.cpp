@@ -246,6 +246,9 @@ void cwClipForm::W_MouseWheel(int, int, int LineOffset, double, double) {
 void cwClipForm::W_Paint(DrawingContext& CC, double, double, double, double, DispatchObject*) {
     auto layer = CurrentLayer();
     const double w = W->InnerWidth(), h = W->InnerHeight();
+    // The frame may reach past the icon area (and the canvas); it is drawn only over the icon area,
+    // where the clip shows, not over the canvas's margin and rulers or cut off at the canvas's edge.
+    if (scale_ > 0) CC.ClipRectangle(offset_ - W->Left(), offset_ - W->Top(), scale_, scale_);
     const int32_t form = layer ? layer->ClipShapeForms() : -1;
     bool shape = true;
     if (form == cwClipSelect::Circle || form == cwClipSelect::CircleAndLine)

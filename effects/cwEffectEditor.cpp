@@ -1,5 +1,7 @@
 #include "effects/cwEffectEditor.h"
 
+#include <algorithm>
+
 #include "data/cConfig.h"
 #include "effects/ColorSelectionPanel.h"
 #include "model/cDesign.h"
@@ -72,7 +74,10 @@ void DrawImageRow(DrawingContext& CC, const WidgetCore& list, SvgRenderer& rende
     renderer.ParseSvg(item.SvgBytesRef());
     renderer.RenderSvg(CC, kRowImageLeft, kRowImageTop, kRowImageSide, kRowImageSide);
     list.ApplyFontTo(CC);
-    CC.DrawTextInBox(0, 0, dx, dy, item.FriendlyName(), true, kAlignRight, kRowTextMargin, true);
+    // Beside the picture: a long name is shortened (its whole text the tool tip), never drawn over it.
+    const double nameLeft = kRowImageLeft + kRowImageSide;
+    CC.DrawTextInBox(nameLeft, 0, std::max(0.0, dx - nameLeft), dy, item.FriendlyName(), true, kAlignRight,
+                     kRowTextMargin, true);
 }
 
 void MakeImageRowList(cwVListNew& list) {

@@ -10,6 +10,7 @@
 #include "platform/core/Trap.h"
 #include "platform/core/VbText.h"
 #include "platform/io/FileSystem.h"
+#include "widgets/cwProgressBar.h"
 
 namespace pv {
 
@@ -18,7 +19,6 @@ namespace {
 constexpr std::string_view kOverlayKey = "_Overlay";
 constexpr std::string_view kDefaultFirstPart = "Name";
 constexpr std::string_view kExportImagesFolder = "ExportImages";
-constexpr std::string_view kProgressAtStart = "0 %";
 // Styles of the built-in shapes and design elements, which give no file names.
 constexpr std::string_view kBuiltInStyles[] = {"Pellavine", "Design Elements"};
 
@@ -98,7 +98,7 @@ void Update_Name(ExportOptions& o) {
                 caption = GetDuplicateFileName(folder, name, o.Format) + "." + extension;
         }
         o.FileName = caption;
-        if (!o.ExportRunning) o.ProgressCaption = kProgressAtStart;
+        if (!o.ExportRunning) o.ProgressCaption = cwProgressBar::PercentText(0, 0);
     });
 }
 

@@ -36,7 +36,6 @@ constexpr int DigitsOnly = 1, Centred = 2;
 // The colour dialog and the ICO size dialog, in widget units.
 constexpr double ColourDialogWidth = 220, ColourDialogHeight = 280, DialogGap = 5;
 constexpr double IcoDialogWidth = 340, IcoDialogHeight = 220;
-constexpr const char* ProgressAtStart = "0 %";
 } // namespace
 
 cvIconExportView::cvIconExportView(cDesign& design, AppContext& app) : design_(design), app_(app) {
@@ -181,7 +180,7 @@ void cvIconExportView::SwitchToView() {
             vlstPreview_Click();
         }
         Update_Name();
-        if (Progressbar) Progressbar->Caption(ProgressAtStart);
+        if (Progressbar) Progressbar->Caption(cwProgressBar::PercentText(0, 0));
         const bool hasLayers = design_.LayerCount() > 0;
         if (btnExport) btnExport->Widget().Enabled(hasLayers);
         if (btnNameOptions) btnNameOptions->Widget().Enabled(hasLayers);
@@ -192,7 +191,7 @@ void cvIconExportView::SwitchToView() {
 void cvIconExportView::ResetProgress() {
     if (!Progressbar) return;
     Progressbar->Clear();
-    Progressbar->Caption(ProgressAtStart);
+    Progressbar->Caption(cwProgressBar::PercentText(0, 0));
 }
 
 void cvIconExportView::RefreshOptionButtons() {

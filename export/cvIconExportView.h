@@ -196,7 +196,7 @@ private:
     void ReadNameOptions();
     bool SwitchOn(const std::shared_ptr<cwButton>& button) const;
     void SetDropFormatVisibility(const std::string& format);
-    // Progress 0 with the caption "0 %": a bar that says nothing is done shows nothing done.
+    // Progress 0 with the caption "0%": a bar that says nothing is done shows nothing done.
     void ResetProgress();
     // the run
     void RunExport();

@@ -200,7 +200,7 @@ void cvIconExportView::InitTopPanel(LayoutPanel& panel) {
     Progressbar = AddTo(top, std::make_shared<cwProgressBar>(), "Progressbar", ProgressBox);
     Progressbar->Style(0);
     Progressbar->BorderRadius(0);
-    Progressbar->Caption("0 %");
+    Progressbar->Caption(cwProgressBar::PercentText(0, 0));
 
     btnStop = ImageButton(panel.Widgets(), "btnStop", StopBox, "Cancel", SmallImage, ImageFitted);
     btnStop->Caption(LanguageText("Cancel").Text);

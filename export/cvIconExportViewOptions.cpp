@@ -87,9 +87,11 @@ void cvIconExportView::SetDropFormatVisibility(const std::string& format) {
     lblQuality->Widget().Visible(f.Quality);
     txtQuality->Widget().Visible(f.Quality);
     const bool sizes = f.SourceSide == 0;
+    // The size switch of the file-name options goes with its label.
     for (WidgetOwner* w : std::initializer_list<WidgetOwner*>{txtHeight.get(), txtWidth.get(), DropSize.get(),
-                                                              btnSizeExt.get(), lblSize.get(), lblX.get(),
-                                                              btnDelete.get(), lblFolderSize.get(), btnFolderSize.get()})
+                                                              btnSizeExt.get(), lblSize2.get(), lblSize.get(),
+                                                              lblX.get(), btnDelete.get(), lblFolderSize.get(),
+                                                              btnFolderSize.get()})
         w->Widget().Visible(sizes);
     btnIcoSizes->Widget().Visible(!sizes);
 }

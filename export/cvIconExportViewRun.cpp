@@ -27,7 +27,6 @@ namespace pv {
 namespace {
 constexpr int WaitCursor = 32514, ArrowCursor = 32512;
 constexpr int MsgOk = 0, MsgYesNoCancel = 3, MsgCritical = 16;
-constexpr const char* ProgressAtStart = "0 %";
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
     if (!folder.empty() && folder.back() == '/') return folder + name;
@@ -133,7 +132,7 @@ ExportJobEvents cvIconExportView::JobEvents() {
     };
     e.Progress = [this](int done, int count) {
         Progressbar->Value(float(done));
-        Progressbar->Caption(std::to_string(CLng(RoundHalfEven(100.0 * done / count))) + "%");
+        Progressbar->Caption(cwProgressBar::PercentText(done, count));
     };
     return e;
 }
@@ -153,7 +152,7 @@ void cvIconExportView::RunExport() {
         }
         started = true;
         btnStop->Widget().Tag(Variant(false));
-        Progressbar->Caption(ProgressAtStart);
+        Progressbar->Caption(cwProgressBar::PercentText(0, 0));
         StoreExportSettings();
         CreateExportFolders();
 
@@ -162,7 +161,7 @@ void cvIconExportView::RunExport() {
         Progressbar->Clear();
         Progressbar->Min(0);
         Progressbar->Max(float(job.Count()));
-        Progressbar->Caption(ProgressAtStart);
+        Progressbar->Caption(cwProgressBar::PercentText(0, 0));
         LockView(true);
         runningJob_ = &job;
         struct Running {

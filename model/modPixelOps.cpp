@@ -249,19 +249,27 @@ Bytes ResizeSVG(const Bytes& svg, int32_t width, int32_t height, bool fit, bool 
     return result;
 }
 
-ImportedSvg NormaliseImportedSvg(const Bytes& fileBytes, bool fit, bool designElement, DrawingSurface* work) {
+ImportedSvg NormaliseImportedSvg(const Bytes& fileBytes, bool fit, bool designElement, DrawingSurface* work,
+                                 const std::function<void()>& betweenSteps) {
+    const auto step = [&] {
+        if (betweenSteps) betweenSteps();
+    };
     ImportedSvg out;
     // The file is parsed once for its drawings and not kept in the cache: an import would fill it with
     // documents not drawn again.
     SvgRenderer file;
     file.ParseSvgUncached(fileBytes);
+    step();
     if (!fit && !designElement) {
         out.svg = Rerecord(file, 256, 256, nullptr);
+        step();
         return out;
     }
     // One measurement serves the fitting and the row's zoom and offsets.
     const Margins m = Measure256(file, work);
+    step();
     out.svg = Rerecord(file, 256, 256, &m);
+    step();
     if (!fit) {
         out.zoom = 100 / m.zoom;
         out.offsetX = (m.left - m.right) / 2 * 100 / 256;

@@ -3,6 +3,7 @@
 // clip-with-icon outlines, the long-shadow polygon and the thumbnail cache.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,7 +65,8 @@ Bytes ResizeSVG(const Bytes& svg, int32_t width, int32_t height, bool fit, bool 
 // Zoom, OffsetX and OffsetY values of its Images row (fit: 100, 0, 0; a design element without fit:
 // the values that show the centred, enlarged element at its drawn size and place; else 100, 0, 0).
 // Unlike ResizeSVG it raises a VbError for a file that cannot be parsed or rendered. Without `work` it
-// may run on several threads at once.
+// may run on several threads at once. `betweenSteps` runs after the parse and after each drawing; what it
+// raises ends the work (a deadline).
 struct ImportedSvg {
     Bytes svg;
     double zoom = 100;
@@ -72,7 +74,7 @@ struct ImportedSvg {
     double offsetY = 0;
 };
 ImportedSvg NormaliseImportedSvg(const Bytes& fileBytes, bool fit, bool designElement,
-                                 DrawingSurface* work = nullptr);
+                                 DrawingSurface* work = nullptr, const std::function<void()>& betweenSteps = nullptr);
 
 // The outline of the layer's picture (rotated by its Angle) grown by its ClipIOffset, in the layer's
 // 256-unit square; nullptr when the picture has no outline. Traced at the design's OutlineResolution

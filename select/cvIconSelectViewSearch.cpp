@@ -12,6 +12,7 @@
 #include "model/cSVGItem.h"
 #include "platform/core/KeyedCollection.h"
 #include "platform/core/Trap.h"
+#include "platform/core/VbText.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/widgets/cwButton.h"
 #include "select/cvIconSelectView.h"
@@ -159,8 +160,10 @@ void cvIconSelectView::btnDeleteIcons_Click() {
 void cvIconSelectView::DeleteSelectedIcons() {
     const std::vector<int32_t> selected = vlstIcons->GetSelections();
     if (selected.empty()) return;
-    const cLanguage question = LanguageText("DeleteIcon");
-    if (ShowMsgBox(question.Text, question.ToolTip, kYesNo, "MsgDelIcons", false) == kNo) return;
+    // The question says how many go: a deletion from the library cannot be undone.
+    const cLanguage question = LanguageText(selected.size() == 1 ? "DeleteIcon" : "DeleteIconsCount");
+    const std::string message = Replace(question.ToolTip, "%1", std::to_string(selected.size()));
+    if (ShowMsgBox(question.Text, message, kYesNo, "MsgDelIcons", false) == kNo) return;
 
     VariantArray ids;
     bool elementsChanged = false;

@@ -85,7 +85,15 @@ modLibraryImport::MergeResult cwImportIconsDB::MergeFile() {
     const auto result = modLibraryImport::MergeIconDatabase(*app_.Cnn, ImportFilePath, config.IconDatabasePassword());
     auto loadError = [&](const char* key) { host_->ShowMsgBox(Text("LoadError"), Text(key), kStyleOk, ""); };
     switch (result.outcome) {
-    case Outcome::InvalidFile: Tell("InvalidFile"); break;
+    case Outcome::InvalidFile: {
+        // The file, why it is refused and, when it is damaged, what the user can do.
+        const WidgetText invalid = WidgetLanguageText("InvalidFile");
+        std::string message = invalid.ToolTip;
+        if (!result.problem.empty()) message += "\n\n" + ImportFilePath + ":\n" + result.problem;
+        if (result.damaged) message += "\n\n" + WidgetLanguageText("DamagedFile").ToolTip;
+        host_->ShowMsgBox(invalid.Text, message, kStyleOk, "");
+        break;
+    }
     case Outcome::MissingStyle: loadError("MissingStyleSelection"); break;
     case Outcome::MissingTheme: loadError("MissingThemeSelection"); break;
     case Outcome::Merged:

@@ -16,6 +16,7 @@
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/FormWindow.h"
 #include "platform/ui/VirtualKeys.h"
+#include "platform/ui/WidgetEngine.h"
 #include "platform/widgets/cwButton.h"
 #include "platform/widgets/cwDirList.h"
 #include "platform/widgets/cwFrame.h"
@@ -295,14 +296,22 @@ void cwImportSVG::ImportFolder() {
     const DirectoryListing files = FileSystem::ListFiles(folder, modLibraryImport::SvgFilePatterns);
     if (files.Count() == 0) return;
     {
-        // The arrow comes back however the run ends.
+        // The files are drawn on other threads while the window's loop runs: the dialog repaints, and takes no
+        // input until the run ends. The arrow and the input come back however the run ends.
+        std::shared_ptr<FormWindow> form;
+        if (auto root = W->Root()) form = root->Form();
         struct Wait {
             cwImportSVG& d;
-            ~Wait() { d.Pointer(false); }
-        } wait{*this};
+            FormWindow* form;
+            ~Wait() {
+                if (form) form->Enabled(true);
+                d.Pointer(false);
+            }
+        } wait{*this, form.get()};
         Pointer(true);
+        if (form) form->Enabled(false);
         modLibraryImport::ImportSvgFiles(MainDatabase(app_), files, ChosenID(*DropStyles), ChosenID(*DropThemes),
-                                         btnFit->Value() == 1, StyleIsDesignElements());
+                                         btnFit->Value() == 1, StyleIsDesignElements(), 0, [] { DoEvents(); });
     }
     SetStatus(Text("StateMessageImport"));
     iconsChanged_ = true;

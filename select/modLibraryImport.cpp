@@ -1,5 +1,6 @@
 #include "select/modLibraryImport.h"
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -84,18 +85,6 @@ bool HasIconTables(SqliteConnection& cnn) {
     return rs->ValueMatrix(0, 0).ToInt() == 3;
 }
 
-// The file is one piece: SQLite's quick check of its pages and indexes. The pages the header claims must
-// be in the file: the check allocates by that claim, half a gigabyte for a damaged header of a tiny file.
-bool PassesQuickCheck(SqliteConnection& cnn, const std::string& path) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    const int64_t pages = cnn.Query("PRAGMA page_count")->ValueMatrix(0, 0).ToLong();
-    const int64_t pageSize = cnn.Query("PRAGMA page_size")->ValueMatrix(0, 0).ToLong();
-    if (ec || pages < 0 || pageSize <= 0 || pages > int64_t(size) / pageSize) return false;
-    auto rs = cnn.Query("PRAGMA quick_check");
-    return rs->RecordCount() == 1 && rs->ValueMatrix(0, 0).ToString() == "ok";
-}
-
 // Appends a copy of the current row of `from` to `to`, matching the columns by name without regard to
 // case: the ID is left to `to`, the style and theme get the given IDs, the columns of `skip` are left
 // out and every other column of `to` is copied.
@@ -173,7 +162,7 @@ std::string IconNameOfFile(std::string_view fileName) {
 }
 
 int32_t ImportSvgFiles(SqliteConnection& cnn, const DirectoryListing& files, int32_t styleID, int32_t themeID,
-                       bool fit, bool designElement, unsigned threads) {
+                       bool fit, bool designElement, unsigned threads, const std::function<void()>& whileWaiting) {
     auto rs = cnn.Query("Select * From Images Where 1=0");
     // The rows are written in pieces while the threads go on with the next files, all in one transaction:
     // a file that fails leaves none of them stored.
@@ -190,7 +179,11 @@ int32_t ImportSvgFiles(SqliteConnection& cnn, const DirectoryListing& files, int
             const std::optional<Bytes> file = FileSystem::ReadFileUpTo(path, MaxDrawingBytes);
             if (!file) Refuse(path, "the drawing is larger than 16 MiB");
             CheckDrawing(*file, path);
-            auto icon = modPixelOps::NormaliseImportedSvg(*file, fit, designElement);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(MaxDrawingSeconds);
+            auto icon = modPixelOps::NormaliseImportedSvg(*file, fit, designElement, nullptr, [&] {
+                if (std::chrono::steady_clock::now() > deadline)
+                    Refuse(path, "the drawing takes longer than " + std::to_string(MaxDrawingSeconds) + " s to draw");
+            });
             if (icon.svg.empty()) Raise(vberr::InvalidCall, "The drawing gives an empty document: " + path);
             CheckDrawing(icon.svg, path);
             return icon;
@@ -206,7 +199,8 @@ int32_t ImportSvgFiles(SqliteConnection& cnn, const DirectoryListing& files, int
             rs->Fields("OffsetX").Value(Variant(icon.offsetX));
             rs->Fields("OffsetY").Value(Variant(icon.offsetY));
             if ((i + 1) % kRowsPerWrite == 0) rs->SaveChanges();
-        });
+        },
+        whileWaiting);
     rs->SaveChanges();
     allOrNothing.Commit();
     return rs->RecordCount();
@@ -252,7 +246,19 @@ MergeResult MergeIconDatabase(SqliteConnection& main, const std::string& path, c
     MergeResult result;
     const auto opened = SqliteConnection::Create();
     SqliteConnection& file = *opened;
-    if (!file.OpenDBReadOnly(path, password) || !PassesQuickCheck(file, path) || !HasIconTables(file)) return result;
+    if (!file.OpenDBReadOnly(path, password)) {
+        result.problem = "it does not open with the icon database password (" + file.LastError() + ")";
+        return result;
+    }
+    result.problem = file.Damage();
+    if (!result.problem.empty()) {
+        result.damaged = true;
+        return result;
+    }
+    if (!HasIconTables(file)) {
+        result.problem = "it has no tables Styles, Themes and Images";
+        return result;
+    }
 
     bool any = false;
     result.classificationsAdded = AddMissingNames(main, file, Classification::Style, any);

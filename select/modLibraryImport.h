@@ -5,6 +5,7 @@
 // is one held by a shared_ptr: recordsets write through it.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,8 +25,10 @@ inline constexpr const char* SvgFilePatterns = "*.svg; *.svgz";
 inline constexpr const char* DesignElementsStyle = "Design Elements";
 
 // The largest drawing the library takes: an imported file (inflated) and what it becomes, and every image a
-// merged icon database brings. Its entities may add no more than the SVG reader's bound.
+// merged icon database brings. Its entities, text and path points stay within the SVG reader's bounds.
 inline constexpr size_t MaxDrawingBytes = 16u << 20;
+// The longest an imported file may take to be drawn and normalised; checked after each of its steps.
+inline constexpr int MaxDrawingSeconds = 10;
 
 // The icon name of a file: its name up to the first dot ("arrow.left.svg" gives "arrow"), the whole
 // name when it has none.
@@ -37,9 +40,11 @@ std::string IconNameOfFile(std::string_view fileName);
 // The rows are written in the listing's order, in one transaction: a file that cannot be read or drawn, or
 // that the library does not take (MaxDrawingBytes), raises (the first such file of the listing), and then no
 // row is stored. Gives the number of rows stored. The files are normalised on `threads` threads (0: as many
-// as the machine has processors).
+// as the machine has processors); with `whileWaiting` never on the calling thread, which calls it while it
+// waits (the window's loop).
 int32_t ImportSvgFiles(SqliteConnection& cnn, const DirectoryListing& files, int32_t styleID, int32_t themeID,
-                       bool fit, bool designElement, unsigned threads = 0);
+                       bool fit, bool designElement, unsigned threads = 0,
+                       const std::function<void()>& whileWaiting = nullptr);
 
 // ---- styles and themes ----
 
@@ -71,6 +76,9 @@ struct MergeResult {
         MissingTheme,
     };
     Outcome outcome = Outcome::InvalidFile;
+    // For a file that does not open, is damaged or lacks the tables: why.
+    std::string problem;
+    bool damaged = false; // a page of it does not read or its check fails
     int32_t images = 0;              // images stored
     bool classificationsAdded = false; // styles or themes added to the library
 };

@@ -44,21 +44,27 @@ cwFolderDialog::~cwFolderDialog() { conns_.clear(); }
 void cwFolderDialog::W_AddedToHierarchy() {
     if (FileSystem::FolderExists(folder_)) dirList_->Path(folder_);
     else dirList_->Path(FileSystem::ProgramFolder());
+    // The box names the folder the list opened at; that is no choice of the user's yet.
+    ShowListFolder();
+}
+
+void cwFolderDialog::ShowListFolder() {
+    guard_ = true;
+    try {
+        txtFolder_->Text(dirList_->Path());
+        txtFolder_->SelStart(int(txtFolder_->Text16().size()));
+    } catch (...) {
+        guard_ = false;
+        throw;
+    }
+    guard_ = false;
 }
 
 void cwFolderDialog::DirList_Click() {
     Trap("cwFolderDialog:DirList_Click", [&] {
         if (guard_) return;
         changed_ = true;
-        guard_ = true;
-        try {
-            txtFolder_->Text(dirList_->Path());
-            txtFolder_->SelStart(int(txtFolder_->Text16().size()));
-        } catch (...) {
-            guard_ = false;
-            throw;
-        }
-        guard_ = false;
+        ShowListFolder();
     });
 }
 

@@ -45,6 +45,8 @@ private:
     void btnOk_Click();
     void btnCancel_Click();
     void btnExplorer_Click();
+    // The list's folder into the text box, without the echo of that change.
+    void ShowListFolder();
 
     std::shared_ptr<cwLabel> lblFolder_;
     std::shared_ptr<cwTextBox> txtFolder_;

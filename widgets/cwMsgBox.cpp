@@ -79,9 +79,9 @@ double cwMsgBox::HeightFor(double width, double maxHeight) const {
     DrawingContext& cc = label.MeasureContext();
     label.ApplyFontTo(cc);
     const double margin = lblCaption->InnerMargin();
+    // Laid out as the label paints it (breaks between words), drawn unseen on the measuring surface.
     const TextExtent text = cc.DrawTextInBox(0, 0, std::nearbyint(width) - 2 * kLabelLeft, kLabelHeight,
-                                             lblCaption->Caption(), false, 2, margin, false, 0, 1, true);
-    cc.ClearPath();
+                                             lblCaption->Caption(), false, 2, margin, false, 0, 0);
     const double needed = std::ceil(text.height + 2 * margin) - kLabelHeight;
     return std::max(base, std::min(base + std::max(0.0, needed), maxHeight));
 }
@@ -106,18 +106,22 @@ void cwMsgBox::W_AddedToHierarchy() {
     if (style_ == 0 || style_ == 16) {
         btnOk = AddButton("btnOk", "Ok", B / 2 - 30, top, 60, 30);
         btnOk->Widget().IsDefaultButton(true);
+        btnOk->Widget().IsCancelButton(true);
         btnOk->Click.Connect([this] { btnOk_Click(); });
     } else if (style_ == 3 || style_ == 4) {
         btnYes = AddButton("btnYes", "Yes", style_ == 4 ? B / 2 - 45 : B / 2 - 80, top, 40, 30);
         double noLeft = btnYes->Widget().Left() + btnYes->Widget().Width() + 10;
         btnNo = AddButton("btnNo", "No", noLeft, btnYes->Widget().Top(), 40, 30);
         btnNo->Widget().IsDefaultButton(true);
+        // Escape answers as the box's way out: Cancel where it has one, else No (else Ok).
+        if (style_ == 4) btnNo->Widget().IsCancelButton(true);
         btnYes->Click.Connect([this] { btnYes_Click(); });
         btnNo->Click.Connect([this] { btnNo_Click(); });
         if (style_ == 3) {
             double cancelLeft = btnNo->Widget().Left() + btnYes->Widget().Width() + 10;
             btnCancel = AddButton("btnCancel", "Cancel", cancelLeft, btnYes->Widget().Top(), 80, 30);
             btnCancel->Widget().IsDefaultButton(true);
+            btnCancel->Widget().IsCancelButton(true);
             btnCancel->Click.Connect([this] { btnCancel_Click(); });
         }
     }

@@ -1,5 +1,7 @@
 #include "widgets/cwProgressBar.h"
 
+#include <cmath>
+
 #include "platform/core/Trap.h"
 #include "platform/gfx/CairoEngine.h"
 #include "platform/gfx/DrawingContext.h"
@@ -11,6 +13,11 @@
 #include "widgets/WidgetServices.h"
 
 namespace pv {
+
+std::string cwProgressBar::PercentText(double done, double count) {
+    const double percent = count > 0 ? 100.0 * done / count : 0;
+    return std::to_string(int64_t(std::nearbyint(percent))) + "%";
+}
 
 cwProgressBar::cwProgressBar() { W->SelectionColor(65280); }
 

@@ -19,6 +19,10 @@ public:
     ~cwProgressBar() override;
     std::string TypeName() const override { return "cwProgressBar"; }
 
+    // The caption of a bar that has done `done` of `count`: the nearest whole percent (halves to the
+    // even one) and "%" without a blank, "0%" while there is nothing to do; one form at rest and running.
+    static std::string PercentText(double done, double count);
+
     void Clear();
     float Value() const { return value_; }
     void Value(float v);

@@ -29,7 +29,8 @@ void cwTabItem::W_Paint(DrawingContext& CC, double, double, double dx_Aligned, d
         CC.Paint(1.0);
     }
     W->ApplyFontTo(CC, -1);
-    CC.DrawTextInBox(0, 2, dx_Aligned, dy_Aligned, caption_, true, 2, 0, true, 0, 1.0);
+    // From the top of the box: centred in the whole tab the caption would sit on the underline.
+    CC.DrawTextInBox(0, 2, dx_Aligned, dy_Aligned, caption_, true, 2, 0, false, 0, 1.0);
     if (Selected) CC.DrawLineSegment(0, dy_Aligned - 9, dx_Aligned, dy_Aligned - 9, 3, W->FocusColor(), 1.0);
 }
 

@@ -48,6 +48,12 @@ std::string WithoutServerFolders(std::string text, const std::shared_ptr<Dispatc
 
 std::shared_ptr<DispatchObject> Obj(std::span<Variant> a, size_t i) { return Arg(a, i).IsObject() ? Arg(a, i).ToObject() : nullptr; }
 
+// A byte argument taken over rather than copied (what a caller passes is its own copy already).
+Bytes TakeBytes(std::span<Variant> a, size_t i) {
+    if (i < a.size() && a[i].IsBytes()) return std::move(a[i].AsBytes());
+    return Arg(a, i).ToBytes();
+}
+
 DispatchTable& Table() {
     static DispatchTable t = [] {
         DispatchTable d;
@@ -84,22 +90,25 @@ DispatchTable& Table() {
               [self](DispatchObject& o, std::span<Variant> a) { return Variant(self(o).CompressRsADO(Arg(a, 0))); });
         d.Add("CompressBytes", K::Method, [self](DispatchObject& o, std::span<Variant> a) {
             try {
-                return Variant(self(o).CompressBytes(Arg(a, 0).ToBytes()));
+                // The argument is the script's copy: it becomes the source buffer as it is.
+                return Variant(self(o).CompressBytes(TakeBytes(a, 0)));
             } catch (const VbError&) {
                 return Variant(false);
             }
         });
         d.Add("DeCompressBytes", K::Method, [self](DispatchObject& o, std::span<Variant> a) {
             try {
-                return Variant(self(o).DeCompressBytes(Arg(a, 0).ToBytes(), ArgOr(a, 1, 0).ToLong()));
+                return Variant(self(o).DeCompressBytes(TakeBytes(a, 0), ArgOr(a, 1, 0).ToLong()));
             } catch (const VbError&) {
                 return Variant(false);
             }
         });
         d.Add("LenSrc", K::PropertyGet, [self](DispatchObject& o, std::span<Variant>) { return Variant(self(o).LenSrc()); });
         d.Add("LenDst", K::PropertyGet, [self](DispatchObject& o, std::span<Variant>) { return Variant(self(o).LenDst()); });
-        d.Add("SrcBytes", K::PropertyGet, [self](DispatchObject& o, std::span<Variant>) { return Variant(self(o).SrcBytes()); });
-        d.Add("DstBytes", K::PropertyGet, [self](DispatchObject& o, std::span<Variant>) { return Variant(self(o).DstBytes()); });
+        d.Add("SrcBytes", K::PropertyGet,
+              [self](DispatchObject& o, std::span<Variant>) { return Variant(self(o).ScriptCopy(self(o).SrcBytes())); });
+        d.Add("DstBytes", K::PropertyGet,
+              [self](DispatchObject& o, std::span<Variant>) { return Variant(self(o).ScriptCopy(self(o).DstBytes())); });
         d.Add("pSrcBytes", K::PropertyGet,
               [self](DispatchObject& o, std::span<Variant>) { return Variant(static_cast<long long>(self(o).pSrcBytes())); });
         d.Add("pDstBytes", K::PropertyGet,
@@ -158,6 +167,8 @@ void cRPC::HandleRequest(const std::shared_ptr<DispatchObject>& server, const st
             } catch (const std::exception&) {
             }
             r.handling_ = false;
+            r.reserve_ = nullptr;
+            r.copies_.clear(); // the script's copies went with its state
             if (r.cleanupPending_) r.Cleanup();
         }
     } busy(*this);
@@ -215,19 +226,24 @@ void cRPC::HandleRequest(const std::shared_ptr<DispatchObject>& server, const st
             limits.maxDecompressedBytes = static_cast<size_t>(v->ToLong());
         maxDecompressed_ = limits.maxDecompressedBytes;
         memory_.clear();
-        if (server->MemberKinds("ReserveMemory"))
-            limits.reserve = [&](size_t n) {
+        if (server->MemberKinds("ReserveMemory")) {
+            auto reserveInto = [server](std::vector<std::shared_ptr<DispatchObject>>& leases, size_t n) {
                 Variant bytes(static_cast<long long>(n));
                 Variant lease = server->Invoke("ReserveMemory", CallKind::Method, std::span<Variant>(&bytes, 1));
-                if (lease.IsObject()) memory_.push_back(lease.ToObject());
+                if (lease.IsObject()) leases.push_back(lease.ToObject());
             };
+            limits.reserve = [this, reserveInto](size_t n) { reserveInto(memory_, n); };
+            reserve_ = [this, reserveInto](size_t n) { reserveInto(copies_, n); };
+        }
         int64_t total = request->Get("TotalBytes").ToLong();
         if (total < 0 || static_cast<uint64_t>(total) > limits.maxBodyBytes)
             Raise(vberr::InvalidCall, "Request body larger than " + std::to_string(limits.maxBodyBytes) + " bytes");
         Variant count(static_cast<long long>(total));
-        Bytes body = request->Invoke("BinaryRead", CallKind::Method, std::span<Variant>(&count, 1)).ToBytes();
+        // The body as the page object gives it, not a copy: the host counts it once.
+        Variant read = request->Invoke("BinaryRead", CallKind::Method, std::span<Variant>(&count, 1));
+        Bytes body = read.IsBytes() ? std::move(read.AsBytes()) : read.ToBytes();
         ReadRequestResult r = ReadRequest(body, limits);
-        body.clear();
+        Bytes().swap(body);
         src_ = std::move(r.buffer);
         request_ = r.json;
         procedure_ = r.procedure;
@@ -373,10 +389,15 @@ bool cRPC::CompressRsADO(const Variant&) {
     return false;
 }
 
-bool cRPC::CompressBytes(const Bytes& bytes) {
+Bytes cRPC::ScriptCopy(const Bytes& buffer) {
+    if (reserve_ && !buffer.empty()) reserve_(buffer.size());
+    return buffer;
+}
+
+bool cRPC::CompressBytes(Bytes bytes) {
     try {
         StartCompression();
-        src_ = bytes;
+        src_ = std::move(bytes);
         dst_ = CompressForWire(src_);
         return FinishCompression();
     } catch (const std::exception&) {
@@ -384,15 +405,12 @@ bool cRPC::CompressBytes(const Bytes& bytes) {
     }
 }
 
-bool cRPC::DeCompressBytes(const Bytes& bytes, int64_t offset) {
+bool cRPC::DeCompressBytes(Bytes bytes, int64_t offset) {
     try {
         StartCompression();
-        if (offset > 0) {
-            if (static_cast<uint64_t>(offset) >= bytes.size()) return false;
-            src_.assign(bytes.begin() + offset, bytes.end());
-        } else {
-            src_ = bytes;
-        }
+        if (offset > 0 && static_cast<uint64_t>(offset) >= bytes.size()) return false;
+        src_ = std::move(bytes);
+        if (offset > 0) src_.erase(src_.begin(), src_.begin() + offset);
         dst_ = CryptService::DecompressBytes(src_, maxDecompressed_);
         return src_.size() < dst_.size() && !dst_.empty() && !src_.empty();
     } catch (const std::exception&) {
@@ -408,6 +426,7 @@ void cRPC::Cleanup() {
     }
     cleanupPending_ = false;
     memory_.clear();
+    copies_.clear();
     request_.reset();
     answer_.reset();
     objCache_.reset();

@@ -1,6 +1,7 @@
 #pragma once
 // The server end of a remote procedure call: reads the request, runs the requested procedure of a
 // server script and writes the answer. Server scripts also use it to compress their extra output.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,13 +48,16 @@ public:
     // buffer holds the compressed bytes and ComprBytes their count. They never raise.
     bool CompressRsSQLite(const std::shared_ptr<pv::DispatchObject>& rs);
     bool CompressRsADO(const pv::Variant& rs); // no ADO here: always False
-    bool CompressBytes(const pv::Bytes& bytes);
-    bool DeCompressBytes(const pv::Bytes& bytes, int64_t offset = 0);
+    bool CompressBytes(pv::Bytes bytes);
+    bool DeCompressBytes(pv::Bytes bytes, int64_t offset = 0);
 
     int32_t LenSrc() const { return static_cast<int32_t>(src_.size()); }
     int32_t LenDst() const { return static_cast<int32_t>(dst_.size()); }
     const pv::Bytes& SrcBytes() const { return src_; }
     const pv::Bytes& DstBytes() const { return dst_; }
+    // A copy of a buffer for the script: while a request is handled it counts against the server's
+    // memory until the request ends (a full budget raises).
+    pv::Bytes ScriptCopy(const pv::Bytes& buffer);
     int64_t pSrcBytes() const { return src_.empty() ? 0 : static_cast<int64_t>(reinterpret_cast<intptr_t>(src_.data())); }
     int64_t pDstBytes() const { return dst_.empty() ? 0 : static_cast<int64_t>(reinterpret_cast<intptr_t>(dst_.data())); }
     void Cleanup();
@@ -73,6 +77,8 @@ private:
     std::shared_ptr<pv::KeyedCollection> answer_;
     pv::Bytes src_, dst_;
     std::vector<std::shared_ptr<pv::DispatchObject>> memory_; // the server's memory the request's buffers hold
+    std::vector<std::shared_ptr<pv::DispatchObject>> copies_; // ... and the copies its script took
+    std::function<void(size_t)> reserve_;                     // takes memory into copies_ while a request runs
     std::string procedure_;
     size_t maxDecompressed_ = Limits{}.maxDecompressedBytes;
     bool handling_ = false;

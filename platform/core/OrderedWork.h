@@ -5,7 +5,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <chrono>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -25,11 +27,18 @@ inline unsigned WorkerThreads(size_t items, unsigned cap = 8) {
 // thread for i = 0, 1, 2, ..., each as soon as its result is there. work must be safe to run on several
 // threads at once; take runs on the calling thread only. When work(i) or take(i, ...) throws, the
 // exception reaches the caller after take ran for every piece before i and for none after it; the threads
-// have stopped by then. With one thread (or one piece) everything runs on the calling thread.
+// have stopped by then. With one thread (or one piece) everything runs on the calling thread, unless
+// `whileWaiting` is given: then the work runs on other threads only, and the calling thread calls it every
+// `kWaitSlice` while it waits (a window's loop keeps running).
+inline constexpr std::chrono::milliseconds kWaitSlice{50};
+
 template <class Work, class Take>
-void RunInOrder(size_t count, unsigned threads, Work&& work, Take&& take) {
+void RunInOrder(size_t count, unsigned threads, Work&& work, Take&& take,
+                const std::function<void()>& whileWaiting = nullptr) {
     using Result = std::decay_t<std::invoke_result_t<Work&, size_t>>;
-    if (threads <= 1 || count <= 1) {
+    if (whileWaiting)
+        threads = std::max(threads, 1u);
+    else if (threads <= 1 || count <= 1) {
         for (size_t i = 0; i < count; ++i) {
             Result r = work(i);
             take(i, r);
@@ -94,9 +103,15 @@ void RunInOrder(size_t count, unsigned threads, Work&& work, Take&& take) {
         std::optional<Result> result;
         {
             std::unique_lock lock(mu);
-            if (!slots[i].done) {
+            while (!slots[i].done) {
                 awaited = i;
-                ready.wait(lock, [&] { return slots[i].done; });
+                if (!whileWaiting) {
+                    ready.wait(lock, [&] { return slots[i].done; });
+                } else if (!ready.wait_for(lock, kWaitSlice, [&] { return slots[i].done; })) {
+                    lock.unlock();
+                    whileWaiting();
+                    lock.lock();
+                }
                 awaited = count;
             }
             if (slots[i].error) std::rethrow_exception(slots[i].error);

@@ -145,8 +145,11 @@ constexpr int ZstdLevel = 1;
 // so that memory follows what really comes out.
 constexpr size_t TrustedRatio = 8;
 constexpr size_t TrustedFloor = size_t(64) << 10;
-// Window of the measuring pass; the wire's frames are single pieces far below it.
-constexpr int MaxWindowLog = 23;
+// The largest window a frame may ask for. The measuring pass holds it while it runs, memory its caller
+// does not count, and frames that ask for more are refused; the fast form's frames are single pieces
+// that need no more than their size.
+constexpr int MaxWindowLog = 20;
+static_assert(CryptService::PieceBytes <= size_t(1) << MaxWindowLog);
 
 bool IsZstd(std::span<const uint8_t> data) {
     return data.size() >= sizeof ZstdMagic && std::memcmp(data.data(), ZstdMagic, sizeof ZstdMagic) == 0;
@@ -178,18 +181,23 @@ ZSTD_CCtx& ThreadZstdCompressor() {
     return *c;
 }
 
-// Each use starts a new session; the window limit stays from the making.
+struct FreeDecompressor {
+    void operator()(ZSTD_DCtx* d) const { ZSTD_freeDCtx(d); }
+};
+using Decompressor = std::unique_ptr<ZSTD_DCtx, FreeDecompressor>;
+
+Decompressor NewDecompressor() {
+    Decompressor made(ZSTD_createDCtx());
+    if (made && ZSTD_isError(ZSTD_DCtx_setParameter(made.get(), ZSTD_d_windowLogMax, MaxWindowLog))) made.reset();
+    if (!made) Raise(vberr::OutOfMemory, "The decompressor could not be initialised");
+    return made;
+}
+
+// For decompressing whole frames in one go, which needs no window of its own: each use starts a new
+// session.
 ZSTD_DCtx& ThreadZstdDecompressor() {
-    struct Free {
-        void operator()(ZSTD_DCtx* d) const { ZSTD_freeDCtx(d); }
-    };
-    thread_local std::unique_ptr<ZSTD_DCtx, Free> d = [] {
-        std::unique_ptr<ZSTD_DCtx, Free> made(ZSTD_createDCtx());
-        if (made && ZSTD_isError(ZSTD_DCtx_setParameter(made.get(), ZSTD_d_windowLogMax, MaxWindowLog)))
-            made.reset();
-        return made;
-    }();
-    if (!d || ZSTD_isError(ZSTD_DCtx_reset(d.get(), ZSTD_reset_session_only)))
+    thread_local Decompressor d = NewDecompressor();
+    if (ZSTD_isError(ZSTD_DCtx_reset(d.get(), ZSTD_reset_session_only)))
         Raise(vberr::OutOfMemory, "The decompressor could not be initialised");
     return *d;
 }
@@ -214,15 +222,16 @@ Bytes ZstdFrame(std::span<const uint8_t> data) {
     return out;
 }
 
-// What the frames put together decompress to, by decompressing them; raises at the limit.
+// What the frames put together decompress to, by decompressing them; raises at the limit. The stream's
+// window is held only while it runs.
 size_t MeasureZstd(std::span<const uint8_t> data, size_t maxSize) {
-    ZSTD_DCtx& d = ThreadZstdDecompressor();
+    Decompressor d = NewDecompressor();
     std::vector<uint8_t> window(ZSTD_DStreamOutSize());
     ZSTD_inBuffer in{data.data(), data.size(), 0};
     size_t produced = 0;
     for (;;) {
         ZSTD_outBuffer out{window.data(), window.size(), 0};
-        const size_t rc = ZSTD_decompressStream(&d, &out, &in);
+        const size_t rc = ZSTD_decompressStream(d.get(), &out, &in);
         if (ZSTD_isError(rc)) RaiseZstd(rc);
         if (out.pos > maxSize - produced) RaiseLimit(maxSize);
         produced += out.pos;
@@ -253,8 +262,7 @@ Bytes DecompressZstd(std::span<const uint8_t> data, size_t maxSize,
         else if (size > maxSize - stated)
             RaiseLimit(maxSize);
         else {
-            if (frames.size() < MaxListedFrames) frames.push_back({at, n, static_cast<size_t>(size), stated});
-            else allStated = false;
+            if (frames.size() <= MaxListedFrames) frames.push_back({at, n, static_cast<size_t>(size), stated});
             stated += static_cast<size_t>(size);
         }
         at += n;
@@ -262,9 +270,13 @@ Bytes DecompressZstd(std::span<const uint8_t> data, size_t maxSize,
     const size_t trusted =
         data.size() < SIZE_MAX / TrustedRatio ? std::max(TrustedFloor, data.size() * TrustedRatio) : SIZE_MAX;
     if (allStated && stated <= trusted) {
-        // Each frame into its own place, side by side.
         if (beforeAllocating) beforeAllocating(stated);
         Bytes out(stated);
+        if (frames.size() > MaxListedFrames) {
+            DecompressFramesInto(out.data(), stated, data);
+            return out;
+        }
+        // Each frame into its own place, side by side.
         ForEachPiece(frames.size(), CryptService::FastThreads, [&](size_t i) {
             const Frame& f = frames[i];
             DecompressFramesInto(out.data() + f.out, f.size, data.subspan(f.at, f.bytes));

@@ -2,10 +2,13 @@
 
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <climits>
+#include <cstring>
 #include <cstdio>
 #include <algorithm>
 #include <filesystem>
@@ -470,10 +473,15 @@ bool SqliteConnection::InTransaction() const { return p_->db && !sqlite3_get_aut
 
 void SqliteConnection::BackupTo(const std::string& path) {
     sqlite3* src = p_->Need();
-    std::string tmpl = path + ".XXXXXX";
-    int fd = mkstemp(tmpl.data());
+    std::string tmpl = path + BackupPartMark + "XXXXXX";
+    const int fd = mkstemp(tmpl.data());
     if (fd < 0) Raise(vberr::PathNotFound, "Cannot write beside " + path);
-    close(fd);
+    // The lock tells RemoveAbandonedBackups that the copy is being written; it goes with the process.
+    flock(fd, LOCK_EX);
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{fd};
     std::string err;
     sqlite3* dst = nullptr;
     if (sqlite3_open_v2(tmpl.c_str(), &dst, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
@@ -504,6 +512,54 @@ void SqliteConnection::BackupTo(const std::string& path) {
         if (std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0)
             std::filesystem::remove(path, ec);
         Raise(dberr::Failed, "Backup failed: " + err);
+    }
+}
+
+int SqliteConnection::RemoveAbandonedBackups(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::vector<fs::path> parts;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const size_t mark = name.rfind(BackupPartMark);
+        // The copy itself: the mark and six characters at the end; earlier builds named it "<copy>.db.XXXXXX".
+        const bool part = mark != name.npos && mark + std::strlen(BackupPartMark) + 6 == name.size();
+        const bool earlier = name.size() > 10 && name.compare(name.size() - 10, 4, ".db.") == 0 &&
+                             std::all_of(name.end() - 6, name.end(), [](char c) { return std::isalnum(uint8_t(c)); });
+        if ((part || earlier) && it->is_regular_file(ec)) parts.push_back(it->path());
+    }
+    int removed = 0;
+    for (const fs::path& part : parts) {
+        const int fd = open(part.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        const bool abandoned = flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (abandoned) {
+            for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+                if (fs::remove(part.string() + suffix, ec)) ++removed;
+        }
+        close(fd);
+    }
+    return removed;
+}
+
+std::string SqliteConnection::Damage() {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(p_->path, ec);
+    try {
+        const int64_t pages = Query("PRAGMA page_count")->ValueMatrix(0, 0).ToLong();
+        const int64_t pageSize = Query("PRAGMA page_size")->ValueMatrix(0, 0).ToLong();
+        // The check allocates by the header's claim: half a gigabyte for a damaged header of a tiny file.
+        if (!ec && (pages < 0 || pageSize <= 0 || pages > int64_t(size) / pageSize))
+            return "its header claims " + std::to_string(pages) + " pages of " + std::to_string(pageSize) +
+                   " bytes, more than the file's " + std::to_string(size) + " bytes hold";
+        auto rs = Query("PRAGMA quick_check");
+        if (rs->RecordCount() == 1 && rs->ValueMatrix(0, 0).ToString() == "ok") return {};
+        std::string found;
+        for (int row = 0; row < rs->RecordCount() && row < 3; ++row)
+            found += (row ? "; " : "") + rs->ValueMatrix(row, 0).ToString();
+        return "the check of its pages found: " + found;
+    } catch (const VbError& e) {
+        return "a page of it does not read (" + e.Description() + ")";
     }
 }
 

@@ -101,8 +101,18 @@ public:
     bool InTransaction() const;
 
     // Online copy of the open database into a file (same password); written to a temporary file beside
-    // the target and renamed when complete. Raises on failure.
+    // the target (its name followed by BackupPartMark and six characters, locked while it is written) and
+    // renamed when complete. Raises on failure.
     void BackupTo(const std::string& path);
+    static constexpr const char* BackupPartMark = ".part-";
+    // Removes the temporary files of copies that ended without finishing (a killed program) from the
+    // folder, with their journals: those no running copy holds, and those of earlier builds ("<copy>.db."
+    // and six characters). Gives how many files went.
+    static int RemoveAbandonedBackups(const std::string& folder);
+    // What is wrong with the open file as SQLite's quick check of its pages and indexes finds it (a page
+    // that does not read, a header that claims more pages than the file holds); empty when it is whole.
+    // Reads only.
+    std::string Damage();
 
     // For SQL from outside callers: no ATTACH or DETACH (so no other database file is reached), no
     // extension loading, only the SQL functions of an allow-list (the core, date, aggregate and window

@@ -568,6 +568,15 @@ std::shared_ptr<FillPattern> DrawingContext::PopGroup() {
 void DrawingContext::DrawLineSegment(double x1, double y1, double x2, double y2, double width, int32_t colour,
                                      double alpha) {
     CheckFinite({x1, y1, x2, y2, width}, "DrawLineSegment");
+    if (fitTexts_) {
+        // Where the stroke lies (its ends' caps aside).
+        FittedPaint drawn;
+        drawn.kind = FittedPaint::Line;
+        const double half = std::max(0.0, width) / 2;
+        drawn.x = std::min(x1, x2) - (y1 == y2 ? 0 : half), drawn.y = std::min(y1, y2) - (x1 == x2 ? 0 : half);
+        drawn.w = std::abs(x2 - x1) + (y1 == y2 ? 0 : 2 * half), drawn.h = std::abs(y2 - y1) + (x1 == x2 ? 0 : 2 * half);
+        TellFitted(drawn);
+    }
     cairo_path_t* keep = cairo_copy_path(cr_);
     cairo_save(cr_);
     cairo_new_path(cr_);

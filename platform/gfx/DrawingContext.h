@@ -30,14 +30,15 @@ class DrawingContext;
 
 // A text drawn in a box, or a picture, by a context that fits its texts; in device pixels of its surface.
 struct FittedPaint {
-    enum Kind { Text, Picture } kind = Text;
+    enum Kind { Text, Picture, Line } kind = Text;
     std::string_view text;             // the whole text
-    double x = 0, y = 0, w = 0, h = 0; // the box; of a picture, where it lies
+    double x = 0, y = 0, w = 0, h = 0; // the box; of a picture or a line, where it lies
     double textX = 0, textY = 0, textW = 0, textH = 0; // where the text lies as drawn
     double inkX = 0, inkY = 0, inkW = 0, inkH = 0;     // where its glyphs lie
     double fullWidth = 0, fullHeight = 0;              // the text's own extent, uncut
     bool cut = false;
     bool singleLine = true;
+    bool brokenWord = false; // a wrapped line ends inside a word
 };
 using FittedPaintObserver = void (*)(DrawingContext& cc, const FittedPaint& drawn);
 

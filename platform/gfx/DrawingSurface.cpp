@@ -389,29 +389,14 @@ std::shared_ptr<DrawingSurface> DrawingSurface::FromNative(cairo_surface_t* nati
     return std::shared_ptr<DrawingSurface>(new DrawingSurface(native, w, h, nullptr));
 }
 
-std::shared_ptr<DrawingSurface> DrawingSurface::DecodePng(const Bytes& png) {
-    png_image img;
-    std::memset(&img, 0, sizeof img);
-    img.version = PNG_IMAGE_VERSION;
-    if (png.empty() || !png_image_begin_read_from_memory(&img, png.data(), png.size()))
-        Raise(vberr::InvalidCall, std::string("Invalid PNG data: ") + (png.empty() ? "empty" : img.message));
-    if (img.width > uint32_t(MaxSide) || img.height > uint32_t(MaxSide) ||
-        int64_t(img.width) * img.height > MaxDecodedPixels) {
-        png_image_free(&img);
-        Raise(vberr::InvalidCall, "PNG image too large");
-    }
-    img.format = PNG_FORMAT_BGRA;
-    auto surf = NewImage(int(img.width), int(img.height));
-    cairo_surface_flush(surf->native_);
-    uint8_t* data = cairo_image_surface_get_data(surf->native_);
-    int stride = cairo_image_surface_get_stride(surf->native_);
-    if (!png_image_finish_read(&img, nullptr, data, stride, nullptr))
-        Raise(vberr::InvalidCall, std::string("Invalid PNG data: ") + img.message);
-    // straight BGRA to premultiplied
-    for (uint32_t y = 0; y < img.height; ++y) {
+namespace {
+
+// Straight BGRA to premultiplied, in place.
+void Premultiply(uint8_t* data, uint32_t width, uint32_t height, int stride) {
+    for (uint32_t y = 0; y < height; ++y) {
         uint8_t* p = data + size_t(y) * stride;
-        for (uint32_t x = 0; x < img.width; ++x, p += 4) {
-            uint32_t a = p[3];
+        for (uint32_t x = 0; x < width; ++x, p += 4) {
+            const uint32_t a = p[3];
             if (a != 255) {
                 p[0] = uint8_t((p[0] * a + 127) / 255);
                 p[1] = uint8_t((p[1] * a + 127) / 255);
@@ -419,11 +404,7 @@ std::shared_ptr<DrawingSurface> DrawingSurface::DecodePng(const Bytes& png) {
             }
         }
     }
-    cairo_surface_mark_dirty(surf->native_);
-    return surf;
 }
-
-namespace {
 
 // libpng's reader over bytes in memory; its errors jump back to the setjmp of the step that runs.
 struct PngReader {
@@ -450,12 +431,24 @@ struct PngReader {
     static void Warn(png_structp, png_const_charp) {}
 };
 
-// Reads the header and sets the reader to give 8-bit BGRA rows. Kept apart from anything with destructors,
-// because of setjmp.
+// What libpng may hold for the chunks of one picture: a chunk's claimed length is allocated before it is
+// read, so a few hundred bytes could otherwise ask for 2 GB.
+constexpr png_alloc_size_t kPngChunkMallocMax = 1u << 20;
+constexpr png_uint_32 kPngChunkCacheMax = 128;
+
+// Reads the header and sets the reader to give 8-bit BGRA rows in sRGB, interlaced pictures whole. Only the
+// chunks that shape the pixels are read: the others (text, profiles, unknown ones) are skipped unread. Kept
+// apart from anything with destructors, because of setjmp.
 bool ReadPngHeader(PngReader& r, uint32_t& width, uint32_t& height, bool& interlaced) {
     if (setjmp(png_jmpbuf(r.png)))
         return false;
     png_set_read_fn(r.png, &r, PngReader::Read);
+    png_set_user_limits(r.png, png_uint_32(DrawingSurface::MaxSide), png_uint_32(DrawingSurface::MaxSide));
+    png_set_chunk_malloc_max(r.png, kPngChunkMallocMax);
+    png_set_chunk_cache_max(r.png, kPngChunkCacheMax);
+    png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    static const png_byte kGamma[] = "gAMA\0sRGB"; // names of five bytes each, the last ending the text
+    png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_AS_DEFAULT, kGamma, 2);
     png_read_info(r.png, r.info);
     width = png_get_image_width(r.png, r.info);
     height = png_get_image_height(r.png, r.info);
@@ -465,8 +458,31 @@ bool ReadPngHeader(PngReader& r, uint32_t& width, uint32_t& height, bool& interl
     png_set_gray_to_rgb(r.png);
     png_set_add_alpha(r.png, 0xFF, PNG_FILLER_AFTER);
     png_set_bgr(r.png);
+    // A picture with a gamma of its own is brought to sRGB; one without is taken as sRGB.
+    png_set_alpha_mode(r.png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
+    png_set_interlace_handling(r.png);
     png_read_update_info(r.png, r.info);
     return true;
+}
+
+// Reads the whole picture into the rows. Kept apart from anything with destructors, because of setjmp.
+bool ReadPngWhole(PngReader& r, png_bytepp rows) {
+    if (setjmp(png_jmpbuf(r.png)))
+        return false;
+    png_read_image(r.png, rows);
+    return true;
+}
+
+// A reader over the bytes with its header read; raises for bad data or a picture beyond the limits.
+void BeginPng(PngReader& r, uint32_t& width, uint32_t& height, bool& interlaced) {
+    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r, PngReader::Fail, PngReader::Warn);
+    r.info = r.png ? png_create_info_struct(r.png) : nullptr;
+    if (!r.info)
+        Raise(vberr::OutOfMemory, "Cannot read PNG data");
+    if (r.bytes.empty())
+        Raise(vberr::InvalidCall, "Invalid PNG data: empty");
+    if (!ReadPngHeader(r, width, height, interlaced))
+        Raise(vberr::InvalidCall, std::string("Invalid PNG data: ") + r.error);
 }
 
 // Reads the rows one at a time and adds each pixel, premultiplied, to the sums of its k x k block; every
@@ -502,22 +518,33 @@ bool ReadPngReduced(PngReader& r, uint32_t width, uint32_t height, uint32_t k, u
 
 } // namespace
 
+std::shared_ptr<DrawingSurface> DrawingSurface::DecodePng(const Bytes& png) {
+    return DecodePngReduced(png, MaxSide);
+}
+
 std::shared_ptr<DrawingSurface> DrawingSurface::DecodePngReduced(const Bytes& png, int maxSide) {
     if (maxSide < 1)
         Raise(vberr::InvalidCall, "No size to reduce a PNG image to");
     PngReader r(png);
-    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r, PngReader::Fail, PngReader::Warn);
-    r.info = r.png ? png_create_info_struct(r.png) : nullptr;
-    if (!r.info)
-        Raise(vberr::OutOfMemory, "Cannot read PNG data");
     uint32_t w = 0, h = 0;
     bool interlaced = false;
-    if (!ReadPngHeader(r, w, h, interlaced))
-        Raise(vberr::InvalidCall, std::string("Invalid PNG data: ") + r.error);
-    if (w <= uint32_t(maxSide) && h <= uint32_t(maxSide))
-        return DecodePng(png);
+    BeginPng(r, w, h, interlaced);
     if (w > uint32_t(MaxSide) || h > uint32_t(MaxSide) || int64_t(w) * h > MaxDecodedPixels)
         Raise(vberr::InvalidCall, "PNG image too large");
+    if (w <= uint32_t(maxSide) && h <= uint32_t(maxSide)) {
+        auto surf = NewImage(int(w), int(h));
+        cairo_surface_flush(surf->native_);
+        uint8_t* data = cairo_image_surface_get_data(surf->native_);
+        const int stride = cairo_image_surface_get_stride(surf->native_);
+        std::vector<png_bytep> rows(h);
+        for (uint32_t y = 0; y < h; ++y)
+            rows[y] = data + size_t(y) * stride;
+        if (!ReadPngWhole(r, rows.data()))
+            Raise(vberr::InvalidCall, std::string("Invalid PNG data: ") + r.error);
+        Premultiply(data, w, h, stride);
+        cairo_surface_mark_dirty(surf->native_);
+        return surf;
+    }
     // An interlaced picture comes whole only after its last pass.
     if (interlaced)
         Raise(vberr::InvalidCall, "Interlaced PNG image too large to reduce");

@@ -82,6 +82,46 @@ std::string SanitiseUtf8(std::string_view text) {
     return r;
 }
 
+// A zero-width break opportunity after every underscore.
+std::string BreakableAfterUnderscores(const std::string& t) {
+    if (t.find('_') == std::string::npos)
+        return t;
+    std::string out;
+    out.reserve(t.size() + 8);
+    for (char c : t) {
+        out += c;
+        if (c == '_')
+            out += "\u200B";
+    }
+    return out;
+}
+
+void NoInsertedHyphens(PangoLayout* l) {
+    PangoAttrList* attrs = pango_attr_list_copy(pango_layout_get_attributes(l));
+    if (!attrs)
+        attrs = pango_attr_list_new();
+    pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(FALSE));
+    pango_layout_set_attributes(l, attrs);
+    pango_attr_list_unref(attrs);
+}
+
+// The number of lines before the first line that begins inside a word (the line count when none does).
+int LinesBeforeBrokenWord(PangoLayout* l) {
+    int n = 0;
+    const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(l, &n);
+    const char* text = pango_layout_get_text(l);
+    int index = 0;
+    for (GSList* it = pango_layout_get_lines_readonly(l); it; it = it->next, ++index) {
+        auto* line = static_cast<PangoLayoutLine*>(it->data);
+        if (index == 0 || line->is_paragraph_start)
+            continue;
+        const glong at = g_utf8_pointer_to_offset(text, text + line->start_index);
+        if (at < n && !attrs[at].is_line_break)
+            return index;
+    }
+    return index;
+}
+
 } // namespace
 
 // Prepares the layout with the current font, no text width limit.
@@ -187,11 +227,18 @@ TextExtent DrawingContext::DrawTextInBox(double x, double y, double w, double h,
     PangoLayout* l = Layout(cr_, *text_);
     std::string t = SanitiseUtf8(text);
     double avail = std::max(0.0, w - 2 * innerMargin);
+    // Wrapped lines on screen break between words (an underscore joins the words of a name) and never
+    // gain a hyphen the text does not have; the outlines of a text layer keep the engine's breaks.
+    const bool wordBreaks = !singleLine && !asPath;
     if (singleLine) {
         pango_layout_set_single_paragraph_mode(l, TRUE);
     } else {
         pango_layout_set_width(l, int(std::min(avail, 1e6) * PANGO_SCALE));
         pango_layout_set_alignment(l, hAlign == 2 ? PANGO_ALIGN_CENTER : hAlign == 1 ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
+    }
+    if (wordBreaks) {
+        t = BreakableAfterUnderscores(t);
+        NoInsertedHyphens(l);
     }
     pango_layout_set_text(l, t.data(), int(t.size()));
     double tw, th;
@@ -206,10 +253,19 @@ TextExtent DrawingContext::DrawTextInBox(double x, double y, double w, double h,
             pango_layout_set_width(l, int(avail * PANGO_SCALE));
             pango_layout_set_ellipsize(l, PANGO_ELLIPSIZE_END);
             ext.cut = true;
-        } else if (!singleLine && th > h + Slack && pango_layout_get_line_count(l) > 1) {
-            pango_layout_set_height(l, int(std::max(0.0, h) * PANGO_SCALE));
-            pango_layout_set_ellipsize(l, PANGO_ELLIPSIZE_END);
-            ext.cut = true;
+        } else if (!singleLine) {
+            // A word too long for a line ends the text there, in an ellipsis; so does the box's height.
+            if (const int kept = LinesBeforeBrokenWord(l); kept < pango_layout_get_line_count(l)) {
+                pango_layout_set_height(l, -std::max(1, kept));
+                pango_layout_set_ellipsize(l, PANGO_ELLIPSIZE_END);
+                LogicalSize(l, tw, th);
+                ext.cut = true;
+            }
+            if (th > h + Slack && pango_layout_get_line_count(l) > 1) {
+                pango_layout_set_height(l, int(std::max(0.0, h) * PANGO_SCALE));
+                pango_layout_set_ellipsize(l, PANGO_ELLIPSIZE_END);
+                ext.cut = true;
+            }
         }
         if (ext.cut)
             LogicalSize(l, tw, th);
@@ -236,6 +292,7 @@ TextExtent DrawingContext::DrawTextInBox(double x, double y, double w, double h,
         drawn.inkW = double(ink.width) / PANGO_SCALE, drawn.inkH = double(ink.height) / PANGO_SCALE;
         drawn.cut = ext.cut;
         drawn.singleLine = singleLine;
+        drawn.brokenWord = !singleLine && LinesBeforeBrokenWord(l) < pango_layout_get_line_count(l);
         TellFitted(drawn);
     }
     if (asPath) {

@@ -81,194 +81,6 @@ bool MayHaveFilterOrMask(const Bytes& data) {
     return false;
 }
 
-// ---- entity expansion ----
-
-constexpr size_t kUnbounded = SIZE_MAX;
-
-size_t SaturatingAdd(size_t a, size_t b) { return a > kUnbounded - b ? kUnbounded : a + b; }
-
-bool IsNameChar(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == ':' || c == '-' || c == '.' ||
-           static_cast<unsigned char>(c) >= 0x80;
-}
-
-// The internal DTD's entities and what their references add, read from the text without an XML parser. It
-// errs on the large side: every reference counts, wherever it stands.
-class EntityScan {
-public:
-    explicit EntityScan(std::string_view text) : t_(text) {}
-
-    size_t Expansion() {
-        size_t at = DoctypeStart();
-        if (at == t_.npos)
-            return 0;
-        at = SubsetStart(at + 9);
-        if (at == t_.npos)
-            return 0;
-        const size_t subsetStart = at;
-        at = ReadSubset(at);
-        if (unbounded_)
-            return kUnbounded;
-        const std::string_view subset = t_.substr(subsetStart, std::min(at, t_.size()) - subsetStart);
-        for (std::string_view name : parameters_)
-            if (subset.find("%" + std::string(name) + ";") != subset.npos)
-                return kUnbounded;
-        return at >= t_.size() ? 0 : References(t_.substr(at), 0);
-    }
-
-private:
-    struct Entity {
-        std::string_view value;
-        bool external = false;
-        int state = 0; // 0 not measured, 1 being measured, 2 measured
-        size_t size = 0;
-    };
-
-    bool At(size_t i, std::string_view word) const { return t_.compare(i, word.size(), word) == 0; }
-    size_t SkipSpace(size_t i) const {
-        while (i < t_.size() && std::isspace(static_cast<unsigned char>(t_[i])))
-            ++i;
-        return i;
-    }
-    std::string_view Name(size_t& i) const {
-        const size_t start = i;
-        while (i < t_.size() && IsNameChar(t_[i]))
-            ++i;
-        return t_.substr(start, i - start);
-    }
-    // Past the closing quote of the literal that opens at i.
-    size_t PastLiteral(size_t i) const {
-        const size_t close = t_.find(t_[i], i + 1);
-        return close == t_.npos ? t_.size() : close + 1;
-    }
-    // Past the '>' of the declaration at i, quoted literals skipped.
-    size_t PastDeclaration(size_t i) const {
-        while (i < t_.size() && t_[i] != '>')
-            i = (t_[i] == '"' || t_[i] == '\'') ? PastLiteral(i) : i + 1;
-        return std::min(i + 1, t_.size());
-    }
-
-    // Where the prolog's DOCTYPE stands, past comments and processing instructions; npos when the first
-    // element comes first.
-    size_t DoctypeStart() const {
-        for (size_t i = t_.find('<'); i != t_.npos; i = t_.find('<', i)) {
-            if (At(i, "<!DOCTYPE"))
-                return i;
-            size_t end;
-            if (At(i, "<!--"))
-                end = t_.find("-->", i + 4);
-            else if (At(i, "<?"))
-                end = t_.find("?>", i + 2);
-            else
-                return t_.npos;
-            if (end == t_.npos)
-                return t_.npos;
-            i = end + 2;
-        }
-        return t_.npos;
-    }
-
-    // The first position of the internal subset after the DOCTYPE's name and ids; npos when it has none.
-    size_t SubsetStart(size_t i) const {
-        while (i < t_.size()) {
-            if (t_[i] == '"' || t_[i] == '\'')
-                i = PastLiteral(i);
-            else if (t_[i] == '[')
-                return i + 1;
-            else if (t_[i] == '>')
-                return t_.npos;
-            else
-                ++i;
-        }
-        return t_.npos;
-    }
-
-    // Reads the declarations up to the subset's end; gives the position after the DOCTYPE's '>'.
-    size_t ReadSubset(size_t i) {
-        while (i < t_.size() && !unbounded_) {
-            if (At(i, "<!--")) {
-                const size_t end = t_.find("-->", i + 4);
-                i = end == t_.npos ? t_.size() : end + 3;
-            } else if (At(i, "<?")) {
-                const size_t end = t_.find("?>", i + 2);
-                i = end == t_.npos ? t_.size() : end + 2;
-            } else if (At(i, "<!ENTITY")) {
-                i = ReadEntity(i + 8);
-            } else if (At(i, "<!")) {
-                const size_t end = PastDeclaration(i);
-                // Attribute defaults are copied into every element that takes them.
-                if (At(i, "<!ATTLIST") && References(t_.substr(i, end - i), 0) != 0)
-                    unbounded_ = true;
-                i = end;
-            } else if (t_[i] == '%') {
-                unbounded_ = true; // a parameter entity between declarations: declarations of unknown size
-            } else if (t_[i] == ']') {
-                const size_t close = t_.find('>', i);
-                return close == t_.npos ? t_.size() : close + 1;
-            } else {
-                ++i;
-            }
-        }
-        return t_.size();
-    }
-
-    size_t ReadEntity(size_t i) {
-        i = SkipSpace(i);
-        const bool parameter = i < t_.size() && t_[i] == '%';
-        if (parameter)
-            i = SkipSpace(i + 1);
-        const std::string_view name = Name(i);
-        i = SkipSpace(i);
-        Entity entity;
-        if (i < t_.size() && (t_[i] == '"' || t_[i] == '\'')) {
-            const size_t end = PastLiteral(i);
-            entity.value = t_.substr(i + 1, end - i - 2);
-        } else {
-            entity.external = true;
-        }
-        if (parameter)
-            parameters_.push_back(name);
-        else if (!name.empty())
-            general_.emplace(name, entity); // the first declaration of a name holds
-        return PastDeclaration(i);
-    }
-
-    // What the references in the text add when expanded.
-    size_t References(std::string_view text, int depth) {
-        size_t total = 0;
-        for (size_t at = text.find('&'); at != text.npos && total != kUnbounded; at = text.find('&', at + 1)) {
-            size_t i = at + 1;
-            const size_t start = i;
-            while (i < text.size() && IsNameChar(text[i]))
-                ++i;
-            if (i == start || i >= text.size() || text[i] != ';')
-                continue;
-            const auto found = general_.find(text.substr(start, i - start));
-            if (found != general_.end())
-                total = SaturatingAdd(total, Size(found->second, depth));
-        }
-        return total;
-    }
-
-    size_t Size(Entity& e, int depth) {
-        if (e.state == 2)
-            return e.size;
-        // Nesting this deep, or an entity inside itself, has no size worth parsing.
-        if (e.external || e.state == 1 || depth > 32)
-            return kUnbounded;
-        e.state = 1;
-        const size_t inner = References(e.value, depth + 1);
-        e.size = SaturatingAdd(e.value.size(), inner);
-        e.state = 2;
-        return e.size;
-    }
-
-    std::string_view t_;
-    std::unordered_map<std::string_view, Entity> general_;
-    std::vector<std::string_view> parameters_;
-    bool unbounded_ = false;
-};
-
 bool IsTurned(const cairo_matrix_t& m) { return !((m.xy == 0 && m.yx == 0) || (m.xx == 0 && m.yy == 0)); }
 
 } // namespace
@@ -371,20 +183,6 @@ Bytes SvgRenderer::Gunzip(const Bytes& in, size_t limit) {
     return out;
 }
 
-size_t SvgRenderer::EntityExpansion(const Bytes& document) {
-    std::string_view text(reinterpret_cast<const char*>(document.data()), document.size());
-    // Text in UTF-16 or UTF-32 reads as its ASCII once the zero bytes are gone.
-    std::string narrowed;
-    if (text.find('\0') != text.npos) {
-        narrowed.reserve(text.size());
-        for (char c : text)
-            if (c != '\0')
-                narrowed.push_back(c);
-        text = narrowed;
-    }
-    return EntityScan(text).Expansion();
-}
-
 std::string SvgRenderer::Refusal(const Bytes& bytes, size_t maxBytes) {
     const std::string limit = std::to_string(maxBytes >> 20) + " MiB";
     if (bytes.size() > maxBytes)
@@ -395,9 +193,7 @@ std::string SvgRenderer::Refusal(const Bytes& bytes, size_t maxBytes) {
     } catch (const VbError&) {
         return "the drawing is broken or inflates beyond " + limit;
     }
-    if (EntityExpansion(text) > MaxEntityBytes)
-        return "the drawing's entities expand beyond " + std::to_string(MaxEntityBytes >> 20) + " MiB";
-    return {};
+    return TextRefusal(text);
 }
 
 void SvgRenderer::ParseSvg(std::string_view text) { ParseSvg(Bytes(text.begin(), text.end())); }
@@ -415,9 +211,10 @@ Bytes CheckedText(const Bytes& input) {
 } // namespace
 
 std::shared_ptr<SvgRenderer::Doc> SvgRenderer::NewDoc(Bytes data, uint64_t hash) {
-    // librsvg expands entities as it reads: a few kilobytes can stand for gigabytes.
-    if (EntityExpansion(data) > MaxEntityBytes)
-        Raise(vberr::InvalidCall, "SVG entities expand too far");
+    // librsvg expands entities as it reads (a few kilobytes can stand for gigabytes), and its time grows with
+    // the square of a text's length.
+    if (const std::string why = TextRefusal(data); !why.empty())
+        Raise(vberr::InvalidCall, "SVG refused: " + why);
     auto doc = std::make_shared<Doc>();
     doc->bytes = std::move(data);
     doc->hash = hash;
@@ -552,6 +349,12 @@ void SvgRenderer::RenderSvg(DrawingContext& cc, double x, double y, double w, do
     RsvgHandle* handle = doc_->Handle(cairo_get_antialias(cr) == CAIRO_ANTIALIAS_NONE);
     if (!handle)
         return;
+    if (cc.fitTexts_) {
+        FittedPaint drawn;
+        drawn.kind = FittedPaint::Picture;
+        drawn.x = x, drawn.y = y, drawn.w = w, drawn.h = h;
+        cc.TellFitted(drawn);
+    }
     cairo_path_t* keep = cairo_copy_path(cr);
     cairo_new_path(cr);
     cairo_save(cr);

@@ -61,9 +61,24 @@ public:
     // entity, a parameter entity in use, an entity in an attribute default. Takes the document as text (not
     // gzip); a document without an internal DTD costs one search.
     static size_t EntityExpansion(const Bytes& document);
-    // Why the plain or gzip bytes are no document of at most maxBytes (inflated) whose entities stay within
-    // MaxEntityBytes; empty when they are one. Nothing is parsed.
+    // What drawing a document costs, counted from its parsed tree before the reader sees it: the characters
+    // of its text and its path points, each reused piece (a use, a clip path, a marker at every point, ...)
+    // counted again, entity references as what they add. Drawing time grows with the square of a text's
+    // length (1,000 characters: 0.15 s; 20,000: half a minute) and with the points.
+    struct Workload {
+        size_t textChars = 0;
+        size_t pathPoints = 0;
+    };
+    static Workload MeasureWorkload(const Bytes& document);
+    // ParseSvg refuses a document that costs more. The points leave room for the program's own drawings:
+    // traced outlines of up to 100,000 steps, grown once, and 1,000 characters of text drawn as glyphs.
+    static constexpr size_t MaxTextChars = 1000;
+    static constexpr size_t MaxPathPoints = 250000;
+    // Why the plain or gzip bytes are no document of at most maxBytes (inflated) within MaxEntityBytes,
+    // MaxTextChars and MaxPathPoints; empty when they are one. Not drawn.
     static std::string Refusal(const Bytes& bytes, size_t maxBytes);
+    // The same for a document as text (not gzip), of any size.
+    static std::string TextRefusal(const Bytes& document);
 
     struct Doc; // a parsed document, shared through the cache
 

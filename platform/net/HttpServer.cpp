@@ -1,6 +1,7 @@
 #include "platform/net/HttpServer.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "platform/core/VbError.h"
 #include "platform/core/VbText.h"
@@ -25,9 +27,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A refused caller that sends its body without waiting for "100 Continue" has it read and dropped, so
-// that it gets its answer rather than a reset; one that takes longer than this is cut off.
+// A refused caller may send its body all the same: it is read and dropped, since closing on unread bytes
+// resets the connection, and a reset can destroy the answer before the caller read it. One that takes
+// longer than this is cut off.
 constexpr auto kDrainTime = std::chrono::seconds(2);
+// Read from one drained connection per round of the watchdog (ten rounds a second).
+constexpr size_t kDrainBytesPerRound = size_t(4) << 20;
 
 // One connection as the watchdog sees it; phases change on the connection's thread.
 struct Connection {
@@ -38,6 +43,7 @@ struct Connection {
     std::atomic<int> phase{Headers};
     std::atomic<int64_t> since{0};   // Clock ticks: start of the phase
     std::atomic<size_t> received{0}; // body bytes so far
+    std::atomic<bool> bodyUnread{false}; // answered before its body was read: drained before it closes
     bool closing = false;            // the watchdog shut it down (under the connection list's lock)
     void Enter(Phase p) {
         received = 0;
@@ -49,7 +55,7 @@ struct Connection {
 struct RequestState {
     HttpServerRequest request;
     bool rejected = false;
-    std::optional<HttpServerResponse> refusal; // queued once the body sent along is read
+    std::optional<HttpServerResponse> refusal; // found while the body came in: queued at its end
     std::atomic<unsigned>* active = nullptr; // counts this request while set
     MemoryBudget::Lease memory;
     ~RequestState() {
@@ -63,10 +69,15 @@ MHD_Result CollectHeader(void* cls, MHD_ValueKind, const char* key, const char* 
     return MHD_YES;
 }
 
-MHD_Result Queue(MHD_Connection* connection, const HttpServerResponse& r) {
-    MHD_Response* resp = MHD_create_response_from_buffer(r.body.size(), const_cast<uint8_t*>(r.body.data()),
-                                                         MHD_RESPMEM_MUST_COPY);
-    if (!resp) return MHD_NO;
+// The body goes out as it is, without a copy, and is freed once sent.
+MHD_Result Queue(MHD_Connection* connection, HttpServerResponse&& r) {
+    auto* body = new Bytes(std::move(r.body));
+    MHD_Response* resp = MHD_create_response_from_buffer_with_free_callback_cls(
+        body->size(), body->data(), [](void* b) { delete static_cast<Bytes*>(b); }, body);
+    if (!resp) {
+        delete body;
+        return MHD_NO;
+    }
     for (auto& [k, v] : r.headers) MHD_add_response_header(resp, k.c_str(), v.c_str());
     MHD_Result ok = MHD_queue_response(connection, static_cast<unsigned>(r.status), resp);
     MHD_destroy_response(resp);
@@ -85,7 +96,12 @@ HttpServerResponse StatusResponse(int status) {
 MHD_Result QueueStatus(MHD_Connection* connection, int status) {
     HttpServerResponse r = StatusResponse(status);
     r.AddHeader("Connection", "close");
-    return Queue(connection, r);
+    return Queue(connection, std::move(r));
+}
+
+bool MayHaveBody(const HttpServerRequest& request) {
+    std::string length = request.Header("Content-Length");
+    return !request.Header("Transfer-Encoding").empty() || (!length.empty() && length != "0");
 }
 
 } // namespace
@@ -115,6 +131,12 @@ struct HttpServer::Impl {
 
     std::mutex connectionsMutex;
     std::set<Connection*> connections;
+    struct Drained {
+        int fd;
+        Clock::time_point end;
+    };
+    std::mutex drainingMutex;
+    std::vector<Drained> draining;
     std::thread watchdog;
     std::mutex stopMutex;
     std::condition_variable stopSignal;
@@ -140,6 +162,7 @@ struct HttpServer::Impl {
         } else {
             // The socket is still open here, so the watchdog never shuts down a reused descriptor.
             auto* conn = static_cast<Connection*>(*socketContext);
+            if (conn->bodyUnread && !conn->closing) self->KeepDraining(conn->fd);
             self->connections.erase(conn);
             delete conn;
             *socketContext = nullptr;
@@ -187,6 +210,42 @@ struct HttpServer::Impl {
         return true;
     }
 
+    // As a connection closes whose caller was answered before its body was read: the socket stays open
+    // on a descriptor of its own, and the watchdog reads and drops what the caller still sends until it
+    // stops or kDrainTime has passed (a connection held longer is closed).
+    void KeepDraining(int fd) {
+        std::lock_guard lock(drainingMutex);
+        if (fd < 0 || draining.size() >= settings.maxOpenConnections) return;
+        const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (own < 0) return;
+        ::shutdown(own, SHUT_WR);
+        draining.push_back({own, Clock::now() + kDrainTime});
+    }
+    // One round of draining; false when the descriptor is done with.
+    static bool DrainSome(int fd) {
+        uint8_t sink[16 << 10];
+        for (size_t read = 0; read < kDrainBytesPerRound;) {
+            const ssize_t n = ::recv(fd, sink, sizeof sink, MSG_DONTWAIT);
+            if (n > 0) read += static_cast<size_t>(n);
+            else return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+        }
+        return true;
+    }
+    void DrainAll(Clock::time_point now) {
+        std::vector<Drained> round;
+        {
+            std::lock_guard lock(drainingMutex);
+            round.swap(draining);
+        }
+        std::erase_if(round, [&](const Drained& d) {
+            if (now < d.end && DrainSome(d.fd)) return false;
+            ::close(d.fd);
+            return true;
+        });
+        std::lock_guard lock(drainingMutex);
+        draining.insert(draining.end(), round.begin(), round.end());
+    }
+
     // Closes connections whose headers or body arrive too slowly (they would hold a slot for ever).
     void Watch() {
         using namespace std::chrono;
@@ -194,6 +253,7 @@ struct HttpServer::Impl {
         while (!stopSignal.wait_for(stop, milliseconds(100), [this] { return stopping; })) {
             auto now = Clock::now();
             auto headerLimit = seconds(settings.headerTimeoutSec);
+            DrainAll(now);
             std::lock_guard lock(connectionsMutex);
             for (Connection* c : connections) {
                 if (c->closing || c->fd < 0) continue;
@@ -234,11 +294,9 @@ struct HttpServer::Impl {
             *uploadSize = 0;
             if (state->rejected) return MHD_YES; // dropped; the watchdog bounds how long this goes on
             auto& body = state->request.body;
-            // A body without a length is checked as it grows; past a limit the connection ends.
-            if (body.size() + n > self->settings.maxRequestBytes) return MHD_NO;
-            if (self->settings.memory && body.size() + n > state->memory.Bytes() &&
-                !state->memory.Grow(body.size() + n - state->memory.Bytes()))
-                return MHD_NO;
+            // A body without a length is checked as it grows.
+            if (body.size() + n > self->settings.maxRequestBytes) return self->RefuseLate(*state, conn, 413);
+            if (!self->MakeRoom(*state, body.size() + n)) return self->RefuseLate(*state, conn, 503);
             body.insert(body.end(), uploadData, uploadData + n);
             if (conn) conn->received += n;
             return MHD_YES;
@@ -247,7 +305,7 @@ struct HttpServer::Impl {
             if (!state->refusal) return MHD_YES; // answered already
             HttpServerResponse refusal = std::move(*state->refusal);
             state->refusal.reset();
-            return Queue(connection, refusal);
+            return Queue(connection, std::move(refusal));
         }
         if (conn) conn->Enter(Connection::Busy);
         state->request.cookies = ParseCookieHeader(state->request.Header("Cookie"));
@@ -257,27 +315,61 @@ struct HttpServer::Impl {
         } catch (...) {
             return QueueStatus(connection, 500);
         }
-        return Queue(connection, response);
+        // From here the request's share of the memory is what it still holds, the answer included, until
+        // the answer has gone out (the budget may not have room for a larger answer: it goes all the same).
+        if (self->settings.memory) {
+            const size_t held = state->request.body.capacity() + response.body.size();
+            if (held > state->memory.Bytes()) state->memory.Grow(held - state->memory.Bytes());
+            else state->memory.Shrink(state->memory.Bytes() - held);
+        }
+        return Queue(connection, std::move(response));
+    }
+
+    // Room for `size` body bytes, counted before it is made; a buffer that grows holds its old and its
+    // new storage at once while it moves.
+    bool MakeRoom(RequestState& state, size_t size) {
+        auto& body = state.request.body;
+        if (!settings.memory || size <= body.capacity()) return true;
+        const size_t old = body.capacity();
+        const size_t grown = std::min(settings.maxRequestBytes, std::max(size, old * 2));
+        if (!state.memory.Grow(grown)) return false;
+        body.reserve(grown);
+        state.memory.Shrink(old);
+        return true;
+    }
+
+    void LeaveSlot(RequestState& state) {
+        if (!state.active) return;
+        --active;
+        state.active = nullptr;
+    }
+
+    // A refusal found while the body comes in: the server answers a request only once it is read, so the
+    // rest is read and dropped (the watchdog bounds how long) and the answer goes out at its end.
+    MHD_Result RefuseLate(RequestState& state, Connection* conn, int status) {
+        state.rejected = true;
+        LeaveSlot(state);
+        Bytes().swap(state.request.body);
+        state.memory.Release();
+        HttpServerResponse r = StatusResponse(status);
+        r.AddHeader("Connection", "close");
+        state.refusal = std::move(r);
+        if (conn) conn->Enter(Connection::Draining);
+        return MHD_YES;
     }
 
     // The headers are in: the request is counted, checked and given its memory before any body is read.
     MHD_Result Admit(MHD_Connection* connection, RequestState& state, Connection* conn) {
         if (conn) conn->Enter(Connection::Busy);
-        // A refused request holds no slot and no memory. A caller waiting for "100 Continue" gets the
-        // answer at once and never sends its body; another sends it anyway, and closing on it would reset
-        // the connection before the answer is read: the body is read and dropped first.
+        // A refused request holds no slot and no memory, and is answered at once, before any of its body
+        // is read: a caller that waits for "100 Continue" never sends it, and one that sends it all the
+        // same has it drained as the connection closes.
         auto refuseWith = [&](HttpServerResponse r) {
             state.rejected = true;
-            if (state.active) {
-                --active;
-                state.active = nullptr;
-            }
+            LeaveSlot(state);
             r.AddHeader("Connection", "close");
-            if (EqualsNoCase(TrimChars(state.request.Header("Expect"), kSpaceAndTab), "100-continue"))
-                return Queue(connection, r);
-            state.refusal = std::move(r);
-            if (conn) conn->Enter(Connection::Draining);
-            return MHD_YES;
+            if (conn && MayHaveBody(state.request)) conn->bodyUnread = true;
+            return Queue(connection, std::move(r));
         };
         auto refuse = [&](int status) { return refuseWith(StatusResponse(status)); };
         if (conn && conn->overflow) return refuse(503);
@@ -375,6 +467,7 @@ void HttpServer::Stop() {
     if (impl_->watchdog.joinable()) impl_->watchdog.join();
     MHD_stop_daemon(impl_->daemon);
     impl_->daemon = nullptr;
+    impl_->DrainAll(Clock::time_point::max());
 }
 
 

@@ -1,8 +1,8 @@
 #pragma once
 // HTTP page host: serves requests on a listening socket and hands each complete request to a handler.
 // Outside callers are bounded: slow headers and bodies time out, requests above the limit get 503, a
-// request can be refused at its headers before its body is read, and bodies take their size from a
-// memory budget.
+// request can be refused at its headers before its body is read, and bodies and answers take their size
+// from a memory budget. Every refusal is answered, never a closed connection alone.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -48,7 +48,8 @@ struct HttpServerSettings {
                                                   // the connection opened or its last answer went out
     size_t minBodyBytesPerSec = 16 << 10;         // after headerTimeoutSec of grace, a body must arrive at this
                                                   // average rate; a slower connection is closed
-    std::shared_ptr<MemoryBudget> memory;         // bodies being read take their size from it (full: 503)
+    std::shared_ptr<MemoryBudget> memory;         // bodies being read take their size from it (full: 503),
+                                                  // and so do answers while they go out
 };
 
 // Parses a Cookie header value: "a=1; b=2". Tokens without "=" (cookie attributes) are ignored.
@@ -60,8 +61,8 @@ public:
     // escaping it gives status 500. It may take the request's body.
     using Handler = std::function<void(HttpServerRequest&, HttpServerResponse&)>;
     // Runs when the headers of a request are in, before any of its body is read (and before "100
-    // Continue"): false refuses the request with the response it filled, and the body is never read.
-    // The request has no body and no cookies yet.
+    // Continue"): false refuses the request with the response it filled, sent at once; a body the
+    // caller sends all the same is read and dropped. The request has no body and no cookies yet.
     using Admission = std::function<bool(const HttpServerRequest&, HttpServerResponse&)>;
 
     HttpServer(HttpServerSettings settings, Handler handler, Admission admission = nullptr);

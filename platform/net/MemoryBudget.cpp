@@ -12,7 +12,10 @@ bool MemoryBudget::TryTake(size_t bytes) {
     return true;
 }
 
-void MemoryBudget::Give(size_t bytes) { used_.fetch_sub(bytes); }
+void MemoryBudget::Give(size_t bytes) {
+    used_.fetch_sub(bytes);
+    given_.fetch_add(bytes);
+}
 
 MemoryBudget::Lease& MemoryBudget::Lease::operator=(Lease&& o) noexcept {
     if (this != &o) {
@@ -28,6 +31,12 @@ bool MemoryBudget::Lease::Grow(size_t more) {
     if (!budget_ || !budget_->TryTake(more)) return false;
     bytes_ += more;
     return true;
+}
+
+void MemoryBudget::Lease::Shrink(size_t less) {
+    less = less < bytes_ ? less : bytes_;
+    if (budget_ && less) budget_->Give(less);
+    bytes_ -= less;
 }
 
 void MemoryBudget::Lease::Release() {

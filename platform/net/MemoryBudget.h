@@ -23,6 +23,8 @@ public:
         ~Lease() { Release(); }
         // Takes `more` bytes in addition; false (and nothing taken) when the budget has no room.
         bool Grow(size_t more);
+        // Gives `less` of its bytes back (at most all of them).
+        void Shrink(size_t less);
         void Release();
         size_t Bytes() const { return bytes_; }
 
@@ -44,11 +46,13 @@ public:
     size_t Capacity() const { return capacity_; }
     size_t InUse() const { return used_.load(); }
     size_t Peak() const { return peak_.load(); } // the most ever in use at once
+    size_t GivenBack() const { return given_.load(); } // all that was ever given back
 
 private:
     const size_t capacity_;
     std::atomic<size_t> used_{0};
     std::atomic<size_t> peak_{0};
+    std::atomic<size_t> given_{0};
 };
 
 } // namespace pv

@@ -167,6 +167,13 @@ void PushBytes(lua_State* L, Bytes data) {
     luaL_setmetatable(L, kBytesMeta);
 }
 
+// A value no longer needed where it came from (a call's result, an argument handed back): its bytes move
+// into the script's value instead of being copied.
+void PushVariant(lua_State* L, Variant&& v) {
+    if (v.IsBytes()) PushBytes(L, std::move(v.AsBytes()));
+    else PushVariant(L, std::as_const(v));
+}
+
 void PushVariant(lua_State* L, const Variant& v, int depth) {
     luaL_checkstack(L, 3, nullptr);
     switch (v.Type()) {
@@ -274,8 +281,8 @@ int MemberCall(lua_State* L) {
         std::shared_ptr<DispatchObject> keep = box->object;
         Variant result = keep->Invoke(name, CallKind::Method, args);
         luaL_checkstack(L, static_cast<int>(args.size()) + 2, "too many results");
-        PushVariant(L, result);
-        for (auto& a : args) PushVariant(L, a);
+        PushVariant(L, std::move(result));
+        for (auto& a : args) PushVariant(L, std::move(a));
         return 1 + static_cast<int>(args.size());
     });
 }
@@ -298,7 +305,7 @@ int ObjectIndex(lua_State* L) {
         }
         std::shared_ptr<DispatchObject> keep = box.object;
         Variant value = keep->Invoke(name, CallKind::PropertyGet, {});
-        PushVariant(L, value);
+        PushVariant(L, std::move(value));
         return 1;
     });
 }

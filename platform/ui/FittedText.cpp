@@ -26,6 +26,7 @@ void FittedPaintSeen(DrawingContext& cc, const FittedPaint& d) {
     if (!recording) return;
     PaintedItem item;
     item.picture = d.kind == FittedPaint::Picture;
+    item.line = d.kind == FittedPaint::Line;
     item.widget = painting->widget.shared_from_this();
     item.window = paintedWindow;
     item.text = std::string(d.text);
@@ -37,6 +38,7 @@ void FittedPaintSeen(DrawingContext& cc, const FittedPaint& d) {
     item.fullHeight = d.fullHeight;
     item.cut = d.cut;
     item.singleLine = d.singleLine;
+    item.brokenWord = d.brokenWord;
     recording->Add(std::move(item));
 }
 

@@ -16,6 +16,7 @@ class WidgetCore;
 // A text drawn in a box, or a picture, by a widget's paint; rectangles in client pixels of the window.
 struct PaintedItem {
     bool picture = false;
+    bool line = false; // a line segment; its room is where the stroke lies
     std::weak_ptr<WidgetCore> widget;
     const FormWindow* window = nullptr; // the top-level window painted
     std::string text;
@@ -26,6 +27,7 @@ struct PaintedItem {
     double fullWidth = 0, fullHeight = 0; // the text's own extent, uncut
     bool cut = false;
     bool singleLine = true;
+    bool brokenWord = false; // a wrapped line ends inside a word
 };
 
 // Collects what the widgets' paints draw while it exists; one at a time.

@@ -184,6 +184,8 @@ void FormWindow::Show(int modal, const std::shared_ptr<FormWindow>& owner, bool)
         if (o && o->native_) native_->SetOwner(o->native_.get());
     }
     if (!visible_) {
+        // A tip belongs to what the pointer is over; a window that opens goes over it.
+        if (!host_) e.QuietTip();
         visible_ = true;
         showSerial_ = e.NextShowSerial();
         if (native_) native_->Show(true);

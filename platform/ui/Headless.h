@@ -76,6 +76,12 @@ std::shared_ptr<DrawingSurface> Capture(FormWindow& form);
 Bytes Screenshot(FormWindow& form);
 void SaveScreenshot(FormWindow& form, const std::string& path);
 uint64_t PaintCount(FormWindow& form);
+// The tool tip shown now and the window it is drawn on (none: no window, empty text).
+struct ShownTip {
+    const FormWindow* form = nullptr;
+    std::string text;
+};
+ShownTip ToolTip();
 
 } // namespace headless
 } // namespace pv

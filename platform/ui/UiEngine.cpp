@@ -58,6 +58,7 @@ void Engine::SetBackend(std::unique_ptr<Backend> b, bool force) {
     moving.reset();
     drag = Drag{};
     tip = Tip{};
+    tipQuietOver.reset();
     buttonsHeld = 0;
     backend_ = std::move(b);
 }
@@ -509,11 +510,18 @@ void UpdateCursor() {
     FormAccess::Native(*top)->SetCursor(id == 0 ? 32512 : id, img.get());
 }
 
+void Engine::QuietTip() {
+    if (tip.visible && tip.form) tip.form->Refresh();
+    tip = Tip{};
+    tipQuietOver = hover;
+}
+
 void Engine::UpdateTip() {
     auto h = hover.lock();
     int64_t now = Now();
     std::string text;
-    if (h && !buttonsHeld && !drag.active && Attached(h)) {
+    if (tipQuietOver.lock() != h) tipQuietOver.reset();
+    if (h && !buttonsHeld && !drag.active && Attached(h) && tipQuietOver.expired()) {
         double ox = 0, oy = 0;
         if (FormWindow* top = TopLevelOf(FormOf(*h))) top->ClientScreenOrigin(ox, oy);
         text = TipTextAt(*h, mouseScreenX - ox, mouseScreenY - oy);
@@ -564,7 +572,8 @@ void Engine::Dispatch(const InputEvent& ev) {
         top->Refresh();
         return;
     case InputEvent::Close:
-        if (!InputBlocked(top)) FormAccess::DoUnload(*top, 0);
+        // A disabled window is busy: it is not closed under its work.
+        if (!InputBlocked(top) && top->Enabled()) FormAccess::DoUnload(*top, 0);
         return;
     case InputEvent::FocusGained:
         SetActive(top);

@@ -138,6 +138,9 @@ public:
         double x = 0, y = 0; // form pixels
         FormWindow* form = nullptr;
     } tip;
+    // No tip over this widget until the pointer has moved to another one (a window opened over it).
+    std::weak_ptr<WidgetCore> tipQuietOver;
+    void QuietTip();
 
     std::shared_ptr<cTheme> theme;
     int handlerDepth = 0;

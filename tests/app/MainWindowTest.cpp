@@ -15,6 +15,7 @@
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/FittedText.h"
 #include "platform/ui/FormView.h"
+#include "platform/ui/FormWindow.h"
 #include "platform/widgets/cwButton.h"
 
 using namespace pv;
@@ -374,5 +375,36 @@ TEST_F(MainFixture, TheVersionStandsBesideTheProductNameAtEveryScale) {
         EXPECT_FALSE(version->cut);
         EXPECT_LT(product->drawn.x1, version->drawn.x0);
         EXPECT_GE(version->drawn.x0 - product->drawn.x1, 4 * zoom);
+    }
+}
+
+// The accent line under the selected tab lies below its caption's glyphs, in the main tab bars (32 high)
+// and in the colour dialogs' bars (30 high), at every scale.
+TEST_F(MainFixture, TheSelectedTabsLineRunsBelowItsCaption) {
+    auto dialog = FormFactory::CreateForm(0, "", true, 400, 200, false);
+    auto colourTab = std::make_shared<cwTabItem>();
+    colourTab->Selected = true;
+    const int width = colourTab->SetCaption(LanguageText("Color").Text + " g");
+    dialog->Widgets().Add(colourTab, "ColourTab", 10, 10, width, 30);
+    dialog->Show();
+    for (double zoom : {1.0, 1.25, 2.0}) {
+        SCOPED_TRACE(zoom);
+        GConfig()->UserZoom(zoom);
+        main->Form_ResizeWithDimensions(main->Form->InnerWidth(), main->Form->InnerHeight());
+        dialog->Root()->ZoomFactor(zoom);
+        for (auto [form, tab] : {std::pair{main->Form.get(), &Tab("IconDesignView", 2).Widget()},
+                                 std::pair{dialog.get(), &colourTab->Widget()}}) {
+            form->Refresh();
+            PaintRecording recording;
+            headless::Capture(*form);
+            const PaintedItem *caption = nullptr, *line = nullptr;
+            for (auto& item : recording.Items()) {
+                if (item.widget.lock().get() != tab) continue;
+                if (item.line) line = &item;
+                else if (!item.picture && !item.text.empty()) caption = &item;
+            }
+            ASSERT_TRUE(caption && line) << tab->Path();
+            EXPECT_GT(line->room.y0, caption->ink.y1) << tab->Path();
+        }
     }
 }

@@ -9,6 +9,7 @@
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/FormWindow.h"
 #include "platform/ui/Headless.h"
+#include "platform/ui/VirtualKeys.h"
 #include "platform/widgets/cwButton.h"
 #include "platform/widgets/cwLabel.h"
 #include "widgets/cwMsgBox.h"
@@ -82,6 +83,31 @@ TEST(ShowMsgBox, ResultsOfEveryButton) {
         EXPECT_EQ(ShowMsgBox("Title", "Message", c.style, "", c.useForAll), c.expected);
         EXPECT_EQ(headless::PendingModalActions(), 0);
     }
+}
+
+// Escape leaves a box as dialogs are left: Cancel where it has one, else No, else Ok.
+TEST(ShowMsgBox, EscapeAnswersCancelElseNoElseOk) {
+    AppEnv env("escape");
+    env.Open();
+    for (auto [style, expected] : {std::pair{3, 2}, {4, 7}, {0, 1}, {16, 1}}) {
+        SCOPED_TRACE(style);
+        headless::OnModal([](FormWindow& form) { headless::KeyDown(form, vk::Escape); });
+        EXPECT_EQ(ShowMsgBox("Title", "Message", style), expected);
+        EXPECT_EQ(headless::PendingModalActions(), 0);
+    }
+}
+
+// A question asked without a title (the save question) is not a window without a name.
+TEST(ShowMsgBox, AMessageWithoutTitleCarriesTheProgramsName) {
+    AppEnv env("untitled");
+    env.Open();
+    Seen seen;
+    Answer({"btnNo"}, &seen);
+    EXPECT_EQ(ShowMsgBox("", LanguageText("SaveDesign").Text, 4), 7);
+    EXPECT_EQ(seen.caption, "Pellavine Design Studio");
+    Answer({"btnOk"}, &seen);
+    ShowMsgBox("Error", "Message", 0);
+    EXPECT_EQ(seen.caption, "Error");
 }
 
 TEST(ShowMsgBox, TypedFirstLettersAnswerInEveryStyle) {

@@ -66,6 +66,18 @@ TEST_F(BarFixture, ValueStaysInsideMinAndMax) {
     EXPECT_EQ(pb->Caption(), "");
 }
 
+// One form of progress text, at rest as while running: the nearest whole percent, halves to the even
+// one, and "%" without a blank.
+TEST(ProgressText, WholePercentWithoutABlank) {
+    struct Case {
+        double done, count;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, 0, "0%"}, Case{0, 6, "0%"}, Case{1, 6, "17%"}, Case{1, 8, "12%"},
+                          Case{3, 8, "38%"}, Case{2, 3, "67%"}, Case{4, 4, "100%"}})
+        EXPECT_EQ(cwProgressBar::PercentText(c.done, c.count), c.text) << c.done << " of " << c.count;
+}
+
 TEST_F(BarFixture, AnEmptyRangeDrawsAnEmptyBar) {
     pb->Min(0);
     pb->Max(0);

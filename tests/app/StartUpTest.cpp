@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "AppTestEnv.h"
 #include "tests/gfx/GfxTestUtil.h"
@@ -118,6 +119,70 @@ TEST(StartUp, DatabaseFailuresEndWithOneOpenDBError) {
         EXPECT_FALSE(MainWindowShown());
         EXPECT_FALSE(fs::exists(folder.env.dir + "/Database/Resources.db") && !c.resources);
     }
+}
+
+namespace {
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Overwrites the start of the file's last page (its page header) with junk.
+void DamageLastPage(const std::string& path) {
+    const size_t size = fs::file_size(path), page = 4096;
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(std::streamoff(size - page));
+    f.write("\xff\xff\xff\xff\xff\xff\xff\xff", 8);
+}
+
+} // namespace
+
+// A database that is empty, does not open or has a damaged page ends the start with one box that names the
+// file, the cause and what the user can do, before anything writes to it: the file stays as it was.
+TEST(StartUp, DamagedDatabasesAreNamedWithWhatToDoAndStayUnchanged) {
+    struct Case {
+        const char* name;
+        bool main;
+        std::function<void(const std::string&)> damage;
+    };
+    const Case cases[] = {
+        {"an empty main database", true, [](const std::string& path) { std::ofstream(path, std::ios::trunc).close(); }},
+        {"a damaged page in the main database", true, DamageLastPage},
+        {"a resource database of junk", false,
+         [](const std::string& path) { std::ofstream(path, std::ios::trunc) << std::string(8192, 'j'); }},
+        {"a damaged page in the resource database", false, DamageLastPage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartFolder folder;
+        const std::string file = c.main ? folder.MainDatabase() : folder.env.dir + "/Database/Resources.db";
+        c.damage(file);
+        const std::string before = FileBytes(file);
+        const size_t boxesBefore = headless::MessageBoxes().size();
+        EXPECT_FALSE(StartUp());
+        const auto boxes = BoxesSince(boxesBefore);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find("OpenDB-Error"), std::string::npos);
+        EXPECT_NE(boxes[0].find(file), std::string::npos) << boxes[0];
+        EXPECT_NE(boxes[0].find(c.main ? "backup" : "install the program"), std::string::npos) << boxes[0];
+        EXPECT_FALSE(MainWindowShown());
+        EXPECT_EQ(FileBytes(file), before);
+    }
+}
+
+// The temporary files of a backup that a kill ended are gone after the next start; a finished copy stays.
+TEST(StartUp, RemovesTheTemporaryFilesOfKilledBackups) {
+    StartFolder folder;
+    const std::string backups = folder.env.dir + "/Backup";
+    fs::create_directories(backups);
+    for (const char* name : {"Pellavine_202601010101.db.part-Ab12Cd", "Pellavine_202601010101.db.part-Ab12Cd-journal",
+                             "Pellavine_202601010102.db.Xy34Zw", "Pellavine_202601010100.db"})
+        std::ofstream(backups + "/" + name).close();
+    ASSERT_TRUE(StartUp());
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(backups)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"Pellavine_202601010100.db"});
 }
 
 TEST(StartUp, ScriptErrorsShowOneScriptBoxThenOpenDBError) {

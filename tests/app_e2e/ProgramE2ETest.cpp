@@ -258,6 +258,21 @@ void AddAnElementAndSaveTheDesignOnClose(Program& program, int W, double z) {
     cnn.CloseDB();
 }
 
+// Waits for the program's message box whose title matches `title` (xdotool's pattern), takes a picture of
+// the screen and answers the box with Return; false when none came.
+bool AnswerMessageBox(Program& program, const std::string& title, const std::string& shot) {
+    auto shown = [&] {
+        return !Trimmed(Output("xdotool search --onlyvisible --name '" + title + "' 2>/dev/null | tail -1")).empty();
+    };
+    const bool came = WaitFor(shown, 30);
+    EXPECT_TRUE(came) << "no message " << title << ": " << program.Errors();
+    if (!came) return false;
+    Screenshot(shot);
+    Output("xdotool key Return");
+    EXPECT_TRUE(WaitFor([&] { return !shown(); }, 30)) << "the message " << title << " stays";
+    return true;
+}
+
 } // namespace
 
 // Help > Website where xdg-open finds no program for the address (a stand-in that ends as xdg-open
@@ -280,19 +295,7 @@ void HelpSaysWhenNoProgramOpensTheWebsite(Program& program, const Underline& set
         << "no help menu";
     Output("xdotool mousemove " + std::to_string(menu.x + menu.w / 2) + " " +
            std::to_string(int(menu.y + (2 + 2 * 22 + 11) * z)) + " click 1");
-    std::string box;
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            box = Trimmed(Output("xdotool search --onlyvisible --name '^Cannot open$' 2>/dev/null | tail -1"));
-            return !box.empty();
-        },
-        30))
-        << "no message that nothing opens the website: " << program.Errors();
-    if (box.empty()) return;
-    Screenshot("e2e_help_cannot_open.png");
-    Output("xdotool key Return");
-    EXPECT_TRUE(WaitFor([&] { return Trimmed(Output("xdotool search --onlyvisible --name '^Cannot open$'")).empty(); }, 30))
-        << "the message stays";
+    AnswerMessageBox(program, "^Cannot open$", "e2e_help_cannot_open.png");
 }
 
 TEST(ProgramOnX11, StartsMaximisedSelectsIconsAndSwitchesViewsByItsTabs) {
@@ -830,12 +833,13 @@ TEST(ProgramOnX11, ImportsAFolderOfDrawingsIntoANewStyleAndTheme) {
 
     // The dialog: a window of the program 500 units wide, centred on the main window.
     Geometry dialog;
+    std::string dialogWindow;
     ASSERT_TRUE(WaitFor(
         [&] {
             std::stringstream ids(Output("xdotool search --onlyvisible --pid " + std::to_string(program.pid)));
             for (std::string id; std::getline(ids, id);) {
                 const Geometry g = WindowGeometry(id);
-                if (std::abs(g.w - 500 * z) <= 1) return (dialog = g), true;
+                if (std::abs(g.w - 500 * z) <= 1) return (dialog = g), (dialogWindow = id), true;
             }
             return false;
         },
@@ -856,9 +860,6 @@ TEST(ProgramOnX11, ImportsAFolderOfDrawingsIntoANewStyleAndTheme) {
     xdo("mousemove " + in(385, 36) + " click 1 type --delay 40 'Garden Theme'");
     xdo("mousemove " + in(474, 36) + " click 1");
     EXPECT_TRUE(stored("Select count(*) From Themes Where Name = 'Garden Theme'"));
-    // The folder typed into the folder box; the list and the count follow, and Import stores the three.
-    xdo("mousemove " + in(275, 152) + " click 1 key ctrl+a");
-    xdo("type --delay 20 '" + drawings + "'");
     // The dialog on the screen from a unit row down (below the folder box and its caret: the folder
     // list, the buttons and the status line).
     auto dialogShot = [&](const std::string& name, double fromRow = 0) {
@@ -869,14 +870,41 @@ TEST(ProgramOnX11, ImportsAFolderOfDrawingsIntoANewStyleAndTheme) {
     const std::string imported = "Select count(*) From Images Join Styles On Styles.ID = Images.Styles_ID Join Themes On "
                                  "Themes.ID = Images.Themes_ID Where Styles.Name = 'Garden Style' And Themes.Name = "
                                  "'Garden Theme' And Custom = -1";
-    // The program has taken every key when two pictures of the dialog in a row agree.
-    std::string last;
-    auto dialogBytes = [&] {
-        dialogShot("e2e_import_idle.png", 170);
-        std::ifstream in(std::string(PV_BUILD_DIR) + "/e2e_import_idle.png", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+    // A folder typed into the folder box (the list and the count follow); the program has taken every key
+    // when two pictures of the dialog in a row agree.
+    auto chooseFolder = [&](const std::string& path) {
+        // The keys go to the dialog, also after a message box over it has closed.
+        xdo("windowfocus --sync " + dialogWindow);
+        xdo("mousemove " + in(275, 152) + " click 1 key ctrl+a");
+        xdo("type --delay 20 '" + path + "'");
+        std::string last;
+        auto dialogBytes = [&] {
+            dialogShot("e2e_import_idle.png", 170);
+            std::ifstream in(std::string(PV_BUILD_DIR) + "/e2e_import_idle.png", std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        EXPECT_TRUE(WaitFor([&] { return std::exchange(last, dialogBytes()) == last; }, 60));
     };
-    EXPECT_TRUE(WaitFor([&] { return std::exchange(last, dialogBytes()) == last; }, 60));
+
+    // A drawing of 4.6 KB whose entity puts 900 KB of text in a text element (once a quarter of an hour on the
+    // window's thread): the import ends with its one error within seconds and stores nothing.
+    const std::string hostile = folder.dir + "/hostile";
+    fs::create_directories(hostile);
+    {
+        std::string refs;
+        for (int i = 0; i < 900; ++i) refs += "&e;";
+        std::ofstream(hostile + "/words.svg") << "<!DOCTYPE svg [<!ENTITY e \"" << std::string(1000, 'w') << "\">]>"
+                                              << svg("<text y=\"50\">" + refs + "</text>");
+    }
+    chooseFolder(hostile);
+    xdo("mousemove " + in(250, 480) + " click 1");
+    const auto clicked = std::chrono::steady_clock::now();
+    EXPECT_TRUE(AnswerMessageBox(program, "^Error$", "e2e_import_refused.png"));
+    EXPECT_LT(std::chrono::steady_clock::now() - clicked, std::chrono::seconds(20));
+    EXPECT_EQ(count(imported), 0);
+
+    // The folder of the three drawings; Import stores them.
+    chooseFolder(drawings);
     xdo("mousemove " + in(250, 480) + " click 1");
     EXPECT_TRUE(WaitFor([&] { return count(imported) > 0; }, 60)) << "nothing imported";
     EXPECT_EQ(count(imported), 3);

@@ -423,6 +423,24 @@ TEST(Compression, NothingIsAllocatedBeyondTheExactResult) {
     }
 }
 
+// Frames that ask for a window beyond the fast form's pieces (memory the measuring pass would hold
+// uncounted) are refused before anything is asked for; empty frames that state their size need no
+// measuring however many they are.
+TEST(Compression, WideWindowsAreRefusedAndEmptyFramesCostNothing) {
+    auto repeated = [](const Bytes& frame) {
+        Bytes body;
+        for (int i = 0; i < 20000; ++i) body.insert(body.end(), frame.begin(), frame.end());
+        return body;
+    };
+    std::vector<size_t> asked;
+    auto check = [&](size_t n) { asked.push_back(n); };
+    const Bytes wide = repeated({0x28, 0xB5, 0x2F, 0xFD, 0x00, 0x68, 0x01, 0x00, 0x00}); // empty, 8 MiB window
+    EXPECT_EQ(ErrorNumberOf([&] { CryptService::DecompressBytes(wide, SIZE_MAX, check); }), vberr::InvalidCall);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(CryptService::DecompressBytes(repeated(CryptService::CompressBytesFast({})), SIZE_MAX, check).empty());
+    EXPECT_EQ(asked, std::vector<size_t>{0});
+}
+
 TEST(TextBytes, Utf16LittleEndianForm) {
     EXPECT_EQ(CryptService::TextToUtf16("Aä日😀"),
               (Bytes{0x41, 0x00, 0xE4, 0x00, 0xE5, 0x65, 0x3D, 0xD8, 0x00, 0xDE}));

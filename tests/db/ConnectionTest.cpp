@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 
@@ -128,36 +131,97 @@ TEST_F(Connection, BackupCopiesTheOpenDatabase) {
     EXPECT_EQ(CatchVb([&] { closed->BackupTo(target); }).Number(), dberr::NotOpen);
 }
 
-TEST_F(Connection, AFailedBackupLeavesNothingBehind) {
-    auto c = MakeDb("main.db", "pw");
-    ASSERT_TRUE(c->ExecuteSql("Insert Into Images (Name, SVG) With Recursive n(i) As (Select 1 Union All Select i + 1 "
-                              "From n Where i < 2000) Select 'x', randomblob(500) From n"));
-    const auto folder = dir / "backup";
-    std::filesystem::create_directories(folder);
-    // The empty file an existence check leaves when it attaches the name.
-    std::ofstream(folder / "Pellavine_202703031405.db").close();
-    // A child process whose files may not grow past 64 KiB: the copy fails midway.
+// A database of about a megabyte, copied by a child process whose files may not grow past 64 KiB: the
+// copy fails midway, with an error when the child ignores the signal of the limit, else killed by it.
+// The child's wait status.
+int BackUpUnderASizeLimit(SqliteConnection& c, const std::filesystem::path& target, bool killed) {
+    EXPECT_TRUE(c.ExecuteSql("Insert Into Images (Name, SVG) With Recursive n(i) As (Select 1 Union All Select i + 1 "
+                             "From n Where i < 2000) Select 'x', randomblob(500) From n"));
     const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
     if (pid == 0) {
-        signal(SIGXFSZ, SIG_IGN);
+        if (!killed) signal(SIGXFSZ, SIG_IGN);
         rlimit limit{64 * 1024, RLIM_INFINITY};
         setrlimit(RLIMIT_FSIZE, &limit);
         int code = 2;
         try {
-            c->BackupTo((folder / "Pellavine_202703031405.db").string());
+            c.BackupTo(target.string());
         } catch (const VbError&) {
             code = 0;
         }
         _exit(code);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    int status = -1;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    return status;
+}
+
+TEST_F(Connection, AFailedBackupLeavesNothingBehind) {
+    auto c = MakeDb("main.db", "pw");
+    const auto folder = dir / "backup";
+    std::filesystem::create_directories(folder);
+    // The empty file an existence check leaves when it attaches the name.
+    std::ofstream(folder / "Pellavine_202703031405.db").close();
+    const int status = BackUpUnderASizeLimit(*c, folder / "Pellavine_202703031405.db", false);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the backup did not fail";
     std::vector<std::string> left;
     for (auto& e : std::filesystem::directory_iterator(folder)) left.push_back(e.path().filename().string());
     EXPECT_TRUE(left.empty()) << left.front();
+}
+
+// A program killed while it copies leaves the temporary copy (and its journal) behind; a later cleanup of the
+// folder removes those that no running copy holds, and the names of earlier builds' copies too.
+TEST_F(Connection, CopiesAKilledProgramLeftAreRemovedLater) {
+    auto c = MakeDb("main.db", "pw");
+    const auto folder = dir / "backup";
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(WIFSIGNALED(BackUpUnderASizeLimit(*c, folder / "Pellavine_202703031405.db", true)));
+    auto names = [&] {
+        std::vector<std::string> left;
+        for (auto& e : std::filesystem::directory_iterator(folder)) left.push_back(e.path().filename().string());
+        std::sort(left.begin(), left.end());
+        return left;
+    };
+    ASSERT_FALSE(names().empty());
+    // One of an earlier build, one being written now (its lock held) and a finished copy beside them.
+    pvtest::WriteText(folder / "Pellavine_202601010101.db.Ab12Cd", "");
+    const std::string writing = (folder / "Pellavine_202703031406.db.part-Xy34Zw").string();
+    pvtest::WriteText(writing, "");
+    const int fd = open(writing.c_str(), O_RDONLY);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    pvtest::WriteText(folder / "Pellavine_202601010101.db", "a copy");
+    EXPECT_GE(SqliteConnection::RemoveAbandonedBackups(folder.string()), 2);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Pellavine_202601010101.db", "Pellavine_202703031406.db.part-Xy34Zw"}));
+    close(fd);
+    EXPECT_EQ(SqliteConnection::RemoveAbandonedBackups(folder.string()), 1);
+    EXPECT_EQ(SqliteConnection::RemoveAbandonedBackups((dir / "no such folder").string()), 0);
+}
+
+// The quick check of a file: a page that does not read (encrypted) or a broken page header (plain) is named,
+// a whole file passes; the file stays as it was.
+TEST_F(Connection, DamagedPagesAreFoundWithoutChangingTheFile) {
+    for (const std::string password : {"pw", ""}) {
+        SCOPED_TRACE(password.empty() ? "plain" : "encrypted");
+        const std::string name = password.empty() ? "plain.db" : "sealed.db";
+        auto c = MakeDb(name, password);
+        ASSERT_TRUE(c->ExecuteSql("Insert Into Images (Name, SVG) With Recursive n(i) As (Select 1 Union All "
+                                  "Select i + 1 From n Where i < 500) Select 'x', randomblob(500) From n"));
+        EXPECT_EQ(c->Damage(), "");
+        const int64_t pageSize = c->Query("PRAGMA page_size")->ValueMatrix(0, 0).ToLong();
+        const int64_t pages = c->Query("PRAGMA page_count")->ValueMatrix(0, 0).ToLong();
+        c->CloseDB();
+        {
+            std::fstream f(dir / name, std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(pageSize * (pages / 2));
+            const std::string junk(64, char(0xFF));
+            f.write(junk.data(), std::streamsize(junk.size()));
+        }
+        const std::string before = ReadText(dir / name);
+        ASSERT_TRUE(c->OpenDB((dir / name).string(), password)) << c->LastError();
+        EXPECT_NE(c->Damage(), "");
+        c->CloseDB();
+        EXPECT_EQ(ReadText(dir / name), before);
+    }
 }
 
 // A write refused because another connection reads the database must not leave its transaction open:

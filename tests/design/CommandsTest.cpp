@@ -466,7 +466,7 @@ TEST_F(Commands, OpenOffersToSaveAChangedDesignUnlessSilencedThenListsTheTemplat
         f.Hide();
     });
     LayerBar("Open");
-    EXPECT_EQ(asked, (std::vector<std::string>{""})) << "the question has no title";
+    EXPECT_EQ(asked, (std::vector<std::string>{"Pellavine Design Studio"})) << "asked without a title of its own";
     EXPECT_EQ(shown, (std::vector<std::string>{"LoadTemplate"}));
     EXPECT_FALSE(view->LoadTemplate);
     // Silenced: straight to the templates.

@@ -481,3 +481,26 @@ TEST_F(ClipFrame, TheFormIsPaintedTranslucentlyUnderTheHandles) {
     EXPECT_EQ(probe(W / 2 + 60, W / 2).r, corner.r) << "an unknown form shows only the handles";
     EXPECT_GT(probe(W / 2, W / 2).r, 150);
 }
+
+// The default clip box reaches past the icon area and the canvas: the frame keeps that place, but is
+// drawn only over the icon area, never over the canvas's margin up to its edge.
+TEST_F(ClipFrame, TheFrameIsDrawnOnlyOverTheIconArea) {
+    host->design.CurrentLayer(layer);
+    frame->Init();
+    ASSERT_GT(F().Left() + F().Width(), 515) << "the Part's place reaches past the canvas";
+    auto pixelAt = [&](double canvasX, double canvasY) {
+        auto shot = headless::Capture(*form);
+        double x, y, w, h;
+        canvas->Widget().AbsolutePixelRect(x, y, w, h);
+        return pv::testing::At(*shot, int(x + canvasX), int(y + canvasY));
+    };
+    const double middle = F().Top() + F().Height() / 2;
+    const double inIcon = 450, inMargin = 500; // the icon area ends at 40 + 435 = 475
+    F().Visible(false);
+    const auto bareIcon = pixelAt(inIcon, middle), bareMargin = pixelAt(inMargin, middle);
+    F().Visible(true);
+    EXPECT_NE(pixelAt(inIcon, middle).r, bareIcon.r) << "the form shows over the icon area";
+    const auto margin = pixelAt(inMargin, middle);
+    EXPECT_EQ(std::tie(margin.r, margin.g, margin.b), std::tie(bareMargin.r, bareMargin.g, bareMargin.b))
+        << "nothing of it over the margin";
+}

@@ -11,6 +11,8 @@
 #include "effects/cwWallShadow.h"
 #include "model/cSVGItem.h"
 #include "platform/core/KeyedCollection.h"
+#include "platform/ui/FittedText.h"
+#include "platform/ui/FormWindow.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/VirtualKeys.h"
 #include "widgets/cwDropDownList.h"
@@ -187,6 +189,37 @@ TEST_F(ShadowEditors, ANewWallShadowShowsItsDefaults) {
     EXPECT_EQ(e->UpDnBlur().ListCount(), 21);
     EXPECT_EQ(changed, 0);
     EXPECT_EQ(Design(), before);
+}
+
+// A background row shows the layer's name beside its picture: a name too long for the room left is
+// shortened and shows whole as tool tip over its row.
+TEST_F(ShadowEditors, BackgroundNamesStandBesideTheirPictures) {
+    FillCandidates("wall");
+    auto first = std::dynamic_pointer_cast<cSVGItem>(candidates->ItemAt(0).ToObject());
+    const std::string longName = "Rectangle_Background_With_Rounded_Corners_Large";
+    first->FriendlyName(longName);
+    auto e = Open<cwWallShadow>("wall");
+    WidgetCore& list = e->BackgroundList().Widget();
+    for (double zoom : {1.0, 1.25}) {
+        SCOPED_TRACE(zoom);
+        form->Root()->ZoomFactor(zoom);
+        form->Refresh();
+        PaintRecording recording;
+        headless::Capture(*form);
+        std::vector<const PaintedItem*> names, pictures;
+        for (auto& item : recording.Items())
+            if (item.widget.lock().get() == &list && !item.line)
+                (item.picture ? pictures : names).push_back(&item);
+        ASSERT_EQ(names.size(), 2u);
+        ASSERT_EQ(pictures.size(), 2u);
+        for (const PaintedItem* name : names) {
+            for (const PaintedItem* picture : pictures)
+                EXPECT_TRUE(name->ink.Intersected(picture->room).Empty()) << name->text;
+            if (name->text != longName) continue;
+            EXPECT_TRUE(name->cut);
+            EXPECT_EQ(ShortenedTextAt(list, name->room.x0 + 2, (name->room.y0 + name->room.y1) / 2), longName);
+        }
+    }
 }
 
 TEST_F(ShadowEditors, StoredValuesShowTheirNearestRow) {

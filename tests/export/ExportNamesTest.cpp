@@ -82,7 +82,7 @@ TEST(ExportName, NothingWithoutACurrentItemAndTheProgressCaptionOnlyWhenIdle) {
 
     o = Options();
     Update_Name(o);
-    EXPECT_EQ(o.ProgressCaption, "0 %");
+    EXPECT_EQ(o.ProgressCaption, "0%");
     o.ProgressCaption = "40%";
     o.ExportRunning = true;
     Update_Name(o);

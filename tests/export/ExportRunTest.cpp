@@ -518,7 +518,7 @@ TEST_F(ExportRun, PreviewsRunsAndStoppedRunsLeaveTheDesignItsHistoryAndItsViewAs
     same("on the design tab");
 }
 
-// After a run the bar is full; whatever then makes its caption "0 %" empties the bar too.
+// After a run the bar is full; whatever then makes its caption "0%" empties the bar too.
 TEST_F(ExportRun, TheBarSaysZeroOnlyWhenItIsEmpty) {
     TwoByTwo();
     Show();
@@ -543,7 +543,7 @@ TEST_F(ExportRun, TheBarSaysZeroOnlyWhenItIsEmpty) {
         ASSERT_EQ(view->Progressbar->Caption(), "100%");
         ASSERT_EQ(view->Progressbar->Value(), 4);
         change.make();
-        EXPECT_EQ(view->Progressbar->Caption(), "0 %");
+        EXPECT_EQ(view->Progressbar->Caption(), "0%");
         EXPECT_EQ(view->Progressbar->Value(), 0);
     }
 }
@@ -558,7 +558,7 @@ TEST_F(ExportRun, ProgressCaptionsAndNoItemsWithAnEmptySelection) {
     std::vector<std::string> captions;
     view->LetPendingEventsRun = [&] { captions.push_back(view->Progressbar->Caption()); };
     view->btnExport_Click();
-    EXPECT_EQ(captions, (std::vector<std::string>{"0 %", "12%", "25%", "38%", "50%", "62%", "75%", "88%"}));
+    EXPECT_EQ(captions, (std::vector<std::string>{"0%", "12%", "25%", "38%", "50%", "62%", "75%", "88%"}));
     EXPECT_EQ(view->Progressbar->Caption(), "100%");
 
     // A visible base layer with no base icons: settings stored, nothing written.
@@ -569,7 +569,7 @@ TEST_F(ExportRun, ProgressCaptionsAndNoItemsWithAnEmptySelection) {
     view->btnFolderFormat->Value(1);
     view->btnExport_Click();
     EXPECT_EQ(FilesIn(out.path), (std::vector<std::string>{"PNG/"}));
-    EXPECT_EQ(view->Progressbar->Caption(), "0 %");
+    EXPECT_EQ(view->Progressbar->Caption(), "0%");
     EXPECT_EQ(view->Progressbar->Max(), 0);
 }
 

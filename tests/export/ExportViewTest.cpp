@@ -195,8 +195,8 @@ TEST_F(ExportView, EachFormatShowsItsOwnControls) {
         EXPECT_EQ(Shown(*view->lblQuality), c.quality);
         for (WidgetOwner* w : std::initializer_list<WidgetOwner*>{
                  view->txtWidth.get(), view->txtHeight.get(), view->DropSize.get(), view->btnSizeExt.get(),
-                 view->lblSize.get(), view->lblX.get(), view->btnDelete.get(), view->lblFolderSize.get(),
-                 view->btnFolderSize.get()})
+                 view->lblSize2.get(), view->lblSize.get(), view->lblX.get(), view->btnDelete.get(),
+                 view->lblFolderSize.get(), view->btnFolderSize.get()})
             EXPECT_EQ(Shown(*w), c.sizes) << w->Widget().Key();
         EXPECT_EQ(Shown(*view->btnIcoSizes), c.ico);
         // Neither the save-preset button nor the adjust-size switch follows the format.

@@ -2,9 +2,11 @@
 // The program started in the test process on the headless backend, from a copy of the build's program
 // folder (its shipped texts in both languages, its images and library), and the checks of what its
 // windows show: every text drawn in a box fits the box or is shortened with an ellipsis and has its
-// whole text as tool tip (never a text of the program's own texts), no text runs into another text or
-// into a picture of its row, and every shown control lies inside its parent, its window and the
-// display's work area.
+// whole text as tool tip (never a text of the program's own texts), a wrapped text breaks between
+// words, no text runs into another text or into a picture of its row (drawn surface or SVG), no line
+// a control draws runs through its own text, no label shows without the control it names, every
+// shown control lies inside its parent, its window and the display's work area, and one that may
+// reach past its parent is drawn only within it.
 //
 // The backend draws with the same fonts, Pango and Cairo as the windowed one, so the extents measured
 // here are the ones the program shows. PV_FIT_SHOTS=<folder> saves a picture of every window with a
@@ -36,6 +38,7 @@
 #include "model/cDesign.h"
 #include "platform/core/Trap.h"
 #include "platform/core/VbError.h"
+#include "platform/gfx/DrawingSurface.h"
 #include "platform/io/FileSystem.h"
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/FittedText.h"
@@ -197,6 +200,7 @@ public:
         const size_t before = findings.size();
         const std::string where = context + " " + what + " / window \"" + window.Caption() + "\": ";
         window.Refresh();
+        window_ = &window;
         PaintRecording recording;
         headless::Capture(window);
         leaves_.clear();
@@ -215,10 +219,11 @@ public:
 
 private:
     void CheckTexts(const std::vector<PaintedItem>& items, FormWindow& window, const std::string& where) {
-        std::vector<const PaintedItem*> texts, pictures;
+        std::vector<const PaintedItem*> texts, pictures, lines;
         for (auto& item : items) {
             if (item.window != &window || item.widget.expired()) continue;
             if (item.picture) pictures.push_back(&item);
+            else if (item.line) lines.push_back(&item);
             else if (!item.text.empty()) texts.push_back(&item);
         }
         for (const PaintedItem* t : texts) {
@@ -241,6 +246,10 @@ private:
             }
             if (!scrolledOut && !Inside(t->ink, t->visible))
                 Add(who + "is cut by an edge: its glyphs " + Px(t->ink) + ", visible " + Px(t->visible));
+            if (t->brokenWord) Add(who + "is broken inside a word");
+            for (const PaintedItem* l : lines)
+                if (l->widget.lock() == widget && Overlap(Seen(*t), l->room.Intersected(l->visible)))
+                    Add(who + "has a line through it at " + Px(l->room));
             const PixelRect seen = Seen(*t);
             const PixelRect own = RectOf(*widget);
             for (const auto& [leaf, rect] : leaves_) {
@@ -308,11 +317,15 @@ private:
 
     // Every shown control inside its parent (and so inside the window).
     void CheckControls(WidgetCore& w, const PixelRect& parent, const std::string& where) {
+        CheckLabels(w, where);
         for (auto& child : w.Widgets().Items()) {
             WidgetCore& c = child->Widget();
             if (!c.Visible() || c.Width() <= 0 || c.Height() <= 0) continue;
             const PixelRect r = RectOf(c);
-            if (PlacedApart(w, c, r, parent)) continue;
+            if (PlacedApart(w, c, r, parent)) {
+                if (c.DragMovable() && !Inside(r, parent)) CheckDrawnWithin(c, r, parent, where);
+                continue;
+            }
             if (!Inside(r, parent)) {
                 Add(where + PathOf(c) + " " + Px(r) + " lies outside its parent " + Px(parent));
                 continue; // its children are outside as well
@@ -334,6 +347,73 @@ private:
         return owner && owner->TypeName() == "cwColorAdjust" && r.y0 >= p.y1 - Slack;
     }
 
+    // A shown label whose control (the next control right of it on its row) is hidden, with nothing
+    // shown in the control's place: the label names what is not there.
+    void CheckLabels(WidgetCore& parent, const std::string& where) {
+        constexpr double Reach = 20; // units past the label's box where its control may begin
+        const auto items = parent.Widgets().Items();
+        auto sameRow = [](const WidgetCore& a, const WidgetCore& b) {
+            const double overlap = std::min(a.Top() + a.Height(), b.Top() + b.Height()) - std::max(a.Top(), b.Top());
+            return overlap >= std::min(a.Height(), b.Height()) / 2;
+        };
+        for (auto& item : items) {
+            auto* label = dynamic_cast<cwLabel*>(item.get());
+            WidgetCore& l = item->Widget();
+            if (!label || label->Caption().empty() || !l.Visible() || l.Width() <= 0) continue;
+            WidgetCore* control = nullptr;
+            for (auto& other : items) {
+                WidgetCore& c = other->Widget();
+                if (&c == &l || dynamic_cast<cwLabel*>(other.get()) || c.Width() <= 0 || !sameRow(l, c)) continue;
+                if (c.Left() <= l.Left() || c.Left() > l.Left() + l.Width() + Reach) continue;
+                if (!control || c.Left() < control->Left()) control = &c;
+            }
+            if (!control || control->Visible()) continue;
+            bool replaced = false;
+            for (auto& other : items) {
+                WidgetCore& c = other->Widget();
+                replaced = replaced || (&c != &l && c.Visible() && c.Width() > 0 && sameRow(*control, c) &&
+                                        c.Left() < control->Left() + control->Width() &&
+                                        control->Left() < c.Left() + c.Width());
+            }
+            if (!replaced)
+                Add(where + PathOf(l) + " \"" + label->Caption() + "\" shows without its control " + PathOf(*control));
+        }
+    }
+
+    // A control that lies past its parent (one the user drags) draws nothing up to the parent's edge
+    // where it crosses it: there the engine would cut its drawing off. The strip just inside that edge
+    // is compared with the control hidden and shown.
+    void CheckDrawnWithin(WidgetCore& c, const PixelRect& r, const PixelRect& parent, const std::string& where) {
+        constexpr double Strip = 3; // pixels
+        const PixelRect span = r.Intersected(parent);
+        if (span.Empty()) return;
+        std::vector<PixelRect> strips;
+        if (r.x1 > parent.x1 + Slack) strips.push_back({parent.x1 - Strip, span.y0, parent.x1, span.y1});
+        if (r.y1 > parent.y1 + Slack) strips.push_back({span.x0, parent.y1 - Strip, span.x1, parent.y1});
+        if (r.x0 < parent.x0 - Slack) strips.push_back({parent.x0, span.y0, parent.x0 + Strip, span.y1});
+        if (r.y0 < parent.y0 - Slack) strips.push_back({span.x0, parent.y0, span.x1, parent.y0 + Strip});
+        auto pixels = [&] {
+            auto shot = headless::Capture(*window_);
+            std::vector<uint32_t> out;
+            PixelView2D<uint32_t> v;
+            if (!shot->BindPixels2D(v)) return out;
+            for (const PixelRect& s : strips)
+                for (int y = std::max(0, int(s.y0)); y < std::min(shot->Height(), int(s.y1)); ++y)
+                    for (int x = std::max(0, int(s.x0)); x < std::min(shot->Width(), int(s.x1)); ++x)
+                        out.push_back(v(x, y));
+            shot->ReleasePixels2D(v);
+            return out;
+        };
+        const auto shown = pixels();
+        c.Visible(false);
+        const auto hidden = pixels();
+        c.Visible(true);
+        headless::Capture(*window_);
+        if (shown != hidden)
+            Add(where + PathOf(c) + " " + Px(r) + " is drawn up to the edge of its parent " + Px(parent) +
+                ", which cuts it off");
+    }
+
     static bool HasShownChild(WidgetCore& w) {
         for (auto& child : w.Widgets().Items())
             if (child->Widget().Visible() && child->Widget().Width() > 0 && child->Widget().Height() > 0) return true;
@@ -352,6 +432,7 @@ private:
 
     std::set<std::string> seen_;
     bool messageBox_ = false;
+    FormWindow* window_ = nullptr; // the window looked at
     // The shown controls without shown children, where they lie.
     std::vector<std::pair<WidgetCore*, PixelRect>> leaves_;
 };

@@ -70,6 +70,7 @@ protected:
         headless::OnModal([&, what](FormWindow& form) {
             shown = true;
             inspector.LookAtNew(what, before);
+            NoTipBehind(what, before);
             if (openLists) OpenDropDowns(form, what);
             if (inside) inside(form);
             if (form.Loaded() && form.Visible()) form.Hide();
@@ -87,6 +88,7 @@ protected:
         const auto before = headless::ShownWindows();
         Guarded(what, open);
         inspector.LookAtNew(what, before);
+        NoTipBehind(what, before);
         for (auto& w : headless::ShownWindows())
             if (std::find(before.begin(), before.end(), w) == before.end() && w->Loaded() && w->Visible())
                 try {
@@ -96,6 +98,19 @@ protected:
         for (auto& w : headless::ShownWindows())
             if (std::find(before.begin(), before.end(), w) == before.end()) w->Hide();
         headless::Pump();
+    }
+
+    // With a window opened over them, the windows shown before show no tool tip, though the pointer
+    // rests on the control that opened it for longer than any tip waits.
+    void NoTipBehind(const std::string& what, const std::vector<std::shared_ptr<FormWindow>>& before) {
+        const auto shown = headless::ShownWindows();
+        if (shown.size() <= before.size()) return;
+        headless::AdvanceClock(TipWait);
+        const headless::ShownTip tip = headless::ToolTip();
+        for (auto& w : before)
+            if (w.get() == tip.form)
+                inspector.Add(inspector.context + " " + what + ": the tool tip \"" + tip.text + "\" of window \"" +
+                              w->Caption() + "\" stays shown behind it");
     }
 
     // A step that fails is a finding; the sweep goes on.
@@ -264,6 +279,8 @@ protected:
         SelectLayer(d, elementKey);
         Popup("layer menu", [&] { ClickItem(*d.tbarLayers, "Config"); });
         Dialog("clip with shape", [&] { d.ShowToolWindow("ClipWithForm"); }, [&](FormWindow& form) {
+            // The frame on the canvas, at the place of the default clip.
+            inspector.LookAt(*run->Main().Form, "IconDesignView, clip frame");
             Dialog("clip colour", [&] { ClickKey(form, "btnColor"); });
         });
         if (!run->App().Design().CurrentLayer()->EffIsLine()) Guarded("outline on", [&] { ClickItem(*d.tbarCanvas2, "Line"); });
@@ -340,10 +357,16 @@ protected:
         for (int row = 0; row < v.DropFormat->ListCount(); ++row) {
             v.DropFormat->ListIndex(row);
             headless::Pump();
-            if (!colour && v.btnBgColor->Widget().IsEffectivelyVisible())
-                colour = true, Dialog("background colour", [&] { headless::Click(v.btnBgColor->Widget()); });
-            if (!sizes && v.btnIcoSizes->Widget().IsEffectivelyVisible())
-                sizes = true, Dialog("ICO sizes", [&] { headless::Click(v.btnIcoSizes->Widget()); });
+            if (!colour && v.btnBgColor->Widget().IsEffectivelyVisible()) {
+                colour = true;
+                inspector.LookAt(*run->Main().Form, "IconExportView, format " + v.DropFormat->Text());
+                Dialog("background colour", [&] { headless::Click(v.btnBgColor->Widget()); });
+            }
+            if (!sizes && v.btnIcoSizes->Widget().IsEffectivelyVisible()) {
+                sizes = true;
+                inspector.LookAt(*run->Main().Form, "IconExportView, format " + v.DropFormat->Text());
+                Dialog("ICO sizes", [&] { headless::Click(v.btnIcoSizes->Widget()); });
+            }
         }
         v.DropFormat->ListIndex(format);
         if (!colour || !sizes) inspector.Add(inspector.context + " no format shows its colour or sizes button");
@@ -368,6 +391,7 @@ protected:
     std::unique_ptr<cfToolPopUp> welcome;
     static constexpr double WelcomeWidth = 400, WelcomeHeight = 310;
     static constexpr double HeaderRow = 10; // units below the colour editor's top
+    static constexpr int64_t TipWait = 1500;  // ms: longer than the longest tip delay
     // The middle of the first cell of the icon grid, in the grid's units.
     static constexpr double FirstCellX = 62, FirstCellY = 56;
     std::unique_ptr<ProgramFolder> folder;

@@ -5,6 +5,8 @@
 #include <jpeglib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,12 @@
 #include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/DrawingSurface.h"
 #include "platform/gfx/SvgRenderer.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer's own interface (its header comes with clang only).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*));
+#endif
 
 using namespace pv;
 using namespace pv::test;
@@ -314,6 +322,91 @@ TEST(ImageSurface, LargePngsAreReadReducedByAWholeFactor) {
     EXPECT_EQ(Pixel(*whole, 800, 500), Pixel(*full, 800, 500));
     EXPECT_THROW(DrawingSurface::DecodePngReduced(Bytes(png.begin(), png.begin() + long(png.size() / 2)), 100), VbError);
     EXPECT_THROW(DrawingSurface::DecodePngReduced(Bytes{1, 2, 3}, 100), VbError);
+}
+
+namespace {
+
+// The largest single allocation since Watch began (under AddressSanitizer, which reports every one).
+struct LargestAllocation {
+    static inline std::atomic<size_t> largest{0};
+    static inline std::atomic<bool> watching{false};
+    static void Freed(const volatile void*) {}
+    static void Hook(const volatile void*, size_t size) {
+        if (watching.load(std::memory_order_relaxed) && size > largest.load(std::memory_order_relaxed))
+            largest = size;
+    }
+    LargestAllocation() {
+#if defined(__SANITIZE_ADDRESS__)
+        static const bool installed = (__sanitizer_install_malloc_and_free_hooks(&Hook, &Freed), true);
+        (void)installed;
+#endif
+        largest = 0;
+        watching = true;
+    }
+    ~LargestAllocation() { watching = false; }
+};
+
+// RGBA rows written by libpng: 2 x 2, interlaced on request, with a text chunk.
+Bytes WritePng(const uint8_t (&rgba)[16], bool interlaced) {
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            auto* o = static_cast<Bytes*>(png_get_io_ptr(p));
+            o->insert(o->end(), data, data + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, 2, 2, 8, PNG_COLOR_TYPE_RGBA, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_text text{};
+    text.compression = PNG_TEXT_COMPRESSION_NONE;
+    text.key = const_cast<char*>("Comment");
+    text.text = const_cast<char*>("made by the test");
+    png_set_text(png, info, &text, 1);
+    png_bytep rows[2] = {const_cast<png_bytep>(rgba), const_cast<png_bytep>(rgba + 8)};
+    png_set_rows(png, info, rows);
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+} // namespace
+
+// A chunk's length is allocated before its bytes are read: a few hundred bytes whose text chunk claims 2 GB
+// must not make the reader ask for them, whichever way PNG bytes are read (a template's thumbnail is read
+// reduced). The chunks that make no pixels are skipped; the pixels of a whole picture stay as they were.
+TEST(ImageSurface, PngChunksAreReadWithinLimits) {
+    const uint8_t rgba[16] = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 10, 20, 30, 255};
+    for (bool interlaced : {false, true}) {
+        SCOPED_TRACE(interlaced ? "interlaced" : "plain");
+        const Bytes png = WritePng(rgba, interlaced);
+        for (auto decoded : {DrawingSurface::DecodePng(png), DrawingSurface::DecodePngReduced(png, 64)}) {
+            ASSERT_EQ(decoded->Width(), 2);
+            EXPECT_EQ(Pixel(*decoded, 0, 0), 0xFFFF0000u);
+            EXPECT_EQ(Pixel(*decoded, 1, 0), 0x80008000u); // premultiplied
+            EXPECT_EQ(Pixel(*decoded, 0, 1), 0u);
+            EXPECT_EQ(Pixel(*decoded, 1, 1), 0xFF0A141Eu);
+        }
+        Bytes claiming = png;
+        const auto text = std::search(claiming.begin(), claiming.end(), std::begin("tEXt"), std::end("tEXt") - 1);
+        ASSERT_NE(text, claiming.end());
+        const uint8_t claim[4] = {0x7F, 0xFF, 0xFF, 0xF0};
+        std::copy(std::begin(claim), std::end(claim), text - 4);
+        LargestAllocation largest;
+        for (int maxSide : {DrawingSurface::MaxSide, 1}) {
+            try {
+                (void)DrawingSurface::DecodePngReduced(claiming, maxSide);
+            } catch (const VbError&) { // the claimed bytes are not there
+            }
+        }
+        try {
+            (void)DrawingSurface::DecodePng(claiming);
+        } catch (const VbError&) { // as above
+        }
+        EXPECT_LT(LargestAllocation::largest.load(), size_t(16) << 20);
+    }
 }
 
 namespace {

@@ -299,7 +299,7 @@ TEST(SvgRenderer, EntitiesThatExpandFarAreRefused) {
         {"nested tenfold nine times",
          ToBytes(doc("<!ENTITY a 'aaaaaaaaaa'><!ENTITY b '&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;'>"
                      "<!ENTITY c '&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;'><!ENTITY d '&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;'>",
-                     "<text>&d;</text>")),
+                     "<desc>&d;</desc>")),
          13330}, // each replacement text counted whole: 10, 30 + 10 x 10, 30 + 10 x 130, 30 + 10 x 1330
         {"an entity inside itself", ToBytes(doc("<!ENTITY a '&b;'><!ENTITY b 'x&a;'>", "<text>&a;</text>")),
          unbounded},
@@ -329,6 +329,83 @@ TEST(SvgRenderer, EntitiesThatExpandFarAreRefused) {
     EXPECT_FALSE(SvgRenderer::Refusal(ToBytes(far), 1000).empty());
     EXPECT_FALSE(SvgRenderer::Refusal(Gzip(svgOpen + times(rect, 100) + "</svg>"), 1000).empty());
     EXPECT_TRUE(SvgRenderer::Refusal(Gzip(svgOpen + rect + "</svg>"), 1000).empty());
+}
+
+// What a drawing costs the reader, from its parsed tree: text characters (a text's drawing time grows with
+// the square of its length) and path points, every reuse counted again. A drawing beyond either bound is
+// refused before the reader sees it; 4.6 KB that expand to 900 KB of text took the folder import 16 minutes.
+TEST(SvgRenderer, DrawingsThatCostTooMuchAreRefusedBeforeTheyAreRead) {
+    auto ToBytes = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+    auto svg = [](const std::string& body, const std::string& subset = "") {
+        return (subset.empty() ? "" : "<!DOCTYPE svg [" + subset + "]>") +
+               std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
+                           R"(viewBox="0 0 256 256">)") +
+               body + "</svg>";
+    };
+    const std::string k1000(1000, 'k');
+    std::string refs900;
+    for (int i = 0; i < 900; ++i) refs900 += "&e;";
+    // Elements count one point each: the svg element, then what the body holds.
+    struct Case {
+        const char* what;
+        std::string text;
+        size_t chars, points;
+    } cases[] = {
+        {"a path: a point per two numbers and one for the element",
+         svg(R"(<path d="M0 0L10-5 .5.5 1e2 2E-1z"/>)"), 0, 1 + 1 + 4},
+        {"a point list", svg(R"(<polygon points="0,0 10,0 10,10"/>)"), 0, 1 + 1 + 3},
+        {"text in tspans", svg("<text>abc<tspan>de</tspan></text>"), 5, 1 + 2},
+        {"characters outside text are no text", svg("<desc>abcdef</desc><title>x</title>"), 0, 1 + 2},
+        {"an entity used in text counts what it adds", svg("<text>&e;&e;</text>", "<!ENTITY e 'abcd'>"), 2 * 3 + 2 * 4,
+         1 + 1},
+        {"a use draws its target again",
+         svg(R"(<text id="t">abcde</text><use xlink:href="#t"/><use href="#t"/>)"), 3 * 5, 1 + 3 * 1 + 2},
+        {"a use of a use", svg(R"(<g id="a"><path d="M0 0 1 1"/></g><g id="b"><use href="#a"/><use href="#a"/></g>)"
+                               R"(<use href="#b"/>)"),
+         0, 1 + (1 + 3) + (1 + 2 * (1 + 4)) + (1 + 11)},
+        {"a use of itself draws nothing more", svg(R"(<g id="a"><use href="#a"/></g>)"), 0, 1 + 2},
+        {"a marker at every point of its path",
+         svg(R"x(<marker id="m"><text>ab</text></marker><path d="M0 0 1 1 2 2" marker-mid="url(#m)"/>)x"), 2 + 5 * 2,
+         1 + 2 + 4 + 5 * 2},
+        {"a clip path named in a style", svg(R"x(<clipPath id="c"><text>abc</text></clipPath><rect style="clip-path:url(#c)"/>)x"),
+         2 * 3, 1 + 2 * 2 + 1},
+        {"a style sheet's marker at every point",
+         svg(R"x(<style>path{marker-start:url(#m)}</style><marker id="m"><text>a</text></marker><path d="M0 0 1 1"/>)x"),
+         // the marker drawn once where it stands and at each of the drawing's 7 points and one more
+         1 + 8 * 1, (1 + 1 + 2 + 3) + 8 * 2},
+        {"a drawing inside the drawing counts as text", svg(R"(<image href="data:image/svg+xml,%3Csvg%3E"/>)"), 28, 1 + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SvgRenderer::Workload w = SvgRenderer::MeasureWorkload(ToBytes(c.text));
+        EXPECT_EQ(w.textChars, c.chars);
+        EXPECT_EQ(w.pathPoints, c.points);
+    }
+
+    // The reports: a text of 900 KB through an entity (4.6 KB on disk, within the entity bound), a plain text
+    // of 100 KB, the same through uses, and points beyond the bound.
+    std::string plain;
+    while (plain.size() < 100000) plain += "lorem ipsum dolor sit amet ";
+    std::string points = "M0 0";
+    for (size_t i = 0; i < SvgRenderer::MaxPathPoints; ++i) points += " 1 2";
+    const std::string refused[] = {
+        svg("<text>" + refs900 + "</text>", "<!ENTITY e '" + k1000 + "'>"),
+        svg("<text>" + plain + "</text>"),
+        svg(R"(<text id="t">)" + std::string(SvgRenderer::MaxTextChars / 2 + 1, 'x') + R"(</text><use href="#t"/>)"),
+        svg(R"(<path d=")" + points + R"("/>)"),
+    };
+    for (const std::string& text : refused) {
+        SCOPED_TRACE(text.substr(0, 120));
+        EXPECT_NE(SvgRenderer::Refusal(ToBytes(text), SvgRenderer::MaxBytes), "");
+        EXPECT_NE(SvgRenderer::Refusal(Gzip(text), SvgRenderer::MaxBytes), "");
+        EXPECT_THROW(SvgRenderer().ParseSvg(text), VbError);
+        EXPECT_THROW(SvgRenderer().ParseSvgUncached(Gzip(text)), VbError);
+    }
+    // At the bounds a drawing is read and drawn.
+    const std::string within = svg(R"(<rect width="256" height="256"/><text y="9">)" +
+                                   std::string(SvgRenderer::MaxTextChars, 'x') + "</text>");
+    EXPECT_EQ(SvgRenderer::Refusal(ToBytes(within), SvgRenderer::MaxBytes), "");
+    EXPECT_EQ(CountAlpha(*Render(within, 64, 64), 255, 255), 64 * 64);
 }
 
 TEST(ImageList, KeysSizesAndSources) {

@@ -196,6 +196,61 @@ TEST(HttpServerLimits, CallersBeyondTheSlotsOrTheMemoryGet503) {
     EXPECT_TRUE(Eventually([&] { return memory->InUse() == 0; }));
 }
 
+// A refused caller has its answer as soon as its headers are in, while it still holds back its body;
+// one that sends its body along all the same reads the whole answer before the connection closes; a
+// body without a length that grows past the limit is answered too.
+TEST(HttpServerLimits, RefusalsAreAnsweredWhileTheBodyIsHeldBack) {
+    Gate gate;
+    auto memory = std::make_shared<MemoryBudget>(size_t(4) << 20);
+    HttpServerSettings s;
+    s.maxConnections = 1;
+    s.maxRequestBytes = 1 << 20;
+    s.memory = memory;
+    HttpServer server(s, gate.Handler(), [](const HttpServerRequest& q, HttpServerResponse& r) {
+        if (q.Header("X-Key") == "k") return true;
+        r.status = 401;
+        return false;
+    });
+    server.Start();
+    std::shared_ptr<void> opens(nullptr, [&](void*) { gate.Open(); });
+    const std::string head = "POST /p HTTP/1.1\r\nHost: x\r\nContent-Length: 500000\r\n";
+    const std::string body(500000, 'x');
+
+    RawConnection noKey(server.Port());
+    ASSERT_TRUE(noKey.Send(head + "\r\n"));
+    EXPECT_EQ(noKey.Receive(10s, 12).substr(0, 12), "HTTP/1.1 401");
+    // The body comes after the answer: read and dropped, then the connection ends.
+    noKey.Send(body);
+    EXPECT_TRUE(noKey.ClosedWithin(10s));
+
+    RawConnection first(server.Port());
+    ASSERT_TRUE(first.Send(head + "X-Key: k\r\n\r\n" + body));
+    ASSERT_TRUE(gate.WaitInside(1));
+    RawConnection beyond(server.Port());
+    ASSERT_TRUE(beyond.Send(head + "X-Key: k\r\n\r\n"));
+    EXPECT_EQ(beyond.Receive(10s, 12).substr(0, 12), "HTTP/1.1 503");
+    // Sent at once behind the headers, a body larger than the socket buffers: the answer is read whole.
+    RawConnection pushy(server.Port());
+    const std::string large(8 << 20, 'x');
+    std::thread send([&] { pushy.Send("POST /p HTTP/1.1\r\nHost: x\r\nX-Key: k\r\nContent-Length: 8388608\r\n\r\n" + large); });
+    std::string answer = pushy.Receive(10s, size_t(-1));
+    send.join();
+    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 503");
+    EXPECT_NE(answer.find("\r\n\r\nService Unavailable"), std::string::npos) << answer;
+    gate.Open();
+    EXPECT_EQ(first.Receive(10s, 12).substr(0, 12), "HTTP/1.1 200");
+    ASSERT_TRUE(Eventually([&] { return memory->InUse() == 0; })); // the slot is free again
+
+    // Without a length: answered 413 once past the limit, not cut off.
+    RawConnection chunked(server.Port());
+    ASSERT_TRUE(chunked.Send("POST /p HTTP/1.1\r\nHost: x\r\nX-Key: k\r\nTransfer-Encoding: chunked\r\n\r\n"));
+    const std::string chunk = "80000\r\n" + std::string(0x80000, 'x') + "\r\n";
+    for (int i = 0; i < 3; ++i) chunked.Send(chunk);
+    chunked.Send("0\r\n\r\n");
+    EXPECT_EQ(chunked.Receive(10s, 12).substr(0, 12), "HTTP/1.1 413");
+    EXPECT_TRUE(Eventually([&] { return memory->InUse() == 0; }));
+}
+
 TEST(HttpServerLimits, SlowHeadersAndBodiesAreCutOffWhileOthersAreServed) {
     HttpServerSettings s;
     s.maxConnections = 2;

@@ -127,6 +127,32 @@ TEST_F(LongCaptions, AFittingCaptionIsDrawnWholeAndAddsNoToolTip) {
 }
 
 // A text that no longer needs shortening after a resize loses its tool tip with the next paint.
+// Wrapped names break between words, an underscore joining them; a word longer than the line is
+// never broken with a hyphen of its own but shortened with an ellipsis, its whole text the tool tip.
+TEST_F(LongCaptions, WrappedNamesBreakBetweenWordsOrAreShortened) {
+    struct Name {
+        const char* text;
+        bool cut;
+    };
+    for (const Name& n : {Name{"Marker_Check_Circle", false}, Name{"Arrow Circle Down Right", false},
+                          Name{"Donaudampfschifffahrtsgesellschaft", true}, Name{"Big Donaudampfschifffahrt", true}}) {
+        SCOPED_TRACE(n.text);
+        auto label = std::make_shared<cwLabel>();
+        label->WordWrap(true);
+        label->Caption(n.text);
+        auto w = form->Widgets().Add(label, "W", 20, 20, 80, 70);
+        w->Widget().ForeColor(White);
+        const auto texts = Texts(*w);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_FALSE(texts[0].brokenWord);
+        EXPECT_EQ(texts[0].cut, n.cut);
+        EXPECT_LE(texts[0].ink.Width(), texts[0].room.Width());
+        if (n.cut) EXPECT_EQ(ShortenedTextAt(w->Widget(), 30, 30), n.text);
+        else EXPECT_GT(texts[0].fullHeight, 20) << "on more than one line";
+        form->Widgets().Remove("W");
+    }
+}
+
 TEST_F(LongCaptions, AWiderBoxDropsTheShortenedText) {
     auto w = Add(Cases[0], Long);
     ASSERT_TRUE(Texts(*w).at(0).cut);

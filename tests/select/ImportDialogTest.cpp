@@ -365,7 +365,10 @@ TEST_F(ImportDialogTest, AnIconDatabaseMergedFromItsDialogReloadsTheLists) {
         Answer("btnOk", &said);
         headless::Click(d.btnImport->Widget());
         EXPECT_EQ(said.caption, "Invalid file");
-        EXPECT_EQ(said.text, "The file does not have the expected format.");
+        // The tool tip, then the file and why it was refused.
+        EXPECT_EQ(said.text.rfind("The file does not have the expected format.\n\n" + folder.path + "/other.db:\n", 0), 0u)
+            << said.text;
+        EXPECT_NE(said.text.find("does not open with the icon database password"), std::string::npos) << said.text;
         EXPECT_EQ(libraryChanges, 0);
 
         d.Filedialog_ValueChanged(folder.path + "/icons.DB");

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "ImportFixtures.h"
 #include "model/modPixelOps.h"
@@ -104,6 +105,20 @@ std::shared_ptr<DrawingSurface> Render(const Bytes& svg) {
 }
 
 Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// Words up to `size` characters.
+std::string PlainText(size_t size) {
+    std::string text;
+    while (text.size() < size) text += "lorem ipsum dolor sit amet ";
+    return text.substr(0, size);
+}
+
+// 4.6 KB: an entity of 1,000 characters used 900 times in a text, within the entity bound.
+std::string LongTextThroughAnEntity() {
+    std::string refs;
+    for (int i = 0; i < 900; ++i) refs += "&e;";
+    return "<!DOCTYPE svg [<!ENTITY e \"" + PlainText(1000) + "\">]>" + Svg("<text y=\"99\">" + refs + "</text>");
+}
 
 // The description of the error the step raises; "" when it raises none.
 template <class F>
@@ -288,6 +303,9 @@ TEST(SvgImport, DrawingsBeyondTheLibrarysLimitsStoreNothing) {
          Svg("<!-- " + std::string(li::MaxDrawingBytes, 'x') + " --><rect width=\"9\" height=\"9\"/>")},
         {"entities beyond 1 MiB", "<!DOCTYPE svg [<!ENTITY block \"" + block + "\">]>" + Svg("<desc>" + refs + "</desc>")},
         {"larger than 16 MiB once normalised", Svg(noise)},
+        // Text takes time with the square of its length: these took the import 16 minutes and 2.5 GB.
+        {"900 KB of text through an entity", LongTextThroughAnEntity()},
+        {"100 KB of plain text", Svg("<text y=\"99\">" + PlainText(100000) + "</text>")},
     };
     for (const auto& [what, drawing] : cases) {
         SCOPED_TRACE(what);
@@ -301,6 +319,27 @@ TEST(SvgImport, DrawingsBeyondTheLibrarysLimitsStoreNothing) {
         EXPECT_NE(error.find("wide.svg"), std::string::npos) << error;
         EXPECT_EQ(lib.Count("Select count(*) From Images"), 1);
     }
+}
+
+// The files are drawn on other threads while the calling thread runs the window's loop: it is called while
+// a file of a few tenths of a second is drawn, and the rows are those of a run without it.
+TEST(SvgImport, TheCallingThreadKeepsItsLoopWhileAFileIsDrawn) {
+    Library lib;
+    TempDir folder("loop");
+    folder.Write("words.svg", Svg("<text y=\"99\" font-size=\"9\">" + PlainText(SvgRenderer::MaxTextChars) + "</text>"));
+    const auto caller = std::this_thread::get_id();
+    int calls = 0;
+    bool onCaller = true;
+    const auto files = FileSystem::ListFiles(folder.path, li::SvgFilePatterns);
+    EXPECT_EQ(li::ImportSvgFiles(lib.cnn, files, 1, 19, true, false, 1,
+                                 [&] {
+                                     ++calls;
+                                     onCaller = onCaller && std::this_thread::get_id() == caller;
+                                 }),
+              1);
+    EXPECT_GT(calls, 0);
+    EXPECT_TRUE(onCaller) << "the loop ran on another thread";
+    EXPECT_EQ(lib.Count("Select count(*) From Images"), 2);
 }
 
 // More files than one write takes: the rows go in pieces, and a bad file after the first pieces still
@@ -474,6 +513,8 @@ TEST(IconDatabase, AnImageBeyondTheLibrarysLimitsStoresNoImage) {
         {"larger than 16 MiB once inflated", Gzip(Svg("<!-- " + std::string(li::MaxDrawingBytes, ' ') + " -->"))},
         {"entities beyond 1 MiB",
          "<!DOCTYPE svg [<!ENTITY block \"" + std::string(20000, 'x') + "\">]>" + Svg("<desc>" + refs + "</desc>")},
+        {"900 KB of text through an entity", LongTextThroughAnEntity()},
+        {"100 KB of plain text", Gzip(Svg("<text y=\"99\">" + PlainText(100000) + "</text>"))},
     };
     Library lib;
     TempDir dir("wide");
@@ -539,6 +580,45 @@ TEST(IconDatabase, AHeaderClaimingPagesTheFileLacksIsRefusedBeforeTheCheckAlloca
     EXPECT_LT(sqlite3_memory_highwater(0), 64 << 20) << "bytes SQLite held at once";
     EXPECT_EQ(lib.Count("Select count(*) From Styles"), 3);
     EXPECT_EQ(lib.Count("Select count(*) From Images"), 1);
+}
+
+// A file with a page that does not read is refused as damaged, with the cause, before anything is added; the
+// file stays as it was.
+TEST(IconDatabase, ADamagedPageIsNamedAndChangesNothing) {
+    TempDir dir("damaged");
+    const std::string path = dir.path + "/damaged.db";
+    WriteIconFile(path, kPassword);
+    int64_t pageSize = 0, pages = 0;
+    {
+        SqliteConnection file;
+        ASSERT_TRUE(file.OpenDB(path, kPassword));
+        ASSERT_TRUE(file.ExecuteSql("Insert Into Images (Name, SVG, Styles_ID, Themes_ID) With Recursive n(i) As "
+                                    "(Select 1 Union All Select i + 1 From n Where i < 300) Select 'x', ?, 7, 6 From n",
+                                    {Variant(ToBytes(kStar))}));
+        pageSize = file.Query("PRAGMA page_size")->ValueMatrix(0, 0).ToLong();
+        pages = file.Query("PRAGMA page_count")->ValueMatrix(0, 0).ToLong();
+    }
+    {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(pageSize * (pages / 2) + 100);
+        f.write("damage", 6);
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Library lib;
+    li::MergeResult result;
+    EXPECT_EQ(RaisedText([&] { result = li::MergeIconDatabase(lib.cnn, path, kPassword); }), "");
+    EXPECT_EQ(result.outcome, li::MergeResult::Outcome::InvalidFile);
+    EXPECT_TRUE(result.damaged);
+    EXPECT_NE(result.problem, "");
+    EXPECT_EQ(lib.Count("Select count(*) From Styles"), 3);
+    EXPECT_EQ(lib.Count("Select count(*) From Images"), 1);
+    std::ifstream after(path, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), before);
+    // A file of another password is no damaged file: it says why it does not open.
+    const auto other = li::MergeIconDatabase(lib.cnn, path, "another password 2");
+    EXPECT_FALSE(other.damaged);
+    EXPECT_NE(other.problem, "");
 }
 
 TEST(IconDatabase, AFileWithoutUsableImagesKeepsTheAddedNamesAndAnUnmatchedThemeStoresNoImage) {

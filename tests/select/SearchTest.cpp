@@ -7,6 +7,8 @@
 #include "platform/ui/FormWindow.h"
 #include "platform/ui/VirtualKeys.h"
 #include "platform/widgets/cwButton.h"
+#include "platform/widgets/cwLabel.h"
+#include "platform/ui/ChildWidgets.h"
 #include "platform/widgets/cwStatusBar.h"
 #include "select/cvIconSelectViewSearch.h"
 #include "widgets/cwDropDownList.h"
@@ -226,11 +228,23 @@ TEST_F(SelectViewTest, DeleteRemovesTheIconsEverywhereAfterTheQuestion) {
     ScopedConnection c = env.app->OverlayListChanged.Connect([&] { ++elementLists; });
     const auto before = Design().LayerKeys();
 
-    // No: nothing changes.
+    // No: nothing changes. The question says how many icons it deletes.
+    std::string asked;
+    auto answer = [&](const char* key) {
+        headless::OnModal([&asked, key](FormWindow& f) {
+            asked = f.Caption() + " | " + std::dynamic_pointer_cast<cwLabel>(
+                f.Widgets().Item("ToolWindows")->Widgets().Item("lblCaption"))->Caption();
+            headless::TypeText(f, key);
+        });
+    };
     ClickRow(*view->vlstIcons, 0);
-    ClickRow(*view->vlstIcons, 1, vk::CtrlMask);
-    headless::OnModal([](FormWindow& f) { headless::TypeText(f, "N"); });
+    answer("N");
     headless::Click(view->btnDeleteIcons->Widget());
+    EXPECT_EQ(asked, "Delete icon | Delete the icon?");
+    ClickRow(*view->vlstIcons, 1, vk::CtrlMask);
+    answer("N");
+    headless::Click(view->btnDeleteIcons->Widget());
+    EXPECT_EQ(asked, "Delete icons | Delete the 2 icons?");
     EXPECT_EQ(Design().SelectedIcons().Count(), 2);
     EXPECT_EQ(Design().LayerKeys(), before);
     EXPECT_EQ(NameInDatabase(1), "Heart");

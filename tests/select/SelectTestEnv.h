@@ -93,7 +93,8 @@ inline void AddTexts(pv::SqliteConnection& res) {
         {"Rename", "Rename", ""},
         {"NewName", "New name", ""},
         {"Save", "Save", ""},
-        {"DeleteIcon", "Delete icon", "Delete the icons?"},
+        {"DeleteIcon", "Delete icon", "Delete the icon?"},
+        {"DeleteIconsCount", "Delete icons", "Delete the %1 icons?"},
         {"RemoveIcons", "Remove", "Remove the selected icons"},
         {"RemoveAllIcons", "Remove all", "Remove all icons"},
     });

@@ -25,4 +25,13 @@ inline double ProcessorSeconds(pid_t pid) {
     return (user + system) / double(::sysconf(_SC_CLK_TCK));
 }
 
+// A field of the process's status in kB (for example "VmRSS", "VmHWM"); -1 when it cannot be read.
+inline long StatusKb(pid_t pid, const std::string& field) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    const std::string prefix = field + ":";
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(prefix, 0) == 0) return std::stol(line.substr(prefix.size()));
+    return -1;
+}
+
 } // namespace pvtest

@@ -440,6 +440,27 @@ TEST_F(Forms, ToolTipShowsAfterItsDelayForItsDuration) {
     EXPECT_FALSE(tipShown());
 }
 
+TEST_F(Forms, ToolTipGoesWhenAWindowOpensAndComesBackOnlyOverAnotherWidget) {
+    auto f = FormFactory::CreateForm(0, "", true, 300, 200, false);
+    auto p = f->Widgets().Add(std::make_shared<Probe>("P"), "P", 0, 0, 50, 50);
+    auto q = f->Widgets().Add(std::make_shared<Probe>("Q"), "Q", 100, 0, 50, 50);
+    p->Widget().ToolTip("Layer settings");
+    q->Widget().ToolTip("Fill options");
+    f->Show();
+    headless::MouseMove(*f, 10, 10);
+    headless::AdvanceClock(600);
+    EXPECT_EQ(headless::ToolTip().form, f.get());
+    // A popup opens (as a click on P opens its menu): the tip goes and stays gone while it is open.
+    auto popup = FormFactory::CreateForm(0, "", true, 100, 100, false);
+    popup->Show();
+    EXPECT_EQ(headless::ToolTip().form, nullptr);
+    headless::AdvanceClock(6000);
+    EXPECT_EQ(headless::ToolTip().form, nullptr);
+    headless::MouseMove(*f, 110, 10);
+    headless::AdvanceClock(600);
+    EXPECT_EQ(headless::ToolTip().text, "Fill options");
+}
+
 TEST(MenuItems, PathsCountsAndEnabledEntries) {
     auto root = MenuItem::Create("MenuHelp", "MenuHelp", "", true);
     auto docs = root->AddSubItem("Docs", "Documentation");

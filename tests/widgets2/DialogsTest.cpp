@@ -121,6 +121,7 @@ TEST_F(Dialogs, FolderDialogReportsATypedFolderOnOk) {
     d->ValueChanged.Connect([this](const std::string& p) { events.push_back(p); });
     Root().Add(d, "FolderDialog", 0, 0, 510, 560);
     EXPECT_EQ(d->DirList().Path(), tmp + "/a");
+    EXPECT_EQ(d->TextBox().Text(), tmp + "/a") << "the box names the folder the list shows";
     d->TextBox().Text(tmp + "/nope");
     EXPECT_EQ(d->DirList().Path(), tmp + "/a") << "not a folder: the list stays";
     d->TextBox().Text("");
@@ -143,6 +144,7 @@ TEST_F(Dialogs, FolderDialogKeepsATypedFolderThatDoesNotExistYet) {
         d->ValueChanged.Connect([this](const std::string& p) { events.push_back(p); });
         Root().Add(d, "FolderDialog", 0, 0, 510, 560);
         form->Show(0);
+        d->TextBox().Text(""); // the box names the list's folder; the user types over it
         d->TextBox().Widget().SetFocus();
         headless::TypeText(*form, typed);
         EXPECT_EQ(d->DirList().Path(), tmp + "/a");
@@ -159,7 +161,8 @@ TEST_F(Dialogs, FolderDialogStartsAtTheProgramFolderAndOkAfterAListClickReportsI
     d->ValueChanged.Connect([this](const std::string& p) { events.push_back(p); });
     Root().Add(d, "FolderDialog", 0, 0, 510, 560);
     EXPECT_EQ(d->DirList().Path(), tmp + "/c");
-    EXPECT_EQ(d->TextBox().Text(), "");
+    EXPECT_EQ(d->TextBox().Text(), tmp + "/c") << "the box names the folder the list shows";
+    EXPECT_TRUE(events.empty()) << "showing it is no choice";
     ClickRow(d->DirList(), tmp);
     EXPECT_EQ(d->TextBox().Text(), tmp);
     EXPECT_EQ(d->TextBox().SelStart(), int(tmp.size()));
@@ -172,6 +175,7 @@ TEST_F(Dialogs, FolderDialogRefusesPastedNonFoldersAndCancelOrEscapeReportNothin
     d->Folder(tmp + "/a");
     d->ValueChanged.Connect([this](const std::string& p) { events.push_back(p); });
     Root().Add(d, "FolderDialog", 0, 0, 510, 560);
+    d->TextBox().Text("");
     d->TextBox().Widget().SetFocus();
     WidgetEngine::Instance().Clipboard().SetText(tmp + "/a/one.tpl");
     headless::KeyDown(*form, 86, 2);

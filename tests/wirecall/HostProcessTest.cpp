@@ -5,18 +5,13 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <memory>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,8 +22,7 @@
 #include "platform/core/KeyedCollection.h"
 #include "platform/core/VbError.h"
 #include "platform/db/cRecordset.h"
-
-extern char** environ;
+#include "tests/support/WirecallHostProcess.h"
 
 namespace wirecall {
 namespace {
@@ -40,77 +34,23 @@ using pv::KeyedCollection;
 using pv::Variant;
 
 const std::string kToken = "process-t0ken";
+// What the host may take beyond its request budget while calls run (threads, script states, the
+// server's buffers), and what it may keep once they are done.
+constexpr size_t kFixedBaseBytes = size_t(32) << 20;
+constexpr size_t kIdleBytes = size_t(16) << 20;
 
 std::string SourceRoot() { return fs::path(PV_FIXTURES).parent_path().parent_path().string(); }
 
-void WriteFile(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
-
 // A server application folder and a WirecallHost process serving it until the object goes.
-class HostProcess {
+class HostProcess : public pvtest::WirecallHostProcess {
 public:
-    explicit HostProcess(const std::string& name, const std::string& extraSettings) {
-        root_ = fs::temp_directory_path() / ("wirecall_process_" + name + "_" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "Data");
-        fs::copy_file(SourceRoot() + "/resources/server/wirecall.asp", (fs::create_directories(root_ / "Pellavine"), root_ / "Pellavine" / "wirecall.asp"));
-        fs::copy_file(SourceRoot() + "/resources/server/PellavineSrv.vbs", root_ / "PellavineSrv.vbs");
-        WriteFile(root_ / "Test.vbs", "function rpcPattern()\n"
-                                      "  local s = string.rep('a', 200000)\n"
-                                      "  jsOut:Prop('Found', s:find(string.rep('a*', 12) .. 'b') ~= nil)\n"
-                                      "end\n");
-        WriteFile(root_ / "host.ini", "[Wirecall]\nPort=0\nAppFolder=.\nDataFolder=Data\nCallerToken=" + kToken + "\n" + extraSettings);
-        fs::permissions(root_ / "host.ini", fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
-
-        int out[2];
-        if (pipe(out) != 0) throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&fa, out[0]);
-        std::string exe = std::string(PV_APP_DIR) + "/Bin/WirecallHost", ini = (root_ / "host.ini").string();
-        char* argv[] = {exe.data(), ini.data(), nullptr};
-        int rc = posix_spawn(&pid_, exe.c_str(), &fa, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&fa);
-        close(out[1]);
-        if (rc != 0) throw std::runtime_error("cannot start " + exe);
-        // "WirecallHost: serving http://127.0.0.1:<port>/Pellavine/wirecall.asp"
-        std::string line;
-        for (auto end = Clock::now() + 60s; Clock::now() < end && line.find('\n') == std::string::npos;) {
-            pollfd p{out[0], POLLIN, 0};
-            if (poll(&p, 1, 200) <= 0) continue;
-            char buf[256];
-            ssize_t n = read(out[0], buf, sizeof buf);
-            if (n <= 0) break;
-            line.append(buf, size_t(n));
-        }
-        close(out[0]);
-        std::smatch m;
-        if (!std::regex_search(line, m, std::regex("(http://[0-9.]+:([0-9]+))/")))
-            throw std::runtime_error("the host did not start: " + line);
-        base_ = m[1];
-        port_ = uint16_t(std::stoi(m[2]));
-    }
-    ~HostProcess() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        fs::remove_all(root_);
-    }
-    // SIGTERM; the exit status, or -1 when the process has not ended within the time.
-    int Terminate(std::chrono::milliseconds within) {
-        kill(pid_, SIGTERM);
-        for (auto end = Clock::now() + within; Clock::now() < end; std::this_thread::sleep_for(20ms)) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-        }
-        return -1;
+    HostProcess(const std::string& name, const std::string& extraSettings, const std::vector<std::string>& environment = {})
+        : WirecallHostProcess(name, PV_APP_DIR, SourceRoot(), kToken, extraSettings, environment) {
+        WriteFile("Test.vbs", "function rpcPattern()\n"
+                              "  local s = string.rep('a', 200000)\n"
+                              "  jsOut:Prop('Found', s:find(string.rep('a*', 12) .. 'b') ~= nil)\n"
+                              "end\n"
+                              "function rpcTake() jsOut:Prop('Taken', #RPC.DstBytes) end\n");
     }
     sealbox::RemoteDb Db() const {
         sealbox::RemoteDb db;
@@ -118,18 +58,9 @@ public:
         client->AllowPlainHttp(true);
         client->CallerToken(kToken);
         db.client = client;
-        db.serverBaseAddress = base_ + "/Pellavine/";
+        db.serverBaseAddress = BaseUrl() + "/Pellavine/";
         return db;
     }
-    const fs::path& Root() const { return root_; }
-    uint16_t Port() const { return port_; }
-    std::string PageUrl() const { return base_ + "/Pellavine/wirecall.asp"; }
-
-private:
-    fs::path root_;
-    pid_t pid_ = -1;
-    std::string base_;
-    uint16_t port_ = 0;
 };
 
 std::shared_ptr<KeyedCollection> AnswerOf(const Variant& v) { return std::dynamic_pointer_cast<KeyedCollection>(v.ToObject()); }
@@ -254,6 +185,12 @@ TEST(WirecallHostProcess, FloodsAndRefusalsGetAnswersAndGoodCallersAreServed) {
         caller.Send(RequestHead("", 8 << 20) + std::string(8 << 20, 'x'));
         EXPECT_EQ(caller.StatusLine(), "HTTP/1.1 401 Unauthorized");
     }
+    // One that sends its headers and holds its body back has its 401 at once.
+    {
+        Raw caller(host.Port(), "127.0.0.1");
+        caller.Send(RequestHead("", 1 << 20));
+        EXPECT_EQ(caller.StatusLine(), "HTTP/1.1 401 Unauthorized");
+    }
     // Sixty connections from one address that send nothing, and more of them as the others are closed.
     std::vector<std::unique_ptr<Raw>> idle;
     for (int i = 0; i < 60; ++i) idle.push_back(std::make_unique<Raw>(host.Port(), "127.0.0.2"));
@@ -278,6 +215,43 @@ TEST(WirecallHostProcess, FloodsAndRefusalsGetAnswersAndGoodCallersAreServed) {
     beyond.Send(RequestHead(auth, 0));
     EXPECT_EQ(beyond.StatusLine(), "HTTP/1.1 503 Service Unavailable");
     EXPECT_EQ(ErrorOf(AnswerOf(sealbox::PellavineExecute(db, "INSERT INTO T VALUES(2)"))), "");
+    // Every slot taken: a caller more, with the token, that holds its body back gets 503 at once.
+    for (int i = 0; i < 10; ++i) {
+        busy.push_back(std::make_unique<Raw>(host.Port(), "127.0.0.4"));
+        busy.back()->Send(RequestHead(auth + "Expect: 100-continue\r\n", 1 << 20));
+        ASSERT_EQ(busy.back()->StatusLine(), "HTTP/1.1 100 Continue");
+    }
+    Raw leftOver(host.Port(), "127.0.0.5");
+    leftOver.Send(RequestHead(auth, 1 << 20));
+    EXPECT_EQ(leftOver.StatusLine(), "HTTP/1.1 503 Service Unavailable");
+}
+
+// Large calls at once take no more memory than the host's budget allows (every copy a call's body goes
+// through is counted, the script's copy of its extra input too), and the memory goes back once they are
+// answered: calls with incompressible extra input, and bodies of nothing but empty compressed frames.
+TEST(WirecallHostProcess, LargeCallsAtOnceStayWithinTheBudgetAndGiveTheMemoryBack) {
+    constexpr size_t MiB = size_t(1) << 20, budget = 64 * MiB, body = 8 * MiB, extra = body - 4096;
+    // The sanitizer's own keeping of freed blocks is not the host's.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    HostProcess host("memory", "MaxRequestBytes=" + std::to_string(body) + "\nMaxDecompressedBytes=" + std::to_string(body) +
+                                   "\nMaxTotalRequestBytes=" + std::to_string(budget) + "\n",
+                     {"ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":quarantine_size_mb=0"});
+    const long startKb = host.StatusKb("VmRSS");
+    const pv::Bytes call = pvtest::IncompressibleCall("rpcTake", extra, "Test.vbs"), frames = pvtest::EmptyFrames(body);
+    for (const pv::Bytes* b : {&call, &frames})
+        for (const pv::HttpResponse& r : host.CallAtOnce(*b, 12))
+            EXPECT_TRUE(r.status == 200 || r.status == 503) << r.status;
+    // One call alone goes all the way: what the others took is back in the budget.
+    auto answer = pv::ParseJsonPrefix(host.CallAtOnce(call, 1)[0].body);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->Exists("Taken") ? answer->Prop("Taken").ToLong() : -1, long(extra)) << ErrorOf(answer);
+    const long peakKb = host.StatusKb("VmHWM") - startKb;
+    EXPECT_LT(peakKb, long((budget + kFixedBaseBytes) >> 10));
+    // Back near the start once no call runs.
+    long idleKb = 0;
+    for (auto end = Clock::now() + 10s; Clock::now() < end; std::this_thread::sleep_for(100ms))
+        if ((idleKb = host.StatusKb("VmRSS") - startKb) < long(kIdleBytes >> 10)) break;
+    EXPECT_LT(idleKb, long(kIdleBytes >> 10));
 }
 
 } // namespace

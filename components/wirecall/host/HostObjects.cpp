@@ -31,10 +31,9 @@ const DispatchTable& ResponseTable() {
         DispatchTable d;
         auto self = [](DispatchObject& o) -> HostResponse& { return static_cast<HostResponse&>(o); };
         d.Add("BinaryWrite", CallKind::Method, [self](DispatchObject& o, std::span<Variant> a) {
-            // Bytes are read in place; anything else is converted first.
-            const Variant& v = Arg(a, 0);
-            if (v.IsBytes()) self(o).BinaryWrite(v.AsBytes());
-            else self(o).BinaryWrite(v.ToBytes());
+            // Bytes are taken over or read in place; anything else is converted first.
+            if (!a.empty() && a[0].IsBytes()) self(o).BinaryWrite(std::move(a[0].AsBytes()));
+            else self(o).BinaryWrite(Arg(a, 0).ToBytes());
             return Variant();
         });
         return d;

@@ -33,7 +33,11 @@ public:
     pv::Variant Invoke(std::string_view name, pv::CallKind kind, std::span<pv::Variant> args) override;
     int MemberKinds(std::string_view name) const override;
 
-    void BinaryWrite(const pv::Bytes& b) { body_.insert(body_.end(), b.begin(), b.end()); }
+    // The first write's bytes become the answer as they are (a page writes its answer once).
+    void BinaryWrite(pv::Bytes&& b) {
+        if (body_.empty()) body_.swap(b);
+        else body_.insert(body_.end(), b.begin(), b.end());
+    }
     const pv::Bytes& Body() const { return body_; }
     pv::Bytes TakeBody() { return std::move(body_); }
     std::string ContentType() const { return contentType_; }

@@ -3,6 +3,8 @@
 #include <malloc.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -201,18 +203,26 @@ struct PageHost::Impl {
         resp.body = response->TakeBody();
     }
 
-    // Memory a large call freed goes back to the system once no call holds any, rather than staying
-    // with the process for good.
-    void GiveBackFreedMemory() const {
-        if (folders.memory->InUse() != 0) return;
-        if (mallinfo2().fordblks > kKeptFreeBytes) malloc_trim(0);
+    // Freed memory stays with the process for the next call up to keptFree; beyond that, and once no
+    // call runs, it goes back to the system rather than staying with the process for good. The heap is
+    // looked at only then: after calls that gave back that much of the budget, or when the host is idle.
+    std::atomic<int> running{0}; // calls being handled
+    std::atomic<size_t> givenAtLastLook{0};
+    size_t keptFree = 0;
+    void EndCall() {
+        const bool idle = running.fetch_sub(1) == 1;
+        const size_t given = folders.memory->GivenBack();
+        if (!idle && given - givenAtLastLook.load() < keptFree) return;
+        givenAtLastLook = given;
+        if (mallinfo2().fordblks > keptFree) malloc_trim(0);
     }
-    static constexpr size_t kKeptFreeBytes = size_t(128) << 20;
+    static constexpr size_t kKeptFreeBytes = size_t(32) << 20;
 };
 
 void KeepFreedMemoryForTheNextCall() {
     mallopt(M_MMAP_THRESHOLD, 32 << 20); // the largest glibc takes
     mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    mallopt(M_ARENA_MAX, 1);
 }
 
 PageHost::PageHost(PageHostSettings settings) : impl_(std::make_unique<Impl>()) { impl_->settings = std::move(settings); }
@@ -233,6 +243,7 @@ void PageHost::Start() {
     impl_->folders.maxRequestBytes = s.maxRequestBytes;
     impl_->folders.maxDecompressedBytes = s.maxDecompressedBytes;
     impl_->folders.memory = std::make_shared<MemoryBudget>(s.maxTotalRequestBytes);
+    impl_->keptFree = std::min(Impl::kKeptFreeBytes, s.maxTotalRequestBytes / 8);
     impl_->folders.connections = std::make_shared<DataConnectionPool>();
     impl_->folders.stop = std::make_shared<StopFlag>();
     impl_->folders.callTime = std::chrono::seconds(s.callTimeoutSec);
@@ -254,8 +265,14 @@ void PageHost::Start() {
     impl_->http = std::make_unique<HttpServer>(
         hs,
         [impl](HttpServerRequest& q, HttpServerResponse& r) {
-            impl->Handle(q, r);
-            impl->GiveBackFreedMemory();
+            impl->running.fetch_add(1);
+            try {
+                impl->Handle(q, r);
+            } catch (...) {
+                impl->EndCall();
+                throw;
+            }
+            impl->EndCall();
         },
         [impl](const HttpServerRequest& q, HttpServerResponse& r) { return impl->Admit(q, r); });
     impl_->http->Start();

@@ -22,7 +22,9 @@ struct PageHostSettings {
     std::string wirecallLibrary;                // Wirecall.so; default: beside the host executable
     size_t maxRequestBytes = size_t(64) << 20;
     size_t maxDecompressedBytes = size_t(256) << 20;
-    size_t maxTotalRequestBytes = size_t(512) << 20; // bodies and decompressed requests of all calls at once
+    size_t maxTotalRequestBytes = size_t(512) << 20; // what the requests of all calls at once hold: bodies,
+                                                     // decompressed requests, extra input, the copies their
+                                                     // scripts take of them, answers being sent
     unsigned maxConnections = 64;                // calls being read or run at once; more get 503
     unsigned maxOpenConnections = 256;           // connections at all, waiting ones included
     unsigned headerTimeoutSec = 10;              // slower headers close the connection
@@ -49,7 +51,10 @@ std::string SettingsFileWarning(const std::string& iniPath);
 
 // For the host's process: every call makes and frees the same large buffers and rows, and glibc would
 // hand the freed pages back to the system and fault them in again on the next call. The heap keeps up
-// to 128 MB free, and blocks below 32 MB come from it.
+// to 128 MB free, and blocks below 32 MB come from it. Its threads share one heap: with one per thread
+// (glibc's way, up to eight per core) what one thread freed serves no other, the process grows to what
+// each of them held at its most, and the heaps of threads keep their free top for good. What the calls
+// free beyond a part of the request budget goes back to the system as they end (see PageHost).
 void KeepFreedMemoryForTheNextCall();
 
 class PageHost {

@@ -460,5 +460,11 @@ uint64_t PaintCount(FormWindow& form) {
     return top ? FormAccess::PaintCount(*top) : 0;
 }
 
+ShownTip ToolTip() {
+    const auto& tip = Engine::Get().tip;
+    if (!tip.visible || !tip.form || tip.text.empty()) return {};
+    return {tip.form, tip.text};
+}
+
 } // namespace headless
 } // namespace pv
