@@ -468,8 +468,8 @@ void ChooseColoursInThePopup(Session& s, const Session::Body& clip) {
 }
 
 // "ClipWithForm" on the shape layer: the on-canvas frame and the clip editor (290 x 210); an X position
-// of 300 typed becomes 256 and the frame moves; the colour popup; Ok. The item again shows the frame,
-// which the arrow keys move.
+// of 300 typed becomes 256 and the frame moves, 150 brings it back; the colour popup; Ok. The item
+// again shows the frame, which the arrow keys move.
 void ClipTheShape(Session& s) {
     SCOPED_TRACE("the clip form and its frame");
     const DesignPlaces d = s.Design();
@@ -492,6 +492,15 @@ void ClipTheShape(Session& s) {
         },
         30))
         << "the frame did not follow the position";
+    // At 256 the frame lies beside the icon area, where it is not drawn: back over the area.
+    Retype("150");
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            auto shot = s.Shot("clip_back");
+            return shot && CanvasInk(*shot, *grown, d) > 50;
+        },
+        30))
+        << "the frame did not come back over the icon area";
     ChooseColoursInThePopup(s, b);
     s.ClickIn(b, 50 + 30, 165 + 15); // Ok
     ASSERT_TRUE(s.WaitGone(290, 210)) << "the clip editor stays open";
