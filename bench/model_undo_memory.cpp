@@ -110,7 +110,6 @@ struct UndoDesign {
         }
         default: layer->ZoomPercent(layer->ZoomPercent() > 60 ? 55 : 75); break;
         }
-        D().NotifyLayerChanged(D().KeyAt(step % kLayers));
     }
 };
 

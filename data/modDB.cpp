@@ -403,7 +403,10 @@ bool FillCurrentLayerList(int32_t layerID, bool loadBaseIcons) {
     const Snapshot layers(design.DesignLayers()), selected(design.SelectedIcons()), base(design.BaseIcons()),
         overlays(design.OverlayIcons());
     try {
-        return LoadLayerList(layerID, loadBaseIcons);
+        // The loader builds what follows the loaded layers itself.
+        bool loaded = false;
+        design.Restore([&] { loaded = LoadLayerList(layerID, loadBaseIcons); });
+        return loaded;
     } catch (...) {
         selected.RestoreInto(design.SelectedIcons());
         base.RestoreInto(design.BaseIcons());
@@ -417,6 +420,24 @@ bool FillCurrentLayerList(int32_t layerID, bool loadBaseIcons) {
 }
 
 namespace {
+// The icons in the order of the stored IDs (the query gives them by name), so that the design shows and
+// steps through them as it did when it was saved.
+void OrderByIds(KeyedCollection& icons, const std::string& ids) {
+    std::vector<std::pair<Variant, std::string>> entries;
+    for (int32_t i = 0; i < icons.Count(); ++i) entries.emplace_back(icons.ItemAt(i), icons.KeyAt(i));
+    icons.RemoveAll();
+    for (const std::string& piece : Split(ids, ",")) {
+        const std::string id = Trim(piece);
+        for (auto& [item, key] : entries)
+            if (!key.empty() && AsLayer(item)->ID().ToString() == id) {
+                icons.Add(item, key);
+                key.clear();
+            }
+    }
+    for (const auto& [item, key] : entries)
+        if (!key.empty()) icons.Add(item, key);
+}
+
 bool LoadLayerList(int32_t layerID, bool loadBaseIcons) {
     cDesign& design = DataCtx().Design();
     std::vector<std::string> effectKeys;
@@ -458,9 +479,11 @@ bool LoadLayerList(int32_t layerID, bool loadBaseIcons) {
 
         if (rec.IsBaseEntry()) {
             if (!CheckContent(rec)) continue;
-            if (loadBaseIcons)
+            if (loadBaseIcons) {
                 AddBaseSVGs(design.SelectedIcons(), 0, 0, "",
                             {"[Images].ID In (?)", {Variant(IdList(rec.ImageIDs()))}}, false);
+                OrderByIds(design.SelectedIcons(), rec.ImageIDs());
+            }
             design.NotifySelectedIconsChanged();
             design.UpdateSelection(true);
             if (auto layer = design.Layer("_BaseIco")) {

@@ -141,12 +141,11 @@ void cvIconDesignView::SwitchToView() {
     FormView& formView = MainFormView();
     auto shown = formView.CurrentView();
     if (shown && shown->Name() == "IconSelectView" && design_.HasLayer("_BaseIco")) {
-        // The selection view has just replaced the base icon: select it and rebuild what follows its outline.
+        // The selection view has just handed over the base icons: select it, and what follows its picture
+        // (its outline, the clip it takes, its effect layers, the layer clipped with it) is built anew.
         vlstLayers->ListIndex(design_.IndexOf("_BaseIco"));
         auto base = design_.Layer("_BaseIco");
-        if (!base->ClipIOverlayKey().empty() || base->EffIsLine()) design_.RefreshLayer(*base);
-        const std::string effectKey = design_.EffectKeyBySymbolKey("_BaseIco");
-        if (!effectKey.empty() && design_.HasLayer(effectKey)) design_.RefreshLayer(*design_.Layer(effectKey));
+        design_.Edit(base, {}, {.Redraw = !base->ClipIOverlayKey().empty() || base->EffIsLine()});
     }
     SetDesignPanelSizes();
     formView.ShowView(ViewName(), "", -1);

@@ -295,6 +295,8 @@ public:
     // The selected row's layer changed its settings: the design rebuilds its linked layers and tells the
     // views; with Record one undo state. Without a selected row only the canvas and the state.
     void SelectedLayerEdited(bool Record);
+    // The current layer drawn anew from its settings after an editor changed them.
+    void RedrawSelectedLayer();
     // An editor changed the current layer while it is open: the design names it to the views.
     void EditorChangedCurrentLayer();
 
@@ -410,7 +412,8 @@ public:
 
     // ---- what the design tells ----
     // A layer's properties or drawing changed: its row (thumbnail) and the canvas are drawn anew.
-    void DesignLayerChanged(const std::string& Key);
+    void DesignLayerChanged(const std::shared_ptr<cSVGItem>& Layer);
+    void DesignOpacityChanged();
     // Layers came, went or moved: the list's count, the list and the canvas.
     void DesignLayersChanged(int32_t Count);
     // A layer's own opacity changed: the canvas, and the opacity panel while it shows that layer's.
@@ -446,13 +449,14 @@ public:
     // A colour change of the current layer handed on: by the filter panel, the colour editor, the
     // pipette and the theme swatches; for all visible layers when the filter panel's scope says so.
     void ApplyColorFilter(int32_t Layer, bool AddHistory, int32_t ColorFilter);
+    // ApplyColorFilter's changes of the layers, inside the design's edit.
+    void FilterLayers(cSVGItem& layer, int32_t Layer, int32_t ColorFilter);
     void ApplyAdjustedColor(const cColorItem& Color);
     void ApplyThemeColor();
     // The end of a colour gesture: the mirroring layer follows, then a snapshot.
     void EndColorGesture();
     // A mirroring layer of the selected layer takes its filter and colour while the scope is the
     // current layer; True when it did.
-    bool MirroringFollowsColor();
     void ApplyDistanceRow();
     void ApplyAnchor(int32_t CurPos);
     void ApplyZoomSlider();

@@ -21,6 +21,7 @@
 #include "effects/cwFillOptions.h"
 #include "effects/cwOpacity1.h"
 #include "model/LayerCodes.h"
+#include "model/modLayerFunctions.h"
 #include "model/cDesign.h"
 #include "model/cSVGItem.h"
 #include "platform/core/KeyedCollection.h"
@@ -83,7 +84,8 @@ constexpr std::array<SettingsEntry, 14> SettingsEntries = {{
      [](const cSVGItem& l, std::string_view, bool) {
          return l.EffType() == EffType::None && !l.TextContent().empty();
      }},
-    {"ClipWithForm", "ClipWithForm", "Cut", [](const cSVGItem& l, std::string_view, bool) { return l.ClipExists(); }},
+    {"ClipWithForm", "ClipWithForm", "Cut",
+     [](const cSVGItem& l, std::string_view, bool) { return l.ClipExists() && modFunctions::FormClipLasts(l); }},
     {"ClipWithIcon", "ClipWithIcon", "Cut_Form",
      [](const cSVGItem& l, std::string_view, bool) { return !l.ClipIOverlayKey().empty(); }},
     {"Shapes", "Shapes", "Shapes", [](const cSVGItem&, std::string_view k, bool) { return HasWord(k, "Shapes"); }},
@@ -316,16 +318,9 @@ void cvIconDesignView::DeleteSelectedLayer() {
     if (row < 0) return;
     const auto layer = design_.LayerAt(row);
     // The clip partners keep no link to a layer that is gone.
-    if (const std::string base = layer->ClipIBaseKey(); !base.empty()) {
-        if (auto clipped = design_.LinkedLayer(base, layer->ClipIBaseUid())) {
-            clipped->ClipIOverlayKey("");
-            clipped->ClipIPath(nullptr);
-            clipped->ClipIOverlayID(0);
-        }
-    }
-    if (const std::string outline = layer->ClipIOverlayKey(); !outline.empty()) {
-        if (auto clipping = design_.LinkedLayer(outline, layer->ClipIOverlayUid())) clipping->ClipIBaseKey("");
-    }
+    if (auto clipped = design_.LinkedLayer(layer->ClipIBaseKey(), layer->ClipIBaseUid()))
+        design_.EndIconClip(*clipped);
+    design_.EndIconClip(*layer);
     if (layer->UseAsOverlay()) design_.OverlayIcons().RemoveAll();
     // Its own effect layers, found while it is in the design: a copy sharing its key keeps its own.
     design_.DeleteEffectItems(*layer, true);
@@ -364,9 +359,8 @@ void cvIconDesignView::OpenSettingsMenu(WidgetCore& Anchor) {
 void cvIconDesignView::ToggleOverlayUse() {
     const auto& layer = design_.CurrentLayer();
     if (SelectedRow() < 0 || !layer) return;
-    layer->UseAsOverlay(!layer->UseAsOverlay());
+    design_.Edit(layer, [](cSVGItem& l) { l.UseAsOverlay(!l.UseAsOverlay()); });
     RekeyOverlayLayer();
-    design_.NotifyLayerChanged(design_.KeyOf(layer.get()));
 }
 
 void cvIconDesignView::ShowLoadTemplate(WidgetCore& Anchor) {

@@ -317,14 +317,7 @@ void cvIconDesignView::HandleLayerRowClick(int32_t Index) {
         if (at < 0 || at >= icons.Count()) return; // an empty selection has nothing to step to
         auto icon = std::dynamic_pointer_cast<cSVGItem>(icons.ItemAt(at).ToObject());
         if (!icon) return;
-        layer->ID(icon->ID());
-        layer->Style(icon->Style());
-        layer->Theme(icon->Theme());
-        layer->SvgBytes(icon->SvgBytesRef()); // a recoloured layer's colour goes onto the new drawing
-        layer->FriendlyName(icon->FriendlyName());
-        design_.LayerEdited(*layer, {.Redraw = layer->EffIsLine()});
-        bool refreshClip = false;
-        UpdateClipWithIcon(refreshClip);
+        design_.ShowIcon(*layer, *icon);
     };
 
     if (stepRow && Between(W - PreviousAt, X, W - NextAt)) {
@@ -332,15 +325,13 @@ void cvIconDesignView::HandleLayerRowClick(int32_t Index) {
     } else if (stepRow && Between(W - NextAt, X, W - ClipAt)) {
         step(+1);
     } else if (HasClip(*layer) && Between(W - ClipAt, X, W - EyeAt)) {
-        layer->ClipVisible(!layer->ClipVisible());
+        design_.Edit(layer, [](cSVGItem& l) { l.ClipVisible(!l.ClipVisible()); }, {.Record = true});
         if (!layer->ClipVisible()) {
             if (auto* clipItem = ToolItem(*tbarCanvas2, "ClipWithForm")) clipItem->Checked(false);
             if (ClipForm) ClipForm->Widget().Visible(false);
         }
-        design_.LayerEdited(*layer, {.Record = true});
     } else if (Between(W - EyeAt, X, W - EyeRegionEnd)) {
-        layer->Visible(!layer->Visible());
-        design_.LayerEdited(*layer, {.Linked = false, .Record = true});
+        design_.Edit(layer, [](cSVGItem& l) { l.Visible(!l.Visible()); }, {.Linked = false, .Record = true});
         SetRightPanelEnabledStates();
         SetEffectsMenuStates();
         Canvas->ShowRulerPos(layer->Visible());

@@ -11,6 +11,7 @@
 #include "model/LayerCodes.h"
 #include "model/cDesign.h"
 #include "model/cSVGItem.h"
+#include "model/modLayerFunctions.h"
 #include "platform/core/KeyedCollection.h"
 #include "platform/core/TypedArrayList.h"
 #include "platform/ui/ChildWidgets.h"
@@ -115,17 +116,20 @@ void cvIconDesignView::PasteColorSettings() {
     const auto& target = design_.CurrentLayer();
     if (!target || !CopiedColorLayer) return;
     cSVGItem& source = *CopiedColorLayer;
-    target->FillOptions(source.FillOptions());
-    target->Opacity(source.Opacity());
-    if (source.RCOldColor()->Count() > 0) {
-        target->RCOldColorString(source.RCOldColorString());
-        target->RCNewColorString(source.RCNewColorString());
-    }
-    if (source.GradStops()->Count() > 0) target->GradCloneIntoMeFrom(source);
-    target->Filter(source.Filter());
-    target->ColorItem(*source.ColorItem());
+    design_.Edit(target, [&](cSVGItem& t) {
+        t.FillOptions(source.FillOptions());
+        t.Opacity(source.Opacity());
+        if (source.RCOldColor()->Count() > 0) {
+            t.RCOldColorString(source.RCOldColorString());
+            t.RCNewColorString(source.RCNewColorString());
+        }
+        if (source.GradStops()->Count() > 0) t.GradCloneIntoMeFrom(source);
+        t.Filter(source.Filter());
+        t.ColorItem(*source.ColorItem());
+        // Pasted colours reach its mirroring as chosen ones do.
+        modFunctions::MirroringTakesColour(design_, t);
+    }, {.Record = true});
     vlstLayers_Click();
-    SelectedLayerEdited(true);
 }
 
 void cvIconDesignView::CollectClipCandidates(int32_t FromIndex) {
@@ -164,13 +168,18 @@ void cvIconDesignView::UpdateSymbolOfEffect() {
     if (SelectedRow() < 0 || !glow || glow->EffType() != EffType::Glow) return;
     auto symbol = design_.SymbolOf(*glow);
     if (!symbol) return;
-    if (glow->Pos() != 0) {
-        symbol->Pos(glow->Pos());
-        return;
-    }
-    symbol->ZoomPercent(glow->ZoomPercent());
-    symbol->OffSetx(glow->OffSetx());
-    symbol->OffSetY(glow->OffSetY());
+    // Read first: the symbol's change rebuilds the glow from it.
+    const int32_t pos = glow->Pos();
+    const double zoom = glow->ZoomPercent(), x = glow->OffSetx(), y = glow->OffSetY();
+    design_.Edit(symbol, [&](cSVGItem& s) {
+        if (pos != 0) {
+            s.Pos(pos);
+            return;
+        }
+        s.ZoomPercent(zoom);
+        s.OffSetx(x);
+        s.OffSetY(y);
+    });
 }
 
 void cvIconDesignView::UpdateClipWithIcon(bool& DoRefresh) {
@@ -178,14 +187,16 @@ void cvIconDesignView::UpdateClipWithIcon(bool& DoRefresh) {
     if (!layer) return;
     auto clipped = design_.LinkedLayer(layer->ClipIBaseKey(), layer->ClipIBaseUid());
     if (!clipped) return;
-    if (DoRefresh) clipped->ClipIOverlayID(0);
-    design_.RefreshLayer(*clipped); // by object: the clipped layer may share its key with a copy
+    design_.Edit(clipped, [&](cSVGItem& c) {
+        if (DoRefresh) c.ClipIOverlayID(0);
+    }, {.Redraw = true}); // by object: the clipped layer may share its key with a copy
 }
 
 void cvIconDesignView::SelectedLayerEdited(bool Record) {
     const int32_t row = SelectedRow();
     if (row >= 0) {
-        design_.LayerEdited(*design_.LayerAt(row), {.Record = Record});
+        // Its changes were followed up as they were made; the edit names the layer and stores the step.
+        design_.Edit(design_.LayerAt(row), {}, {.Record = Record});
         return;
     }
     Canvas->Widget().Refresh();
@@ -195,7 +206,7 @@ void cvIconDesignView::SelectedLayerEdited(bool Record) {
 void cvIconDesignView::UpdateShadow() {
     // The rows and the canvas follow the design's LayerChanged.
     const int32_t row = SelectedRow();
-    if (row >= 0) design_.UpdateLinkedLayers(*design_.LayerAt(row));
+    if (row >= 0) design_.Edit(design_.LayerAt(row), {});
 }
 
 } // namespace pv

@@ -119,10 +119,7 @@ void cvIconDesignView::SetCanvasToolbarStates() {
         if (auto* item = ToolItem(bar, "Line")) item->Checked(line && layer->EffIsLine());
         if (layer->EffType() != EffType::None) Enable(bar, "Rotation", false);
         const bool clipsAnother = !layer->ClipIBaseKey().empty();
-        // A glow or wall shadow takes its form clip from its symbol each time it is rebuilt.
-        const bool clipFollowsSymbol =
-            layer->EffType() == EffType::WallShadow || layer->EffType() == EffType::Glow;
-        Enable(bar, "ClipWithForm", !clipsAnother && !clipFollowsSymbol);
+        Enable(bar, "ClipWithForm", modFunctions::FormClipLasts(*layer));
         const bool bareElement =
             IsDesignElement(*layer) && layer->FriendlyName().find(BackgroundName) == std::string::npos;
         Enable(bar, "ClipWithIcon", row > 0 && !clipsAnother && !bareElement);

@@ -18,6 +18,7 @@
 #include "model/cColorItem.h"
 #include "model/cDesign.h"
 #include "model/cSVGItem.h"
+#include "model/modLayerFunctions.h"
 #include "platform/core/Trap.h"
 #include "platform/core/VbRules.h"
 #include "platform/ui/FormWindow.h"
@@ -95,7 +96,8 @@ void cvIconDesignView::ClipSelect_ValueChanged() {
 }
 
 void cvIconDesignView::EditorChangedCurrentLayer() {
-    design_.NotifyLayerChanged(design_.KeyOf(design_.CurrentLayer().get()));
+    if (const auto& layer = design_.CurrentLayer()) design_.Edit(layer, {});
+    else Canvas->Widget().Refresh();
 }
 
 void cvIconDesignView::ClipWithIcon_Changed() {
@@ -117,8 +119,7 @@ void cvIconDesignView::Reflect_Changed() {
 void cvIconDesignView::Rotation_AngleChanged(int32_t Value) {
     const auto& layer = design_.CurrentLayer();
     if (!layer) return;
-    layer->Angle(Value);
-    SelectedLayerEdited(false);
+    design_.Edit(layer, [&](cSVGItem& l) { l.Angle(Value); });
     bool refresh = true;
     UpdateClipWithIcon(refresh);
 }
@@ -133,25 +134,28 @@ void cvIconDesignView::ShadowLong_Changed() {
 
 void cvIconDesignView::Line_Changed() {
     // The editor changed the outline's settings; the layer's drawing is rebuilt here.
-    if (const auto& layer = design_.CurrentLayer()) layer->SettingsRefresh();
-    SelectedLayerEdited(false);
+    RedrawSelectedLayer();
 }
 
 void cvIconDesignView::SVGProps_Changed() {
-    if (const auto& layer = design_.CurrentLayer()) layer->SettingsRefresh();
-    SelectedLayerEdited(false);
+    RedrawSelectedLayer();
 }
 
 void cvIconDesignView::SVGShapes_Changed() {
-    if (const auto& layer = design_.CurrentLayer()) layer->SettingsRefresh();
-    SelectedLayerEdited(false);
+    RedrawSelectedLayer();
+}
+
+void cvIconDesignView::RedrawSelectedLayer() {
+    const int32_t row = SelectedRow();
+    if (const auto& layer = design_.CurrentLayer(); layer && row >= 0) design_.Edit(layer, {}, {.Redraw = true});
+    else Canvas->Widget().Refresh();
 }
 
 // ---------------------------------------------------------------- opacity and fill option
 
 void cvIconDesignView::Opacity_Changed() {
-    // The popup wrote the value into the layer it is bound to, the current one.
-    design_.NotifyLayerOpacityChanged(design_.CurrentLayer());
+    // The popup wrote the value into the layer it is bound to; the design told the panel already.
+    Canvas->Widget().Refresh();
 }
 
 void cvIconDesignView::DesignLayerOpacityChanged(const std::shared_ptr<cSVGItem>& Layer) {
@@ -164,8 +168,16 @@ void cvIconDesignView::DesignLayerOpacityChanged(const std::shared_ptr<cSVGItem>
     Canvas->Widget().Refresh();
 }
 
-void cvIconDesignView::DesignLayerChanged(const std::string&) {
+void cvIconDesignView::DesignLayerChanged(const std::shared_ptr<cSVGItem>&) {
     RedrawListAndCanvas();
+}
+
+void cvIconDesignView::DesignOpacityChanged() {
+    if (design_.UseGlobalOpacity() && Opacity1->Opacity() != design_.GlobalOpacity() && !IsUpdating) {
+        Pushing pushing(IsUpdating);
+        Opacity1->Opacity(design_.GlobalOpacity());
+    }
+    Canvas->Widget().Refresh();
 }
 
 void cvIconDesignView::DesignLayersChanged(int32_t Count) {
@@ -181,11 +193,10 @@ void cvIconDesignView::Opacity1_Changed(int32_t Layer, int32_t Value) {
     const auto& layer = design_.CurrentLayer();
     if (SelectedRow() < 0 || !layer || IsUpdating) return;
     if (Layer != ScopeAllLayers) {
-        design_.LayerOpacity(layer, Value);
+        design_.Edit(layer, [&](cSVGItem& l) { l.Opacity(Value); });
         return;
     }
     design_.GlobalOpacity(Value);
-    Canvas->Widget().Refresh();
 }
 
 void cvIconDesignView::Opacity1_LayerChanged(int32_t Layer) {
@@ -193,7 +204,6 @@ void cvIconDesignView::Opacity1_LayerChanged(int32_t Layer) {
     if (SelectedRow() < 0 || !layer || IsUpdating) return;
     design_.UseGlobalOpacity(Layer != cwOpacity1::CurrentLayer);
     Opacity1->Opacity(design_.UseGlobalOpacity() ? design_.GlobalOpacity() : CLng(layer->Opacity()));
-    Canvas->Widget().Refresh();
     SaveHistoryState();
 }
 
@@ -205,7 +215,8 @@ void cvIconDesignView::FillOptions_ValueChanged() {
     FocusCanvas();
     const auto& layer = design_.CurrentLayer();
     if (!layer) return;
-    design_.LayerEdited(*layer, {.Linked = false, .Record = true});
+    // The popup wrote the fill option: the design followed it up; this is the user's step.
+    design_.Edit(layer, {}, {.Linked = false, .Record = true});
 }
 
 // ---------------------------------------------------------------- colours
@@ -242,18 +253,6 @@ void cvIconDesignView::ColorThemes_ValueChanged() {
     ApplyThemeColor();
 }
 
-bool cvIconDesignView::MirroringFollowsColor() {
-    const int32_t row = SelectedRow();
-    const auto& layer = design_.CurrentLayer();
-    if (ColorSettings->Layer() == ScopeAllLayers || row < 0 || !layer) return false;
-    const int32_t effect = design_.EffectIndexOf(*design_.LayerAt(row));
-    auto mirror = effect < 0 ? nullptr : design_.LayerAt(effect);
-    if (!mirror || mirror->EffType() != EffType::Mirroring) return false;
-    mirror->Filter(layer->Filter());
-    mirror->ColorItem(*layer->ColorItem());
-    return true;
-}
-
 void cvIconDesignView::ApplyColorFilter(int32_t Layer, bool AddHistory, int32_t ColorFilter) {
     const auto current = design_.CurrentLayer();
     if (!current) return;
@@ -261,7 +260,13 @@ void cvIconDesignView::ApplyColorFilter(int32_t Layer, bool AddHistory, int32_t 
     // Leaving a colour filter opens the editor out, also while the view loads the panel itself.
     if (ColourFilter(layer.Filter())) ColorAdjust->Expanded(true);
     if (IsUpdating || design_.LayerCount() == 0) return;
+    design_.Edit(layer, [&](cSVGItem&) { FilterLayers(layer, Layer, ColorFilter); },
+                 {.Linked = false, .Record = AddHistory});
+    BuildLayerSettingsMenu();
+    FocusCanvas();
+}
 
+void cvIconDesignView::FilterLayers(cSVGItem& layer, int32_t Layer, int32_t ColorFilter) {
     layer.Filter(ColorFilter);
     if (ThemeFilter(ColorFilter) && layer.ColorItem()->IsEmptyRGB()) {
         cColorItem first;
@@ -280,7 +285,7 @@ void cvIconDesignView::ApplyColorFilter(int32_t Layer, bool AddHistory, int32_t 
             auto other = design_.LayerAt(i);
             if (!other->Visible()) continue;
             other->Filter(layer.Filter());
-            if (other == current) continue;
+            if (other.get() == &layer) continue;
             if (layer.Filter() == FilterMode::Gradient) {
                 other->GradCloneIntoMeFrom(layer);
             } else if (layer.Filter() == FilterMode::Replace) {
@@ -291,7 +296,8 @@ void cvIconDesignView::ApplyColorFilter(int32_t Layer, bool AddHistory, int32_t 
             }
         }
     }
-    MirroringFollowsColor();
+    // A completed colour change of the current layer reaches its mirroring.
+    if (Layer != ScopeAllLayers) modFunctions::MirroringTakesColour(design_, layer);
     // The opacity panel as a selection load leaves it.
     if (design_.UseGlobalOpacity()) {
         Opacity1->OptionLayer(cwOpacity1::AllLayers);
@@ -300,31 +306,28 @@ void cvIconDesignView::ApplyColorFilter(int32_t Layer, bool AddHistory, int32_t 
         Opacity1->OptionLayer(cwOpacity1::CurrentLayer);
         Opacity1->Opacity(CLng(layer.Opacity()));
     }
-    BuildLayerSettingsMenu();
-    FocusCanvas();
-    design_.LayerEdited(layer, {.Linked = false, .Record = AddHistory});
 }
 
 void cvIconDesignView::ApplyAdjustedColor(const cColorItem& Color) {
     const auto current = design_.CurrentLayer();
     if (IsUpdating || design_.LayerCount() == 0 || !current) return;
-    cSVGItem& layer = *current;
-    if (!ColourFilter(layer.Filter())) {
-        layer.Filter(FilterMode::Colorize);
-        Pushing pushing(IsUpdating);
-        ColorAdjust->ColorFilter(FilterMode::Colorize);
-        ColorSettings->Init();
-    }
-    layer.ColorItem(Color);
-    if (ColorSettings->Layer() == ScopeAllLayers) {
-        for (int32_t i = 0; i < design_.LayerCount(); ++i) {
-            auto other = design_.LayerAt(i);
-            if (other == current || !other->Visible()) continue;
-            if (!ColourFilter(other->Filter())) other->Filter(FilterMode::Colorize);
-            other->ColorItem(Color);
+    design_.Edit(current, [&](cSVGItem& layer) {
+        if (!ColourFilter(layer.Filter())) {
+            layer.Filter(FilterMode::Colorize);
+            Pushing pushing(IsUpdating);
+            ColorAdjust->ColorFilter(FilterMode::Colorize);
+            ColorSettings->Init();
         }
-    }
-    design_.LayerEdited(layer, {.Linked = false});
+        layer.ColorItem(Color);
+        if (ColorSettings->Layer() == ScopeAllLayers) {
+            for (int32_t i = 0; i < design_.LayerCount(); ++i) {
+                auto other = design_.LayerAt(i);
+                if (other == current || !other->Visible()) continue;
+                if (!ColourFilter(other->Filter())) other->Filter(FilterMode::Colorize);
+                other->ColorItem(Color);
+            }
+        }
+    }, {.Linked = false});
     // While the user types into the editor's hex box the focus stays there.
     auto root = ColorAdjust->Widget().Root();
     WidgetCore* focused = root ? root->ActiveWidget() : nullptr;
@@ -332,33 +335,36 @@ void cvIconDesignView::ApplyAdjustedColor(const cColorItem& Color) {
 }
 
 void cvIconDesignView::EndColorGesture() {
-    if (MirroringFollowsColor()) RedrawListAndCanvas();
+    const auto& layer = design_.CurrentLayer();
+    if (layer && SelectedRow() >= 0 && ColorSettings->Layer() != ScopeAllLayers)
+        modFunctions::MirroringTakesColour(design_, *layer);
     SaveHistoryState();
 }
 
 void cvIconDesignView::ApplyThemeColor() {
     const auto current = design_.CurrentLayer();
     if (IsUpdating || design_.LayerCount() == 0 || !current || !ColorThemes->ColorItem()) return;
-    cSVGItem& layer = *current;
-    if (!ThemeFilter(layer.Filter()))
-        layer.Filter(IsLineStyle(layer.Style()) ? FilterMode::SingleColour : FilterMode::Colorize);
-    layer.ColorItem(*ColorThemes->ColorItem());
-    {
-        Pushing pushing(IsUpdating);
-        ColorAdjust->ColorItem(*layer.ColorItem());
-        ColorAdjust->ColorFilter(layer.Filter());
-        ColorSettings->Init();
-    }
-    if (ColorSettings->Layer() == ScopeAllLayers) {
-        for (int32_t i = 0; i < design_.LayerCount(); ++i) {
-            auto other = design_.LayerAt(i);
-            if (other == current || !other->Visible()) continue;
-            if (!ThemeFilter(other->Filter())) other->Filter(layer.Filter());
-            other->ColorItem(*layer.ColorItem());
+    design_.Edit(current, [&](cSVGItem& layer) {
+        if (!ThemeFilter(layer.Filter()))
+            layer.Filter(IsLineStyle(layer.Style()) ? FilterMode::SingleColour : FilterMode::Colorize);
+        layer.ColorItem(*ColorThemes->ColorItem());
+        {
+            Pushing pushing(IsUpdating);
+            ColorAdjust->ColorItem(*layer.ColorItem());
+            ColorAdjust->ColorFilter(layer.Filter());
+            ColorSettings->Init();
         }
-    }
-    MirroringFollowsColor();
-    design_.LayerEdited(layer, {.Linked = false, .Record = true});
+        if (ColorSettings->Layer() == ScopeAllLayers) {
+            for (int32_t i = 0; i < design_.LayerCount(); ++i) {
+                auto other = design_.LayerAt(i);
+                if (other == current || !other->Visible()) continue;
+                if (!ThemeFilter(other->Filter())) other->Filter(layer.Filter());
+                other->ColorItem(*layer.ColorItem());
+            }
+        } else {
+            modFunctions::MirroringTakesColour(design_, layer);
+        }
+    }, {.Linked = false, .Record = true});
     BuildLayerSettingsMenu();
     FocusCanvas();
 }
@@ -375,8 +381,8 @@ void cvIconDesignView::ApplyDistanceRow() {
     if (row < 0 || !layer || IsUpdating) return;
     // The row "D" is D 256ths of the icon size: "128" is 50 percent.
     const int32_t steps = CLng(Variant(DropDistance->Text()));
-    design_.LayerAt(row)->Distance(steps * Percent / DistanceSteps);
-    SelectedLayerEdited(true);
+    design_.Edit(design_.LayerAt(row), [&](cSVGItem& l) { l.Distance(steps * Percent / DistanceSteps); },
+                 {.Record = true});
     FocusCanvas();
 }
 
@@ -394,9 +400,10 @@ void cvIconDesignView::ApplyAnchor(int32_t CurPos) {
     }
     const int32_t row = SelectedRow();
     if (row < 0 || !design_.CurrentLayer() || IsUpdating) return;
-    design_.LayerAt(row)->Pos(CurPos);
-    UpdateSymbolOfEffect();
-    SelectedLayerEdited(true);
+    design_.Edit(design_.LayerAt(row), [&](cSVGItem& l) {
+        l.Pos(CurPos);
+        UpdateSymbolOfEffect();
+    }, {.Record = true});
     FocusCanvas();
 }
 
@@ -414,9 +421,10 @@ void cvIconDesignView::ApplyZoomSlider() {
     if (row < 0 || !design_.CurrentLayer() || IsUpdating) return;
     auto layer = design_.LayerAt(row);
     if (sldZoom->Value() != CLng(layer->ZoomPercent())) {
-        layer->ZoomPercent(sldZoom->Value());
-        UpdateSymbolOfEffect();
-        SelectedLayerEdited(false);
+        design_.Edit(layer, [&](cSVGItem& l) {
+            l.ZoomPercent(sldZoom->Value());
+            UpdateSymbolOfEffect();
+        });
     }
     // No snapshot: a typed or wheeled value is stored with the next completed change.
     FocusCanvas();

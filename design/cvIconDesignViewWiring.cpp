@@ -88,7 +88,8 @@ void cvIconDesignView::ConnectConstructionWidgets() {
     c.emplace_back(tmrCanvasLock->Timer.Connect([this] { tmrCanvasLock_Timer(); }));
     c.emplace_back(design_.StateRestored.Connect([this] { FollowRestoredState(); }));
     // What the design tells, whoever changed it: the panels that show it are drawn anew.
-    c.emplace_back(design_.LayerChanged.Connect([this](const std::string& key) { DesignLayerChanged(key); }));
+    c.emplace_back(design_.LayerChanged.Connect([this](const std::shared_ptr<cSVGItem>& layer) { DesignLayerChanged(layer); }));
+    c.emplace_back(design_.DesignOpacityChanged.Connect([this] { DesignOpacityChanged(); }));
     c.emplace_back(design_.LayerOpacityChanged.Connect(
         [this](const std::shared_ptr<cSVGItem>& layer) { DesignLayerOpacityChanged(layer); }));
     c.emplace_back(design_.HistoryChanged.Connect([this] { SetCanvasToolbarStates(); }));

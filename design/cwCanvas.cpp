@@ -14,6 +14,7 @@
 #include "platform/gfx/DrawingSurface.h"
 #include "platform/gfx/FillPattern.h"
 #include "platform/ui/ChildWidgets.h"
+#include "platform/ui/FormWindow.h"
 
 namespace pv {
 
@@ -239,11 +240,31 @@ int32_t cwCanvas::HitTest(double X, double Y, int32_t& RGB) {
     return -1;
 }
 
+void cwCanvas::WatchHeldInput() {
+    auto root = W->Root();
+    auto form = root ? root->Form() : nullptr;
+    while (form && form->Host()) form = form->Host();
+    if (!form || form == watchedForm_.lock()) return;
+    watchedForm_ = form;
+    heldWatch_ = form->Deactivated.Connect([this] { EndHeldInput(); });
+}
+
+void cwCanvas::EndHeldInput() {
+    if (!MouseKeyDown && !KeyIsDown) return;
+    MouseKeyDown = false;
+    KeyIsDown = false;
+    // The selected layer's dashed frame goes, here and in the mini preview.
+    W->Refresh();
+}
+
+void cwCanvas::W_LostFocus() { EndHeldInput(); }
+
 void cwCanvas::W_MouseDown(int Button, int Shift, double X, double Y) {
     Trap("cwCanvas:W_MouseDown", [&] {
         int32_t rgb = 0;
         const int32_t index = HitTest(X, Y, rgb);
         MouseKeyDown = true;
+        WatchHeldInput();
         MouseDown.Raise(Button, Shift, float(X), float(Y), index, rgb);
     });
 }
@@ -260,6 +281,7 @@ void cwCanvas::W_MouseUp(int Button, int Shift, double X, double Y) {
 void cwCanvas::W_KeyDown(int& KeyCode, int& Shift) {
     Trap("cwCanvas:W_KeyDown", [&] {
         KeyIsDown = true;
+        WatchHeldInput();
         KeyDown.Raise(KeyCode, Shift);
     });
 }

@@ -18,6 +18,7 @@ class cDesign;
 class cSVGItem;
 class cwRuler;
 class DrawingSurface;
+class FormWindow;
 
 class cwCanvas : public WidgetOwner, public ClipFormCanvas {
 public:
@@ -43,7 +44,9 @@ public:
     std::string TypeName() const override { return "cwCanvas"; }
 
     std::shared_ptr<DrawingSurface> ImgSrf, ImgTmpSrf, TmpSrf;
-    // From a mouse press on the canvas to its release, and from a key press to its release.
+    // From a mouse press on the canvas to its release, and from a key press to its release; also ended
+    // when the canvas loses the focus or another window (a question, a dialog) takes the keyboard, as the
+    // release then goes there.
     bool MouseKeyDown = false;
     bool KeyIsDown = false;
     std::shared_ptr<cwRuler> hRuler, vRuler;
@@ -94,8 +97,12 @@ public:
     void W_KeyDown(int& KeyCode, int& Shift) override;
     void W_KeyUp(int& KeyCode, int& Shift) override;
     void W_KeyPress(int& KeyAscii) override;
+    void W_LostFocus() override;
 
 private:
+    // Held input starts: the canvas's window is watched for losing the keyboard.
+    void WatchHeldInput();
+    void EndHeldInput();
     void UpdateIconArea();
     void Paint(DrawingContext& CC, double dx, double dy);
     std::shared_ptr<DrawingSurface> ChessTile() const;
@@ -104,6 +111,8 @@ private:
     std::shared_ptr<DrawingSurface>& workSurface_;
     std::shared_ptr<DrawingSurface> shownSrf_; // the icon area as shown, at the window's pixels
     Inputs inputs_;
+    std::weak_ptr<FormWindow> watchedForm_;
+    ScopedConnection heldWatch_;
     int32_t color_ = -1;
     double border_ = 0;
     bool showRuler_ = false, showRulerPos_ = false;

@@ -96,7 +96,7 @@ bool cwClipWithIcon::IsSettingsChanged() const {
 }
 
 void cwClipWithIcon::RefreshItem() {
-    Layer().ClipIOverlayID(0);
+    ctx_.Design.Edit(Layer(), [](cSVGItem& l) { l.ClipIOverlayID(0); });
     cwEffectEditor::RefreshItem();
 }
 
@@ -113,40 +113,32 @@ void cwClipWithIcon::ChooseSource() {
     const auto chosen = ChosenCandidate(*vlstOverlayIcons_);
     if (!chosen) return;
     const std::string& key = *chosen;
-    Layer().ClipIOverlayKey(key);
-    Layer().ClipIOverlayUid(ChosenCandidateUid(*vlstOverlayIcons_));
+    ctx_.Design.Edit(Layer(), [&](cSVGItem& l) {
+        l.ClipIOverlayKey(key);
+        l.ClipIOverlayUid(ChosenCandidateUid(*vlstOverlayIcons_));
+    });
     ShowHiddenClip();
     // While a layer serves as the source, its own form clip is not applied.
     if (auto source = ctx_.Design.LinkedLayer(key, Layer().ClipIOverlayUid()); source && source->ClipExists()) {
-        source->ClipVisible(false);
+        // Its effect layers, which draw its clip as well, follow through the design.
+        ctx_.Design.Edit(source, [](cSVGItem& s) { s.ClipVisible(false); });
         hiddenClipKey_ = key;
         hiddenClip_ = source;
-        SourceChanged(*source, key);
     }
     RefreshItem();
 }
 
 void cwClipWithIcon::ShowHiddenClip() {
     if (hiddenClipKey_.empty()) return;
-    const std::string key = hiddenClipKey_;
     hiddenClipKey_.clear();
     const auto hidden = hiddenClip_.lock();
     hiddenClip_.reset();
-    if (hidden) {
-        hidden->ClipVisible(true);
-        SourceChanged(*hidden, key);
-    }
-}
-
-void cwClipWithIcon::SourceChanged(const cSVGItem& source, const std::string& key) {
-    // The effect layers made from the source draw its clip as well.
-    ctx_.Design.UpdateLinkedLayers(source);
-    ctx_.Design.NotifyLayerChanged(key);
+    if (hidden) ctx_.Design.Edit(hidden, [](cSVGItem& h) { h.ClipVisible(true); });
 }
 
 void cwClipWithIcon::dsDist_Move(int NewRowIdxZeroBased) {
     if (loading_ || NewRowIdxZeroBased < 0) return;
-    Layer().ClipIOffset(CLng(dsDist_->FieldValue("Value")));
+    ctx_.Design.Edit(Layer(), [&](cSVGItem& l) { l.ClipIOffset(CLng(dsDist_->FieldValue("Value"))); });
     RefreshItem();
 }
 
@@ -156,16 +148,15 @@ void cwClipWithIcon::StoreDefaults() {
     const std::string source = L.ClipIOverlayKey();
     auto linked = ctx_.Design.LinkedLayer(source, L.ClipIOverlayUid());
     const auto old = ctx_.Design.LinkedLayer(Saved().ClipIOverlayKey(), Saved().ClipIOverlayUid());
-    if (old && old != linked) old->ClipIBaseKey("");
+    if (old && old != linked) ctx_.Design.Edit(old, [](cSVGItem& o) { o.ClipIBaseKey(""); });
     if (linked) {
-        linked->ClipIBaseKey(CurrentKey());
-        linked->ClipIBaseUid(L.LayerUid());
-        if (linked->ClipExists()) {
-            // The form clip goes; the flag that hid it returns to its default.
-            if (hiddenClip_.lock() == linked) ShowHiddenClip();
-            linked->ClipExists(false);
-            SourceChanged(*linked, source);
-        }
+        // The form clip goes; the flag that hid it returns to its default.
+        if (linked->ClipExists() && hiddenClip_.lock() == linked) ShowHiddenClip();
+        ctx_.Design.Edit(linked, [&](cSVGItem& l) {
+            l.ClipIBaseKey(CurrentKey());
+            l.ClipIBaseUid(L.LayerUid());
+            l.ClipExists(false);
+        });
     }
 }
 
@@ -180,11 +171,7 @@ void cwClipWithIcon::btnDelete_Click() {
         if (!ConfirmClipDeletion()) return;
         cSVGItem& L = Layer();
         RestoreBag();
-        if (auto source = ctx_.Design.LinkedLayer(L.ClipIOverlayKey(), L.ClipIOverlayUid()))
-            source->ClipIBaseKey("");
-        L.ClipIOverlayKey("");
-        L.ClipIOverlayID(0);
-        L.ClipIPath(nullptr);
+        ctx_.Design.EndIconClip(L);
         // A form clip hidden for a source picked here is shown again, as Cancel does.
         ShowHiddenClip();
         RefreshItem();

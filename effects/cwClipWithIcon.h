@@ -50,8 +50,6 @@ class cwClipWithIcon : public cwEffectEditor {
     void Init_OverlayIcons(int32_t LayerIndex);
     void ChooseSource();
     void ShowHiddenClip();
-    // The source's clip changed: the design rebuilds what is made from it and tells the views.
-    void SourceChanged(const cSVGItem& source, const std::string& key);
     // The key of the current layer in the design.
     std::string CurrentKey() const;
 

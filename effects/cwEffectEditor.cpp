@@ -155,7 +155,7 @@ void cwEditorBody::RestoreKeys(std::initializer_list<std::string_view> keys) {
 }
 
 void cwEditorBody::RestoreBag() {
-    Layer().Settings(Saved().Settings());
+    ctx_.Design.Edit(Layer(), [&](cSVGItem& l) { l.Settings(Saved().Settings()); });
 }
 
 bool cwEditorBody::ConfirmClipDeletion() const {
@@ -256,7 +256,7 @@ void cwEditorBody::ShowColorSelection(cwButton& button, const std::string& capti
 // --- the editors of the contract ---
 
 void cwEffectEditor::RefreshItem() {
-    Layer().SettingsRefresh();
+    ctx_.Design.Edit(Layer(), {}, {.Redraw = true});
     Changed.Raise();
 }
 
@@ -270,7 +270,8 @@ void cwEffectEditor::StoreBagIn(void (cConfig::*setting)(const std::string&)) {
 void cwEffectEditor::WriteRow(int row, const DataSource& ds, void (cSVGItem::*let)(double),
                               bool evenWhileLoading) {
     if ((loading_ && !evenWhileLoading) || row < 0) return;
-    (Layer().*let)(ds.FieldValue("Value").ToDouble());
+    const double value = ds.FieldValue("Value").ToDouble();
+    ctx_.Design.Edit(Layer(), [&](cSVGItem& l) { (l.*let)(value); });
     RefreshItem();
 }
 
@@ -283,11 +284,8 @@ void cwEffectEditor::btnOk_Click() {
 
 void cwEffectEditor::btnCancel_Click() {
     Trap(Source("btnCancel_Click"), [&] {
-        const auto& layer = ctx_.CurrentLayer;
-        const double shown = layer ? layer->Opacity() : 0;
+        // The design tells the views of what is put back, the opacity too.
         RestoreLayer();
-        // The opacity put back is the design's news as much as the one chosen.
-        if (layer && layer->Opacity() != shown) ctx_.Design.NotifyLayerOpacityChanged(layer);
         CloseDialog();
     });
 }
@@ -306,7 +304,8 @@ void cwEffectEditor::SelectOpacityRow(double opacity) {
 void cwEffectEditor::DropDnOpacity_Click() {
     Trap(Source("DropDnOpacity_Click"), [&] {
         if (loading_) return;
-        ctx_.Design.LayerOpacity(ctx_.CurrentLayer, Val(dropDnOpacity_->Text()));
+        const double opacity = Val(dropDnOpacity_->Text());
+        ctx_.Design.Edit(ctx_.CurrentLayer, [&](cSVGItem& l) { l.Opacity(opacity); });
         RefreshItem();
     });
 }
@@ -346,8 +345,10 @@ void cwShadowEditor::vlstBg_Click() {
 void cwShadowEditor::ChooseBackground() {
     const auto key = ChosenCandidate(*vlstBg_);
     if (!key) return;
-    Layer().EffBGKey(*key);
-    Layer().EffBGUid(ChosenCandidateUid(*vlstBg_));
+    ctx_.Design.Edit(Layer(), [&](cSVGItem& l) {
+        l.EffBGKey(*key);
+        l.EffBGUid(ChosenCandidateUid(*vlstBg_));
+    });
     RefreshItem();
 }
 

@@ -35,17 +35,6 @@ std::shared_ptr<cSVGItem> IconAt(const KeyedCollection& icons, int index) {
     return icon;
 }
 
-// The icon's picture and names into the layer; an outline or a recolouring is applied anew.
-void PutIcon(cSVGItem& layer, const cSVGItem& icon) {
-    layer.ID(icon.ID());
-    layer.Style(icon.Style());
-    layer.Theme(icon.Theme());
-    layer.SvgBytes(icon.SvgBytesRef());
-    layer.FriendlyName(icon.FriendlyName());
-    if (layer.EffIsLine()) layer.SettingsRefresh();
-    if (layer.Filter() != FilterMode::Unchanged) layer.ColorItem(*layer.ColorItem());
-}
-
 std::shared_ptr<cSVGItem> RequiredLayer(const cDesign& design, const char* key) {
     auto layer = design.Layer(key);
     if (!layer) Raise(vberr::ObjectNotSet, std::string("The design has no layer ") + key);
@@ -98,27 +87,27 @@ void ExportItems::Draw(int item, cPreviewItem& record, DrawingContext& cc, doubl
     if (varyOverlays_) {
         auto layer = RequiredLayer(*copy_, OverlayLayerKey);
         layer->SelectionIndex(overlay);
-        PutIcon(*layer, *IconAt(copy_->OverlayIcons(), overlay));
+        copy_->ShowIcon(*layer, *IconAt(copy_->OverlayIcons(), overlay));
         record.OverlayName = layer->FriendlyName();
     }
     if (varyBaseIcons_) {
         auto layer = RequiredLayer(*copy_, BaseIconKey);
-        PutIcon(*layer, *IconAt(copy_->BaseIcons(), base));
+        copy_->ShowIcon(*layer, *IconAt(copy_->BaseIcons(), base));
         record.BasicoName = layer->FriendlyName();
     }
-    // The layers that follow the icons, bottom first; without varying overlays the overlay key is
-    // empty and so takes every layer that follows no symbol.
-    const std::string overlayKey = varyOverlays_ ? OverlayLayerKey : "";
-    for (int j = copy_->LayerCount() - 1; j >= 0; --j) {
-        auto layer = copy_->LayerAt(j);
-        if (!layer->Visible()) continue;
-        if (keepClipPaths && (!layer->ClipIOverlayKey().empty() || (layer->ClipExists() && layer->ClipVisible()) ||
-                              (layer->EffType() == EffType::WallShadow && !layer->EffBGKey().empty())))
-            *keepClipPaths = true;
-        const std::string symbol = layer->EffSymbolKey();
-        if (symbol == BaseIconKey || symbol == overlayKey || (varyOverlays_ && !layer->ClipIOverlayKey().empty()))
-            layer->SettingsRefresh();
-    }
+    // The layers that follow the icons were rebuilt by the design (ShowIcon); without varying overlays
+    // every layer that follows no symbol is made anew as well.
+    copy_->Batch([&] {
+        for (int j = copy_->LayerCount() - 1; j >= 0; --j) {
+            auto layer = copy_->LayerAt(j);
+            if (!layer->Visible()) continue;
+            if (keepClipPaths &&
+                (!layer->ClipIOverlayKey().empty() || (layer->ClipExists() && layer->ClipVisible()) ||
+                 (layer->EffType() == EffType::WallShadow && !layer->EffBGKey().empty())))
+                *keepClipPaths = true;
+            if (!varyOverlays_ && layer->EffSymbolKey().empty()) layer->SettingsRefresh();
+        }
+    });
     RenderDesign(*copy_, cc, side, side, {});
 }
 

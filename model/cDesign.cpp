@@ -1,8 +1,10 @@
 #include "model/cDesign.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "model/LayerCodes.h"
+#include "model/ModelHost.h"
 #include "model/cHistory.h"
 #include "model/cSVGItem.h"
 #include "model/cUndoRedo.h"
@@ -25,7 +27,7 @@ cDesign::cDesign(OverlayLibrary overlayLibrary)
     SaveState();
 }
 
-cDesign::~cDesign() = default;
+cDesign::~cDesign() { ReleaseAll(); }
 
 // ---------------------------------------------------------------- layers
 
@@ -78,22 +80,29 @@ int32_t cDesign::AddLayer(std::shared_ptr<cSVGItem> layer, std::string_view key,
             break;
         }
     }
+    Adopt(layer);
     const int32_t at = layers_->Add(Variant(std::move(layer)), key, before);
     RaiseLayersChanged();
     return at;
 }
 
 void cDesign::RemoveLayer(std::string_view key) {
+    const int32_t i = IndexOf(key);
+    auto layer = i < 0 ? nullptr : LayerAt(i);
     layers_->Remove(key);
+    Release(layer);
     RaiseLayersChanged();
 }
 
 void cDesign::RemoveLayerAt(int32_t index) {
+    auto layer = LayerAt(index);
     layers_->RemoveAt(index);
+    Release(layer);
     RaiseLayersChanged();
 }
 
 void cDesign::ClearLayers() {
+    ReleaseAll();
     layers_->RemoveAll();
     RaiseLayersChanged();
 }
@@ -113,37 +122,188 @@ void cDesign::ReplaceLayer(std::string_view key, std::shared_ptr<cSVGItem> layer
     if (!layer) Raise(vberr::ObjectNotSet, "No layer to put in place");
     const int32_t i = IndexOf(key);
     if (i < 0) Raise(vberr::InvalidCall, "No layer under the key " + std::string(key));
-    layers_->ItemAt(i) = Variant(std::move(layer));
-    LayerChanged.Raise(KeyAt(i));
+    auto previous = LayerAt(i);
+    Adopt(layer);
+    layers_->ItemAt(i) = Variant(layer);
+    Release(previous);
+    LayerChanged.Raise(layer);
 }
 
-void cDesign::NotifyLayerChanged(std::string_view key) { LayerChanged.Raise(std::string(key)); }
+// ---------------------------------------------------------------- changing a layer
 
-void cDesign::RefreshLayer(cSVGItem& layer) {
-    layer.SettingsRefresh();
-    NotifyLayerChanged(KeyOf(&layer));
+void cDesign::Adopt(const std::shared_ptr<cSVGItem>& layer) {
+    layer->owner_ = this;
+    layer->followedOpacity_ = layer->Opacity();
 }
 
-void cDesign::UpdateLinkedLayers(const cSVGItem& layer) {
-    for (const int32_t linked : {EffectIndexOf(layer), EffectIndexByBG(layer)})
-        if (linked >= 0) RefreshLayer(*LayerAt(linked));
+void cDesign::Release(const std::shared_ptr<cSVGItem>& layer) {
+    if (layer && layer->owner_ == this && IndexOf(layer.get()) < 0) layer->owner_ = nullptr;
 }
 
-void cDesign::LayerEdited(cSVGItem& layer, LayerEdit edit) {
-    if (edit.Redraw) layer.SettingsRefresh();
-    NotifyLayerChanged(KeyOf(&layer));
-    if (edit.Linked) UpdateLinkedLayers(layer);
-    if (edit.Record) SaveState();
+void cDesign::ReleaseAll() {
+    for (int32_t i = 0; i < LayerCount(); ++i) {
+        auto layer = std::dynamic_pointer_cast<cSVGItem>(layers_->ItemAt(i).ToObject());
+        if (layer && layer->owner_ == this) layer->owner_ = nullptr;
+    }
 }
 
-void cDesign::LayerOpacity(const std::shared_ptr<cSVGItem>& layer, double value) {
-    if (!layer) Raise(vberr::ObjectNotSet, "No layer to set the opacity of");
-    layer->Opacity(value);
-    NotifyLayerOpacityChanged(layer);
+void cDesign::LayerTouched(cSVGItem& layer) {
+    if (quiet_ > 0) return;
+    if (std::none_of(touched_.begin(), touched_.end(), [&](const auto& t) { return t.get() == &layer; })) {
+        const int32_t i = IndexOf(&layer);
+        if (i < 0) return;
+        touched_.push_back(LayerAt(i));
+    }
+    if (batch_ > 0) return;
+    // A change made straight on the layer: followed up at once.
+    OpenBatch();
+    CloseBatch(nullptr, {});
 }
 
-void cDesign::NotifyLayerOpacityChanged(const std::shared_ptr<cSVGItem>& layer) {
-    if (layer) LayerOpacityChanged.Raise(layer);
+void cDesign::Edit(const std::shared_ptr<cSVGItem>& layer, const std::function<void(cSVGItem&)>& change,
+                   LayerEdit edit) {
+    if (!layer) Raise(vberr::ObjectNotSet, "No layer to change");
+    Edit(*layer, change, edit);
+}
+
+void cDesign::Edit(cSVGItem& layer, const std::function<void(cSVGItem&)>& change, LayerEdit edit) {
+    const int32_t i = IndexOf(&layer);
+    if (i < 0) {
+        if (change) change(layer); // nothing of the design follows a layer outside it
+        return;
+    }
+    OpenBatch();
+    bool done = false;
+    try {
+        if (change) change(layer);
+        if (edit.Redraw) layer.SettingsRefresh();
+        done = true;
+    } catch (...) {
+        // Followed up as far as it changed; no undo state for a change that failed.
+        CloseBatch(&layer, {.Linked = edit.Linked});
+        throw;
+    }
+    // An edit names its layer even when nothing in it changed.
+    if (done && std::none_of(touched_.begin(), touched_.end(), [&](const auto& t) { return t.get() == &layer; }))
+        touched_.insert(touched_.begin(), LayerAt(i));
+    CloseBatch(&layer, edit);
+}
+
+void cDesign::Batch(const std::function<void()>& changes, bool record) {
+    OpenBatch();
+    try {
+        if (changes) changes();
+    } catch (...) {
+        CloseBatch(nullptr, {});
+        throw;
+    }
+    CloseBatch(nullptr, {.Record = record});
+}
+
+void cDesign::Restore(const std::function<void()>& load) {
+    struct Quiet {
+        cDesign& d;
+        ~Quiet() {
+            --d.quiet_;
+            for (int32_t i = 0; i < d.LayerCount(); ++i) d.Adopt(d.LayerAt(i));
+        }
+    };
+    ++quiet_;
+    Quiet quiet{*this};
+    if (load) load();
+}
+
+void cDesign::CloseBatch(const cSVGItem* edited, LayerEdit edit) {
+    if (edited && !edit.Linked) unlinked_.push_back(edited);
+    recordDue_ = recordDue_ || edit.Record;
+    if (--batch_ > 0) return;
+    if (quiet_ > 0) {
+        // Inside a restore: what the loader builds itself is not followed up.
+        touched_.clear();
+        unlinked_.clear();
+        recordDue_ = false;
+        return;
+    }
+    FollowUp();
+}
+
+void cDesign::FollowUp() {
+    // Rebuilt inside one batch: the layers the rebuilds change join the list and are followed up in turn.
+    ++batch_;
+    struct End {
+        cDesign& d;
+        ~End() {
+            --d.batch_;
+            d.touched_.clear();
+            d.unlinked_.clear();
+            d.recordDue_ = false;
+        }
+    };
+    std::vector<std::shared_ptr<cSVGItem>> changed;
+    bool record = false;
+    {
+        End end{*this};
+        std::optional<ScopedModelDesign> host;
+        if (HasModelHost()) host.emplace(*this);
+        for (size_t n = 0; n < touched_.size(); ++n) {
+            const std::shared_ptr<cSVGItem> layer = touched_[n];
+            if (IndexOf(layer.get()) < 0) continue;
+            if (std::find(unlinked_.begin(), unlinked_.end(), layer.get()) == unlinked_.end())
+                RebuildLinked(*layer);
+        }
+        changed = touched_;
+        record = recordDue_;
+    }
+    for (const auto& layer : changed) {
+        if (IndexOf(layer.get()) < 0) continue;
+        if (layer->Opacity() != layer->followedOpacity_) {
+            layer->followedOpacity_ = layer->Opacity();
+            LayerOpacityChanged.Raise(layer);
+        }
+        LayerChanged.Raise(layer);
+    }
+    if (record) SaveState();
+}
+
+void cDesign::RebuildLinked(const cSVGItem& layer) {
+    for (int32_t i = 0; i < LayerCount(); ++i) {
+        auto other = LayerAt(i);
+        if (other.get() == &layer) continue;
+        const bool made = !other->EffSymbolKey().empty() && SymbolOf(*other).get() == &layer;
+        const bool fallsOn = !other->EffBGKey().empty() && BackgroundOf(*other).get() == &layer;
+        if (made || fallsOn) other->SettingsRefresh();
+    }
+    // The layer clipped with its outline traces it again when it shows another picture.
+    auto clipped = LinkedLayer(layer.ClipIBaseKey(), layer.ClipIBaseUid());
+    if (clipped && clipped.get() != &layer && LinkedLayer(clipped->ClipIOverlayKey(), clipped->ClipIOverlayUid()).get() == &layer &&
+        !SameId(clipped->ClipIOverlayID(), layer.ID()))
+        clipped->SettingsRefresh();
+}
+
+void cDesign::ShowIcon(cSVGItem& layer, const cSVGItem& icon) {
+    Edit(layer, [&](cSVGItem& l) {
+        l.ID(icon.ID());
+        l.Style(icon.Style());
+        l.Theme(icon.Theme());
+        l.SvgBytes(icon.SvgBytesRef()); // recoloured by the layer's filter
+        l.FriendlyName(icon.FriendlyName());
+        if (l.EffIsLine()) {
+            l.SettingsRefresh();
+            if (l.Filter() != FilterMode::Unchanged) l.ColorItem(*l.ColorItem());
+        }
+    });
+}
+
+void cDesign::GlobalOpacity(int32_t value) {
+    if (value == globalOpacity_) return;
+    globalOpacity_ = value;
+    DesignOpacityChanged.Raise();
+}
+
+void cDesign::UseGlobalOpacity(bool value) {
+    if (value == useGlobalOpacity_) return;
+    useGlobalOpacity_ = value;
+    DesignOpacityChanged.Raise();
 }
 
 void cDesign::CanvasColor(int32_t value) {
@@ -210,25 +370,36 @@ std::string cDesign::EffectKeyByBGKey(std::string_view key) const {
 
 void cDesign::EffectReplaceSymbolKey(std::string_view key, std::string_view newKey) {
     const std::string e = EffectKeyBySymbolKey(key);
-    if (!e.empty()) Layer(e)->EffSymbolKey(std::string(newKey));
+    if (!e.empty()) Edit(Layer(e), [&](cSVGItem& effect) { effect.EffSymbolKey(std::string(newKey)); });
+}
+
+void cDesign::EndIconClip(cSVGItem& clipped) {
+    if (clipped.ClipIOverlayKey().empty()) return;
+    Batch([&] {
+        if (auto source = LinkedLayer(clipped.ClipIOverlayKey(), clipped.ClipIOverlayUid()))
+            source->ClipIBaseKey("");
+        clipped.ClipIOverlayKey("");
+        clipped.ClipIPath(nullptr);
+        clipped.ClipIOverlayID(0);
+    });
 }
 
 void cDesign::DeleteEffectItems(const cSVGItem& layer, bool clearBackground) {
     // Every effect layer of this layer goes, and only of this one: a copy's effects are the copy's.
     bool removed = false;
     for (int32_t e = EffectIndexOf(layer); e >= 0; e = EffectIndexOf(layer)) {
+        auto effect = LayerAt(e);
         layers_->RemoveAt(e);
+        Release(effect);
         removed = true;
     }
     if (removed) RaiseLayersChanged();
     if (!clearBackground) return;
-    for (int32_t b = EffectIndexByBG(layer); b >= 0; b = EffectIndexByBG(layer)) {
-        auto shadow = LayerAt(b);
-        shadow->EffBGKey("");
-        shadow->EffBGUid(0);
-        shadow->SettingsRefresh();
-        NotifyLayerChanged(KeyAt(b));
-    }
+    for (int32_t b = EffectIndexByBG(layer); b >= 0; b = EffectIndexByBG(layer))
+        Edit(*LayerAt(b), [](cSVGItem& shadow) {
+            shadow.EffBGKey("");
+            shadow.EffBGUid(0);
+        }, {.Redraw = true});
 }
 
 void cDesign::DeleteEffectItems(std::string_view key, bool clearBackground) {
@@ -236,18 +407,19 @@ void cDesign::DeleteEffectItems(std::string_view key, bool clearBackground) {
     // would name a layer that is gone); another layer's of that key stay.
     bool removed = false;
     for (std::string e = EffectKeyBySymbolKey(key); !e.empty(); e = EffectKeyBySymbolKey(key)) {
+        auto effect = Layer(e);
         layers_->Remove(e);
+        Release(effect);
         removed = true;
     }
     if (removed) RaiseLayersChanged();
     if (!clearBackground) return;
     const std::string b = EffectKeyByBGKey(key);
     if (b.empty()) return;
-    auto shadow = Layer(b);
-    shadow->EffBGKey("");
-    shadow->EffBGUid(0);
-    shadow->SettingsRefresh();
-    NotifyLayerChanged(b);
+    Edit(Layer(b), [](cSVGItem& shadow) {
+        shadow.EffBGKey("");
+        shadow.EffBGUid(0);
+    }, {.Redraw = true});
 }
 
 // ---------------------------------------------------------------- current layer
@@ -300,7 +472,35 @@ std::shared_ptr<cSVGItem> BaseLayerOf(const cSVGItem& entry, const cSVGItem* pre
 
 } // namespace
 
+bool cDesign::SelectionIsShown() const {
+    auto base = Layer(kBaseIconKey);
+    if (!base || baseIconIndex_ != 0 || selectedIcons_->Count() == 0) return false;
+    std::vector<std::string> ids;
+    for (int32_t i = 0; i < selectedIcons_->Count(); ++i) {
+        std::string id = LayerOf(*selectedIcons_, i)->ID().ToString();
+        if (std::none_of(ids.begin(), ids.end(), [&](const std::string& k) { return EqualsNoCase(k, id); }))
+            ids.push_back(std::move(id));
+    }
+    if (int32_t(ids.size()) != baseIcons_->Count()) return false;
+    for (int32_t i = 0; i < baseIcons_->Count(); ++i)
+        if (!EqualsNoCase(baseIcons_->KeyAt(i), ids[i])) return false;
+    return base->ID().ToString() == ids.front();
+}
+
 void cDesign::UpdateSelection(bool LoadTemplate) {
+    // Handing over what the design shows already changes nothing: the redo states stay.
+    if (!LoadTemplate && SelectionIsShown()) return;
+    OpenBatch();
+    try {
+        HandOverSelection(LoadTemplate);
+    } catch (...) {
+        CloseBatch(nullptr, {});
+        throw;
+    }
+    CloseBatch(nullptr, {});
+}
+
+void cDesign::HandOverSelection(bool LoadTemplate) {
     auto previous = Layer(kBaseIconKey);
     const int32_t previousFilter = previous ? previous->Filter() : FilterMode::Unchanged;
     baseIconIndex_ = 0;
@@ -318,6 +518,9 @@ void cDesign::UpdateSelection(bool LoadTemplate) {
         if (previousFilter != FilterMode::Unchanged) L->Filter(previousFilter);
         if (HasLayer(kBaseIconKey)) ReplaceLayer(kBaseIconKey, L);
         else AddLayer(L, kBaseIconKey, LoadTemplate ? -1 : 0);
+        // What follows a new base icon: its outline and the clip it takes from another layer made anew
+        // (a new layer has no traced outline yet), its effect layers and the layer clipped with it.
+        Edit(L, {}, {.Redraw = !L->ClipIOverlayKey().empty() || L->EffIsLine()});
     } else if (HasLayer(kBaseIconKey)) {
         DeleteEffectItems(kBaseIconKey, true);
         RemoveLayer(kBaseIconKey);
@@ -412,35 +615,38 @@ void cDesign::SetHistory(int32_t Action) {
         ~Suspend() { flag = false; }
     } suspend{suspendHistory_};
     suspendHistory_ = true;
-    ClearLayers();
-    std::vector<std::shared_ptr<cSVGItem>> regenerate;
-    for (int32_t i = 0; i < state->Layers->Count(); ++i) {
-        // A clone of the stored clone: the state can be restored again.
-        auto layer = LayerOf(*state->Layers, i)->Clone();
-        const std::string& key = state->Layers->KeyAt(i);
-        if (key == kBaseIconKey) SelectionIndex(*layer, 0);
-        if (layer->UseAsOverlay()) {
-            overlayLibrary_(*overlayIcons_, layer->Style());
-            SelectionIndex(*layer, 0);
-        }
-        AddLayer(layer, key);
-        if (!layer->TextContent().empty() || layer->EffType() != EffType::None) regenerate.push_back(layer);
-    }
-    // By object: two such layers may share a key.
-    for (const auto& layer : regenerate) {
-        if (!layer->EffSymbolKey().empty()) {
-            if (!layer->EffBGKey().empty() && !HasLayer(layer->EffBGKey())) layer->EffBGKey("");
-            if (!HasLayer(layer->EffSymbolKey())) {
-                for (int32_t i = 0; i < LayerCount(); ++i)
-                    if (LayerAt(i) == layer) {
-                        RemoveLayerAt(i);
-                        break;
-                    }
-                continue;
+    // Restored as stored: nothing is followed up meanwhile (the effect layers are regenerated below).
+    Restore([&] {
+        ClearLayers();
+        std::vector<std::shared_ptr<cSVGItem>> regenerate;
+        for (int32_t i = 0; i < state->Layers->Count(); ++i) {
+            // A clone of the stored clone: the state can be restored again.
+            auto layer = LayerOf(*state->Layers, i)->Clone();
+            const std::string& key = state->Layers->KeyAt(i);
+            if (key == kBaseIconKey) SelectionIndex(*layer, 0);
+            if (layer->UseAsOverlay()) {
+                overlayLibrary_(*overlayIcons_, layer->Style());
+                SelectionIndex(*layer, 0);
             }
+            AddLayer(layer, key);
+            if (!layer->TextContent().empty() || layer->EffType() != EffType::None) regenerate.push_back(layer);
         }
-        layer->SettingsRefresh();
-    }
+        // By object: two such layers may share a key.
+        for (const auto& layer : regenerate) {
+            if (!layer->EffSymbolKey().empty()) {
+                if (!layer->EffBGKey().empty() && !HasLayer(layer->EffBGKey())) layer->EffBGKey("");
+                if (!HasLayer(layer->EffSymbolKey())) {
+                    for (int32_t i = 0; i < LayerCount(); ++i)
+                        if (LayerAt(i) == layer) {
+                            RemoveLayerAt(i);
+                            break;
+                        }
+                    continue;
+                }
+            }
+            layer->SettingsRefresh();
+        }
+    });
     CurrentLayer(LayerCount() > 0 ? LayerAt(0) : nullptr);
     designChanged_ = LayerCount() > 0 && history_->UndoEnabled();
     StateRestored.Raise();
@@ -451,6 +657,12 @@ void cDesign::SetHistory(int32_t Action) {
 void cDesign::RekeyOverlayLayer(int32_t index) {
     auto layer = LayerAt(index);
     if (layer->Style().empty() || !layer->IsOverlay()) return;
+    Batch([&] { RekeyOverlay(index); });
+    SaveState();
+}
+
+void cDesign::RekeyOverlay(int32_t index) {
+    auto layer = LayerAt(index);
     overlayIcons_->RemoveAll();
     if (layer->UseAsOverlay()) {
         // One overlay layer steps through the one overlay selection: the one that held the key hands
@@ -470,7 +682,6 @@ void cDesign::RekeyOverlayLayer(int32_t index) {
         RekeyAt(index, layer->ID().ToString());
     }
     RaiseLayersChanged();
-    SaveState();
 }
 
 void cDesign::RekeyAt(int32_t index, const std::string& newKey) {

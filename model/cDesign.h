@@ -16,9 +16,20 @@
 //   };
 //
 // Events say what changed; the views redraw what they name (a layer row and the canvas for
-// LayerChanged, the opacity panel for LayerOpacityChanged, the undo and redo items for HistoryChanged,
-// the canvas for CanvasColorChanged, the list's count and the canvas for LayersChanged). A handler
-// that changed a layer's settings calls LayerEdited, which also stores the undo step where asked.
+// LayerChanged, the opacity panel for LayerOpacityChanged and DesignOpacityChanged, the undo and redo
+// items for HistoryChanged, the canvas for CanvasColorChanged, the list's count and the canvas for
+// LayersChanged).
+//
+// The design is the only writer of its layers. A view, editor or panel changes a layer through Edit:
+//
+//   design_.Edit(layer, [&](cSVGItem& l) { l.Opacity(v); }, {.Record = true});
+//
+// and what follows is done there, once: the effect layers made from it and the shadows that fall on it
+// rebuilt, a layer clipped with its outline traced again when it shows another picture, its mirroring
+// given its new colour, LayerChanged raised for each layer that changed, and with Record one undo state.
+// A layer of the design also tells the design of a change made straight through its members (it knows
+// its owner), which is then followed up at once in the same way: nothing a caller forgets leaves a
+// view, an effect layer or the export behind.
 // Layers name their partner layers by key (EffSymbolKey, EffBGKey, ClipIBaseKey, ClipIOverlayKey)
 // and, as several layers may share a key, by the partner's identity beside it (cSVGItem::LayerUid);
 // LinkedLayer resolves such a link. The model's layer code finds them in the design of the installed
@@ -38,9 +49,10 @@ class cSVGItem;
 class cUndoRedo;
 class KeyedCollection;
 
-// What a handler asks for after it changed a layer's settings: Redraw makes the layer's drawing
-// anew; Linked rebuilds the layers made from it (a change of colour or visibility does not reach
-// them); Record stores one undo state after (nothing while the history is suspended).
+// What an edit asks for beside what always follows: Redraw makes the layer's drawing anew from its
+// settings first; Linked false leaves the effect layers made from it as they are (a change of
+// visibility does not reach them); Record stores one undo state after (nothing while the history is
+// suspended).
 struct LayerEdit {
     bool Redraw = false;
     bool Linked = true;
@@ -93,23 +105,30 @@ public:
     void MoveLayer(int32_t from, int32_t to);
     // The layer takes the place of the one under key; raises LayerChanged (5 for a missing key).
     void ReplaceLayer(std::string_view key, std::shared_ptr<cSVGItem> layer);
-    // Tells the listeners that the properties or the drawing of that layer changed.
-    void NotifyLayerChanged(std::string_view key);
-    // The layer's drawing made anew from its settings; LayerChanged names it.
-    void RefreshLayer(cSVGItem& layer);
-    // The layer changed its drawing, its place or its clip: the effect layers made from it and the
-    // shadow that falls on it are built anew, and LayerChanged names each of them.
-    void UpdateLinkedLayers(const cSVGItem& layer);
-    // The layer's settings changed: LayerChanged names it and each linked layer rebuilt, and with Record
-    // the user's action becomes one undo state.
-    void LayerEdited(cSVGItem& layer, LayerEdit edit = {});
-    // A layer's own Opacity: set through the design (or set already, then only told), so that the
-    // opacity panel shows it.
-    void LayerOpacity(const std::shared_ptr<cSVGItem>& layer, double value);
-    void NotifyLayerOpacityChanged(const std::shared_ptr<cSVGItem>& layer);
 
-    Event<int32_t> LayersChanged;           // the new number of layers
-    Event<const std::string&> LayerChanged; // the key of the changed layer
+    // ---- changing a layer ----
+    // Runs change on the layer (91 for none) and then does what follows, once (see above); a layer
+    // outside the design (a new one, a copy) is only changed. Changes change makes to other layers of
+    // the design are followed up with it. Edits may nest: what follows is done when the outermost ends.
+    void Edit(cSVGItem& layer, const std::function<void(cSVGItem&)>& change, LayerEdit edit = {});
+    void Edit(const std::shared_ptr<cSVGItem>& layer, const std::function<void(cSVGItem&)>& change,
+              LayerEdit edit = {});
+    // Several changes of the design's layers as one: each changed layer is followed up once, when the
+    // outermost batch (or edit) ends. With record, one undo state after.
+    void Batch(const std::function<void()>& changes, bool record = false);
+    // A stored design put in place (a template load, an undo state): the changes made meanwhile are
+    // not followed up (the loader builds what follows itself), and what the layers show at the end is
+    // what later changes are told against.
+    void Restore(const std::function<void()>& load);
+    // What follows a new picture of the base-icon or overlay layer, one rule for the hand-over, the
+    // stepping through the selection and the export: the icon's picture and names put into the layer,
+    // its outline or recolouring made anew, and what follows its change (above).
+    void ShowIcon(cSVGItem& layer, const cSVGItem& icon);
+
+    Event<int32_t> LayersChanged; // the new number of layers
+    // The layer whose settings or drawing changed (by object: several layers may share a key).
+    Event<const std::shared_ptr<cSVGItem>&> LayerChanged;
+    // A layer's own Opacity changed.
     Event<const std::shared_ptr<cSVGItem>&> LayerOpacityChanged;
 
     // ---- links between layers ----
@@ -129,6 +148,9 @@ public:
     std::string EffectKeyByBGKey(std::string_view key) const;
     // Points the effect layer of the top-most layer of key (if any) at newKey.
     void EffectReplaceSymbolKey(std::string_view key, std::string_view newKey);
+    // The clip by another layer's outline ends on both sides: the clipped layer forgets its source and
+    // the outline it traced, and the source no longer names it. Nothing for a layer clipped by none.
+    void EndIconClip(cSVGItem& clipped);
     // Removes every effect layer of the layer (which is still in the design); with clearBackground also
     // unlinks and rebuilds the shadows that use it as their background. The layer itself stays.
     void DeleteEffectItems(const cSVGItem& layer, bool clearBackground);
@@ -143,10 +165,12 @@ public:
     Event<const std::shared_ptr<cSVGItem>&> CurrentLayerChanged;
 
     // ---- whole-design values ----
+    // The whole-design opacity pair; a change raises DesignOpacityChanged.
     int32_t GlobalOpacity() const { return globalOpacity_; }
-    void GlobalOpacity(int32_t value) { globalOpacity_ = value; }
+    void GlobalOpacity(int32_t value);
     bool UseGlobalOpacity() const { return useGlobalOpacity_; }
-    void UseGlobalOpacity(bool value) { useGlobalOpacity_ = value; }
+    void UseGlobalOpacity(bool value);
+    Event<> DesignOpacityChanged;
     // Unsaved changes: set by the history, cleared when a template is saved.
     bool DesignChanged() const { return designChanged_; }
     void DesignChanged(bool value) { designChanged_ = value; }
@@ -186,7 +210,8 @@ public:
     // LoadTemplate or an existing layer in its place / at the end); no selection removes the layer.
     // Stores no undo step and does not mark the design as changed. Outside a template load (whose
     // history is cleared after it) the base icon is handed to the history as well: the redo states,
-    // which lack it, are dropped, and the states undo goes back to show it.
+    // which lack it, are dropped, and the states undo goes back to show it. A selection that gives the
+    // base icons the design has, with the first one shown, changes nothing.
     void UpdateSelection(bool LoadTemplate);
 
     // ---- the undo history: whole-design snapshots (cHistory) ----
@@ -218,13 +243,34 @@ public:
     Event<> StateRestored;  // undo or redo put a stored state in place of the layers
 
 private:
+    friend class cSVGItem;
+    // A layer of the design changed through its members: noted while an edit or batch is open, else
+    // followed up at once.
+    void LayerTouched(cSVGItem& layer);
+    // The layer enters or leaves the design: it tells the design of its changes from then on / no more.
+    void Adopt(const std::shared_ptr<cSVGItem>& layer);
+    void Release(const std::shared_ptr<cSVGItem>& layer);
+    void ReleaseAll();
+    // Opens a batch; CloseBatch ends it (the outermost follows up what changed).
+    void OpenBatch() { ++batch_; }
+    void CloseBatch(const cSVGItem* edited, LayerEdit edit);
+    void FollowUp();
+    // The effect layers made from the layer and the shadows on it built anew; the layer clipped with its
+    // outline traced again when the layer shows another picture.
+    void RebuildLinked(const cSVGItem& layer);
+    // Whether the selection would hand over just the base icons the design has, the first one shown.
+    bool SelectionIsShown() const;
     std::shared_ptr<cSVGItem> LayerOf(const KeyedCollection& c, int32_t index) const;
+    // UpdateSelection's work, in one batch.
+    void HandOverSelection(bool LoadTemplate);
     // UpdateSelection's step outside a template load.
     void HandSelectionToHistory();
     // The clone among stored (a state's layers) that a clone of layer would equal; nullptr when there is
     // none.
     std::shared_ptr<cSVGItem> StoredCloneOf(const KeyedCollection& stored, const cSVGItem& layer) const;
     void RaiseLayersChanged();
+    // RekeyOverlayLayer's work, in one batch.
+    void RekeyOverlay(int32_t index);
     // Puts the layer at index under newKey at the same position; the layers linked to it by its old
     // key are pointed at the new one.
     void RekeyAt(int32_t index, const std::string& newKey);
@@ -241,6 +287,14 @@ private:
     int32_t canvasColor_ = -1;
     bool suspendHistory_ = false;
     bool historyPending_ = false;
+    // Open batches and edits; the layers changed meanwhile, in the order of their first change.
+    int32_t batch_ = 0;
+    // While set (a state being restored), changes of layers are not followed up.
+    int32_t quiet_ = 0;
+    std::vector<std::shared_ptr<cSVGItem>> touched_;
+    // Edited layers whose effect layers stay as they are, and an undo state due at the end.
+    std::vector<const cSVGItem*> unlinked_;
+    bool recordDue_ = false;
 };
 
 } // namespace pv

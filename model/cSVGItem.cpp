@@ -1,4 +1,5 @@
 #include "model/cSVGItem.h"
+#include "model/cSVGItemBatch.h"
 
 #include <algorithm>
 #include <atomic>
@@ -70,13 +71,17 @@ cSVGItem::~cSVGItem() = default;
 void cSVGItem::Init(Variant ID, const Bytes& B, std::string FriendlyName, std::shared_ptr<cColorItem>& ColorItem,
                     bool Visible, int32_t Filter, int32_t FillOptions, std::string_view Settings,
                     bool RefreshColorItem, std::shared_ptr<const PathData> ClipIPath) {
-    InitShared(std::move(ID), std::make_shared<const Bytes>(B), std::move(FriendlyName), ColorItem, Visible, Filter,
+    auto bytes = std::make_shared<const Bytes>(B);
+    // The drawing the layer is made with is its image's own until the library gives it anew.
+    libraryBytes_ = bytes;
+    InitShared(std::move(ID), std::move(bytes), std::move(FriendlyName), ColorItem, Visible, Filter,
                FillOptions, Settings, RefreshColorItem, std::move(ClipIPath));
 }
 
 void cSVGItem::InitShared(Variant ID, std::shared_ptr<const Bytes> B, std::string FriendlyName,
                           std::shared_ptr<cColorItem>& ColorItem, bool Visible, int32_t Filter, int32_t FillOptions,
                           std::string_view Settings, bool RefreshColorItem, std::shared_ptr<const PathData> ClipIPath) {
+    Batch batch(*this);
     clipIPath_ = std::move(ClipIPath);
     id_ = std::move(ID);
     SetBytes(std::move(B));
@@ -98,6 +103,8 @@ void cSVGItem::InitShared(Variant ID, std::shared_ptr<const Bytes> B, std::strin
 std::shared_ptr<cSVGItem> cSVGItem::Clone(bool RefreshColorItem) const {
     auto copy = std::make_shared<cSVGItem>();
     auto item = colorItem_->Clone();
+    // Before the colour step, which may start from them.
+    copy->libraryBytes_ = libraryBytes_;
     copy->InitShared(id_, svgBytes_, friendlyName_, item, visible_, filter_, fillOptions_, Settings(),
                      RefreshColorItem, clipIPath_);
     copy->TakeIdentity(*this);
@@ -111,7 +118,9 @@ std::shared_ptr<cSVGItem> cSVGItem::Clone(bool RefreshColorItem) const {
 }
 
 void cSVGItem::RestoreFrom(const cSVGItem& saved) {
+    Batch batch(*this);
     auto item = saved.colorItem_->Clone();
+    libraryBytes_ = saved.libraryBytes_;
     InitShared(saved.id_, saved.svgBytes_, saved.friendlyName_, item, saved.visible_, saved.filter_,
                saved.fillOptions_, saved.Settings(), false, saved.clipIPath_);
     TakeIdentity(saved);
@@ -137,6 +146,7 @@ bool cSVGItem::SameAsStoredClone(const cSVGItem& stored) const {
 }
 
 void cSVGItem::ResetSVGBYtes() {
+    Batch batch(*this);
     if (!TextContent().empty() || !EffSymbolKey().empty() || EffIsLine()) {
         // A nested reset (the mirroring's filter assignment inside a suppressed pass) must leave
         // the outer pass suppressed, so the flag goes back to what it was.
@@ -147,12 +157,19 @@ void cSVGItem::ResetSVGBYtes() {
         } reset{suppressColorStep_, suppressColorStep_};
         suppressColorStep_ = true;
         SettingsRefresh();
-    } else {
-        SetBytes(GetSVGBytes());
+    } else if (Bytes own = GetSVGBytes(); !own.empty()) {
+        // The same drawing as before is kept once.
+        if (!libraryBytes_ || *libraryBytes_ != own)
+            libraryBytes_ = std::make_shared<const Bytes>(std::move(own));
+        SetBytes(libraryBytes_);
+    } else if (libraryBytes_ && !libraryBytes_->empty()) {
+        // The library row is gone (the element was deleted): the layer keeps its image's drawing.
+        SetBytes(libraryBytes_);
     }
 }
 
 void cSVGItem::ColorItem(const cColorItem& item) {
+    Batch batch(*this);
     colorItem_ = item.Clone();
     Touch();
     const cColorItem& P = *colorItem_;
@@ -208,6 +225,7 @@ void cSVGItem::ReplaceColorPercentValues(std::vector<std::string>& channels, con
 }
 
 void cSVGItem::Filter(int32_t value) {
+    Batch batch(*this);
     if (value == filter_) return;
     filter_ = value;
     Touch();
@@ -228,7 +246,9 @@ std::string cSVGItem::XML() const {
 void cSVGItem::XML(std::string_view text) { SetBytes(Bytes(text.begin(), text.end())); }
 
 void cSVGItem::SvgBytes(const Bytes& value) {
+    Batch batch(*this);
     SetBytes(value);
+    libraryBytes_ = svgBytes_;
     if (filter_ != FilterMode::Unchanged) ColorItem(*colorItem_);
 }
 
@@ -256,6 +276,7 @@ void cSVGItem::GetOffsetXY(int32_t Pos, double x1, double y1, double x2, double 
 }
 
 void cSVGItem::CalcOffSet(int32_t W, int32_t H, double& dx, double& dy, double& DistX1, double& DistY1) {
+    Batch batch(*this);
     const double Z = ZoomPercent() / 100;
     auto work = Host().WorkSurface();
     if (!work) Raise(vberr::ObjectNotSet, "No work surface");
@@ -278,6 +299,7 @@ void cSVGItem::CalcOffSet(int32_t W, int32_t H, double& dx, double& dy, double& 
 }
 
 void cSVGItem::SetNewOffSet() {
+    Batch batch(*this);
     if (EffType() == EffType::WallShadow) {
         auto symbol = Host().Design().SymbolOf(*this);
         if (!symbol) return;
@@ -321,6 +343,7 @@ void cSVGItem::SelectionIndex(int32_t value) { Host().Design().SelectionIndex(*t
 std::string cSVGItem::Settings() const { return bag_->SerializeToJson(); }
 
 void cSVGItem::Settings(std::string_view json) {
+    Batch batch(*this);
     std::string err;
     auto parsed = ParseJsonText(json, err);
     // Only an object can be a bag; anything else leaves an empty one.
@@ -427,6 +450,7 @@ constexpr BagRange kNoRange{0, 0};
 } // namespace
 
 void cSVGItem::WriteBag(std::string_view key, Variant value, int rule) {
+    Batch batch(*this);
     if (rule == int(BagRule::Degrees)) {
         double d = value.ToDouble();
         if (d == 360) d = 0;
@@ -487,6 +511,7 @@ std::shared_ptr<TypedArrayList> cSVGItem::ReadColorList(std::string_view key) co
 }
 
 void cSVGItem::WriteColorList(std::string_view key, const std::shared_ptr<TypedArrayList>& list) {
+    Batch batch(*this);
     std::string text;
     if (list) {
         for (int i = 0; i < list->Count(); ++i) {
@@ -512,6 +537,7 @@ std::shared_ptr<KeyedCollection> cSVGItem::GradStops() {
 void cSVGItem::GradStops(std::shared_ptr<KeyedCollection> stops) { WriteProp("GradStops", Variant(std::move(stops))); }
 
 void cSVGItem::GradStopsAdd(double Offset, int32_t Color, double Alpha, int32_t BeforeIndex) {
+    Batch batch(*this);
     auto stops = GradStops();
     if (stops->Count() < BeforeIndex) BeforeIndex = stops->Count();
     if (BeforeIndex < 0) BeforeIndex = 0; // a negative position would otherwise append
@@ -523,6 +549,7 @@ void cSVGItem::GradStopsAdd(double Offset, int32_t Color, double Alpha, int32_t 
 }
 
 void cSVGItem::GradStopsSet(double Offset, int32_t Color, double Alpha, int32_t ZeroBasedIndex) {
+    Batch batch(*this);
     auto stop = GradStopsItem(ZeroBasedIndex);
     stop->Prop("Offset", Variant(Offset));
     stop->Prop("Color", Variant(Color));
@@ -533,9 +560,13 @@ std::shared_ptr<KeyedCollection> cSVGItem::GradStopsItem(int32_t ZeroBasedIndex)
     return AsCollection(GradStops()->ItemAt(ZeroBasedIndex));
 }
 
-void cSVGItem::GradStopsRemove(int32_t ZeroBasedIndex) { GradStops()->RemoveAt(ZeroBasedIndex); }
+void cSVGItem::GradStopsRemove(int32_t ZeroBasedIndex) {
+    Batch batch(*this);
+    GradStops()->RemoveAt(ZeroBasedIndex);
+}
 
 void cSVGItem::GradCloneIntoMeFrom(cSVGItem& other) {
+    Batch batch(*this);
     GradPointCX(other.GradPointCX());
     GradPointCY(other.GradPointCY());
     GradRadial(other.GradRadial());

@@ -93,6 +93,7 @@ class DrawingSurface;
 class FillPattern;
 class KeyedCollection;
 class PathData;
+class cDesign;
 class TypedArrayList;
 struct TransformMatrix;
 
@@ -100,6 +101,8 @@ class cSVGItem;
 
 // A layer ID that names a library image: a number, or a text that reads wholly as one.
 bool IsNumericId(const Variant& id);
+// A stored clip source ID (ClipIOverlayID) against a layer ID of any type, compared as values.
+bool SameId(int32_t stored, const Variant& id);
 
 // What only the design canvas passes to cSVGItem::RenderTo.
 struct RenderOptions {
@@ -147,7 +150,8 @@ public:
     // bag, the clip outline), so that whoever changed the layer for a while can put it back in place.
     void RestoreFrom(const cSVGItem& saved);
     // Restores the bytes from their source: the stored image, or a regeneration for text, effect and
-    // outline layers.
+    // outline layers. An image whose library row is gone keeps its own drawing: the one it was made with or
+    // last read, else the one it has.
     void ResetSVGBYtes();
 
     // The held item itself; the set stores a clone and recolours the SVG by the filter.
@@ -293,7 +297,13 @@ public:
         return bag_;
     }
 
+    // The design that holds the layer (set and cleared by it), told of every change made through the
+    // layer's members: a change of several steps tells it once, at its end. nullptr outside a design.
+    const cDesign* Owner() const { return owner_; }
+
 private:
+    friend class cDesign;
+    class Batch;
     // What is drawn from the layer and kept between calls: margins, the bytes' hash and outlines, blurred
     // copies. Shared with the layer's clones; each record names the bytes revision it was made from.
     struct DrawMemo;
@@ -328,6 +338,9 @@ private:
 
     Variant id_;
     std::shared_ptr<const Bytes> svgBytes_; // never null
+    // The image's own drawing, uncoloured: as the layer was made or its library row last read; shared
+    // with the clones.
+    std::shared_ptr<const Bytes> libraryBytes_;
     std::string friendlyName_;
     std::shared_ptr<cColorItem> colorItem_;
     int32_t filter_ = 0;
@@ -341,6 +354,10 @@ private:
     uint64_t effSymbolUid_ = 0, effBGUid_ = 0, clipIBaseUid_ = 0, clipIOverlayUid_ = 0;
     uint64_t revision_ = 0;
     uint64_t bytesRevision_ = 0;
+    cDesign* owner_ = nullptr;
+    bool batching_ = false, batchTouched_ = false;
+    // What the design saw of the layer's opacity at its last follow-up (kept by the design).
+    double followedOpacity_ = -1;
     mutable std::shared_ptr<DrawMemo> memo_;
 };
 

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "model/cSVGItem.h"
+#include "model/cDesign.h"
 #include "model/modLayerFunctions.h"
 #include "model/modParser.h"
 #include "model/modPixelOps.h"
@@ -53,7 +54,12 @@ struct cSVGItem::DrawMemo {
     std::vector<std::shared_ptr<PathData>> outlines;
 };
 
-void cSVGItem::Touch() { revision_ = NextRevision(); }
+void cSVGItem::Touch() {
+    revision_ = NextRevision();
+    if (!owner_) return;
+    if (batching_) batchTouched_ = true;
+    else owner_->LayerTouched(*this);
+}
 
 void cSVGItem::SetBytes(Bytes value) { SetBytes(std::make_shared<const Bytes>(std::move(value))); }
 

@@ -7,6 +7,7 @@
 #include "model/ModelHost.h"
 #include "model/cDesign.h"
 #include "model/cSVGItem.h"
+#include "model/cSVGItemBatch.h"
 #include "model/modLayerFunctions.h"
 #include "model/modParser.h"
 #include "model/modPixelOps.h"
@@ -19,9 +20,6 @@
 
 namespace pv {
 
-namespace {
-
-// The stored clip source ID against a layer ID of any type, compared as values.
 bool SameId(int32_t stored, const Variant& id) {
     if (id.IsNumeric()) return id.ToDouble() == stored;
     if (!id.IsString()) return false;
@@ -30,6 +28,8 @@ bool SameId(int32_t stored, const Variant& id) {
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
     return ec == std::errc() && end == s.data() + s.size() && d == stored;
 }
+
+namespace {
 
 void CopyClip(cSVGItem& to, const cSVGItem& from) {
     if (!from.ClipExists() && !to.ClipExists()) return;
@@ -41,6 +41,7 @@ void CopyClip(cSVGItem& to, const cSVGItem& from) {
 } // namespace
 
 void cSVGItem::SettingsRefresh() {
+    Batch batch(*this);
     {
         const std::string s = Settings();
         if (s.size() < 2 || s.front() != '{') return;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "model/LayerCodes.h"
 #include "model/ModelHost.h"
 #include "model/cDesign.h"
 #include "model/cSVGItem.h"
@@ -37,6 +38,27 @@ void CopyClipForm(cSVGItem& to, const cSVGItem& from) {
     to.ClipShapeForms(from.ClipShapeForms());
     to.ClipX(from.ClipX());
     to.ClipY(from.ClipY());
+}
+
+bool MirroringTakesColour(cDesign& design, const cSVGItem& symbol) {
+    bool found = false;
+    for (int32_t i = 0; i < design.LayerCount(); ++i) {
+        auto mirror = design.LayerAt(i);
+        if (mirror->EffType() != EffType::Mirroring || design.SymbolOf(*mirror).get() != &symbol) continue;
+        found = true;
+        design.Edit(mirror, [&](cSVGItem& m) {
+            m.Filter(symbol.Filter());
+            m.RCOldColorString(symbol.RCOldColorString());
+            m.RCNewColorString(symbol.RCNewColorString());
+            if (symbol.ExistingGradStops()) m.GradCloneIntoMeFrom(const_cast<cSVGItem&>(symbol));
+            if (symbol.ColorItem()) m.ColorItem(*symbol.ColorItem());
+        });
+    }
+    return found;
+}
+
+bool FormClipLasts(const cSVGItem& layer) {
+    return layer.ClipIBaseKey().empty() && layer.EffType() != EffType::WallShadow && layer.EffType() != EffType::Glow;
 }
 
 bool LineAllowed(std::string_view style, std::string_view theme, std::string_view textContent) {

@@ -10,6 +10,7 @@ class DrawingContext;
 class DrawingSurface;
 class PathData;
 class cSVGItem;
+class cDesign;
 } // namespace pv
 
 namespace pv::modFunctions {
@@ -18,6 +19,12 @@ namespace pv::modFunctions {
 
 // Whether a layer may be drawn as an outline.
 bool LineAllowed(std::string_view style, std::string_view theme, std::string_view textContent);
+// A form clip given to the layer lasts: not on a layer whose outline clips another, nor on a glow or
+// wall shadow, which take their symbol's form clip at each rebuild.
+bool FormClipLasts(const cSVGItem& layer);
+// The mirroring made from the symbol (a layer of the design) shows it in the symbol's colours: its
+// filter, replaced colours, gradient and colour. False when the symbol has no mirroring.
+bool MirroringTakesColour(cDesign& design, const cSVGItem& symbol);
 // The clip form's fields in their stored order: corner radius, box size, inversion, line opacity,
 // form and position (not its colour, existence or visibility).
 void CopyClipForm(cSVGItem& to, const cSVGItem& from);

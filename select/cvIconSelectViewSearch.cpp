@@ -147,10 +147,7 @@ void cvIconSelectView::Rename_NameChanged(const std::string& Name) {
         app_.OverlayListChanged.Raise();
     }
     const std::string layerKey = id.ToString();
-    if (auto layer = design_.Layer(layerKey)) {
-        layer->FriendlyName(Name);
-        design_.NotifyLayerChanged(layerKey);
-    }
+    if (auto layer = design_.Layer(layerKey)) design_.Edit(layer, [&](cSVGItem& l) { l.FriendlyName(Name); });
     vlstIcons->Widget().Refresh();
 }
 

@@ -174,10 +174,14 @@ void FormWindow::Show(int modal, const std::shared_ptr<FormWindow>& owner, bool)
     auto& e = Engine::Get();
     EnsureLoaded();
     if (!loaded_) return;
-    if (!visible_ && native_) {
-        // A dialog stays above its owner, or above the window that was active when it opened.
+    // A dialog stays above its owner, or above the window that was active when it opened; an owner
+    // given to a window shown already counts as well.
+    if (native_ && (!visible_ || owner)) {
         FormWindow* o = owner ? ui_detail::TopLevelOf(owner.get()) : (modal == 1 ? e.ActiveForm() : nullptr);
-        if (o && o != this && o->native_) native_->SetOwner(o->native_.get());
+        if (o == this) o = nullptr;
+        owner_.reset();
+        if (o) owner_ = std::static_pointer_cast<FormWindow>(o->shared_from_this());
+        if (o && o->native_) native_->SetOwner(o->native_.get());
     }
     if (!visible_) {
         // A tip belongs to what the pointer is over; a window that opens goes over it.
@@ -235,9 +239,12 @@ void FormWindow::DoUnload(int mode) {
     if (cancel || !loaded_) return;
     e.Guard([&] { UnloadEvent.Raise(cancel); });
     if (cancel || !loaded_) return;
-    // Forms embedded in this window go with it.
-    for (auto& f : e.Forms())
+    // Forms embedded in this window go with it, and so do the windows it owns (a popup hidden for
+    // later use would keep the program running).
+    for (auto& f : e.Forms()) {
         if (f->host_ == this) f->DoUnload(mode);
+        else if (f->owner_.lock().get() == this) f->DoUnload(1);
+    }
     loaded_ = false;
     visible_ = false;
     e.ActivateNext(this);

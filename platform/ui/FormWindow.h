@@ -66,7 +66,9 @@ public:
     ~FormWindow() override;
     std::string TypeName() const override { return "FormWindow"; }
 
-    // modal 0 returns at once; 1 runs a nested loop until the window is hidden or unloaded.
+    // modal 0 returns at once; 1 runs a nested loop until the window is hidden or unloaded. The owner
+    // (for a modal window without one, the active window) keeps it above itself and takes it along when
+    // it unloads.
     void Show(int modal = 0, const std::shared_ptr<FormWindow>& owner = nullptr, bool ownerFlag = true);
     void Hide();
     // Asks QueryUnload (mode 1) and Unload; a cancel keeps the window. An unloaded form can be shown
@@ -156,6 +158,8 @@ private:
     std::unique_ptr<ui_detail::NativeWindow> native_;
     FormWindow* host_ = nullptr; // embedded forms only
     std::weak_ptr<FormWindow> hostWeak_;
+    // The window it was last shown above: when that one unloads, this one goes with it.
+    std::weak_ptr<FormWindow> owner_;
     int borderStyle_ = 2;
     int captionBar_ = 30;
     std::string caption_;

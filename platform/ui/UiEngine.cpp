@@ -160,6 +160,32 @@ void Engine::ReportError(std::exception_ptr ep) {
     }
 }
 
+void Engine::DropPaintFailure(WidgetCore& w) {
+    if (paintFailures_.empty()) return;
+    std::erase_if(paintFailures_, [&](const PaintFailure& f) {
+        auto failed = f.widget.lock();
+        return !failed || failed.get() == &w;
+    });
+}
+
+void Engine::PaintFailed(WidgetCore& w, std::exception_ptr ep) {
+    std::string error;
+    try {
+        std::rethrow_exception(ep);
+    } catch (const VbError& e) {
+        error = std::to_string(e.Number()) + " " + e.Description();
+    } catch (const std::exception& e) {
+        error = e.what();
+    } catch (...) {
+    }
+    DropPaintFailure(w);
+    const bool told = std::any_of(paintFailures_.begin(), paintFailures_.end(),
+                                  [&](const PaintFailure& f) { return f.error == error; });
+    // Noted before the report: the report's own repaints find it.
+    paintFailures_.push_back({w.weak_from_this(), error});
+    if (!told) ReportError(ep);
+}
+
 // ---------------------------------------------------------------- loop
 
 int64_t Engine::NextDue() {
@@ -343,8 +369,8 @@ void PaintWidgetTree(WidgetCore& w, DrawingContext& cc, double px, double py, do
         cc.Translate(area.x0, area.y0);
         cc.Scale(cz, cz);
         PaintingWidget painting(w, cc, clip);
-        Engine::Get().Guard(
-            [&] { owner->W_Paint(cc, area.x0, area.y0, area.Width() / cz, area.Height() / cz, nullptr); });
+        Engine::Get().GuardPaint(
+            w, [&] { owner->W_Paint(cc, area.x0, area.y0, area.Width() / cz, area.Height() / cz, nullptr); });
         cc.Restore();
         cc.ClearPath();
     }

@@ -156,10 +156,33 @@ public:
         }
         --handlerDepth;
     }
+    // The same for a widget's paint, with the rule that a failure is reported once: not again while any
+    // widget's last paint failed with the same error. A report shown lets the windows repaint, and each
+    // repaint would fail anew.
+    template <class F>
+    void GuardPaint(WidgetCore& w, F&& f) {
+        ++handlerDepth;
+        try {
+            f();
+            DropPaintFailure(w);
+        } catch (...) {
+            PaintFailed(w, std::current_exception());
+        }
+        --handlerDepth;
+    }
 
 private:
     Engine() = default;
     void UpdateTip();
+    // Forgets the widget's failure (and those of widgets that are gone).
+    void DropPaintFailure(WidgetCore& w);
+    void PaintFailed(WidgetCore& w, std::exception_ptr e);
+    // The widgets whose last paint failed, with the error's number and text.
+    struct PaintFailure {
+        std::weak_ptr<WidgetCore> widget;
+        std::string error;
+    };
+    std::vector<PaintFailure> paintFailures_;
     std::unique_ptr<Backend> backend_;
     std::string displayFailure_;
     std::vector<std::shared_ptr<FormWindow>> forms_;

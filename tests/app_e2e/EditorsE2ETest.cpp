@@ -1,5 +1,6 @@
 // The layer-property editors, the colour tools and the colour-theme editor in the real program, driven
-// through the X server: one start in a program folder of its own, one step per editor.
+// through the X server: one start in a program folder of its own, one step per editor; then a design
+// element deleted from the library while the design holds it, and the close that ends the program.
 #include "ProgramDriver.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +110,23 @@ int CanvasInk(DrawingSurface& now, DrawingSurface& before, const DesignPlaces& d
         for (int x = d.Px(d.canvasX - 38); x < d.Px(d.canvasX + d.side + 38); x += 2)
             n += ColourDistance(PixelAt(now, x, y), PixelAt(before, x, y)) >= 90;
     return n;
+}
+
+// Waits until more than minimum pixels of the whole canvas (with canvas false, of the icon area alone)
+// differ from before; the last screenshot goes to seen.
+bool CanvasChanges(const Session& s, const std::string& name, DrawingSurface& before, int minimum,
+                   std::shared_ptr<DrawingSurface>* seen = nullptr, bool canvas = true) {
+    const DesignPlaces d = s.Design();
+    std::shared_ptr<DrawingSurface> shot;
+    const bool changed = WaitFor(
+        [&] {
+            shot = s.Shot(name);
+            return shot &&
+                   (canvas ? CanvasInk(*shot, before, d) : InkAgainst(*shot, before, d).count) > minimum;
+        },
+        30);
+    if (seen) *seen = shot;
+    return changed;
 }
 
 // The text value of a key in the stored settings, also inside a settings text kept as an escaped JSON
@@ -467,8 +485,8 @@ void ChooseColoursInThePopup(Session& s, const Session::Body& clip) {
 }
 
 // "ClipWithForm" on the shape layer: the on-canvas frame and the clip editor (290 x 210); an X position
-// of 300 typed becomes 256 and the frame moves; the colour popup; Ok. The item again shows the frame,
-// which the arrow keys move.
+// of 300 typed becomes 256 and the frame moves, 150 brings it back; the colour popup; Ok. The item
+// again shows the frame, which the arrow keys move.
 void ClipTheShape(Session& s) {
     SCOPED_TRACE("the clip form and its frame");
     const DesignPlaces d = s.Design();
@@ -484,13 +502,13 @@ void ClipTheShape(Session& s) {
     s.ClickIn(b, 90 + 17, 50 + 11);
     Retype("300");
     std::shared_ptr<DrawingSurface> grown;
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            grown = s.Shot("clip_size");
-            return grown && CanvasInk(*grown, *framed, d) > 50;
-        },
-        30))
+    EXPECT_TRUE(CanvasChanges(s, "clip_size", *framed, 50, &grown))
         << "the frame did not follow the position";
+    ASSERT_TRUE(grown);
+    // At 256 the frame lies beside the icon area, where it is not drawn: back over the area.
+    Retype("150");
+    EXPECT_TRUE(CanvasChanges(s, "clip_back", *grown, 50))
+        << "the frame did not come back over the icon area";
     ChooseColoursInThePopup(s, b);
     s.ClickIn(b, 50 + 30, 165 + 15); // Ok
     ASSERT_TRUE(s.WaitGone(290, 210)) << "the clip editor stays open";
@@ -503,12 +521,7 @@ void ClipTheShape(Session& s) {
     EXPECT_GT(CanvasInk(*frameAgain, *clipped, d), 50) << "the item did not show the frame";
     Focus(MainWindow());
     Keys("Left Left Left Left Left Left Left Left Left Left");
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            auto shot = s.Shot("clip_frame_moved");
-            return shot && CanvasInk(*shot, *frameAgain, d) > 20;
-        },
-        30))
+    EXPECT_TRUE(CanvasChanges(s, "clip_frame_moved", *frameAgain, 20))
         << "the arrow keys did not move the frame";
     s.ClickCommand(3);
 }
@@ -655,6 +668,96 @@ void ChooseTheCanvasColour(Session& s, DrawingSurface& startScreen) {
         << "the canvas does not show the default look";
 }
 
+// The design elements: "Design Elements" lies open on top of the tree (80 units down, 13 in), its first
+// theme (Backgrounds) in the second row of 18 units; the element list below the tree (its bar at 395
+// units, its first row of 60 units at 431). The first element (Background_Circle) added twice by double
+// clicks, then deleted from the library by the bar's trash item (the fifth, 25 units apart from 31 in)
+// and its question's Yes: one of its two layers stays. Selected and given a colour of the theme
+// chooser, it shows in that colour, and no error box comes.
+void DeleteAnElementOfTheDesign(Session& s) {
+    SCOPED_TRACE("a design element deleted from the library");
+    const DesignPlaces d = s.Design();
+    const std::string circles = "Select count(*) From Images Where Name = 'Background_Circle'";
+    ASSERT_EQ(s.Count(circles), 1);
+    auto before = s.Settled("element_before");
+    ASSERT_TRUE(before);
+    Click(s.Px(13 + 60), s.Px(80 + 7 + 18 + 9));
+    // The first row of the element list changes from the empty list's face.
+    auto elementRow = [&](DrawingSurface& now) {
+        int n = 0;
+        for (int y = s.Px(431 + 5); y < s.Px(431 + 55); ++y)
+            for (int x = s.Px(13 + 2); x < s.Px(13 + 180); ++x)
+                n += ColourDistance(PixelAt(now, x, y), PixelAt(*before, x, y)) > 0;
+        return n;
+    };
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            auto shot = s.Shot("element_theme");
+            return shot && elementRow(*shot) > 200;
+        },
+        60))
+        << "the theme listed no element";
+    // The layer list's second row: it shows a layer once the element is in the design twice.
+    auto secondRow = [&](DrawingSurface& now, DrawingSurface& then) {
+        int n = 0;
+        for (int y = s.Px(80 + 7 + 36 + 70 + 4); y < s.Px(80 + 7 + 36 + 140 - 4); y += 2)
+            for (int x = s.Px(210 + 3 + 4); x < s.Px(210 + 240 - 10); x += 2)
+                n += ColourDistance(PixelAt(now, x, y), PixelAt(then, x, y)) > 30;
+        return n;
+    };
+    auto once = s.Settled("element_theme");
+    ASSERT_TRUE(once);
+    for (int i = 0; i < 2; ++i) {
+        const auto clicked = std::chrono::steady_clock::now();
+        ClickAt(s.Px(13 + 100), s.Px(431 + 30), 2);
+        PastDoubleClickTime(clicked);
+    }
+    std::shared_ptr<DrawingSurface> twice;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            twice = s.Settled("element_twice");
+            return twice && secondRow(*twice, *once) > 100 && InkAgainst(*twice, *once, d).count > 100;
+        },
+        60))
+        << "the element is not in the design twice";
+    Click(s.Px(13 + 18 + 25 * 4), s.Px(395 + 15));
+    const Session::Body question = s.WaitBody(300, 140);
+    ASSERT_TRUE(question.Found()) << "no question before the delete";
+    s.Shot("element_question");
+    s.ClickIn(question, 150 - 25, 65); // Yes
+    EXPECT_TRUE(s.WaitGone(300, 140));
+    EXPECT_TRUE(WaitFor([&] { return s.Count(circles) == 0; }, 30)) << "the element is still in the library";
+    s.ClickLayerRow(0);
+    auto selected = s.Settled("element_left");
+    ASSERT_TRUE(selected);
+    // The theme chooser below the picker's container, the opacity panel and the colour-filter panel: its
+    // palette's second swatch.
+    const double columnX = s.W / s.z - 225, inner = 225 - 5 - 2;
+    const double chooserY = 48 + 10 + (inner - 110) + 5 + 60 + 5 + 145 + 5;
+    Click(s.Px(columnX + 10 + 5 + 86), s.Px(chooserY + 1 + 30 + 12));
+    EXPECT_TRUE(CanvasChanges(s, "element_coloured", *selected, 200, nullptr, false))
+        << "the layer did not take the colour";
+    s.Settled("element_coloured");
+    EXPECT_EQ(Trimmed(Output("xdotool search --onlyvisible --name '^Error$' 2>/dev/null")), "")
+        << "an error box: " << s.program.Errors();
+}
+
+// The close button (70 units into the 100-unit group at the right edge) asks whether to save the
+// changed design; No ends the program, the fill-option popup used before included.
+void CloseTheProgram(Session& s) {
+    SCOPED_TRACE("closing");
+    Click(s.Px(s.W / s.z - 100 + 80), s.Px(20));
+    const Session::Body question = s.WaitBody(300, 140);
+    ASSERT_TRUE(question.Found()) << "no SaveDesign question";
+    s.Shot("close_question");
+    s.ClickIn(question, 150 + 25, 65); // No
+    const int code = s.program.WaitExit(60);
+    // A window of the program left behind is named.
+    const std::string pid = std::to_string(s.program.pid);
+    const std::string left = Output("xdotool search --pid " + pid + " --name ToolWindow");
+    EXPECT_EQ(code, 0) << (code == -1 ? "the program did not end: " : "") << s.program.Errors() << left;
+}
+
 } // namespace
 
 TEST(EditorsOnX11, TheLayerEditorsAndColourToolsInTheProgram) {
@@ -687,5 +790,7 @@ TEST(EditorsOnX11, TheLayerEditorsAndColourToolsInTheProgram) {
     ClipWithTheIcon(s);
     MakeColourThemes(s);
     ChooseTheCanvasColour(s, *start);
+    DeleteAnElementOfTheDesign(s);
     ASSERT_EQ(program.WaitExit(0), -1) << program.Errors();
+    CloseTheProgram(s);
 }

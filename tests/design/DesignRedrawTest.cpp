@@ -49,14 +49,14 @@ TEST_F(DesignRedraw, ChangesThroughTheDesignShowInTheRowsAndOnTheCanvasInOnePain
     const std::string red = RectSvg(64, 64, 128, 128, "#ff0000");
     layer->SvgBytes(Bytes(red.begin(), red.end()));
     uint64_t paints = Paints();
-    Design().LayerEdited(*layer);
+    Design().Edit(layer, {});
     headless::Pump();
     EXPECT_EQ(Paints(), paints + 1) << "the row and the canvas in one paint";
     shot = headless::Capture(*main->Form);
     EXPECT_TRUE(Near(CanvasMiddle(*shot), 255, 0, 0, 12));
     EXPECT_TRUE(Near(Thumbnail(*shot, 0), 255, 0, 0, 12));
     EXPECT_EQ(Snapshots(), states) << "no undo state unless asked";
-    Design().LayerEdited(*layer, {.Record = true});
+    Design().Edit(layer, {}, {.Record = true});
     EXPECT_EQ(Snapshots(), states + 1);
 
     // A layer added on top through the design: the list counts it and shows it, the canvas draws it.

@@ -22,6 +22,10 @@
 #include "effects/cwEffectEditor.h"
 #include "effects/cwOpacity.h"
 #include "effects/cwOpacity1.h"
+#include "export/ExportJob.h"
+#include "export/cPreviewItem.h"
+#include "data/modDB.h"
+#include "platform/ui/MenuItem.h"
 #include "model/DesignRender.h"
 #include "model/LayerCodes.h"
 #include "model/cHistory.h"
@@ -526,6 +530,187 @@ TEST_F(DesignSeams, AFormClipIsOfferedOnlyForEffectLayersThatKeepIt) {
         }
     }
     EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- what follows a change of the base icon
+
+namespace {
+
+std::shared_ptr<DrawingSurface> Drawn(cDesign& design) {
+    auto s = DrawingSurface::NewImage(256, 256);
+    RenderDesign(design, *s->NewContext(), 256, 256, RenderOptions{});
+    return s;
+}
+
+class BaseIconSeams : public DesignSeams {
+  protected:
+    void SetUp() override {
+        DesignSeams::SetUp();
+        AddImageStyleAndTheme();
+    }
+    // An icon of a new library image, as the selection view holds it.
+    std::shared_ptr<cSVGItem> LibraryIcon(const std::string& name, const std::string& svg) {
+        const int32_t id = ++lastIcon_;
+        Cnn()->ExecuteSql("Insert Into Images (ID, Name, SVG, Styles_ID, Themes_ID) Values (?, ?, ?, 1, 1)",
+                          {Variant(id), Variant(name), Variant(Bytes(svg.begin(), svg.end()))});
+        auto icon = std::make_shared<cSVGItem>();
+        icon->Init(Variant(id), Bytes(svg.begin(), svg.end()), name, nullptr, true, -1, 2, "{}");
+        return icon;
+    }
+    // The icons chosen on the Icons tab, then back on the Design tab (the hand-over).
+    void HandOver(const std::vector<std::shared_ptr<cSVGItem>>& icons) {
+        Tab(1);
+        Design().SelectedIcons().RemoveAll();
+        for (const auto& icon : icons)
+            Design().SelectedIcons().Add(Variant(icon), icon->FriendlyName() + icon->ID().ToString());
+        Design().NotifySelectedIconsChanged();
+        Tab(2);
+    }
+    // The export's picture of the item at 256.
+    std::shared_ptr<DrawingSurface> Exported(int item) {
+        ExportItems items(Design(), true, false);
+        cPreviewItem record;
+        auto s = DrawingSurface::NewImage(256, 256);
+        items.Draw(item, record, *s->NewContext(), 256);
+        return s;
+    }
+    int32_t lastIcon_ = 500;
+};
+
+// A layer clipped with the base icon shows the outline of the icon the base layer shows now: after a
+// hand-over of other icons and after a step to the next one, the canvas draws what the export draws.
+TEST_F(BaseIconSeams, ALayerClippedWithTheBaseIconFollowsEachNewBaseIconAsTheExportDoes) {
+    auto left = LibraryIcon("Left", RectSvg(16, 16, 96, 224, "#000000"));
+    auto right = LibraryIcon("Right", RectSvg(144, 16, 96, 224, "#000000"));
+    auto middle = LibraryIcon("Middle", RectSvg(80, 80, 96, 96, "#000000"));
+    auto back = AddImageLayer("11", "Back", "{}", true, RectSvg(0, 0, 256, 256, "#2060c0"));
+    HandOver({left});
+    auto base = Design().Layer("_BaseIco");
+    ASSERT_TRUE(base);
+    base->ClipIBaseKey("11");
+    back->ClipIOverlayKey("_BaseIco");
+    back->SettingsRefresh();
+    EXPECT_EQ(Differing(*Drawn(Design()), *Exported(0)), 0) << "the icon it was clipped with";
+
+    HandOver({right, middle});
+    ASSERT_EQ(Design().Layer("_BaseIco")->ID().ToInt(), right->ID().ToInt());
+    EXPECT_EQ(Differing(*Drawn(Design()), *Exported(0)), 0) << "after the hand-over";
+
+    // "+" on the base icon's row.
+    Select(0);
+    auto row = Design().LayerAt(0);
+    row->MouseY = float(view->vlstLayers->RowHeight() - 1);
+    row->MouseX = float(view->vlstLayers->DrawWidth() - 50);
+    view->HandleLayerRowClick(0);
+    ASSERT_EQ(Design().Layer("_BaseIco")->ID().ToInt(), middle->ID().ToInt());
+    EXPECT_EQ(Differing(*Drawn(Design()), *Exported(1)), 0) << "after the step";
+    EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
+// Redo ends at a hand-over only when it hands over other icons.
+TEST_F(BaseIconSeams, AVisitToTheIconsTabWithTheSameSelectionKeepsRedo) {
+    auto star = LibraryIcon("Star", RectSvg(64, 64, 128, 128, "#000000"));
+    auto pen = LibraryIcon("Pen", RectSvg(32, 32, 64, 64, "#000000"));
+    AddImageLayer("11", "Back");
+    HandOver({star});
+    view->SaveHistoryState();
+    Select(1);
+    view->Opacity->TxtOpacity().Text("50");
+    ASSERT_EQ(Design().Layer("11")->Opacity(), 50);
+    view->tbarCanvas2_Click(Item(*view->tbarCanvas2, "Undo"));
+    ASSERT_TRUE(Design().History().RedoEnabled());
+
+    HandOver({star});
+    EXPECT_TRUE(Design().History().RedoEnabled()) << "nothing changed";
+    EXPECT_TRUE(Command("Redo").Widget().Enabled());
+    view->tbarCanvas2_Click(Item(*view->tbarCanvas2, "Redo"));
+    EXPECT_EQ(Design().Layer("11")->Opacity(), 50);
+
+    view->tbarCanvas2_Click(Item(*view->tbarCanvas2, "Undo"));
+    HandOver({pen});
+    EXPECT_FALSE(Design().History().RedoEnabled()) << "another base icon";
+}
+
+// A loaded template shows the base icon it showed when it was saved, and steps through its icons in
+// their saved order (the library gives them by name).
+TEST_F(BaseIconSeams, ALoadedTemplateShowsTheBaseIconItWasSavedWith) {
+    auto duotone = LibraryIcon("Duotone gear", RectSvg(16, 16, 96, 96, "#000000"));
+    auto six = LibraryIcon("Bold gear-six", RectSvg(144, 16, 96, 96, "#000000"));
+    auto gear = LibraryIcon("Bold gear", RectSvg(16, 144, 96, 96, "#000000"));
+    HandOver({duotone, six, gear});
+    AddImageLayer("11", "Back");
+    ASSERT_EQ(Design().Layer("_BaseIco")->ID().ToInt(), duotone->ID().ToInt());
+    const int saved = CoveredPixels(Design());
+    ASSERT_TRUE(modDB::WriteCurrentLayerList("Gears", "", {}, 100, false));
+    Design().ClearLayers();
+    Design().BaseIcons().RemoveAll();
+    Design().SelectedIcons().RemoveAll();
+    LoadTemplateNamed("Gears");
+    auto base = Design().Layer("_BaseIco");
+    ASSERT_TRUE(base);
+    EXPECT_EQ(base->ID().ToInt(), duotone->ID().ToInt());
+    EXPECT_EQ(CoveredPixels(Design()), saved);
+    std::vector<int> order;
+    for (int i = 0; i < Design().BaseIcons().Count(); ++i)
+        order.push_back(std::dynamic_pointer_cast<cSVGItem>(Design().BaseIcons().ItemAt(i).ToObject())->ID().ToInt());
+    EXPECT_EQ(order, (std::vector<int>{duotone->ID().ToInt(), six->ID().ToInt(), gear->ID().ToInt()}));
+}
+
+// The settings menu offers the form clip where the tool bar does: not on a glow or wall shadow, whose
+// clip is their symbol's.
+TEST_F(DesignSeams, TheSettingsMenuOffersTheFormClipOnlyWhereTheToolBarDoes) {
+    for (const char* effect : {"Glow", "WallShadow", "Mirroring"}) {
+        SCOPED_TRACE(effect);
+        Design().ClearLayers();
+        AddImageLayer("10", "Square", kFormClip);
+        Select(0);
+        WhenDialogOpens();
+        view->RunEffectsMenuEntry(effect);
+        ASSERT_EQ(Design().LayerCount(), 2);
+        auto layer = Design().LayerAt(1);
+        if (!layer->ClipExists()) layer->ClipExists(true); // a mirroring keeps a clip of its own
+        Select(1);
+        view->SetCanvasToolbarStates();
+        view->BuildLayerSettingsMenu();
+        ASSERT_TRUE(view->MenuSettings);
+        EXPECT_EQ(view->MenuSettings->HasSubItem("ClipWithForm"), Item(*view->tbarCanvas2, "ClipWithForm")->Widget().Enabled());
+    }
+}
+
+// Pasted colour settings reach the symbol's mirroring as a colour chosen on the swatches does.
+TEST_F(DesignSeams, PastedColourSettingsReachTheMirroringOfTheLayer) {
+    AddImageLayer("10", "Square");
+    Select(0);
+    WhenDialogOpens();
+    view->RunEffectsMenuEntry("Mirroring");
+    ASSERT_EQ(Design().LayerCount(), 2);
+    auto symbol = Design().LayerAt(0), mirror = Design().LayerAt(1);
+    ASSERT_EQ(mirror->EffType(), EffType::Mirroring);
+    auto red = AddImageLayer("12", "Red");
+    red->Filter(FilterMode::Colorize);
+    cColorItem colour;
+    colour.Color(Red);
+    red->ColorItem(colour);
+    view->CopiedColorLayer = red->Clone(false);
+    Select(0);
+    view->PasteColorSettings();
+    EXPECT_EQ(symbol->Filter(), FilterMode::Colorize);
+    EXPECT_EQ(mirror->Filter(), symbol->Filter());
+    EXPECT_EQ(mirror->ColorItem()->Color(), Red);
+    // Drawn in that colour: the mirroring's pixels are red.
+    auto drawn = DrawingSurface::NewImage(256, 256);
+    mirror->RenderTo(*drawn->NewContext(), 256, 256);
+    int red_ = 0, other = 0;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const Rgba c = At(*drawn, x, y);
+            if (c.a < 64) continue;
+            (c.r > 2 * c.b && c.r > 2 * c.g ? red_ : other)++;
+        }
+    EXPECT_GT(red_, 0);
+    EXPECT_EQ(other, 0);
 }
 
 } // namespace

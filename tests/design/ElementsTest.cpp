@@ -3,6 +3,7 @@
 // favourites, deleting an element and giving a layer an element's image.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "app/AppContext.h"
 #include "app/modShowMsgBox.h"
 #include "design/cModel.h"
+#include "colour/cwColorThemes.h"
 #include "design/cwCanvas.h"
 #include "platform/core/KeyedCollection.h"
 #include "platform/db/DataSource.h"
@@ -447,6 +449,99 @@ TEST_F(Elements, DeletingTheLastElementShownRebuildsTheTree) {
         << "the theme left without images is no longer in it";
     EXPECT_EQ(refilled, std::vector<int32_t>{0}) << "the selection view's styles, the first chosen";
     ShowMsgBox("", "takes the queued answer");
+}
+
+// ---------------------------------------------------------------- a layer whose element is gone
+
+// The library's row of a layer's element deleted while the layer stays (a second copy of it, or one
+// brought back by undo and redo): the layer keeps its drawing, takes a theme colour as before, and the
+// canvas shows it in that colour.
+TEST_F(Elements, ALayerWhoseElementWasDeletedKeepsItsDrawingAndTakesAColour) {
+    // The opaque pixels the canvas composed, and the colour of the one in the middle of them.
+    auto drawn = [&](int& opaque) {
+        DrawingSurface& s = *view->Canvas->TmpSrf;
+        int x0 = s.Width(), y0 = s.Height(), x1 = -1, y1 = -1;
+        opaque = 0;
+        PixelView2D<uint32_t> v;
+        if (!s.BindPixels2D(v)) return Rgba{};
+        for (int y = 0; y < s.Height(); y += 2)
+            for (int x = 0; x < s.Width(); x += 2)
+                if ((v(x, y) >> 24) == 255) {
+                    ++opaque;
+                    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+                }
+        s.ReleasePixels2D(v);
+        return opaque ? At(s, (x0 + x1) / 2, (y0 + y1) / 2) : Rgba{};
+    };
+    auto colourTheLayerAt = [&](int row, int32_t rgb) {
+        Select(row);
+        const auto layer = Design().CurrentLayer();
+        if (!layer) {
+            ADD_FAILURE() << "no current layer";
+            return Rgba{};
+        }
+        cColorItem colour;
+        colour.Color(rgb);
+        view->ColorThemes->ColorItem(colour); // a swatch of the colour themes clicked
+        EXPECT_FALSE(layer->SvgBytesRef().empty()) << "the layer lost its drawing";
+        // Painted once the canvas's brief lock after the row's load runs out.
+        EXPECT_NO_THROW(headless::AdvanceClock(1000));
+        int opaque = 0;
+        const Rgba middle = drawn(opaque);
+        EXPECT_GT(opaque, 100) << "the canvas shows nothing";
+        return middle;
+    };
+    // The elements drawn as the library keeps imported drawings, with colours a filter can rewrite.
+    Bytes drawing;
+    {
+        auto svg = CairoEngine::Instance().NewSurface(256, 256, 1);
+        {
+            auto cc = svg->NewContext();
+            cc->Rectangle(8, 40, 100, 100);
+            cc->SetSourceColour(0x2030C0);
+            cc->Fill();
+        }
+        drawing = svg->ContentBytes();
+    }
+    Cnn()->ExecuteSql("Update Images Set SVG = ? Where ID In (57, 58)", {Variant(drawing)});
+    Open("Flat");
+    ShowArrows(0);
+    view->vlstOverlays_DblClick();
+    view->vlstOverlays_DblClick();
+    ASSERT_EQ(Keys(), (std::vector<std::string>{"57", "57"}));
+    Answer("btnYes");
+    view->RunElementCommand("Delete");
+    ASSERT_FALSE(ImageExists(57));
+    ASSERT_EQ(Keys(), (std::vector<std::string>{"57"})) << "the second copy stays";
+    // Green: the red element recoloured; and again, from its own drawing, not from the green one.
+    Rgba c = colourTheLayerAt(0, 0x10A010);
+    EXPECT_GT(c.g, c.r + 40);
+    c = colourTheLayerAt(0, 0xA01010);
+    EXPECT_GT(c.b, c.g + 40);
+    {
+        // Coloured from the element's own drawing: as a copy of it coloured once.
+        const auto layer = Design().CurrentLayer();
+        auto copy = designtest::Layer(std::string(drawing.begin(), drawing.end()));
+        copy->Filter(layer->Filter());
+        copy->ColorItem(*layer->ColorItem());
+        EXPECT_EQ(layer->SvgBytes(), copy->SvgBytes());
+    }
+    EXPECT_TRUE(errors.empty()) << errors.front();
+
+    // Added once and deleted with its layer; undo and redo bring the layer back.
+    ShowArrows(0);
+    ASSERT_EQ(view->GetOverlayItem(0)->FriendlyName(), "Circle");
+    view->vlstOverlays_DblClick();
+    Answer("btnYes");
+    view->RunElementCommand("Delete");
+    ASSERT_FALSE(ImageExists(58));
+    ASSERT_EQ(Keys(), (std::vector<std::string>{"57"}));
+    view->SetHistory(1);
+    view->SetHistory(0);
+    ASSERT_EQ(Keys(), (std::vector<std::string>{"58", "57"}));
+    c = colourTheLayerAt(0, 0x10A010);
+    EXPECT_GT(c.g, c.r + 40);
+    EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 // ---------------------------------------------------------------- replacing a layer's image

@@ -289,14 +289,15 @@ TEST_F(LayerOpsTest, LinkedLayersRegenerateAfterAChange) {
                   R"({"EffType":1,"EffSymbolKey":"12","EffBGKey":"11"})");
     std::vector<std::string> refreshed;
     ScopedConnection watch =
-        Design().LayerChanged.Connect([&](const std::string& key) { refreshed.push_back(key); });
+        Design().LayerChanged.Connect([&](const std::shared_ptr<cSVGItem>& l) { refreshed.push_back(Design().KeyOf(l.get())); });
 
     view->UpdateShadow();
     EXPECT_TRUE(refreshed.empty()) << "no selection";
     Select(0);
     Design().Layer("11")->OffSetx(20);
+    refreshed.clear(); // the design followed the change up at once already
     view->UpdateShadow();
-    EXPECT_EQ(refreshed, (std::vector<std::string>{"Wall Shadow030124140509", "Long Shadow030124140509"}));
+    EXPECT_EQ(refreshed, (std::vector<std::string>{"11", "Wall Shadow030124140509", "Long Shadow030124140509"}));
     EXPECT_DOUBLE_EQ(wall->OffSetx(), 27) << "the wall shadow follows its symbol";
 }
 

@@ -92,7 +92,8 @@ TEST_F(ToolEvents, EachHandlerStoresASnapshotOnlyForACompletedChangeAndRedrawsWh
         {"SVGShapes_Changed", [](auto& v) { v.SVGShapes_Changed(); }, 0, true, true},
         {"Opacity_Changed", [](auto& v) { v.Opacity_Changed(); }, 0, true, false},
         {"Opacity_AddHistory", [](auto& v) { v.Opacity_AddHistory(); }, 1, false, false},
-        {"Opacity1_Changed", [](auto& v) { v.Opacity1_Changed(0, 55); }, 0, true, false},
+        // The design names the layer whose opacity changed: its row is drawn anew with the canvas.
+        {"Opacity1_Changed", [](auto& v) { v.Opacity1_Changed(0, 55); }, 0, true, true},
         {"Opacity1_LayerChanged", [](auto& v) { v.Opacity1_LayerChanged(1); }, 1, true, false},
         {"Opacity1_AddHistory", [](auto& v) { v.Opacity1_AddHistory(); }, 1, false, false},
         {"FillOptions_ValueChanged", [](auto& v) { v.FillOptions_ValueChanged(); }, 1, true, true},

@@ -2,6 +2,8 @@
 // change becomes an undo step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 
 #include "ShownViewFixture.h"
@@ -189,7 +191,7 @@ TEST_F(ToolWindowsTest, RotationIsAnUndoStepOnlyWhenTheAngleChanged) {
     AddImageLayer("12", "Circle");
     std::vector<std::string> refreshed;
     ScopedConnection watch =
-        Design().LayerChanged.Connect([&](const std::string& key) { refreshed.push_back(key); });
+        Design().LayerChanged.Connect([&](const std::shared_ptr<cSVGItem>& l) { refreshed.push_back(Design().KeyOf(l.get())); });
     Select(0);
     view->HistoryPending(true);
     int before = Snapshots();
@@ -204,8 +206,10 @@ TEST_F(ToolWindowsTest, RotationIsAnUndoStepOnlyWhenTheAngleChanged) {
     WhenDialogOpens([&](FormWindow&) { Design().CurrentLayer()->Angle(45); });
     view->ShowToolWindow("Rotation");
     EXPECT_EQ(Snapshots(), before + 1);
-    EXPECT_EQ(refreshed, (std::vector<std::string>{"Wall Shadow030124140509", "Long Shadow030124140509"}))
-        << "its effect layer and the shadow that falls on it";
+    // The design names the rotated layer, its effect layer and the shadow that falls on it.
+    for (const char* key : {"11", "Wall Shadow030124140509", "Long Shadow030124140509"})
+        EXPECT_NE(std::find(refreshed.begin(), refreshed.end(), key), refreshed.end()) << key;
+    EXPECT_EQ(std::find(refreshed.begin(), refreshed.end(), "12"), refreshed.end()) << "the other symbol stays";
     EXPECT_FALSE(view->Rotation);
 }
 

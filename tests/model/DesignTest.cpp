@@ -24,7 +24,8 @@ namespace {
 struct Listener {
     explicit Listener(cDesign& d) {
         conns.emplace_back(d.LayersChanged.Connect([this](int32_t n) { log.push_back("count " + std::to_string(n)); }));
-        conns.emplace_back(d.LayerChanged.Connect([this](const std::string& k) { log.push_back("layer " + k); }));
+        conns.emplace_back(d.LayerChanged.Connect(
+            [this, &d](const std::shared_ptr<cSVGItem>& l) { log.push_back("layer " + d.KeyOf(l.get())); }));
         conns.emplace_back(d.CurrentLayerChanged.Connect([this](const std::shared_ptr<cSVGItem>& l) {
             log.push_back(l ? "current " + l->FriendlyName() : "current none");
         }));
@@ -465,4 +466,55 @@ TEST_F(Design, RekeyOverlayLayerKeepsTheLayerThatClipsItLinked) {
     D().RekeyOverlayLayer(0);
     EXPECT_EQ(D().Layer("frame")->ClipIBaseKey(), "_Overlay");
     EXPECT_EQ(D().Layer("_Overlay")->ClipIOverlayKey(), "frame");
+}
+
+namespace {
+
+// The layer objects LayerChanged named, and the whole-design opacity events.
+struct ChangeLog {
+    explicit ChangeLog(cDesign& d) {
+        conns.emplace_back(d.LayerChanged.Connect([this](const std::shared_ptr<cSVGItem>& l) { layers.push_back(l); }));
+        conns.emplace_back(d.DesignOpacityChanged.Connect([this] { ++opacity; }));
+        conns.emplace_back(d.LayerOpacityChanged.Connect([this](const std::shared_ptr<cSVGItem>& l) { opacityOf.push_back(l); }));
+    }
+    std::vector<std::shared_ptr<cSVGItem>> layers, opacityOf;
+    int opacity = 0;
+    std::vector<ScopedConnection> conns;
+};
+
+} // namespace
+
+// A change made on a layer of the design, through Edit or straight on the layer, is told naming that
+// layer object (two layers share the key), once per change; a layer that left the design tells nothing.
+TEST_F(Design, EveryChangeOfALayerIsToldNamingThatLayer) {
+    auto original = Named("a"), copy = Named("copy");
+    D().AddLayer(original, "11");
+    D().AddLayer(copy, "11");
+    ChangeLog log(D());
+    copy->ZoomPercent(50); // straight on the layer
+    D().Edit(original, [](cSVGItem& l) {
+        l.Visible(false);
+        l.Opacity(40);
+        l.ZoomPercent(70);
+    });
+    D().Edit(copy, {}); // names it though nothing changed
+    EXPECT_EQ(log.layers, (std::vector<std::shared_ptr<cSVGItem>>{copy, original, copy}));
+    EXPECT_EQ(log.opacityOf, (std::vector<std::shared_ptr<cSVGItem>>{original}));
+    int stored = 0;
+    ScopedConnection history = D().HistoryChanged.Connect([&] { ++stored; });
+    D().Edit(copy, [](cSVGItem& l) { l.Opacity(10); }, {.Record = true});
+    EXPECT_EQ(stored, 1) << "one undo state";
+    D().RemoveLayerAt(1);
+    log.layers.clear();
+    copy->ZoomPercent(30);
+    EXPECT_TRUE(log.layers.empty());
+    D().Edit(copy, [](cSVGItem& l) { l.Opacity(20); }); // only changed
+    EXPECT_EQ(copy->Opacity(), 20);
+    EXPECT_TRUE(log.layers.empty());
+    EXPECT_EQ(pvtest::ErrorOf([&] { D().Edit(nullptr, {}); }), 91);
+
+    D().GlobalOpacity(60);
+    D().GlobalOpacity(60);
+    D().UseGlobalOpacity(true);
+    EXPECT_EQ(log.opacity, 2);
 }

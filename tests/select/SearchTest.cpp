@@ -135,7 +135,8 @@ TEST_F(SelectViewTest, RenameStoresTheNameBoundAndEveryListShowsIt) {
     env.app->OverlayList->Add(Variant(heart->Clone()), "Heart1");
     Design().AddLayer(heart->Clone(), "1");
     std::vector<std::string> changedLayers;
-    ScopedConnection c1 = Design().LayerChanged.Connect([&](const std::string& k) { changedLayers.push_back(k); });
+    ScopedConnection c1 = Design().LayerChanged.Connect(
+        [&](const std::shared_ptr<cSVGItem>& l) { changedLayers.push_back(Design().KeyOf(l.get())); });
     int elementLists = 0;
     ScopedConnection c2 = env.app->OverlayListChanged.Connect([&] { ++elementLists; });
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "platform/core/Trap.h"
 #include "platform/core/VbError.h"
 #include "platform/gfx/CairoEngine.h"
 #include "platform/gfx/DrawingSurface.h"
@@ -186,6 +187,29 @@ TEST_F(Forms, QueryUnloadModesAndCancel) {
     EXPECT_EQ(modes, (std::vector<int>{0, 1}));
 }
 
+TEST_F(Forms, AWindowShownAboveAnOwnerUnloadsWithIt) {
+    auto main = FormFactory::CreateForm(2, "Main", true, 300, 200, false);
+    auto popup = FormFactory::CreateForm(0, "ToolWindow", true, 100, 50, false);
+    auto other = FormFactory::CreateForm(0, "Other", true, 100, 50, false);
+    // A close from outside only hides the popup.
+    popup->QueryUnload.Connect([&](bool& cancel, int mode) {
+        if (mode == 1) return;
+        cancel = true;
+        popup->Hide();
+    });
+    main->Show();
+    // Made visible first, then shown above its owner, as the tool popup does.
+    popup->Visible(true);
+    popup->Show(0, main);
+    other->Show();
+    headless::CloseWindow(*popup);
+    ASSERT_TRUE(popup->Loaded());
+    main->Unload();
+    EXPECT_FALSE(popup->Loaded()) << "a hidden window of the program would keep it running";
+    EXPECT_TRUE(other->Loaded()) << "one without owner stays";
+    other->Unload();
+}
+
 TEST_F(Forms, GeometryResizeEventsAndZoom) {
     auto f = FormFactory::CreateForm(3, "Tool", true, 375, 150, true);
     std::vector<std::pair<double, double>> sizes;
@@ -333,6 +357,44 @@ TEST_F(Forms, RepaintsCoalesceAndDoEventsNeverReentersAPaint) {
     p->Widget().RedrawLocked(false);
     headless::Pump();
     EXPECT_EQ(p->paints, before + 1);
+}
+
+TEST_F(Forms, APaintFailureIsReportedOnceUntilThePaintsSucceedAgain) {
+    auto f = FormFactory::CreateForm(0, "", true, 200, 100, false);
+    auto a = f->Widgets().Add(std::make_shared<Probe>("A"), "A", 0, 0, 50, 50);
+    auto b = f->Widgets().Add(std::make_shared<Probe>("B"), "B", 60, 0, 50, 50);
+    bool broken = true;
+    auto fail = [&](DrawingContext&, double, double) {
+        if (broken) Raise(vberr::InvalidCall, "Empty SVG data");
+    };
+    a->onPaint = fail;
+    b->onPaint = fail;
+    std::vector<std::string> reports;
+    // The report lets the windows repaint while it is shown, as a message box does.
+    ErrorReport previous = SetErrorReport([&](std::string_view source, int32_t n, std::string_view text) {
+        reports.push_back(std::string(source) + " " + std::to_string(n) + " " + std::string(text));
+        f->Refresh();
+        DoEvents();
+    });
+    f->Show();
+    for (int i = 0; i < 5; ++i) {
+        f->Refresh();
+        DoEvents();
+        headless::Sleep(20);
+    }
+    EXPECT_EQ(reports, std::vector<std::string>{"WidgetEngine 5 Empty SVG data"})
+        << "both widgets, every paint";
+    // Painted again, the next failure is a new one.
+    broken = false;
+    f->Refresh();
+    DoEvents();
+    broken = true;
+    a->Widget().Refresh();
+    DoEvents();
+    EXPECT_EQ(reports.size(), 2u);
+    SetErrorReport(previous);
+    broken = false;
+    f->Unload();
 }
 
 TEST_F(Forms, ATimerHandlerThatLetsEventsRunIsNotEnteredAgain) {

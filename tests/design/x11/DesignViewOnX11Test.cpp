@@ -3,7 +3,13 @@
 // rulers, the mini preview shows them, a click on a layer hits it, the position picker anchors the
 // selected layer.
 // The screenshots land in the build folder.
+#include <algorithm>
+
 #include "DesignOnX11.h"
+#include "export/ExportJob.h"
+#include "export/cPreviewItem.h"
+#include "platform/core/KeyedCollection.h"
+#include "platform/ui/ChildWidgets.h"
 #include "widgets/cwVListNew.h"
 
 using namespace pv;
@@ -35,6 +41,20 @@ TEST_F(DesignViewOnX11, TheDesignTabShowsThreeLayersOnTheCanvasAndTheMiniPreview
     ScopedConnection hits = view->Canvas->MouseDown.Connect(
         [&](int, int, float, float, int32_t layer, int32_t) { hitLayer = layer; });
     cwCanvas& canvas = *view->Canvas;
+    // Then the band is clipped with the base icon's outline and the icons tab hands over another icon, a
+    // square in the top-left corner: the canvas draws the band cut by the square's outline, as the
+    // export draws the same item.
+    auto tabItem = [&](int n) -> WidgetCore& {
+        return main.View->CurrentView()->Panels("pnlTabBar")->Widgets().Widget("Tab" + std::to_string(n));
+    };
+    auto viewShown = [&](const char* name) {
+        auto cur = main.View->CurrentView();
+        return cur && cur->Name() == name;
+    };
+    int canvasPaints = 0, paintsAtHandOver = 0;
+    ScopedConnection painted = canvas.Refresh.Connect([&] { ++canvasPaints; });
+    std::shared_ptr<DrawingSurface> clippedShot, handedOverShot, exported;
+    Place handedOverAt;
     const std::string failed = RunSteps(
         *main.Form,
         {
@@ -65,6 +85,42 @@ TEST_F(DesignViewOnX11, TheDesignTabShowsThreeLayersOnTheCanvasAndTheMiniPreview
              [&] {
                  return view->PosQuad->CurPos() == 3 && !view->PosQuad->PosCleared() && design.LayerAt(2)->Pos() == 3;
              }},
+            {"the band clipped with the disc's outline",
+             [&] {
+                 design.Edit(design.Layer("_BaseIco"), [](cSVGItem& l) { l.ClipIBaseKey("17"); });
+                 design.Edit(design.Layer("17"), [](cSVGItem& l) { l.ClipIOverlayKey("_BaseIco"); }, {.Redraw = true});
+             },
+             [&] { return design.Layer("17")->ClipIPath() != nullptr; }},
+            {"the clipped band's screenshot", [&] { clippedShot = Screenshot("design_band_clipped.png"); },
+             [&] { return clippedShot != nullptr; }},
+            {"a click on the icons tab",
+             [&] {
+                 auto corner = Layer("<rect x='16' y='16' width='96' height='96' fill='#20a040'/>", "Corner", "{}");
+                 corner->ID(Variant(int32_t(901)));
+                 design.SelectedIcons().Add(Variant(corner), "Corner901");
+                 design.NotifySelectedIconsChanged();
+                 Xdo({"mousemove", ScreenPoint(tabItem(1))[0], ScreenPoint(tabItem(1))[1], "click", "1"});
+             },
+             [&] { return viewShown("IconSelectView"); }},
+            {"a click on the design tab hands the corner over",
+             [&] {
+                 paintsAtHandOver = canvasPaints;
+                 Xdo({"mousemove", ScreenPoint(tabItem(2))[0], ScreenPoint(tabItem(2))[1], "click", "1"});
+             },
+             [&] {
+                 return viewShown("IconDesignView") && design.Layer("_BaseIco")->ID().ToString() == "901" &&
+                        canvasPaints > paintsAtHandOver;
+             }},
+            {"the screenshot after the hand-over",
+             [&] {
+                 handedOverAt = Place(canvas.Widget());
+                 handedOverShot = Screenshot("design_base_icon_handed_over.png");
+                 ExportItems items(design, true, false);
+                 cPreviewItem record;
+                 exported = DrawingSurface::NewImage(256, 256);
+                 items.Draw(0, record, *exported->NewContext(), 256);
+             },
+             [&] { return handedOverShot != nullptr; }},
         });
     ASSERT_EQ(failed, "");
     ASSERT_TRUE(shot);
@@ -95,6 +151,38 @@ TEST_F(DesignViewOnX11, TheDesignTabShowsThreeLayersOnTheCanvasAndTheMiniPreview
     EXPECT_TRUE(Orange(At(*shot, previewAt, 25 + 32, base - 32)));
     EXPECT_TRUE(Bluish(At(*shot, previewAt, 25 + 3, base - 64 + 64 * 190.0 / 256)));
     EXPECT_EQ(At(*shot, previewAt, 25 + 3, base - 60), 0xC0C0C0u) << std::hex << At(*shot, previewAt, 25 + 3, base - 60);
+
+    // After the hand-over: on a grid over the icon area, where the export draws the band the canvas
+    // shows it, and where the export leaves it out (the corner square's outline cuts it, or it lies
+    // elsewhere) the canvas shows no band either.
+    ASSERT_TRUE(handedOverShot && exported);
+    PixelView2D<uint32_t> e;
+    ASSERT_TRUE(exported->BindPixels2D(e));
+    // One sample per unit of the icon area (the notch an outline cuts into the band is a few units deep),
+    // away from the export's edges by 3 units, where the two samplings may fall apart.
+    const int n = int(W);
+    auto exportAt = [&](double u, double v) {
+        const int x = std::clamp(int(u * 256), 0, 255), y = std::clamp(int(v * 256), 0, 255);
+        const uint32_t p = e.Row(y)[x];
+        const int a = int(p >> 24), b = int(p & 255), r = int((p >> 16) & 255);
+        return a > 240 && b > 150 && r < 90 ? 1 : a < 10 ? 0 : -1;
+    };
+    int bandCells = 0, wrong = 0;
+    const double d = 3.0 / n;
+    for (int gy = 0; gy < n; ++gy)
+        for (int gx = 0; gx < n; ++gx) {
+            const double u = (gx + 0.5) / n, v = (gy + 0.5) / n;
+            const int here = exportAt(u, v);
+            if (here < 0 || exportAt(u - d, v) != here || exportAt(u + d, v) != here || exportAt(u, v - d) != here ||
+                exportAt(u, v + d) != here)
+                continue;
+            const bool canvasBand = Bluish(At(*handedOverShot, handedOverAt, 40 + u * W, 40 + v * W));
+            bandCells += here;
+            wrong += (here == 1) != canvasBand;
+        }
+    exported->ReleasePixels2D(e);
+    EXPECT_GT(bandCells, 100) << "the export draws the band";
+    EXPECT_EQ(wrong, 0) << "points where the canvas and the export disagree about the band";
 }
 
 } // namespace
