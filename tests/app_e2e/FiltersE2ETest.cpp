@@ -124,13 +124,12 @@ struct Session {
         }
         ExpectCentred(save, 200);
         Xdo("mousemove " + At(BodyX(save, 100 + 100), BodyY(save, 200, 50 + 12)) + " click 1 type --delay 40 '" + name + "'");
-        std::string last;
         auto dialogBytes = [&] {
             CropShot(save, shot);
             std::ifstream in(std::string(PV_BUILD_DIR) + "/FiltersE2ETest_" + shot + ".png", std::ios::binary);
             return std::string(std::istreambuf_iterator<char>(in), {});
         };
-        EXPECT_TRUE(WaitFor([&] { return std::exchange(last, dialogBytes()) == last; }, 60));
+        EXPECT_TRUE(WaitSettled(dialogBytes, 60));
         ClickBody(save, 200, 90 + 35, 130 + 15);
         if (!Closed(320, 200)) {
             ADD_FAILURE() << "the save dialog stays open";
@@ -361,14 +360,13 @@ void ColourReplacement(Session& s) {
     EXPECT_TRUE(s.WaitCanvasChange(*before, "replace_preview2", shot));
     const std::string theme = "E2E Replaced " + std::to_string(::getpid());
     Xdo("mousemove " + At(s.BodyX(g, 70 + 90), s.BodyY(g, h, 260 + 12)) + " click 1 type --delay 40 '" + theme + "'");
-    std::string last;
     // Typed when the dialog's picture stays the same.
     auto dialogBytes = [&] {
         s.CropShot(g, "replace_typed");
         std::ifstream in(std::string(PV_BUILD_DIR) + "/FiltersE2ETest_replace_typed.png", std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
-    EXPECT_TRUE(WaitFor([&] { return std::exchange(last, dialogBytes()) == last; }, 60));
+    EXPECT_TRUE(WaitSettled(dialogBytes, 60));
     s.ClickBody(g, h, 260 + 35, 260 + 12);
     EXPECT_TRUE(WaitFor([&] { return s.Count("Select count(*) From ColorThemes Where Name = ?", {Variant(theme)}) == 1; }, 30))
         << "no colour theme saved";

@@ -117,6 +117,21 @@ template <class Condition> inline bool WaitFor(Condition condition, int seconds)
     return true;
 }
 
+// Polls pictures (the bytes of a screenshot) until the program has settled: a picture equal to one of the
+// two before it. A blinking caret keeps two pictures in a row apart when taking one lasts about as long
+// as a blink, as on a loaded machine.
+template <class Picture> inline bool WaitSettled(Picture picture, int seconds) {
+    std::string last, beforeLast;
+    return WaitFor(
+        [&] {
+            std::string now = picture();
+            const bool settled = !now.empty() && (now == last || now == beforeLast);
+            beforeLast = std::exchange(last, std::move(now));
+            return settled;
+        },
+        seconds);
+}
+
 inline std::string Trimmed(std::string s) {
     while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
     return s;

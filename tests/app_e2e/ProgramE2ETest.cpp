@@ -877,13 +877,12 @@ TEST(ProgramOnX11, ImportsAFolderOfDrawingsIntoANewStyleAndTheme) {
         xdo("windowfocus --sync " + dialogWindow);
         xdo("mousemove " + in(275, 152) + " click 1 key ctrl+a");
         xdo("type --delay 20 '" + path + "'");
-        std::string last;
         auto dialogBytes = [&] {
             dialogShot("e2e_import_idle.png", 170);
             std::ifstream in(std::string(PV_BUILD_DIR) + "/e2e_import_idle.png", std::ios::binary);
             return std::string(std::istreambuf_iterator<char>(in), {});
         };
-        EXPECT_TRUE(WaitFor([&] { return std::exchange(last, dialogBytes()) == last; }, 60));
+        EXPECT_TRUE(WaitSettled(dialogBytes, 60));
     };
 
     // A drawing of 4.6 KB whose entity puts 900 KB of text in a text element (once a quarter of an hour on the
