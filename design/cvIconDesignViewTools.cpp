@@ -168,7 +168,9 @@ void cvIconDesignView::DesignLayerOpacityChanged(const std::shared_ptr<cSVGItem>
     Canvas->Widget().Refresh();
 }
 
-void cvIconDesignView::DesignLayerChanged(const std::shared_ptr<cSVGItem>&) {
+void cvIconDesignView::DesignLayerChanged(const std::shared_ptr<cSVGItem>& Layer) {
+    // The settings menu offers what the current layer holds now (a colour to copy, an angle, a clip).
+    if (Layer && Layer == design_.CurrentLayer()) SetLayersToolbarStates();
     RedrawListAndCanvas();
 }
 
