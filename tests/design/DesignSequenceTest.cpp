@@ -1034,7 +1034,7 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
             const bool vary = RowOf("_BaseIco") >= 0 && d.BaseIcons().Count() > 0;
             ExportItems items(d, vary, false);
             if (items.Count() > 0 && !SharedClipSource()) {
-                const int item = vary ? std::clamp(int(d.BaseIconIndex()), 0, items.Count() - 1) : 0;
+                const int item = vary ? ItemShown() : 0;
                 cPreviewItem record;
                 auto exported = DrawingSurface::NewImage(kExportSide, kExportSide);
                 {
@@ -1062,6 +1062,15 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
 
     // Two layers that both name one layer as clipped by their outline: the export draws another clip
     // than the canvas then (reported), so the comparison waits for its mend.
+    // The export's item of the icon the base icon's layer shows.
+    int ItemShown() {
+        const int32_t shown = Design().LayerAt(RowOf("_BaseIco"))->ID().ToInt();
+        for (int i = 0; i < Design().BaseIcons().Count(); ++i)
+            if (auto icon = std::dynamic_pointer_cast<cSVGItem>(Design().BaseIcons().ItemAt(i).ToObject());
+                icon && icon->ID().ToInt() == shown)
+                return i;
+        return 0;
+    }
     bool SharedClipSource() {
         std::set<std::string> clipped;
         for (int i = 0; i < Design().LayerCount(); ++i)
