@@ -631,8 +631,8 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
             return true;
         }
         case Op::Effect: {
+            // The menu's states as the row's load set them (for a hidden layer the command is off).
             if (!selectFirst()) return false;
-            view->SetEffectsMenuStates();
             auto entry = view->MenuEffects->SubItems(s.entry);
             if (!On(CanvasItem("Effects")) || !entry || !entry->Enabled()) return false;
             view->RunEffectsMenuEntry(s.entry);
