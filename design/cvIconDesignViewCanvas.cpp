@@ -136,7 +136,7 @@ void cvIconDesignView::ReleaseOnCanvas() {
         const int32_t row = SelectedRow();
         if (row >= 0) {
             auto layer = design_.LayerAt(row);
-            layer->SetNewOffSet();
+            design_.Edit(layer, [](cSVGItem& l) { l.SetNewOffSet(); });
             IsUpdating = true;
             ShowPlacementOf(*layer);
             SaveHistoryState();
@@ -171,7 +171,7 @@ void cvIconDesignView::CanvasKey(int KeyCode, int Shift) {
     case vk::Up: layer->MoveY -= step / work.Height(); break;
     default: layer->MoveY += step / work.Height(); break;
     }
-    layer->SetNewOffSet();
+    design_.Edit(layer, [](cSVGItem& l) { l.SetNewOffSet(); });
     IsUpdating = true;
     ShowPlacementOf(*layer);
     UpdateSymbolOfEffect();

@@ -275,7 +275,8 @@ bool cvIconDesignView::CommandsBlocked() const {
 void cvIconDesignView::ApplyBlurEffect() {
     if (CommandsBlocked() || SelectedRow() < 0) return;
     const std::string stored = Config().BlurSettings();
-    if (IsStored(stored)) design_.CurrentLayer()->EffBlur(Defaults(stored)->EffBlur());
+    if (IsStored(stored))
+        design_.Edit(design_.CurrentLayer(), [&](cSVGItem& l) { l.EffBlur(Defaults(stored)->EffBlur()); });
     HistoryPending(true);
     ShowToolWindow("Blur");
 }
@@ -285,26 +286,31 @@ void cvIconDesignView::ToggleOutline() {
     cSVGItem& layer = *design_.CurrentLayer();
     cwToolBarItem* item = CommandItem("Line");
     const bool on = item && item->Checked();
-    layer.EffIsLine(on);
     if (item) {
         if (auto theme = WidgetEngine::Instance().Theme())
             item->Widget().SelectionColor(theme->GetThemeColor(0));
     }
-    if (on) {
-        const std::string stored = Config().LineSettings();
-        if (IsStored(stored)) {
-            const auto defaults = Defaults(stored);
-            layer.EffLineWidth(defaults->EffLineWidth());
-            layer.EffIsDash(defaults->EffIsDash());
-            layer.EffDashValue1(defaults->EffDashValue1());
-            layer.EffDashValue2(defaults->EffDashValue2());
-        }
-        DesignPointer::WaitCursor wait(app_.fMain ? app_.fMain->Form.get() : nullptr);
-        layer.SettingsRefresh();
-    } else {
-        // Back to the drawing of its source, coloured again.
-        layer.ResetSVGBYtes();
-        layer.ColorItem(*layer.ColorItem()->Clone());
+    {
+        // Tracing the outline takes a while.
+        DesignPointer::WaitCursor wait(on && app_.fMain ? app_.fMain->Form.get() : nullptr);
+        design_.Edit(layer, [&](cSVGItem& l) {
+            l.EffIsLine(on);
+            if (on) {
+                const std::string stored = Config().LineSettings();
+                if (IsStored(stored)) {
+                    const auto defaults = Defaults(stored);
+                    l.EffLineWidth(defaults->EffLineWidth());
+                    l.EffIsDash(defaults->EffIsDash());
+                    l.EffDashValue1(defaults->EffDashValue1());
+                    l.EffDashValue2(defaults->EffDashValue2());
+                }
+                l.SettingsRefresh();
+            } else {
+                // Back to the drawing of its source, coloured again.
+                l.ResetSVGBYtes();
+                l.ColorItem(*l.ColorItem()->Clone());
+            }
+        });
     }
     SetLayersToolbarStates();
     FocusCanvas();
@@ -312,7 +318,7 @@ void cvIconDesignView::ToggleOutline() {
 }
 
 void cvIconDesignView::EndFormClip(cSVGItem& layer) {
-    layer.ClipExists(false);
+    design_.Edit(layer, [](cSVGItem& l) { l.ClipExists(false); });
     if (cwToolBarItem* item = CommandItem("ClipWithForm")) item->Checked(false);
     if (ClipForm) ClipForm->Widget().Visible(false);
 }
@@ -327,7 +333,8 @@ void cvIconDesignView::StartClipWithIcon() {
         design_.Edit(layer, {}, {.Redraw = layer.EffType() != EffType::None});
     }
     const std::string stored = Config().ClipIconSettings();
-    if (IsStored(stored)) layer.ClipIOffset(Defaults(stored)->ClipIOffset());
+    if (IsStored(stored))
+        design_.Edit(layer, [&](cSVGItem& l) { l.ClipIOffset(Defaults(stored)->ClipIOffset()); });
     ShowToolWindow("ClipWithIcon");
 }
 
@@ -348,7 +355,7 @@ void cvIconDesignView::ToggleClipWithForm() {
         if (ClipForm) ClipForm->Widget().Visible(false);
         return;
     }
-    layer.ClipVisible(true);
+    design_.Edit(layer, [](cSVGItem& l) { l.ClipVisible(true); });
     FocusLayerListPanel();
     if (layer.ClipExists()) {
         ShowClipFrame();
@@ -356,9 +363,11 @@ void cvIconDesignView::ToggleClipWithForm() {
         if (ClipForm) ClipForm->Widget().SetFocus();
         return;
     }
-    layer.ClipExists(true);
     const std::string stored = Config().ClipSettings();
-    if (IsStored(stored)) modFunctions::CopyClipForm(layer, *Defaults(stored));
+    design_.Edit(layer, [&](cSVGItem& l) {
+        l.ClipExists(true);
+        if (IsStored(stored)) modFunctions::CopyClipForm(l, *Defaults(stored));
+    });
     ShowClipFrame();
     HistoryPending(true);
     ShowToolWindow("ClipWithForm");

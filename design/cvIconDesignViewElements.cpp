@@ -352,7 +352,7 @@ void cvIconDesignView::ToggleFavorite() {
         return;
     }
     if (auto layer = design_.Layer(element->ID().ToString())) {
-        layer->IsOverlay(true);
+        design_.Edit(layer, [](cSVGItem& l) { l.IsOverlay(true); });
         SetLayersToolbarStates();
     }
 }
@@ -398,13 +398,15 @@ void cvIconDesignView::ReplaceLayerImage() {
     } else if (!IsNumericId(Variant(oldKey))) {
         return; // text, shape and effect layers keep their drawing
     }
-    current->SvgBytes(element->SvgBytesRef());
-    current->ID(element->ID());
-    current->IsOverlay(element->IsOverlay());
-    current->FriendlyName(element->FriendlyName());
-    current->Style(element->Style());
-    current->Theme(element->Theme());
-    current->UseAsOverlay(false);
+    design_.Edit(current, [&](cSVGItem& l) {
+        l.SvgBytes(element->SvgBytesRef());
+        l.ID(element->ID());
+        l.IsOverlay(element->IsOverlay());
+        l.FriendlyName(element->FriendlyName());
+        l.Style(element->Style());
+        l.Theme(element->Theme());
+        l.UseAsOverlay(false);
+    });
     // The layers linked to this very layer, found while it holds the old key.
     const int32_t effectRow = design_.EffectIndexOf(*current);
     const auto effect = effectRow < 0 ? nullptr : design_.LayerAt(effectRow);
@@ -424,14 +426,16 @@ void cvIconDesignView::ReplaceLayerImage() {
     }
     // The layers that named it follow the new key.
     if (effect && replaced) {
-        effect->EffSymbolKey(newKey);
-        effect->EffSymbolUid(replaced->LayerUid());
-        design_.Edit(effect, {}, {.Redraw = true});
+        design_.Edit(effect, [&](cSVGItem& l) {
+            l.EffSymbolKey(newKey);
+            l.EffSymbolUid(replaced->LayerUid());
+        }, {.Redraw = true});
     }
     if (replaced && partner && !replaced->ClipIBaseKey().empty()) {
-        partner->ClipIOverlayKey(newKey);
-        partner->ClipIOverlayUid(replaced->LayerUid());
-        design_.Edit(partner, {}, {.Redraw = true});
+        design_.Edit(partner, [&](cSVGItem& l) {
+            l.ClipIOverlayKey(newKey);
+            l.ClipIOverlayUid(replaced->LayerUid());
+        }, {.Redraw = true});
     }
     SaveHistoryState();
 }

@@ -1,6 +1,7 @@
 #include "effects/cwBlur.h"
 
 #include "data/cConfig.h"
+#include "model/cDesign.h"
 #include "model/cSVGItem.h"
 #include "platform/db/DataSource.h"
 #include "widgets/WidgetServices.h"
@@ -28,7 +29,7 @@ void cwBlur::Init() {
     if (!TakeCopy()) return;
     Loading loading(loading_);
     cSVGItem& L = Layer();
-    if (L.EffBlur() == 0) L.EffBlur(kOpeningBlur);
+    if (L.EffBlur() == 0) ctx_.Design.Edit(L, [](cSVGItem& l) { l.EffBlur(kOpeningBlur); });
     // The blur row's Move writes the value back and asks for the redraw, as a step of the user does.
     dsBlur_->Find(NearestKey(L.EffBlur()));
     SelectOpacityRow(L.Opacity());

@@ -107,10 +107,12 @@ void cwClipForm::PlaceDragHandles() {
 void cwClipForm::ApplyClipFromFrame() {
     auto layer = CurrentLayer();
     if (!layer) return;
-    layer->ClipX(Divide(W->Left() - offset_, scale_));
-    layer->ClipY(Divide(W->Top() - offset_, scale_));
-    layer->ClipDX(Divide(W->InnerWidth(), scale_));
-    layer->ClipDY(Divide(W->InnerHeight(), scale_));
+    design_.Edit(layer, [&](cSVGItem& l) {
+        l.ClipX(Divide(W->Left() - offset_, scale_));
+        l.ClipY(Divide(W->Top() - offset_, scale_));
+        l.ClipDX(Divide(W->InnerWidth(), scale_));
+        l.ClipDY(Divide(W->InnerHeight(), scale_));
+    });
     Changed.Raise();
 }
 
@@ -204,7 +206,8 @@ void cwClipForm::W_MouseUp(int Button, int Shift, double X, double Y) {
     W->DragMovable(true);
     W->Refresh();
     if (Button == kRightButton) {
-        if (auto layer = CurrentLayer()) layer->ClipInverted(!layer->ClipInverted());
+        if (auto layer = CurrentLayer())
+            design_.Edit(layer, [](cSVGItem& l) { l.ClipInverted(!l.ClipInverted()); });
         ApplyClipFromFrame();
     }
     StoreDefaults();

@@ -5,6 +5,7 @@
 
 #include "data/cConfig.h"
 #include "effects/NumberBox.h"
+#include "model/cDesign.h"
 #include "model/cSVGItem.h"
 #include "model/modLayerFunctions.h"
 #include "platform/core/KeyedCollection.h"
@@ -269,18 +270,19 @@ void cwClipSelect::btnInvert_Click() {
 
 void cwClipSelect::ApplyClip() {
     if (loading_) return;
-    cSVGItem& L = Layer();
-    if (auto x = Fraction(*txtPosX_)) L.ClipX(*x);
-    if (auto y = Fraction(*txtPosY_)) L.ClipY(*y);
-    if (auto size = Fraction(*txtSize_)) {
-        L.ClipDX(*size); // the box is always square when set here
-        L.ClipDY(*size);
-    }
-    L.ClipInverted(btnInvert_->Value() == 1);
-    if (auto radius = Fraction(*txtRadius_)) L.ClipBorderRadius(*radius);
-    if (auto ds = dropShapes_->DataSource(); ds && ds->HasCurrentRow())
-        L.ClipShapeForms(CLng(ds->FieldValue("Value")));
-    L.ClipColor(btnColor_->Widget().BackColor());
+    ctx_.Design.Edit(Layer(), [&](cSVGItem& L) {
+        if (auto x = Fraction(*txtPosX_)) L.ClipX(*x);
+        if (auto y = Fraction(*txtPosY_)) L.ClipY(*y);
+        if (auto size = Fraction(*txtSize_)) {
+            L.ClipDX(*size); // the box is always square when set here
+            L.ClipDY(*size);
+        }
+        L.ClipInverted(btnInvert_->Value() == 1);
+        if (auto radius = Fraction(*txtRadius_)) L.ClipBorderRadius(*radius);
+        if (auto ds = dropShapes_->DataSource(); ds && ds->HasCurrentRow())
+            L.ClipShapeForms(CLng(ds->FieldValue("Value")));
+        L.ClipColor(btnColor_->Widget().BackColor());
+    });
     ValueChanged.Raise();
 }
 
@@ -304,7 +306,7 @@ void cwClipSelect::btnCancel_Click() {
 void cwClipSelect::btnDelete_Click() {
     Trap(Source("btnDelete_Click"), [&] {
         if (!ConfirmClipDeletion()) return;
-        Layer().ClipExists(false);
+        ctx_.Design.Edit(Layer(), [](cSVGItem& l) { l.ClipExists(false); });
         ValueChanged.Raise();
         CloseDialog();
     });

@@ -96,7 +96,7 @@ bool cwClipWithIcon::IsSettingsChanged() const {
 }
 
 void cwClipWithIcon::RefreshItem() {
-    Layer().ClipIOverlayID(0);
+    ctx_.Design.Edit(Layer(), [](cSVGItem& l) { l.ClipIOverlayID(0); });
     cwEffectEditor::RefreshItem();
 }
 
@@ -113,8 +113,10 @@ void cwClipWithIcon::ChooseSource() {
     const auto chosen = ChosenCandidate(*vlstOverlayIcons_);
     if (!chosen) return;
     const std::string& key = *chosen;
-    Layer().ClipIOverlayKey(key);
-    Layer().ClipIOverlayUid(ChosenCandidateUid(*vlstOverlayIcons_));
+    ctx_.Design.Edit(Layer(), [&](cSVGItem& l) {
+        l.ClipIOverlayKey(key);
+        l.ClipIOverlayUid(ChosenCandidateUid(*vlstOverlayIcons_));
+    });
     ShowHiddenClip();
     // While a layer serves as the source, its own form clip is not applied.
     if (auto source = ctx_.Design.LinkedLayer(key, Layer().ClipIOverlayUid()); source && source->ClipExists()) {
@@ -136,7 +138,7 @@ void cwClipWithIcon::ShowHiddenClip() {
 
 void cwClipWithIcon::dsDist_Move(int NewRowIdxZeroBased) {
     if (loading_ || NewRowIdxZeroBased < 0) return;
-    Layer().ClipIOffset(CLng(dsDist_->FieldValue("Value")));
+    ctx_.Design.Edit(Layer(), [&](cSVGItem& l) { l.ClipIOffset(CLng(dsDist_->FieldValue("Value"))); });
     RefreshItem();
 }
 

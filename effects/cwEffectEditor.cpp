@@ -155,7 +155,7 @@ void cwEditorBody::RestoreKeys(std::initializer_list<std::string_view> keys) {
 }
 
 void cwEditorBody::RestoreBag() {
-    Layer().Settings(Saved().Settings());
+    ctx_.Design.Edit(Layer(), [&](cSVGItem& l) { l.Settings(Saved().Settings()); });
 }
 
 bool cwEditorBody::ConfirmClipDeletion() const {
@@ -256,7 +256,7 @@ void cwEditorBody::ShowColorSelection(cwButton& button, const std::string& capti
 // --- the editors of the contract ---
 
 void cwEffectEditor::RefreshItem() {
-    Layer().SettingsRefresh();
+    ctx_.Design.Edit(Layer(), {}, {.Redraw = true});
     Changed.Raise();
 }
 
@@ -270,7 +270,8 @@ void cwEffectEditor::StoreBagIn(void (cConfig::*setting)(const std::string&)) {
 void cwEffectEditor::WriteRow(int row, const DataSource& ds, void (cSVGItem::*let)(double),
                               bool evenWhileLoading) {
     if ((loading_ && !evenWhileLoading) || row < 0) return;
-    (Layer().*let)(ds.FieldValue("Value").ToDouble());
+    const double value = ds.FieldValue("Value").ToDouble();
+    ctx_.Design.Edit(Layer(), [&](cSVGItem& l) { (l.*let)(value); });
     RefreshItem();
 }
 
@@ -344,8 +345,10 @@ void cwShadowEditor::vlstBg_Click() {
 void cwShadowEditor::ChooseBackground() {
     const auto key = ChosenCandidate(*vlstBg_);
     if (!key) return;
-    Layer().EffBGKey(*key);
-    Layer().EffBGUid(ChosenCandidateUid(*vlstBg_));
+    ctx_.Design.Edit(Layer(), [&](cSVGItem& l) {
+        l.EffBGKey(*key);
+        l.EffBGUid(ChosenCandidateUid(*vlstBg_));
+    });
     RefreshItem();
 }
 

@@ -1,5 +1,6 @@
 #include "effects/cwFillOptions.h"
 
+#include "model/cDesign.h"
 #include "model/cSVGItem.h"
 #include "platform/core/KeyedCollection.h"
 #include "platform/core/Trap.h"
@@ -65,7 +66,8 @@ void cwFillOptions::DropFillOptions_Click() {
         if (loading_ || !ctx_.CurrentLayer) return;
         auto ds = dropFillOptions_->DataSource();
         if (!ds || !ds->HasCurrentRow()) return;
-        ctx_.CurrentLayer->FillOptions(CLng(ds->FieldValue("Key")));
+        const int32_t fill = CLng(ds->FieldValue("Key"));
+        ctx_.Design.Edit(ctx_.CurrentLayer, [&](cSVGItem& l) { l.FillOptions(fill); });
         ValueChanged.Raise();
     });
 }

@@ -1,6 +1,7 @@
 #include "effects/cwGlow.h"
 
 #include "data/cConfig.h"
+#include "model/cDesign.h"
 #include "model/cSVGItem.h"
 #include "platform/db/DataSource.h"
 #include "platform/widgets/cwButton.h"
@@ -69,8 +70,7 @@ void cwGlow::ColorSelection_ColorChanged(int32_t Color) {
 }
 
 void cwGlow::StoreDefaults() {
-    cSVGItem& L = Layer();
-    L.EffGlowColor(L.ColorItem()->Color());
+    ctx_.Design.Edit(Layer(), [](cSVGItem& l) { l.EffGlowColor(l.ColorItem()->Color()); });
     StoreBagIn(&cConfig::GlowSettings);
 }
 

@@ -1,6 +1,7 @@
 #include "effects/cwLine.h"
 
 #include "data/cConfig.h"
+#include "model/cDesign.h"
 #include "model/cSVGItem.h"
 #include "platform/core/Trap.h"
 #include "platform/db/DataSource.h"
@@ -78,7 +79,7 @@ void cwLine::btnDash_Click() {
     Trap(Source("btnDash_Click"), [&] {
         if (loading_) return;
         const bool dashed = btnDash_->Value() == 1;
-        Layer().EffIsDash(dashed);
+        ctx_.Design.Edit(Layer(), [&](cSVGItem& l) { l.EffIsDash(dashed); });
         RefreshItem();
         EnableDashValues(dashed); // the dash and gap values stay as they are
     });

@@ -6,6 +6,7 @@
 
 #include "data/cConfig.h"
 #include "effects/NumberBox.h"
+#include "model/cDesign.h"
 #include "model/cSVGItem.h"
 #include "platform/core/KeyedCollection.h"
 #include "platform/core/Trap.h"
@@ -168,7 +169,7 @@ void cwSVGProps::txtContent_Change() {
     Trap(Source("txtContent_Change"), [&] {
         const std::string text = txtContent_->Text();
         if (text.find("\r\n") != std::string::npos) txtContent_->Text(Replace(text, "\r\n", ""));
-        Layer().TextContent(txtContent_->Text());
+        ctx_.Design.Edit(Layer(), [&](cSVGItem& l) { l.TextContent(txtContent_->Text()); });
         RefreshItem();
     });
 }
@@ -193,7 +194,7 @@ void cwSVGProps::W_KeyDown(int& KeyCode, int&) {
 
 void cwSVGProps::DropFonts_Click() {
     Trap(Source("DropFonts_Click"), [&] {
-        Layer().TextFontName(dropFonts_->Text());
+        ctx_.Design.Edit(Layer(), [&](cSVGItem& l) { l.TextFontName(dropFonts_->Text()); });
         RefreshItem();
     });
 }
@@ -214,8 +215,7 @@ void cwSVGProps::txtSize_Click() {
 void cwSVGProps::dsSize_Move(int) {
     const auto value = RowValue(*dsSize_);
     if (!value) return;
-    cSVGItem& L = Layer();
-    L.TextFontSize(*value);
+    ctx_.Design.Edit(Layer(), [&](cSVGItem& l) { l.TextFontSize(*value); });
     if (txtSize_->Text() != NumberText(*value)) txtSize_->Text(NumberText(*value));
     RefreshItem();
 }
@@ -229,21 +229,21 @@ void cwSVGProps::W_BubblingEvent(const std::shared_ptr<DispatchObject>& Sender, 
 
 void cwSVGProps::btnBold_Click() {
     Trap(Source("btnBold_Click"), [&] {
-        Layer().TextFontBold(btnBold_->Value() == 1);
+        ctx_.Design.Edit(Layer(), [&](cSVGItem& l) { l.TextFontBold(btnBold_->Value() == 1); });
         RefreshItem();
     });
 }
 
 void cwSVGProps::btnItalic_Click() {
     Trap(Source("btnItalic_Click"), [&] {
-        Layer().TextFontItalic(btnItalic_->Value() == 1);
+        ctx_.Design.Edit(Layer(), [&](cSVGItem& l) { l.TextFontItalic(btnItalic_->Value() == 1); });
         RefreshItem();
     });
 }
 
 void cwSVGProps::btnUnderline_Click() {
     Trap(Source("btnUnderline_Click"), [&] {
-        Layer().TextFontUnderline(btnUnderline_->Value() == 1);
+        ctx_.Design.Edit(Layer(), [&](cSVGItem& l) { l.TextFontUnderline(btnUnderline_->Value() == 1); });
         RefreshItem();
     });
 }

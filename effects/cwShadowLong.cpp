@@ -2,6 +2,7 @@
 
 #include "data/cConfig.h"
 #include "effects/cwAngle.h"
+#include "model/cDesign.h"
 #include "model/cSVGItem.h"
 #include "platform/core/VbRules.h"
 #include "platform/ui/ChildWidgets.h"
@@ -48,7 +49,7 @@ bool cwShadowLong::IsSettingsChanged() const {
 
 void cwShadowLong::Angle_AngleChanged(int32_t Value) {
     if (loading_) return;
-    Layer().LSAngle(Value);
+    ctx_.Design.Edit(Layer(), [&](cSVGItem& l) { l.LSAngle(Value); });
     RefreshItem();
 }
 

@@ -1,5 +1,6 @@
 #include "effects/cwShapeSelect.h"
 
+#include "model/cDesign.h"
 #include "model/cSVGItem.h"
 #include "platform/core/KeyedCollection.h"
 #include "platform/core/Trap.h"
@@ -58,9 +59,11 @@ void cwShapeSelect::ChooseShape() {
     auto item = LayerAt(*ctx_.ShapeLibrary, row);
     cSVGItem& L = Layer();
     if (!item || SameID(*item, L)) return;
-    L.ID(item->ID());
-    L.SvgBytes(item->SvgBytesRef());
-    L.FriendlyName(item->FriendlyName());
+    ctx_.Design.Edit(L, [&](cSVGItem& l) {
+        l.ID(item->ID());
+        l.SvgBytes(item->SvgBytesRef());
+        l.FriendlyName(item->FriendlyName());
+    });
     Changed.Raise();
 }
 

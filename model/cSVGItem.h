@@ -356,8 +356,7 @@ private:
     uint64_t bytesRevision_ = 0;
     cDesign* owner_ = nullptr;
     bool batching_ = false, batchTouched_ = false;
-    // What the design saw of the layer's colour and opacity at its last follow-up (kept by the design).
-    std::string followedColour_;
+    // What the design saw of the layer's opacity at its last follow-up (kept by the design).
     double followedOpacity_ = -1;
     mutable std::shared_ptr<DrawMemo> memo_;
 };

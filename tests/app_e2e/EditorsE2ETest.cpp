@@ -112,6 +112,23 @@ int CanvasInk(DrawingSurface& now, DrawingSurface& before, const DesignPlaces& d
     return n;
 }
 
+// Waits until more than minimum pixels of the whole canvas (with canvas false, of the icon area alone)
+// differ from before; the last screenshot goes to seen.
+bool CanvasChanges(const Session& s, const std::string& name, DrawingSurface& before, int minimum,
+                   std::shared_ptr<DrawingSurface>* seen = nullptr, bool canvas = true) {
+    const DesignPlaces d = s.Design();
+    std::shared_ptr<DrawingSurface> shot;
+    const bool changed = WaitFor(
+        [&] {
+            shot = s.Shot(name);
+            return shot &&
+                   (canvas ? CanvasInk(*shot, before, d) : InkAgainst(*shot, before, d).count) > minimum;
+        },
+        30);
+    if (seen) *seen = shot;
+    return changed;
+}
+
 // The text value of a key in the stored settings, also inside a settings text kept as an escaped JSON
 // text in them ("" when absent).
 std::string JsonText(const std::string& json, const std::string& key) {
@@ -468,8 +485,8 @@ void ChooseColoursInThePopup(Session& s, const Session::Body& clip) {
 }
 
 // "ClipWithForm" on the shape layer: the on-canvas frame and the clip editor (290 x 210); an X position
-// of 300 typed becomes 256 and the frame moves; the colour popup; Ok. The item again shows the frame,
-// which the arrow keys move.
+// of 300 typed becomes 256 and the frame moves, 150 brings it back; the colour popup; Ok. The item
+// again shows the frame, which the arrow keys move.
 void ClipTheShape(Session& s) {
     SCOPED_TRACE("the clip form and its frame");
     const DesignPlaces d = s.Design();
@@ -485,13 +502,13 @@ void ClipTheShape(Session& s) {
     s.ClickIn(b, 90 + 17, 50 + 11);
     Retype("300");
     std::shared_ptr<DrawingSurface> grown;
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            grown = s.Shot("clip_size");
-            return grown && CanvasInk(*grown, *framed, d) > 50;
-        },
-        30))
+    EXPECT_TRUE(CanvasChanges(s, "clip_size", *framed, 50, &grown))
         << "the frame did not follow the position";
+    ASSERT_TRUE(grown);
+    // At 256 the frame lies beside the icon area, where it is not drawn: back over the area.
+    Retype("150");
+    EXPECT_TRUE(CanvasChanges(s, "clip_back", *grown, 50))
+        << "the frame did not come back over the icon area";
     ChooseColoursInThePopup(s, b);
     s.ClickIn(b, 50 + 30, 165 + 15); // Ok
     ASSERT_TRUE(s.WaitGone(290, 210)) << "the clip editor stays open";
@@ -504,12 +521,7 @@ void ClipTheShape(Session& s) {
     EXPECT_GT(CanvasInk(*frameAgain, *clipped, d), 50) << "the item did not show the frame";
     Focus(MainWindow());
     Keys("Left Left Left Left Left Left Left Left Left Left");
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            auto shot = s.Shot("clip_frame_moved");
-            return shot && CanvasInk(*shot, *frameAgain, d) > 20;
-        },
-        30))
+    EXPECT_TRUE(CanvasChanges(s, "clip_frame_moved", *frameAgain, 20))
         << "the arrow keys did not move the frame";
     s.ClickCommand(3);
 }
@@ -723,13 +735,7 @@ void DeleteAnElementOfTheDesign(Session& s) {
     const double columnX = s.W / s.z - 225, inner = 225 - 5 - 2;
     const double chooserY = 48 + 10 + (inner - 110) + 5 + 60 + 5 + 145 + 5;
     Click(s.Px(columnX + 10 + 5 + 86), s.Px(chooserY + 1 + 30 + 12));
-    std::shared_ptr<DrawingSurface> coloured;
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            coloured = s.Shot("element_coloured");
-            return coloured && InkAgainst(*coloured, *selected, d).count > 200;
-        },
-        30))
+    EXPECT_TRUE(CanvasChanges(s, "element_coloured", *selected, 200, nullptr, false))
         << "the layer did not take the colour";
     s.Settled("element_coloured");
     EXPECT_EQ(Trimmed(Output("xdotool search --onlyvisible --name '^Error$' 2>/dev/null")), "")

@@ -546,6 +546,10 @@ std::shared_ptr<DrawingSurface> Drawn(cDesign& design) {
 
 class BaseIconSeams : public DesignSeams {
   protected:
+    void SetUp() override {
+        DesignSeams::SetUp();
+        AddImageStyleAndTheme();
+    }
     // An icon of a new library image, as the selection view holds it.
     std::shared_ptr<cSVGItem> LibraryIcon(const std::string& name, const std::string& svg) {
         const int32_t id = ++lastIcon_;
@@ -630,10 +634,8 @@ TEST_F(BaseIconSeams, AVisitToTheIconsTabWithTheSameSelectionKeepsRedo) {
 }
 
 // A loaded template shows the base icon it showed when it was saved, and steps through its icons in
-// their saved order. Off for now: in this fixture the load finds none of the saved images (the base
-// entry and the image layer are read, but the image query returns no row), so it does not reach the
-// order yet.
-TEST_F(BaseIconSeams, DISABLED_ALoadedTemplateShowsTheBaseIconItWasSavedWith) {
+// their saved order (the library gives them by name).
+TEST_F(BaseIconSeams, ALoadedTemplateShowsTheBaseIconItWasSavedWith) {
     auto duotone = LibraryIcon("Duotone gear", RectSvg(16, 16, 96, 96, "#000000"));
     auto six = LibraryIcon("Bold gear-six", RectSvg(144, 16, 96, 96, "#000000"));
     auto gear = LibraryIcon("Bold gear", RectSvg(16, 144, 96, 96, "#000000"));

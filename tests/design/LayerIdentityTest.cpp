@@ -35,9 +35,7 @@ class LayerIdentity : public ShownViewFixture {
   protected:
     void SetUp() override {
         ShownViewFixture::SetUp();
-        // The style and theme of the library images the layers are made from.
-        Cnn()->ExecuteSql("Insert Into Styles (ID, Name) Values (1, 'Flat')");
-        Cnn()->ExecuteSql("Insert Into Themes (ID, Name) Values (1, 'Arrows')");
+        AddImageStyleAndTheme();
         GConfig()->MsgDelLayer(false);
         GConfig()->MsgDelOverlay(false);
         headless::Resize(Form(), 1400, 900);

@@ -82,6 +82,12 @@ class ShownViewFixture : public EnvFixture {
         view->vlstLayers->ListCount(Design().LayerCount());
         return layer;
     }
+    // The style and theme of the library images the layers are made from, for the queries that read
+    // the images with them (a template load, the icon grid).
+    void AddImageStyleAndTheme() {
+        pv::Cnn()->ExecuteSql("Insert Into Styles (ID, Name) Values (1, 'Flat')");
+        pv::Cnn()->ExecuteSql("Insert Into Themes (ID, Name) Values (1, 'Arrows')");
+    }
     // Selects the row, loading its layer also when the row was selected already.
     void Select(int row) {
         view->vlstLayers->ListCount(Design().LayerCount());

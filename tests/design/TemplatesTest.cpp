@@ -85,9 +85,7 @@ class Templates : public ShownViewFixture {
         ResourcesCnn()->ExecuteSql("Insert Into Texts (Language_ID, Name, Text, Tooltip) Values (2, "
                                    "'SavePreset', 'Save template', '')");
         env.LoadTexts();
-        // The style and theme of the library images the layers are made from.
-        Cnn()->ExecuteSql("Insert Into Styles (ID, Name) Values (1, 'Flat')");
-        Cnn()->ExecuteSql("Insert Into Themes (ID, Name) Values (1, 'Arrows')");
+        AddImageStyleAndTheme();
         headless::Resize(*main->Form, 1400, 900);
         view->HandleResize(1400, 900);
         headless::Pump();
