@@ -739,7 +739,6 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
         case Op::CanvasKey: {
             if (!selectFirst()) return false;
             const int key = kKeys[s.other % 5];
-            if (key != vk::Delete && IsBuiltFromSymbol(row)) return false;
             const int shift = (s.other / 5) % 3 == 0 ? vk::ShiftMask : 0;
             view->Canvas->Widget().SetFocus();
             headless::KeyDown(*main->Form, key, shift);
@@ -785,12 +784,12 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
             return true;
         }
         case Op::Filter: {
-            if (!selectFirst() || !view->ColorSettings->Widget().Enabled() || IsBuiltFromSymbol(row)) return false;
+            if (!selectFirst() || !view->ColorSettings->Widget().Enabled()) return false;
             view->ColorSettings->FilterOptionClicked(kFilters[s.other % 7]);
             return true;
         }
         case Op::ZoomSlider: {
-            if (!selectFirst() || !view->tbarCanvas->Widget().Enabled() || IsBuiltFromSymbol(row)) return false;
+            if (!selectFirst() || !view->tbarCanvas->Widget().Enabled()) return false;
             view->sldZoom->MouseKeyDown = true;
             view->sldZoom_MouseDown();
             view->sldZoom->Value(20 + (s.other * 3) % 160);
@@ -799,7 +798,7 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
             return true;
         }
         case Op::Position: {
-            if (!selectFirst() || !view->PosQuad->Widget().Enabled() || IsBuiltFromSymbol(row)) return false;
+            if (!selectFirst() || !view->PosQuad->Widget().Enabled()) return false;
             view->PosQuad->CurPos(s.other % 10);
             if (s.change && view->DropDistance->Widget().Enabled() && view->DropDistance->ListCount() > 0)
                 view->DropDistance->ListIndex((s.other * 5) % view->DropDistance->ListCount());
@@ -842,11 +841,6 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
         headless::Click(bar->Widgets().Item("Tab" + std::to_string(n))->Widget());
         headless::Pump();
     }
-    // The zoom, place and filter given to a mirroring or a shadow layer itself are lost when it is built
-    // anew from its symbol, and a glow's anchor goes to its symbol while the picker keeps showing it
-    // (found by these sequences, left to their own mend): the zoom slider, the arrow keys, the position
-    // picker and the filters leave effect layers out.
-    bool IsBuiltFromSymbol(int row) { return IsEffect(*Design().LayerAt(row)); }
     void Retag(const std::shared_ptr<cSVGItem>& l, Tag old) {
         if (const Tag* now = TagOf(l.get()))
             for (auto& state : shadow_)
@@ -1029,6 +1023,13 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
                         std::to_string(want));
         }
         ViewState(problem);
+        // The base icon's row steps on from the icon it shows.
+        if (const int base = RowOf("_BaseIco"); base >= 0 && d.BaseIcons().Count() > 0) {
+            auto at = std::dynamic_pointer_cast<cSVGItem>(d.BaseIcons().ItemAt(d.BaseIconIndex()).ToObject());
+            if (!at || at->ID().ToInt() != d.LayerAt(base)->ID().ToInt())
+                problem("the base icon's row shows icon " + d.LayerAt(base)->ID().ToString() +
+                        ", its step index names " + (at ? at->ID().ToString() : std::string("none")));
+        }
         // The export draws the item of the base icon shown as the canvas does.
         {
             const bool vary = RowOf("_BaseIco") >= 0 && d.BaseIcons().Count() > 0;
