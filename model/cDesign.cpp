@@ -638,7 +638,11 @@ void cDesign::SetHistory(int32_t Action) {
                 SelectionIndex(*layer, own < 0 ? 0 : own);
             }
             AddLayer(layer, key);
-            if (!layer->TextContent().empty() || layer->EffType() != EffType::None) regenerate.push_back(layer);
+            // A layer clipped with another's outline traces it again when the source shows another
+            // picture now (a base icon handed over since the state was stored).
+            if (!layer->TextContent().empty() || layer->EffType() != EffType::None ||
+                !layer->ClipIOverlayKey().empty())
+                regenerate.push_back(layer);
         }
         // By object: two such layers may share a key.
         for (const auto& layer : regenerate) {

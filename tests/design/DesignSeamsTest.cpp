@@ -755,7 +755,7 @@ TEST_F(DesignSeams, AChangeOfAnEffectLayerShowsWhatItsRebuildShows) {
         const double x = effect->OffSetx();
         switch (c.act) {
         case Act::Zoom: view->sldZoom->Value(80); break;
-        case Act::Filter: view->ColorSettings->FilterOptionClicked(FilterMode::Grey); break;
+        case Act::Filter: view->ColorSettings->FilterOptionClicked(FilterMode::Colorize); break;
         case Act::ArrowKey:
             view->Canvas->Widget().SetFocus();
             headless::KeyDown(*main->Form, vk::Right, 0);

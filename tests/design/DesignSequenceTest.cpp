@@ -1034,7 +1034,7 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
         {
             const bool vary = RowOf("_BaseIco") >= 0 && d.BaseIcons().Count() > 0;
             ExportItems items(d, vary, false);
-            if (items.Count() > 0 && !SharedClipSource()) {
+            if (items.Count() > 0) {
                 const int item = vary ? ItemShown() : 0;
                 cPreviewItem record;
                 auto exported = DrawingSurface::NewImage(kExportSide, kExportSide);
@@ -1061,8 +1061,6 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
     static constexpr int kMostLayers = 8;
     static constexpr int kExportSide = 256;
 
-    // Two layers that both name one layer as clipped by their outline: the export draws another clip
-    // than the canvas then (reported), so the comparison waits for its mend.
     // The export's item of the icon the base icon's layer shows.
     int ItemShown() {
         const int32_t shown = Design().LayerAt(RowOf("_BaseIco"))->ID().ToInt();
@@ -1071,13 +1069,6 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
                 icon && icon->ID().ToInt() == shown)
                 return i;
         return 0;
-    }
-    bool SharedClipSource() {
-        std::set<std::string> clipped;
-        for (int i = 0; i < Design().LayerCount(); ++i)
-            if (const std::string& k = Design().LayerAt(i)->ClipIBaseKey(); !k.empty() && !clipped.insert(k).second)
-                return true;
-        return false;
     }
 
     // The view's own state: nothing held or open after a step, the panels showing the current layer, and
@@ -1221,13 +1212,12 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
     }
 };
 
-// Three seeds of 400 steps: each step checks the view, the export and the history besides the canvas,
-// so fewer steps keep the three runs within the CI's time.
+// Three seeds of 1000 steps: a few thousand steps in all, each run within a test's time limit.
 TEST_P(DesignSequence, EveryStepLeavesTheViewShowingTheDesign) {
     const char* chosen = std::getenv("PV_DESIGN_SEED");
     if (chosen && *chosen && GetParam() != kSeeds[0]) GTEST_SKIP() << "PV_DESIGN_SEED plays its one seed";
     const uint32_t seed = uint32_t(EnvInt("PV_DESIGN_SEED", int(GetParam())));
-    const int steps = EnvInt("PV_DESIGN_STEPS", 400);
+    const int steps = EnvInt("PV_DESIGN_STEPS", 1000);
     const std::string report = Play(seed, steps);
     EXPECT_EQ(report, "");
     errors.clear(); // those of the failing step are in the report
