@@ -812,4 +812,27 @@ TEST_F(BaseIconSeams, AnUndoneBaseIconStepsOnFromTheIconItShows) {
     EXPECT_EQ(errors, std::vector<std::string>{});
 }
 
+// An undo state stored before a hand-over shows the new base icon, and the layer clipped with it its
+// outline, as the export draws it.
+TEST_F(BaseIconSeams, AnUndoAfterAHandOverClipsWithTheOutlineOfTheIconHandedOver) {
+    auto left = LibraryIcon("Left", RectSvg(16, 16, 96, 224, "#000000"));
+    auto right = LibraryIcon("Right", RectSvg(144, 16, 96, 224, "#000000"));
+    auto back = AddImageLayer("11", "Back", "{}", true, RectSvg(0, 0, 256, 256, "#2060c0"));
+    HandOver({left});
+    auto base = Design().Layer("_BaseIco");
+    ASSERT_TRUE(base);
+    base->ClipIBaseKey("11");
+    back->ClipIOverlayKey("_BaseIco");
+    back->SettingsRefresh();
+    view->SaveHistoryState();
+    Select(1);
+    view->Opacity->TxtOpacity().Text("50");
+    HandOver({right});
+    view->tbarCanvas2_Click(Item(*view->tbarCanvas2, "Undo"));
+    ASSERT_EQ(Design().Layer("_BaseIco")->ID().ToInt(), right->ID().ToInt());
+    ASSERT_EQ(Design().Layer("11")->Opacity(), 100);
+    EXPECT_EQ(Differing(*Drawn(Design()), *Exported(0)), 0);
+    EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
 } // namespace
