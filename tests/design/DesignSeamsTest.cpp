@@ -582,6 +582,16 @@ class BaseIconSeams : public DesignSeams {
         items.Draw(item, record, *s->NewContext(), 256);
         return s;
     }
+    // A background layer "11" clipped with the base icon, the icon handed over.
+    void ClippedWithTheBaseIcon(const std::shared_ptr<cSVGItem>& icon) {
+        auto back = AddImageLayer("11", "Back", "{}", true, RectSvg(0, 0, 256, 256, "#2060c0"));
+        HandOver({icon});
+        auto base = Design().Layer("_BaseIco");
+        if (!base) return;
+        base->ClipIBaseKey("11");
+        back->ClipIOverlayKey("_BaseIco");
+        back->SettingsRefresh();
+    }
     int32_t lastIcon_ = 500;
 };
 
@@ -591,13 +601,8 @@ TEST_F(BaseIconSeams, ALayerClippedWithTheBaseIconFollowsEachNewBaseIconAsTheExp
     auto left = LibraryIcon("Left", RectSvg(16, 16, 96, 224, "#000000"));
     auto right = LibraryIcon("Right", RectSvg(144, 16, 96, 224, "#000000"));
     auto middle = LibraryIcon("Middle", RectSvg(80, 80, 96, 96, "#000000"));
-    auto back = AddImageLayer("11", "Back", "{}", true, RectSvg(0, 0, 256, 256, "#2060c0"));
-    HandOver({left});
-    auto base = Design().Layer("_BaseIco");
-    ASSERT_TRUE(base);
-    base->ClipIBaseKey("11");
-    back->ClipIOverlayKey("_BaseIco");
-    back->SettingsRefresh();
+    ClippedWithTheBaseIcon(left);
+    ASSERT_TRUE(Design().Layer("_BaseIco"));
     EXPECT_EQ(Differing(*Drawn(Design()), *Exported(0)), 0) << "the icon it was clipped with";
 
     HandOver({right, middle});
@@ -817,13 +822,8 @@ TEST_F(BaseIconSeams, AnUndoneBaseIconStepsOnFromTheIconItShows) {
 TEST_F(BaseIconSeams, AnUndoAfterAHandOverClipsWithTheOutlineOfTheIconHandedOver) {
     auto left = LibraryIcon("Left", RectSvg(16, 16, 96, 224, "#000000"));
     auto right = LibraryIcon("Right", RectSvg(144, 16, 96, 224, "#000000"));
-    auto back = AddImageLayer("11", "Back", "{}", true, RectSvg(0, 0, 256, 256, "#2060c0"));
-    HandOver({left});
-    auto base = Design().Layer("_BaseIco");
-    ASSERT_TRUE(base);
-    base->ClipIBaseKey("11");
-    back->ClipIOverlayKey("_BaseIco");
-    back->SettingsRefresh();
+    ClippedWithTheBaseIcon(left);
+    ASSERT_TRUE(Design().Layer("_BaseIco"));
     view->SaveHistoryState();
     Select(1);
     view->Opacity->TxtOpacity().Text("50");
