@@ -729,7 +729,7 @@ TEST_F(DesignSeams, PastedColourSettingsReachTheMirroringOfTheLayer) {
 // comes back at once and the panels show it; what is its own (a wall shadow's distance from its
 // symbol, a glow's place handed to its symbol) stays.
 TEST_F(DesignSeams, AChangeOfAnEffectLayerShowsWhatItsRebuildShows) {
-    enum class Act { Zoom, Filter, ArrowKey, Anchor, SymbolSwatch };
+    enum class Act { Zoom, Filter, ColourisedSymbolFilter, ArrowKey, Anchor, SymbolSwatch };
     struct Case {
         const char* what;
         const char* effect;
@@ -738,6 +738,7 @@ TEST_F(DesignSeams, AChangeOfAnEffectLayerShowsWhatItsRebuildShows) {
     const Case cases[] = {
         {"zoom on a mirroring", "Mirroring", Act::Zoom},
         {"filter on a mirroring", "Mirroring", Act::Filter},
+        {"filter on the mirroring of a colourised symbol", "Mirroring", Act::ColourisedSymbolFilter},
         {"arrow key on a mirroring", "Mirroring", Act::ArrowKey},
         {"anchor on a wall shadow", "WallShadow", Act::Anchor},
         {"arrow key on a wall shadow", "WallShadow", Act::ArrowKey},
@@ -761,6 +762,12 @@ TEST_F(DesignSeams, AChangeOfAnEffectLayerShowsWhatItsRebuildShows) {
         switch (c.act) {
         case Act::Zoom: view->sldZoom->Value(80); break;
         case Act::Filter: view->ColorSettings->FilterOptionClicked(FilterMode::Colorize); break;
+        case Act::ColourisedSymbolFilter:
+            Select(0);
+            view->ColorSettings->FilterOptionClicked(FilterMode::Colorize);
+            Select(1);
+            view->ColorSettings->FilterOptionClicked(FilterMode::HslShift);
+            break;
         case Act::ArrowKey:
             view->Canvas->Widget().SetFocus();
             headless::KeyDown(*main->Form, vk::Right, 0);
