@@ -1212,12 +1212,13 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
     }
 };
 
-// Three seeds of 1000 steps: a few thousand steps in all, each run within a test's time limit.
+// Three seeds of 900 steps: each step checks the view, the export and the history besides the canvas;
+// 900 keep the three runs within the CI's time on one core.
 TEST_P(DesignSequence, EveryStepLeavesTheViewShowingTheDesign) {
     const char* chosen = std::getenv("PV_DESIGN_SEED");
     if (chosen && *chosen && GetParam() != kSeeds[0]) GTEST_SKIP() << "PV_DESIGN_SEED plays its one seed";
     const uint32_t seed = uint32_t(EnvInt("PV_DESIGN_SEED", int(GetParam())));
-    const int steps = EnvInt("PV_DESIGN_STEPS", 1000);
+    const int steps = EnvInt("PV_DESIGN_STEPS", 900);
     const std::string report = Play(seed, steps);
     EXPECT_EQ(report, "");
     errors.clear(); // those of the failing step are in the report
