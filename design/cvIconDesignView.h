@@ -413,6 +413,7 @@ public:
     // ---- what the design tells ----
     // A layer's properties or drawing changed: its row (thumbnail) and the canvas are drawn anew.
     void DesignLayerChanged(const std::shared_ptr<cSVGItem>& Layer);
+    void ShowRebuiltLayer(const cSVGItem& Layer);
     void DesignOpacityChanged();
     // Layers came, went or moved: the list's count, the list and the canvas.
     void DesignLayersChanged(int32_t Count);

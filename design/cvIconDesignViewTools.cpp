@@ -168,8 +168,22 @@ void cvIconDesignView::DesignLayerOpacityChanged(const std::shared_ptr<cSVGItem>
     Canvas->Widget().Refresh();
 }
 
-void cvIconDesignView::DesignLayerChanged(const std::shared_ptr<cSVGItem>&) {
+void cvIconDesignView::DesignLayerChanged(const std::shared_ptr<cSVGItem>& Layer) {
+    // The settings menu offers what the current layer holds now (a colour to copy, an angle, a clip).
+    if (Layer && Layer == design_.CurrentLayer()) {
+        SetLayersToolbarStates();
+        // An effect layer is made anew from its symbol after a change: the panels show what it kept.
+        if (Layer->EffType() != EffType::None && !IsUpdating) ShowRebuiltLayer(*Layer);
+    }
     RedrawListAndCanvas();
+}
+
+void cvIconDesignView::ShowRebuiltLayer(const cSVGItem& Layer) {
+    Pushing pushing(IsUpdating); // what is shown is not written back
+    if (PosQuad->CurPos() != Layer.Pos()) ShowPlacementOf(Layer);
+    const int32_t zoom = CLng(Layer.ZoomPercent());
+    if (zoom != sldZoom->Value()) sldZoom->Value(zoom);
+    ColorSettings->Init();
 }
 
 void cvIconDesignView::DesignOpacityChanged() {
@@ -260,8 +274,9 @@ void cvIconDesignView::ApplyColorFilter(int32_t Layer, bool AddHistory, int32_t 
     // Leaving a colour filter opens the editor out, also while the view loads the panel itself.
     if (ColourFilter(layer.Filter())) ColorAdjust->Expanded(true);
     if (IsUpdating || design_.LayerCount() == 0) return;
-    design_.Edit(layer, [&](cSVGItem&) { FilterLayers(layer, Layer, ColorFilter); },
-                 {.Linked = false, .Record = AddHistory});
+    // The effect layers follow: a long shadow is traced from the symbol's pixels, a copy of the symbol
+    // shows its colours.
+    design_.Edit(layer, [&](cSVGItem&) { FilterLayers(layer, Layer, ColorFilter); }, {.Record = AddHistory});
     BuildLayerSettingsMenu();
     FocusCanvas();
 }
@@ -327,7 +342,7 @@ void cvIconDesignView::ApplyAdjustedColor(const cColorItem& Color) {
                 other->ColorItem(Color);
             }
         }
-    }, {.Linked = false});
+    });
     // While the user types into the editor's hex box the focus stays there.
     auto root = ColorAdjust->Widget().Root();
     WidgetCore* focused = root ? root->ActiveWidget() : nullptr;
@@ -364,7 +379,7 @@ void cvIconDesignView::ApplyThemeColor() {
         } else {
             modFunctions::MirroringTakesColour(design_, layer);
         }
-    }, {.Linked = false, .Record = true});
+    }, {.Record = true});
     BuildLayerSettingsMenu();
     FocusCanvas();
 }

@@ -248,6 +248,10 @@ void cDesign::FollowUp() {
         for (size_t n = 0; n < touched_.size(); ++n) {
             const std::shared_ptr<cSVGItem> layer = touched_[n];
             if (IndexOf(layer.get()) < 0) continue;
+            // An effect layer takes its picture, and what its kind takes of placement and colour, from
+            // its symbol: made anew after a change of its own, it shows what every later rebuild (a fresh
+            // render, the export, an undo) shows, and keeps only what is its own.
+            if (layer->EffType() != EffType::None && SymbolOf(*layer)) layer->SettingsRefresh();
             if (std::find(unlinked_.begin(), unlinked_.end(), layer.get()) == unlinked_.end())
                 RebuildLinked(*layer);
         }
@@ -623,13 +627,22 @@ void cDesign::SetHistory(int32_t Action) {
             // A clone of the stored clone: the state can be restored again.
             auto layer = LayerOf(*state->Layers, i)->Clone();
             const std::string& key = state->Layers->KeyAt(i);
-            if (key == kBaseIconKey) SelectionIndex(*layer, 0);
+            if (key == kBaseIconKey) {
+                // Stepping goes on from the icon the restored layer shows.
+                const int32_t shown = baseIcons_->IndexByKey(layer->ID().ToString());
+                SelectionIndex(*layer, shown < 0 ? 0 : shown);
+            }
             if (layer->UseAsOverlay()) {
                 overlayLibrary_(*overlayIcons_, layer->Style());
-                SelectionIndex(*layer, 0);
+                const int32_t own = overlayIcons_->IndexByKey(layer->ID().ToString());
+                SelectionIndex(*layer, own < 0 ? 0 : own);
             }
             AddLayer(layer, key);
-            if (!layer->TextContent().empty() || layer->EffType() != EffType::None) regenerate.push_back(layer);
+            // A layer clipped with another's outline traces it again when the source shows another
+            // picture now (a base icon handed over since the state was stored).
+            if (!layer->TextContent().empty() || layer->EffType() != EffType::None ||
+                !layer->ClipIOverlayKey().empty())
+                regenerate.push_back(layer);
         }
         // By object: two such layers may share a key.
         for (const auto& layer : regenerate) {

@@ -172,7 +172,9 @@ void cSVGItem::ColorItem(const cColorItem& item) {
     Batch batch(*this);
     colorItem_ = item.Clone();
     Touch();
-    const cColorItem& P = *colorItem_;
+    // Kept alive: a mirroring's reset below takes its symbol's filter, which colours it anew.
+    const std::shared_ptr<const cColorItem> own = colorItem_;
+    const cColorItem& P = *own;
     const bool outline = EffIsLine();
     if (filter_ != FilterMode::SingleColour && !outline) ResetSVGBYtes();
     switch (filter_) {

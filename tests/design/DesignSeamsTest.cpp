@@ -38,6 +38,12 @@
 #include "platform/ui/FormView.h"
 #include "widgets/cwDropDownList.h"
 #include "widgets/cwTextBox.h"
+#include "colour/cwColorThemes.h"
+#include "design/cwPosQuad.h"
+#include "filters/cwColorSettings.h"
+#include "model/cColorItem.h"
+#include "platform/ui/VirtualKeys.h"
+#include "widgets/cwSlider.h"
 
 using namespace pv;
 using namespace designtest;
@@ -576,6 +582,16 @@ class BaseIconSeams : public DesignSeams {
         items.Draw(item, record, *s->NewContext(), 256);
         return s;
     }
+    // A background layer "11" clipped with the base icon, the icon handed over.
+    void ClippedWithTheBaseIcon(const std::shared_ptr<cSVGItem>& icon) {
+        auto back = AddImageLayer("11", "Back", "{}", true, RectSvg(0, 0, 256, 256, "#2060c0"));
+        HandOver({icon});
+        auto base = Design().Layer("_BaseIco");
+        if (!base) return;
+        base->ClipIBaseKey("11");
+        back->ClipIOverlayKey("_BaseIco");
+        back->SettingsRefresh();
+    }
     int32_t lastIcon_ = 500;
 };
 
@@ -585,13 +601,8 @@ TEST_F(BaseIconSeams, ALayerClippedWithTheBaseIconFollowsEachNewBaseIconAsTheExp
     auto left = LibraryIcon("Left", RectSvg(16, 16, 96, 224, "#000000"));
     auto right = LibraryIcon("Right", RectSvg(144, 16, 96, 224, "#000000"));
     auto middle = LibraryIcon("Middle", RectSvg(80, 80, 96, 96, "#000000"));
-    auto back = AddImageLayer("11", "Back", "{}", true, RectSvg(0, 0, 256, 256, "#2060c0"));
-    HandOver({left});
-    auto base = Design().Layer("_BaseIco");
-    ASSERT_TRUE(base);
-    base->ClipIBaseKey("11");
-    back->ClipIOverlayKey("_BaseIco");
-    back->SettingsRefresh();
+    ClippedWithTheBaseIcon(left);
+    ASSERT_TRUE(Design().Layer("_BaseIco"));
     EXPECT_EQ(Differing(*Drawn(Design()), *Exported(0)), 0) << "the icon it was clipped with";
 
     HandOver({right, middle});
@@ -711,6 +722,124 @@ TEST_F(DesignSeams, PastedColourSettingsReachTheMirroringOfTheLayer) {
         }
     EXPECT_GT(red_, 0);
     EXPECT_EQ(other, 0);
+}
+
+// A change made on an effect layer itself, or on its symbol, shows on the canvas as every later rebuild
+// of the layer (a fresh render, the export, an undo) shows it: what the layer takes from its symbol
+// comes back at once and the panels show it; what is its own (a wall shadow's distance from its
+// symbol, a glow's place handed to its symbol) stays.
+TEST_F(DesignSeams, AChangeOfAnEffectLayerShowsWhatItsRebuildShows) {
+    enum class Act { Zoom, Filter, ColourisedSymbolFilter, ArrowKey, Anchor, SymbolSwatch };
+    struct Case {
+        const char* what;
+        const char* effect;
+        Act act;
+    };
+    const Case cases[] = {
+        {"zoom on a mirroring", "Mirroring", Act::Zoom},
+        {"filter on a mirroring", "Mirroring", Act::Filter},
+        {"filter on the mirroring of a colourised symbol", "Mirroring", Act::ColourisedSymbolFilter},
+        {"arrow key on a mirroring", "Mirroring", Act::ArrowKey},
+        {"anchor on a wall shadow", "WallShadow", Act::Anchor},
+        {"arrow key on a wall shadow", "WallShadow", Act::ArrowKey},
+        {"zoom on a wall shadow", "WallShadow", Act::Zoom},
+        {"anchor on a glow", "Glow", Act::Anchor},
+        {"swatch on the symbol of a wall shadow drawn in its colours", "WallShadow", Act::SymbolSwatch},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Design().ClearLayers();
+        AddImageLayer("10", "Square", R"({"ZoomPercent":50,"OffsetX":-10,"OffsetY":-10})", true,
+                      RectSvg(8, 8, 240, 240, "#2050d0"));
+        Select(0);
+        WhenDialogOpens();
+        view->RunEffectsMenuEntry(c.effect);
+        ASSERT_EQ(Design().LayerCount(), 2);
+        auto effect = Design().LayerAt(1);
+        ASSERT_NE(effect->EffType(), EffType::None);
+        Select(1);
+        const double x = effect->OffSetx();
+        switch (c.act) {
+        case Act::Zoom: view->sldZoom->Value(80); break;
+        case Act::Filter: view->ColorSettings->FilterOptionClicked(FilterMode::Colorize); break;
+        case Act::ColourisedSymbolFilter:
+            Select(0);
+            view->ColorSettings->FilterOptionClicked(FilterMode::Colorize);
+            Select(1);
+            view->ColorSettings->FilterOptionClicked(FilterMode::HslShift);
+            break;
+        case Act::ArrowKey:
+            view->Canvas->Widget().SetFocus();
+            headless::KeyDown(*main->Form, vk::Right, 0);
+            headless::KeyUp(*main->Form, vk::Right, 0);
+            break;
+        case Act::Anchor: view->PosQuad->CurPos(3); break;
+        case Act::SymbolSwatch: {
+            view->ColorSettings->FilterOptionClicked(FilterMode::Unchanged);
+            Select(0);
+            cColorItem colour;
+            colour.Color(0x10A010);
+            view->ColorThemes->ColorItem(colour);
+            view->ColorThemes->ValueChanged.Raise();
+            Select(1);
+            break;
+        }
+        }
+        EXPECT_EQ(CanvasDiffersFromAFreshRender(), 0);
+        EXPECT_EQ(view->sldZoom->Value(), CLng(effect->ZoomPercent()));
+        EXPECT_EQ(view->PosQuad->CurPos(), effect->Pos());
+        EXPECT_EQ(view->DropDistance->Widget().Enabled(), effect->Pos() != 0 && effect->Pos() != 5);
+        EXPECT_EQ(view->ColorSettings->ColorFilter(), effect->Filter());
+        if (std::string(c.effect) == "WallShadow" && c.act == Act::ArrowKey)
+            EXPECT_GT(effect->OffSetx(), x) << "a wall shadow's distance from its symbol is its own";
+        if (std::string(c.effect) == "Glow" && c.act == Act::Anchor)
+            EXPECT_EQ(Design().LayerAt(0)->Pos(), 3) << "the glow's place goes to its symbol";
+    }
+    EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
+// An undo state shows the base icon it was stored with, and "+" steps on from that icon.
+TEST_F(BaseIconSeams, AnUndoneBaseIconStepsOnFromTheIconItShows) {
+    auto one = LibraryIcon("One", RectSvg(16, 16, 96, 96, "#000000"));
+    auto two = LibraryIcon("Two", RectSvg(144, 16, 96, 96, "#000000"));
+    auto three = LibraryIcon("Three", RectSvg(80, 144, 96, 96, "#000000"));
+    HandOver({one, two, three});
+    Select(0);
+    auto step = [&] {
+        auto row = Design().LayerAt(0);
+        row->MouseY = float(view->vlstLayers->RowHeight() - 1);
+        row->MouseX = float(view->vlstLayers->DrawWidth() - 50);
+        view->HandleLayerRowClick(0);
+    };
+    step();
+    ASSERT_EQ(Design().Layer("_BaseIco")->ID().ToInt(), two->ID().ToInt());
+    view->SaveHistoryState();
+    view->Opacity->TxtOpacity().Text("50");
+    view->tbarCanvas2_Click(Item(*view->tbarCanvas2, "Undo"));
+    ASSERT_EQ(Design().Layer("_BaseIco")->ID().ToInt(), two->ID().ToInt());
+    EXPECT_EQ(Design().BaseIconIndex(), 1);
+    Select(0);
+    step();
+    EXPECT_EQ(Design().Layer("_BaseIco")->ID().ToInt(), three->ID().ToInt());
+    EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
+// An undo state stored before a hand-over shows the new base icon, and the layer clipped with it its
+// outline, as the export draws it.
+TEST_F(BaseIconSeams, AnUndoAfterAHandOverClipsWithTheOutlineOfTheIconHandedOver) {
+    auto left = LibraryIcon("Left", RectSvg(16, 16, 96, 224, "#000000"));
+    auto right = LibraryIcon("Right", RectSvg(144, 16, 96, 224, "#000000"));
+    ClippedWithTheBaseIcon(left);
+    ASSERT_TRUE(Design().Layer("_BaseIco"));
+    view->SaveHistoryState();
+    Select(1);
+    view->Opacity->TxtOpacity().Text("50");
+    HandOver({right});
+    view->tbarCanvas2_Click(Item(*view->tbarCanvas2, "Undo"));
+    ASSERT_EQ(Design().Layer("_BaseIco")->ID().ToInt(), right->ID().ToInt());
+    ASSERT_EQ(Design().Layer("11")->Opacity(), 100);
+    EXPECT_EQ(Differing(*Drawn(Design()), *Exported(0)), 0);
+    EXPECT_EQ(errors, std::vector<std::string>{});
 }
 
 } // namespace

@@ -4,13 +4,19 @@
 // made for, and no effect layer goes while its symbol stays; the canvas shows a fresh render of the
 // design (effect layers built anew from their symbols); the list, its thumbnails and the opacity panel
 // show the layers; the Undo and Redo items follow the history; undo then redo, and a template saved and
-// loaded again, give back the same pixels.
+// loaded again, give back the same pixels; the export draws what the canvas shows; nothing is left held
+// or open, the side panels show the current layer and every enabled state is the one its rule gives.
+// Besides the layer commands, the steps delete and replace library elements, visit the Icons tab and
+// hand over icons, step the base icon, switch eyes, press keys on the canvas, run the settings menu and
+// its editors, the fill options, swatches, filters with their gradient and replacement dialogs, the
+// zoom slider, the position picker, both opacity boxes and row drags.
 //
 // Reproducible: PV_DESIGN_SEED picks the seed (else three fixed ones), PV_DESIGN_STEPS the number of steps.
 // A failing run prints its seed and the steps up to the failure.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <deque>
 #include <map>
@@ -23,6 +29,9 @@
 
 #include "ShownViewFixture.h"
 #include "app/AppContext.h"
+#include "app/cfToolDialog.h"
+#include "app/cfToolPopUp.h"
+#include "colour/cwColorAdjust.h"
 #include "app/modTemplateHost.h"
 #include "data/cwLoadTemplate.h"
 #include "data/cwSaveTemplate.h"
@@ -30,11 +39,28 @@
 #include "design/cwCanvas.h"
 #include "effects/cwClipWithIcon.h"
 #include "effects/cwEffectEditor.h"
+#include "effects/cwFillOptions.h"
+#include "effects/cwOpacity.h"
 #include "effects/cwOpacity1.h"
+#include "effects/cwRotation.h"
+#include "export/ExportJob.h"
+#include "export/cPreviewItem.h"
+#include "filters/cwColorReplace3.h"
+#include "filters/cwColorSettings.h"
+#include "filters/cwGradient.h"
+#include "app/AppView.h"
+#include "colour/cwColorThemes.h"
+#include "design/cwPosQuad.h"
+#include "model/cColorItem.h"
+#include "platform/ui/FormView.h"
+#include "platform/widgets/WidgetRegistry.h"
+#include "platform/widgets/cwMenu.h"
+#include "widgets/cwSlider.h"
 #include "model/DesignRender.h"
 #include "model/LayerCodes.h"
 #include "model/modPixelOps.h"
 #include "platform/core/KeyedCollection.h"
+#include "platform/core/VbRules.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/cRecordset.h"
 #include "platform/gfx/PathData.h"
@@ -68,6 +94,22 @@ enum class Op {
     UndoRedo, // undo then redo: the same pixels
     SaveTemplate,
     LoadTemplate,
+    DeleteElement,  // the element deleted from the library, answered Yes; layers of it keep their drawing
+    ReplaceImage,   // the element list's Replace on the selected layer
+    TabVisit,       // the Icons tab and back, the selection unchanged
+    HandOver,       // other icons chosen on the Icons tab, then back
+    StepIcon,       // "-" or "+" on the base icon's row
+    EyeSwitch,      // the eye on a row
+    CanvasKey,      // an arrow key (Shift at times) or Delete, answered in its question, on the canvas
+    SettingsMenu,   // an entry of the layer settings menu, its editor closed with Ok or Cancel
+    FillOptions,    // the fill-option popup: an option picked, the popup closed
+    Swatch,         // a colour swatch
+    Filter,         // a filter option, gradient and replacement with their dialogs
+    ZoomSlider,     // pressed, moved, released
+    Position,       // a cell of the position picker, at times a distance row
+    OpacityPanel,   // the panel's value typed, or its scope switched
+    OpacityPopup,   // the popup's value typed
+    RowDrag,        // a row dragged onto another with the mouse
 };
 
 const char* Name(Op op) {
@@ -90,6 +132,22 @@ const char* Name(Op op) {
     case Op::UndoRedo: return "undo then redo";
     case Op::SaveTemplate: return "save template";
     case Op::LoadTemplate: return "load template";
+    case Op::DeleteElement: return "delete element";
+    case Op::ReplaceImage: return "replace image";
+    case Op::TabVisit: return "tab visit";
+    case Op::HandOver: return "hand-over";
+    case Op::StepIcon: return "step icon";
+    case Op::EyeSwitch: return "eye switch";
+    case Op::CanvasKey: return "canvas key";
+    case Op::SettingsMenu: return "settings menu";
+    case Op::FillOptions: return "fill options";
+    case Op::Swatch: return "swatch";
+    case Op::Filter: return "filter";
+    case Op::ZoomSlider: return "zoom slider";
+    case Op::Position: return "position";
+    case Op::OpacityPanel: return "opacity panel";
+    case Op::OpacityPopup: return "opacity popup";
+    case Op::RowDrag: return "row drag";
     }
     return "?";
 }
@@ -106,7 +164,16 @@ const Weighted kWeights[] = {
     {Op::MoveDown, 3},    {Op::Effect, 10},      {Op::ClipWithForm, 3}, {Op::ClipWithIcon, 4},
     {Op::Outline, 2},     {Op::Undo, 5},         {Op::Redo, 3},         {Op::UndoRedo, 4},
     {Op::SaveTemplate, 1}, {Op::LoadTemplate, 1},
+    {Op::DeleteElement, 1}, {Op::ReplaceImage, 1}, {Op::TabVisit, 1},     {Op::HandOver, 2},
+    {Op::StepIcon, 2},      {Op::EyeSwitch, 2},    {Op::CanvasKey, 4},    {Op::SettingsMenu, 5},
+    {Op::FillOptions, 2},   {Op::Swatch, 3},       {Op::Filter, 3},       {Op::ZoomSlider, 2},
+    {Op::Position, 2},      {Op::OpacityPanel, 2}, {Op::OpacityPopup, 1}, {Op::RowDrag, 2},
 };
+// What the new steps pick from.
+const int kKeys[] = {vk::Left, vk::Right, vk::Up, vk::Down, vk::Delete};
+const int32_t kFilters[] = {FilterMode::Unchanged, FilterMode::SingleColour, FilterMode::Grey, FilterMode::Replace,
+                            FilterMode::Colorize,  FilterMode::HslShift,     FilterMode::Gradient};
+const int32_t kSwatches[] = {0x2040F0, 0x10A010, 0xC03060, 0x303030, 0xF0F0F0};
 
 struct Step {
     Op op = Op::Select;
@@ -119,7 +186,8 @@ struct Step {
         std::ostringstream s;
         s << Name(op) << " row " << row;
         if (op == Op::Effect) s << " " << entry;
-        if (op == Op::CopyPaste || op == Op::AddElement || op == Op::LoadTemplate || op == Op::ClipWithIcon)
+        if (op == Op::CopyPaste || op == Op::AddElement || op == Op::LoadTemplate || op == Op::ClipWithIcon ||
+            op >= Op::DeleteElement)
             s << " other " << other;
         s << (ok ? " Ok" : " Cancel") << (change ? " changed" : "");
         return s.str();
@@ -228,6 +296,21 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
                                      "L46 250 L76 160 L6 100 L96 100 Z' fill='#30b040'/>");
         Cnn()->ExecuteSql("Insert Into Images (ID, Name, SVG, Styles_ID, Themes_ID) Values (110, 'Star', ?, 1, 1)",
                           {Variant(Bytes(star.begin(), star.end()))});
+        // The icons the Icons tab hands over, in another theme: a ring, a bar and a triangle.
+        Cnn()->ExecuteSql("Insert Into Themes (ID, Name) Values (2, 'Handed')");
+        const std::string shapes[] = {"<circle cx='128' cy='128' r='100' fill='none' stroke='#000' stroke-width='40'/>",
+                                      "<rect x='20' y='90' width='216' height='76' fill='#000'/>",
+                                      "<path d='M128 16 L240 232 L16 232 Z' fill='#000'/>"};
+        for (int i = 0; i < 3; ++i) {
+            const std::string svg = Svg(shapes[i]);
+            const int32_t id = 120 + i;
+            const std::string name = "Icon" + std::to_string(i);
+            Cnn()->ExecuteSql("Insert Into Images (ID, Name, SVG, Styles_ID, Themes_ID) Values (?, ?, ?, 1, 2)",
+                              {Variant(id), Variant(name), Variant(Bytes(svg.begin(), svg.end()))});
+            auto icon = std::make_shared<cSVGItem>();
+            icon->Init(Variant(id), Bytes(svg.begin(), svg.end()), name, nullptr, true, -1, 2, "{}");
+            icons_.push_back(icon);
+        }
         // The element list shows the theme's images.
         env.app->rsStylesThemes.reset();
         view->Init_TreeAndVlstOverlays();
@@ -263,6 +346,7 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
     std::map<const cSVGItem*, Tag> tags_;
     std::vector<std::shared_ptr<cSVGItem>> seen_; // keeps the tagged objects, so no address is reused
     int nextUid_ = 1;
+    int baseUid_ = 0;
     int target_ = 0; // the layer the running step acts on
     std::optional<std::vector<Row>> align_;
     std::vector<std::string> alignProblems_;
@@ -284,6 +368,12 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
     // stored rows (matched in order by name and kind); others are new, an effect layer made for the
     // layer the step acts on.
     void Adopt() {
+        // The base icon's layer is one layer to the test, whichever icon it shows and however it was made.
+        for (int i = 0; i < Design().LayerCount(); ++i)
+            if (Design().KeyAt(i) == "_BaseIco" && !TagOf(Design().LayerAt(i).get())) {
+                if (!baseUid_) baseUid_ = nextUid_++;
+                TagAs(Design().LayerAt(i), baseUid_, 0);
+            }
         if (align_) {
             const std::vector<Row> rows = std::move(*align_);
             align_.reset();
@@ -292,8 +382,9 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
                 auto l = Design().LayerAt(i);
                 if (TagOf(l.get())) continue;
                 size_t k = j;
-                while (k < rows.size() && !(rows[k].name == l->FriendlyName() && rows[k].effType == l->EffType()))
+                while (k < rows.size() && !(rows[k].name == NameOf(i) && rows[k].effType == l->EffType()))
                     ++k;
+                if (k == rows.size() && Design().KeyAt(i) == "_BaseIco") continue; // the icons shown now
                 if (k == rows.size()) {
                     alignProblems_.push_back("row " + std::to_string(i) + " \"" + l->FriendlyName() +
                                              "\" is none of the stored layers " + RowsText(rows));
@@ -308,12 +399,16 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
             if (!TagOf(l.get())) TagAs(l, nextUid_++, IsEffect(*l) ? target_ : 0);
         }
     }
+    // The base icon's row is named by its key: it shows whichever icon is handed over or stepped to.
+    std::string NameOf(int i) {
+        return Design().KeyAt(i) == "_BaseIco" ? "_BaseIco" : Design().LayerAt(i)->FriendlyName();
+    }
     std::vector<Row> Rows() {
         std::vector<Row> rows;
         for (int i = 0; i < Design().LayerCount(); ++i) {
             auto l = Design().LayerAt(i);
             const Tag* t = TagOf(l.get());
-            rows.push_back({t ? t->uid : 0, t ? t->madeFor : 0, l->FriendlyName(), l->EffType()});
+            rows.push_back({t ? t->uid : 0, t ? t->madeFor : 0, NameOf(i), l->EffType()});
         }
         return rows;
     }
@@ -379,7 +474,16 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
             auto owner = f.Widgets().Item("ToolWindows");
             auto& children = owner->Widget().Widgets();
             if (children.Exists("btnYes")) {
-                headless::Click(f, "ToolWindows/btnYes");
+                const bool no = s.op == Op::CanvasKey && !s.ok && children.Exists("btnNo");
+                headless::Click(f, no ? "ToolWindows/btnNo" : "ToolWindows/btnYes");
+            } else if (auto gradient = std::dynamic_pointer_cast<cwGradient>(owner)) {
+                if (s.change) gradient->InvertClicked();
+                if (s.ok) gradient->Ok();
+                else gradient->Cancel();
+            } else if (auto replace = std::dynamic_pointer_cast<cwColorReplace3>(owner)) {
+                if (s.change) replace->ColorChosen(kSwatches[s.other % 5]);
+                if (s.ok) replace->Ok();
+                else replace->Cancel();
             } else if (auto body = std::dynamic_pointer_cast<cwEditorBody>(owner)) {
                 if (s.change) Change(*body, s);
                 if (s.ok) body->btnOk_Click();
@@ -390,6 +494,10 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
     }
     // A value of the editor changed as the user would: another transparency row, another clip source.
     void Change(cwEditorBody& body, const Step& s) {
+        if (auto rotation = dynamic_cast<cwRotation*>(&body)) {
+            rotation->Angle_AngleChanged(15 * (1 + s.other % 23));
+            return;
+        }
         if (auto clip = dynamic_cast<cwClipWithIcon*>(&body)) {
             const int n = clip->OverlayIcons().ListCount();
             if (n > 0) clip->OverlayIcons().ListIndex(s.other % n);
@@ -506,7 +614,9 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
             return true;
         case Op::Duplicate:
             // From the layer settings menu, which offers it for layers without an effect.
-            if (!selectFirst() || IsEffect(*Design().CurrentLayer())) return false;
+            if (!selectFirst() || IsEffect(*Design().CurrentLayer()) || !view->BuildLayerSettingsMenu() ||
+                !view->MenuSettings->HasSubItem("DuplicateLayer"))
+                return false;
             view->DuplicateLayer();
             return true;
         case Op::Delete:
@@ -521,8 +631,8 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
             return true;
         }
         case Op::Effect: {
+            // The menu's states as the row's load set them (for a hidden layer the command is off).
             if (!selectFirst()) return false;
-            view->SetEffectsMenuStates();
             auto entry = view->MenuEffects->SubItems(s.entry);
             if (!On(CanvasItem("Effects")) || !entry || !entry->Enabled()) return false;
             view->RunEffectsMenuEntry(s.entry);
@@ -579,8 +689,205 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
             LoadTemplateNamed(name);
             return true;
         }
+        case Op::DeleteElement:
+        case Op::ReplaceImage: {
+            // The library keeps a few elements to add.
+            cwVListNew& elements = *view->vlstOverlays;
+            const bool del = s.op == Op::DeleteElement;
+            if (elements.ListCount() < (del ? 3 : 1) || (!del && !selectFirst())) return false;
+            elements.ListIndex(s.other % elements.ListCount());
+            const char* key = del ? "Delete" : "Replace";
+            if (!On(cvIconDesignView::ToolItem(*view->tbarOverlays, key))) return false;
+            const auto replaced = del ? nullptr : Design().LayerAt(row);
+            view->tbarOverlays_Click(
+                std::static_pointer_cast<cwToolBarItem>(view->tbarOverlays->Widgets().Item(key)));
+            // The layer with its new image is the same layer to its effect layers: it keeps its number.
+            if (replaced && row < Design().LayerCount() && Design().LayerAt(row) != replaced)
+                Retag(Design().LayerAt(row), *TagOf(replaced.get()));
+            return true;
+        }
+        case Op::TabVisit: {
+            const bool redo = Design().History().RedoEnabled();
+            Tab(1);
+            Tab(2);
+            if (Design().History().RedoEnabled() != redo)
+                stepProblems_.push_back("a visit to the Icons tab with the same icons turned Redo off");
+            return true;
+        }
+        case Op::HandOver: {
+            // A non-empty set of the three icons, the first chosen one shown.
+            const int mask = 1 + s.other % 7;
+            Tab(1);
+            Design().SelectedIcons().RemoveAll();
+            for (size_t i = 0; i < icons_.size(); ++i)
+                if (mask & (1 << i))
+                    Design().SelectedIcons().Add(Variant(icons_[i]), icons_[i]->FriendlyName());
+            Design().NotifySelectedIconsChanged();
+            Tab(2);
+            return true;
+        }
+        case Op::StepIcon: {
+            const int base = RowOf("_BaseIco");
+            if (base < 0 || !OnView(base)) return false;
+            RowClick(base, s.ok ? kNextX : kPreviousX);
+            return true;
+        }
+        case Op::EyeSwitch:
+            if (!selectFirst() || !OnView(row)) return false;
+            RowClick(row, kEyeX);
+            return true;
+        case Op::CanvasKey: {
+            if (!selectFirst()) return false;
+            const int key = kKeys[s.other % 5];
+            const int shift = (s.other / 5) % 3 == 0 ? vk::ShiftMask : 0;
+            view->Canvas->Widget().SetFocus();
+            headless::KeyDown(*main->Form, key, shift);
+            // The release of Delete goes to its question.
+            if (key != vk::Delete) headless::KeyUp(*main->Form, key, shift);
+            return true;
+        }
+        case Op::SettingsMenu: {
+            if (!selectFirst() || !view->BuildLayerSettingsMenu()) return false;
+            std::vector<std::string> keys;
+            for (int i = 1; i <= view->MenuSettings->SubItemCount(); ++i)
+                if (auto item = view->MenuSettings->SubItem(i); item->Enabled() && !item->IsSeparator())
+                    keys.push_back(item->Key());
+            if (keys.empty()) return false;
+            menuEntry_ = keys[s.other % keys.size()];
+            view->MenuPopUp = New_w<cwMenu>("cwMenu");
+            view->MenuPopUp->MenuData(view->MenuSettings);
+            view->MenuPopUp_Click(view->MenuSettings->Key() + ">" + menuEntry_);
+            view->MenuPopUp_MenuDestroyed(false);
+            return true;
+        }
+        case Op::FillOptions: {
+            if (!selectFirst() || !On(CanvasItem("FillOptions"))) return false;
+            Click("FillOptions", false);
+            if (!view->FillOptions || !view->PopUp->Form || !view->PopUp->Form->Visible()) {
+                stepProblems_.push_back("the fill options did not open");
+                return true;
+            }
+            cwDropDownList& list = view->FillOptions->DropFillOptions();
+            if (list.ListCount() > 0) {
+                list.ListIndex(s.other % list.ListCount());
+                view->FillOptions->DropFillOptions_Click();
+            }
+            view->PopUp_MouseClickOutside();
+            return true;
+        }
+        case Op::Swatch: {
+            if (!selectFirst() || !view->ColorThemes->Widget().Enabled()) return false;
+            cColorItem colour;
+            colour.Color(kSwatches[s.other % 5]);
+            view->ColorThemes->ColorItem(colour);
+            view->ColorThemes->ValueChanged.Raise();
+            return true;
+        }
+        case Op::Filter: {
+            if (!selectFirst() || !view->ColorSettings->Widget().Enabled()) return false;
+            view->ColorSettings->FilterOptionClicked(kFilters[s.other % 7]);
+            return true;
+        }
+        case Op::ZoomSlider: {
+            if (!selectFirst() || !view->tbarCanvas->Widget().Enabled()) return false;
+            view->sldZoom->MouseKeyDown = true;
+            view->sldZoom_MouseDown();
+            view->sldZoom->Value(20 + (s.other * 3) % 160);
+            view->sldZoom->MouseKeyDown = false;
+            view->sldZoom_MouseUp();
+            return true;
+        }
+        case Op::Position: {
+            if (!selectFirst() || !view->PosQuad->Widget().Enabled()) return false;
+            view->PosQuad->CurPos(s.other % 10);
+            if (s.change && view->DropDistance->Widget().Enabled() && view->DropDistance->ListCount() > 0)
+                view->DropDistance->ListIndex((s.other * 5) % view->DropDistance->ListCount());
+            return true;
+        }
+        case Op::OpacityPanel: {
+            if (!selectFirst() || !view->Opacity1->Widget().Enabled()) return false;
+            if (s.other % 4 == 0) {
+                if (Design().UseGlobalOpacity()) view->Opacity1->optCurrLayer_Click();
+                else view->Opacity1->optAllLayers_Click();
+            } else {
+                view->Opacity1->TxtOpacity().Text(std::to_string(10 + s.other));
+            }
+            return true;
+        }
+        case Op::OpacityPopup:
+            if (!selectFirst()) return false;
+            view->Opacity->TxtOpacity().Text(std::to_string(10 + s.other));
+            return true;
+        case Op::RowDrag: {
+            if (count < 2 || !selectFirst()) return false;
+            const int to = s.other % count;
+            if (to == row || !OnView(row) || !OnView(to)) return false;
+            Drag(row, to);
+            return true;
+        }
         }
         return false;
+    }
+
+    // ---- the new steps' means ----
+    std::vector<std::shared_ptr<cSVGItem>> icons_; // what the Icons tab hands over
+    std::vector<std::string> stepProblems_;
+    std::string menuEntry_;
+    static constexpr double kPreviousX = 70, kNextX = 50, kEyeX = 10; // from the row's right edge
+    static constexpr double kStripY = 4;                              // from the row's bottom edge
+
+    void Tab(int n) {
+        auto bar = main->View->CurrentView()->Panels("pnlTabBar");
+        headless::Click(bar->Widgets().Item("Tab" + std::to_string(n))->Widget());
+        headless::Pump();
+    }
+    void Retag(const std::shared_ptr<cSVGItem>& l, Tag old) {
+        if (const Tag* now = TagOf(l.get()))
+            for (auto& state : shadow_)
+                for (Row& r : state)
+                    if (r.uid == now->uid) r.uid = old.uid;
+        TagAs(l, old.uid, old.madeFor);
+    }
+    int RowOf(const std::string& key) {
+        for (int i = 0; i < Design().LayerCount(); ++i)
+            if (Design().KeyAt(i) == key) return i;
+        return -1;
+    }
+    // The point in the window of a place in a row (units from the row's left and top edges).
+    std::pair<double, double> RowPoint(int row, double relX, double relY) {
+        cwVListNew& list = *view->vlstLayers;
+        double x = 0, y = 0, w = 0, h = 0;
+        list.Widget().AbsolutePixelRect(x, y, w, h);
+        const double z = list.Widget().ZoomFactor();
+        return {x + relX * z, y + (list.HeaderHeight() + (row - list.ScrollIndex()) * list.RowHeight() + 1 + relY) * z};
+    }
+    bool OnView(int row) {
+        const int first = view->vlstLayers->ScrollIndex();
+        return row >= first && row < first + view->vlstLayers->VisibleRows();
+    }
+    // A mouse click in the row's bottom strip, at that distance from its right edge.
+    void RowClick(int row, double fromRight) {
+        cwVListNew& list = *view->vlstLayers;
+        const auto [x, y] = RowPoint(row, list.DrawWidth() - fromRight, list.RowHeight() - kStripY);
+        FormWindow& f = *main->Form;
+        headless::MouseMove(f, x, y, 0);
+        headless::MouseDown(f, x, y);
+        headless::MouseUp(f, x, y);
+        headless::Pump();
+    }
+    // A press on a row, a move with the button held onto another, and the release there.
+    void Drag(int from, int to) {
+        auto at = [&](int row, double relX, double relY) { return RowPoint(row, relX, relY); };
+        FormWindow& f = *main->Form;
+        auto [px, py] = at(from, 20, 20);
+        headless::MouseMove(f, px, py, 0);
+        headless::MouseDown(f, px, py);
+        auto [mx, my] = at(from, 24, 22);
+        headless::MouseMove(f, mx, my, 1);
+        auto [tx, ty] = at(to, 20, 20);
+        headless::MouseMove(f, tx, ty, 1);
+        headless::MouseUp(f, tx, ty);
+        headless::Pump();
     }
 
 
@@ -590,8 +897,8 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
         return headless::Capture(*main->Form);
     }
     // The design drawn anew at the canvas's size from a copy whose effect layers are built again.
-    std::shared_ptr<DrawingSurface> FreshRender() {
-        const int w = view->Canvas->Width(), h = view->Canvas->Height();
+    std::shared_ptr<DrawingSurface> FreshRender() { return FreshRender(view->Canvas->Width(), view->Canvas->Height()); }
+    std::shared_ptr<DrawingSurface> FreshRender(int w, int h) {
         auto copy = CopyDesign(Design());
         for (int i = 0; i < copy->LayerCount(); ++i) {
             auto l = copy->LayerAt(i);
@@ -660,7 +967,7 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
                 now.insert(r.uid);
             for (const Row& r : before) {
                 if (!r.effType || now.count(r.uid) || !now.count(r.madeFor)) continue;
-                if (s.op == Op::Delete && target_ == r.uid) continue;
+                if ((s.op == Op::Delete || s.op == Op::CanvasKey) && target_ == r.uid) continue;
                 if (s.op == Op::Effect && target_ == r.madeFor) continue;
                 problem("the " + r.name + " layer #" + std::to_string(r.uid) + " of layer #" +
                         std::to_string(r.madeFor) + " went, its symbol stayed");
@@ -689,7 +996,8 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
         for (int r = list.ScrollIndex(); r < count && r < list.ScrollIndex() + list.VisibleRows(); ++r) {
             auto clone = d.LayerAt(r)->Clone();
             if (clone->SvgBytesRef().empty()) continue; // the row draws no thumbnail
-            auto thumb = modPixelOps::GetCachedSurface(*clone, freshCache, kThumbSize, 128, ground, kThumbMargin);
+            // As the row draws it: a gradient gives the colours over the drawing's shape.
+            auto thumb = modPixelOps::GetCachedThumbnail(*clone, freshCache, kThumbSize, 128, ground, kThumbMargin);
             if (!thumb) continue;
             const int x0 = int(lx + kThumbX), y0 = int(ly + list.HeaderHeight() +
                                                        (r - list.ScrollIndex()) * list.RowHeight() + kThumbY);
@@ -714,6 +1022,32 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
                 problem("the opacity panel shows " + std::to_string(view->Opacity1->Opacity()) + " for " +
                         std::to_string(want));
         }
+        ViewState(problem);
+        // The base icon's row steps on from the icon it shows.
+        if (const int base = RowOf("_BaseIco"); base >= 0 && d.BaseIcons().Count() > 0) {
+            auto at = std::dynamic_pointer_cast<cSVGItem>(d.BaseIcons().ItemAt(d.BaseIconIndex()).ToObject());
+            if (!at || at->ID().ToInt() != d.LayerAt(base)->ID().ToInt())
+                problem("the base icon's row shows icon " + d.LayerAt(base)->ID().ToString() +
+                        ", its step index names " + (at ? at->ID().ToString() : std::string("none")));
+        }
+        // The export draws the item of the base icon shown as the canvas does.
+        {
+            const bool vary = RowOf("_BaseIco") >= 0 && d.BaseIcons().Count() > 0;
+            ExportItems items(d, vary, false);
+            if (items.Count() > 0) {
+                const int item = vary ? ItemShown() : 0;
+                cPreviewItem record;
+                auto exported = DrawingSurface::NewImage(kExportSide, kExportSide);
+                {
+                    auto cc = exported->NewContext();
+                    items.Draw(item, record, *cc, kExportSide);
+                }
+                const Diff diff = Compare(*FreshRender(kExportSide, kExportSide), *exported);
+                if (diff.pixels != 0)
+                    problem("the export's drawing of item " + std::to_string(item) + " differs from the design in " +
+                            std::to_string(diff.pixels) + " pixels (by up to " + std::to_string(diff.largest) + ")");
+            }
+        }
         // Undo and Redo as the history allows them.
         if (On(CanvasItem("Undo")) != d.History().UndoEnabled())
             problem(std::string("Undo is ") + (On(CanvasItem("Undo")) ? "enabled" : "disabled") +
@@ -725,6 +1059,71 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
     }
 
     static constexpr int kMostLayers = 8;
+    static constexpr int kExportSide = 256;
+
+    // The export's item of the icon the base icon's layer shows.
+    int ItemShown() {
+        const int32_t shown = Design().LayerAt(RowOf("_BaseIco"))->ID().ToInt();
+        for (int i = 0; i < Design().BaseIcons().Count(); ++i)
+            if (auto icon = std::dynamic_pointer_cast<cSVGItem>(Design().BaseIcons().ItemAt(i).ToObject());
+                icon && icon->ID().ToInt() == shown)
+                return i;
+        return 0;
+    }
+
+    // The view's own state: nothing held or open after a step, the panels showing the current layer, and
+    // every enabled state as the view's rules give it for what is there now.
+    void ViewState(const std::function<void(const std::string&)>& problem) {
+        for (const std::string& p : stepProblems_)
+            problem(p);
+        stepProblems_.clear();
+        if (view->Canvas->KeyIsDown || view->Canvas->MouseKeyDown || view->sldZoom->MouseKeyDown)
+            problem("the canvas or the zoom slider is left held (its outline stays)");
+        if (view->IsDragging || view->CurDragItem) problem("a drag is left going");
+        if (view->PopUp->Form && view->PopUp->Form->Visible()) problem("the popup is left open");
+        if (view->MenuPopUpOpen) problem("the menu is left open");
+        if (ToolDialog().Form && ToolDialog().Form->Loaded() && ToolDialog().Form->Visible())
+            problem("a tool window is left open");
+        cDesign& d = Design();
+        const int row = view->vlstLayers->ListIndex();
+        if (row >= 0 && row < d.LayerCount() && d.CurrentLayer() == d.LayerAt(row)) {
+            const cSVGItem& l = *d.CurrentLayer();
+            if (l.Visible()) {
+                if (view->sldZoom->Value() != CLng(l.ZoomPercent()))
+                    problem("the zoom slider shows " + std::to_string(view->sldZoom->Value()) + " for " +
+                            std::to_string(l.ZoomPercent()));
+                if (view->PosQuad->CurPos() != l.Pos())
+                    problem("the position picker shows " + std::to_string(view->PosQuad->CurPos()) + " for " +
+                            std::to_string(l.Pos()));
+                if (view->ColorSettings->Layer() == 0 && view->ColorSettings->ColorFilter() != l.Filter())
+                    problem("the filter panel shows " + std::to_string(view->ColorSettings->ColorFilter()) +
+                            " for " + std::to_string(l.Filter()));
+            }
+        }
+        // The enabled and checked states, and what the rules make of them.
+        auto states = [&] {
+            std::map<std::string, std::pair<bool, bool>> out;
+            for (cwToolBar* bar : {view->tbarCanvas2.get(), view->tbarLayers.get(), view->tbarOverlays.get()})
+                for (const auto& w : bar->Widgets().Items())
+                    if (auto item = std::dynamic_pointer_cast<cwToolBarItem>(w))
+                        out[bar->Widget().Key() + "/" + w->Widget().Key()] = {item->Widget().Enabled(), item->Checked()};
+            for (WidgetOwner* w : std::initializer_list<WidgetOwner*>{
+                     view->tbarCanvas.get(), view->DropDistance.get(), view->ColorAdjust.get(), view->ColorThemes.get(),
+                     view->ColorSettings.get(), view->PosQuad.get(), view->Opacity1.get()})
+                out[w->Widget().Key()] = {w->Widget().Enabled(), false};
+            return out;
+        };
+        const auto shown = states();
+        view->SetLayersToolbarStates();
+        view->SetCanvasToolbarStates();
+        view->SetOverlaysToolbarStates();
+        view->SetRightPanelEnabledStates();
+        for (const auto& [key, want] : states()) {
+            const auto got = shown.at(key);
+            if (got.first != want.first) problem(key + " is " + (got.first ? "enabled" : "disabled") + ", its rule says otherwise");
+            if (got.second != want.second) problem(key + " is " + (got.second ? "checked" : "unchecked") + ", its rule says otherwise");
+        }
+    }
     static constexpr int kThumbSize = 64, kThumbMargin = 5, kThumbX = 6, kThumbY = 4; // the row's place and its border
 
     // The whole run; "" when every step passed, else the report.
@@ -813,12 +1212,13 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
     }
 };
 
-// Three seeds of 1000 steps: a few thousand steps in all, each run within a test's time limit.
+// Three seeds of 900 steps: each step checks the view, the export and the history besides the canvas;
+// 900 keep the three runs within the CI's time on one core.
 TEST_P(DesignSequence, EveryStepLeavesTheViewShowingTheDesign) {
     const char* chosen = std::getenv("PV_DESIGN_SEED");
     if (chosen && *chosen && GetParam() != kSeeds[0]) GTEST_SKIP() << "PV_DESIGN_SEED plays its one seed";
     const uint32_t seed = uint32_t(EnvInt("PV_DESIGN_SEED", int(GetParam())));
-    const int steps = EnvInt("PV_DESIGN_STEPS", 1000);
+    const int steps = EnvInt("PV_DESIGN_STEPS", 900);
     const std::string report = Play(seed, steps);
     EXPECT_EQ(report, "");
     errors.clear(); // those of the failing step are in the report

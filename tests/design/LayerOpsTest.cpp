@@ -268,9 +268,12 @@ TEST_F(LayerOpsTest, AGlowDragsItsSymbolAlongAndOtherEffectsDoNot) {
     EXPECT_EQ(symbol->ZoomPercent(), 60);
     EXPECT_EQ(symbol->OffSetx(), 10);
     EXPECT_EQ(symbol->OffSetY(), -5);
-    // An anchored glow gives its symbol the anchor.
-    glow->Pos(7);
-    view->UpdateSymbolOfEffect();
+    // An anchored glow gives its symbol the anchor, in the edit that anchors it (as the position picker
+    // does): the glow is then made anew from its symbol.
+    Design().Edit(glow, [&](cSVGItem& g) {
+        g.Pos(7);
+        view->UpdateSymbolOfEffect();
+    });
     EXPECT_EQ(symbol->Pos(), 7);
     EXPECT_EQ(symbol->OffSetx(), 0);
     // A glow whose symbol is gone changes nothing.

@@ -383,7 +383,7 @@ TEST_F(Design, RestoreRegeneratesEffectsAndNoListenerStoresAHalfRestoredDesign) 
     EXPECT_EQ(D().Layer("glow")->ID().ToInt(), 1); // rebuilt from its symbol
     EXPECT_EQ(host->overlayQueries, (std::vector<std::string>{"Flat"}));
     EXPECT_EQ(D().OverlayIcons().Keys(), (std::vector<std::string>{"30", "31"}));
-    EXPECT_EQ(D().OverlayIndex(), 0);
+    EXPECT_EQ(D().OverlayIndex(), 1); // the icon the overlay layer shows: it steps on from there
     EXPECT_EQ(D().BaseIconIndex(), -1); // no base icons chosen
     eager.Disconnect();
 }
