@@ -136,7 +136,11 @@ void cvIconDesignView::ReleaseOnCanvas() {
         const int32_t row = SelectedRow();
         if (row >= 0) {
             auto layer = design_.LayerAt(row);
-            design_.Edit(layer, [](cSVGItem& l) { l.SetNewOffSet(); });
+            // A glow takes its symbol along in the same edit: made anew from its symbol afterwards.
+            design_.Edit(layer, [&](cSVGItem& l) {
+                l.SetNewOffSet();
+                UpdateSymbolOfEffect();
+            });
             IsUpdating = true;
             ShowPlacementOf(*layer);
             SaveHistoryState();
@@ -146,7 +150,6 @@ void cvIconDesignView::ReleaseOnCanvas() {
     }
     CanvasPointer(HandPointer);
     IsUpdating = false;
-    UpdateSymbolOfEffect();
     SelectedLayerEdited(false);
 }
 
@@ -171,10 +174,12 @@ void cvIconDesignView::CanvasKey(int KeyCode, int Shift) {
     case vk::Up: layer->MoveY -= step / work.Height(); break;
     default: layer->MoveY += step / work.Height(); break;
     }
-    design_.Edit(layer, [](cSVGItem& l) { l.SetNewOffSet(); });
+    design_.Edit(layer, [&](cSVGItem& l) {
+        l.SetNewOffSet();
+        UpdateSymbolOfEffect();
+    });
     IsUpdating = true;
     ShowPlacementOf(*layer);
-    UpdateSymbolOfEffect();
     // Every key-down, auto-repeat included, is an undo step.
     SelectedLayerEdited(true);
     IsUpdating = false;

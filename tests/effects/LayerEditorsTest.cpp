@@ -88,7 +88,9 @@ TEST_F(LayerEditors, MirroringAFractionalHeightIsShownRoundedAndKept) {
 
 TEST_F(LayerEditors, MirroringStepsWriteLiveAndBackAgainIsNoChange) {
     auto layer = Layer("mirror");
-    layer->Pos(5); // an anchor, which opening must not drop
+    // An anchor, as a stored design may hold one (a change made now would rebuild it from the symbol),
+    // which opening must not drop.
+    host->design.Restore([&] { layer->Pos(5); });
     auto e = Open<cwReflect>("mirror");
     EXPECT_EQ(layer->Pos(), 5);
     const std::string picture = ToText(layer->SvgBytes());
