@@ -62,16 +62,14 @@ int InkIn(DrawingSurface& s, int x0, int y0, int x1, int y1, Rgb probe) {
     return n;
 }
 
-// Waits until two screenshots in a row agree: the program has handled what it was sent.
+// Waits until the screen has settled: the program has handled what it was sent.
 bool Idle(const Ctx& c, const std::string& name) {
-    std::string last;
-    return WaitFor(
+    return WaitSettled(
         [&] {
             const std::string path = std::string(PV_BUILD_DIR) + "/" + c.Shot(name);
             Output("import -window root '" + path + "'");
             std::ifstream in(path, std::ios::binary);
-            std::string now((std::istreambuf_iterator<char>(in)), {});
-            return !now.empty() && std::exchange(last, now) == now;
+            return std::string((std::istreambuf_iterator<char>(in)), {});
         },
         60);
 }
