@@ -6,10 +6,13 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <string>
@@ -172,6 +175,33 @@ TEST(WirecallHostProcess, StopsOnSigtermWhileACallRuns) {
     EXPECT_EQ(host.Terminate(8s), 0);
     EXPECT_LT(Clock::now() - start, 8s);
     running.get();
+}
+
+// A settings file with a limit of 0 (or any bad number) stops the host at start with one line that
+// names the file and the setting.
+TEST(WirecallHostProcess, LimitsOfZeroAreRefusedAtStart) {
+    const fs::path dir = fs::temp_directory_path() / ("wirecall_zero_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    for (const char* setting : {"StatementTimeoutSec=0", "MaxConnections=0", "MaxOpenConnections=0", "MaxTotalRequestBytes=0"}) {
+        const fs::path ini = dir / "host.ini";
+        std::ofstream(ini) << "[Wirecall]\nPort=0\nAppFolder=.\nCallerToken=" << kToken << "\n" << setting << "\n";
+        fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+        // A host that starts all the same is ended rather than waited for.
+        const std::string command = "timeout 30 " + std::string(PV_APP_DIR) + "/Bin/WirecallHost '" + ini.string() + "' 2>&1";
+        FILE* out = ::popen(command.c_str(), "r");
+        ASSERT_TRUE(out);
+        std::string text;
+        char buf[512];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, out)) > 0;) text.append(buf, n);
+        const int status = ::pclose(out);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << setting << ": " << status;
+        const std::string key = std::string(setting).substr(0, std::string(setting).find('='));
+        EXPECT_EQ(text.find('\n'), text.size() - 1) << text; // one line
+        EXPECT_EQ(text.rfind("WirecallHost: " + ini.string() + ": Setting " + key + " must be a whole number from 1 to ", 0), 0u)
+            << text;
+        EXPECT_TRUE(text.ends_with(", not \"0\"\n")) << text;
+    }
+    fs::remove_all(dir);
 }
 
 // Callers that hold connections without using them, or that send a large body without the token, do

@@ -859,6 +859,20 @@ TEST(PageHostSettingsFile, ReadsTheWirecallSection) {
     EXPECT_EQ(limits.headerTimeoutSec, 2u);
     EXPECT_EQ(limits.minBodyBytesPerSec, 500u);
     EXPECT_THROW(ParsePageHostSettings("[Wirecall]\nHeaderTimeoutSec=-1\n", "/"), VbError);
+    // 0 would switch a limit off or leave the host nothing to serve: refused, naming the setting. Port 0
+    // is any free port.
+    EXPECT_EQ(ParsePageHostSettings("[Wirecall]\nPort=0\n", "/").port, 0);
+    for (const char* key : {"MaxRequestBytes", "MaxDecompressedBytes", "MaxTotalRequestBytes", "MaxConnections",
+                            "MaxOpenConnections", "HeaderTimeoutSec", "MinBodyBytesPerSec", "SessionIdleMinutes",
+                            "MaxSessions", "StatementTimeoutSec", "CallTimeoutSec", "MaxValueBytes", "MaxEngineMemoryBytes"}) {
+        try {
+            ParsePageHostSettings("[Wirecall]\n" + std::string(key) + "=0\n", "/");
+            ADD_FAILURE() << key << "=0 was taken";
+        } catch (const VbError& e) {
+            EXPECT_EQ(e.Description().rfind("Setting " + std::string(key) + " must be a whole number from 1 to ", 0), 0u)
+                << e.Description();
+        }
+    }
 
     // The file holds the token: the host warns while others may read it.
     fs::permissions(dir / "host.ini", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);

@@ -31,8 +31,8 @@ struct PageHostSettings {
     size_t minBodyBytesPerSec = 16 << 10;        // slower bodies close the connection
     unsigned sessionIdleMinutes = 20;
     size_t maxSessions = 1000;
-    unsigned statementTimeoutSec = 5;             // each SQL statement of a call; 0: none
-    unsigned callTimeoutSec = 30;                 // the scripts of a call; 0: none
+    unsigned statementTimeoutSec = 5;             // each SQL statement of a call; 0 (from code only): none
+    unsigned callTimeoutSec = 30;                 // the scripts of a call; 0 (from code only): none
     size_t maxValueBytes = size_t(32) << 20;     // the longest SQL value or text a database takes
     size_t maxEngineMemoryBytes = size_t(256) << 20; // what SQLite may hold in the host at once
 };
@@ -41,7 +41,7 @@ struct PageHostSettings {
 // Wirecall, MaxRequestBytes, MaxDecompressedBytes, MaxTotalRequestBytes, MaxConnections,
 // MaxOpenConnections, HeaderTimeoutSec, MinBodyBytesPerSec, SessionIdleMinutes, MaxSessions,
 // StatementTimeoutSec, CallTimeoutSec, MaxValueBytes, MaxEngineMemoryBytes. Relative folders are taken
-// from baseFolder. A bad number raises.
+// from baseFolder. A bad number raises, and so does 0 for any of them but Port.
 PageHostSettings ParsePageHostSettings(std::string_view iniText, const std::string& baseFolder);
 // The same from a file (relative folders from the file's folder); a missing or unreadable file raises.
 PageHostSettings ReadPageHostSettings(const std::string& iniPath);
