@@ -175,11 +175,16 @@ void AddServerMembers(DispatchTable& d, const ServerFolders& (*folders)(Dispatch
         const auto& budget = folders(o).memory;
         if (!budget) return Variant();
         int64_t n = Arg(a, 0).ToLong();
+        if (n < 0) Raise(vberr::InvalidCall, "ReserveMemory needs a count of bytes");
         auto lease = budget->NewLease();
-        if (n < 0 || !lease.Grow(static_cast<size_t>(n)))
-            Raise(vberr::OutOfMemory, "The server is busy: no memory for " + std::to_string(n) + " more bytes");
+        TakeServerMemory(lease, static_cast<size_t>(n));
         return Variant(std::static_pointer_cast<DispatchObject>(std::make_shared<MemoryLeaseObject>(std::move(lease))));
     });
+}
+
+void TakeServerMemory(MemoryBudget::Lease& lease, size_t bytes) {
+    if (!lease.Grow(bytes))
+        Raise(vberr::OutOfMemory, "The server is busy: no memory for " + std::to_string(bytes) + " more bytes");
 }
 
 } // namespace wirecall

@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "platform/core/DispatchObject.h"
-
 #include "platform/db/SqliteConnection.h"
+#include "platform/net/MemoryBudget.h"
 
 namespace pv {
-class MemoryBudget;
 class StopFlag;
 }
 
@@ -68,5 +67,8 @@ struct ServerFolders {
 // StopFlag); used by the in-process server too. ReserveMemory(bytes) takes that much of the memory budget and returns an
 // object that gives it back when released (Nothing without a budget); a full budget raises.
 void AddServerMembers(pv::DispatchTable& table, const ServerFolders& (*folders)(pv::DispatchObject&));
+
+// Takes `bytes` more of the server's memory into the lease; a full budget raises "The server is busy".
+void TakeServerMemory(pv::MemoryBudget::Lease& lease, size_t bytes);
 
 } // namespace wirecall

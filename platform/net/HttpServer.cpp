@@ -60,6 +60,7 @@ struct RequestState {
     std::optional<HttpServerResponse> refusal; // found while the body came in: queued at its end
     std::atomic<unsigned>* active = nullptr; // counts this request while set
     MemoryBudget::Lease memory;
+    MemoryBudget::Lease answerMemory; // as the handler counted its answer
     ~RequestState() {
         if (active) --*active;
     }
@@ -323,11 +324,13 @@ struct HttpServer::Impl {
             return QueueStatus(connection, 500);
         }
         // From here the request's share of the memory is what it still holds, the answer included, until
-        // the answer has gone out (the budget may not have room for a larger answer: it goes all the same).
+        // the answer has gone out. The answer exists already: it counts even beyond the budget.
         if (self->settings.memory) {
-            const size_t held = state->request.body.capacity() + response.body.size();
-            if (held > state->memory.Bytes()) state->memory.Grow(held - state->memory.Bytes());
+            const bool counted = response.memory.Bytes() > 0;
+            const size_t held = state->request.body.capacity() + (counted ? 0 : response.body.size());
+            if (held > state->memory.Bytes()) state->memory.Take(held - state->memory.Bytes());
             else state->memory.Shrink(state->memory.Bytes() - held);
+            state->answerMemory = std::move(response.memory);
         }
         return Queue(connection, std::move(response));
     }

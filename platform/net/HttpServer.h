@@ -32,6 +32,8 @@ struct HttpServerResponse {
     int status = 200;
     HttpHeaders headers;
     Bytes body;
+    MemoryBudget::Lease memory; // the body's share of the server's memory when the handler counted it;
+                                // kept until the answer has gone out (without it the server counts it)
     void AddHeader(std::string name, std::string value) { headers.emplace_back(std::move(name), std::move(value)); }
 };
 

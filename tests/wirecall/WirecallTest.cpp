@@ -658,6 +658,18 @@ TEST_F(Wirecall, CallsTogetherHoldNoMoreMemoryThanTheHostAllows) {
     auto a = client->DoRPC(small.PageUrl(), fits, 15, extra);
     EXPECT_FALSE(a->Exists("Error")) << ErrorOf(a);
     EXPECT_EQ(a->Prop("LenDst").ToInt(), 50 << 10);
+    // A compression without room for its work says so in the answer (it raises nothing in the script):
+    // the script's text, the two copies of it as bytes fit, the pieces and their sum do not.
+    s.maxTotalRequestBytes = 1 << 20;
+    PageHost tight(s);
+    tight.Start();
+    auto packed = Req("rpcBytes");
+    packed->Prop("Size", 200 << 10);
+    auto refused = client->DoRPC(tight.PageUrl(), packed);
+    EXPECT_FALSE(refused->Prop("Ok").ToBool());
+    EXPECT_EQ(ErrorOf(refused).rfind("rpcBytes(in cRPC.HandleRequest): The server is busy", 0), 0u) << ErrorOf(refused);
+    EXPECT_TRUE(client->DoRPC(Url(), packed)->Prop("Ok").ToBool());
+    EXPECT_TRUE(EventuallyNoMemoryHeld(tight));
     EXPECT_TRUE(EventuallyNoMemoryHeld(small));
     EXPECT_GE(small.Memory()->Peak(), size_t(150) << 10);
 }

@@ -184,11 +184,13 @@ struct PageHost::Impl {
         std::lock_guard busy(session->busy);
 
         auto request = std::make_shared<HostRequest>(std::move(req.body));
-        auto response = std::make_shared<HostResponse>();
+        auto response = std::make_shared<HostResponse>(folders.memory);
         auto server = std::make_shared<HostServer>(folders);
+        MemoryBudget::Lease pageMemory = folders.memory->NewLease();
         ScriptHost::Limits pageLimits;
         pageLimits.time = folders.callTime;
         pageLimits.stop = folders.stop->Flag();
+        pageLimits.charge = [&pageMemory](size_t n) { TakeServerMemory(pageMemory, n); };
         ScriptHost page("VBScript", pageLimits);
         std::string library = settings.wirecallLibrary;
         page.RegisterCreatable("Wirecall.cRPC",
@@ -211,6 +213,7 @@ struct PageHost::Impl {
         resp.status = 200;
         resp.AddHeader("Content-Type", response->ContentType());
         resp.body = response->TakeBody();
+        resp.memory = response->TakeMemory();
     }
 
     // Freed memory stays with the process for the next call up to keptFree; beyond that, and once no
