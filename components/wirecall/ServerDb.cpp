@@ -161,8 +161,10 @@ void AddServerMembers(DispatchTable& d, const ServerFolders& (*folders)(Dispatch
         const ServerFolders& f = folders(o);
         std::string name = Arg(a, 0).ToString();
         bool create = ArgOr(a, 1, false).ToBool(), readOnly = ArgOr(a, 2, false).ToBool();
-        return Variant(f.connections ? f.connections->Open(f.dataFolder, name, create, readOnly, f.database)
-                                     : OpenDataDatabase(f.dataFolder, name, create, readOnly, f.database));
+        auto cnn = f.connections ? f.connections->Open(f.dataFolder, name, create, readOnly, f.database)
+                                 : OpenDataDatabase(f.dataFolder, name, create, readOnly, f.database);
+        if (auto memory = f.callMemory) cnn->ChargeQueryRowsTo([memory](size_t n) { TakeServerMemory(*memory, n); });
+        return Variant(cnn);
     });
     d.Add("CallTimeLimitMs", CallKind::PropertyGet, [folders](DispatchObject& o, std::span<Variant>) {
         return Variant(static_cast<long long>(folders(o).callTime.count()));

@@ -56,6 +56,7 @@ struct ServerFolders {
     size_t maxRequestBytes = 0;
     size_t maxDecompressedBytes = 0;
     std::shared_ptr<pv::MemoryBudget> memory; // shared by all calls; none: unbounded
+    std::shared_ptr<pv::MemoryBudget::Lease> callMemory; // of one call: its page's script, its queries' rows
     std::shared_ptr<DataConnectionPool> connections; // none: every OpenDatabase opens the file
     pv::ConfinedLimits database;                     // of every database a script opens
     std::chrono::milliseconds callTime{0};           // of a call's scripts; 0: none

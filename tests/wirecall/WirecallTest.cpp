@@ -84,6 +84,11 @@ function rpcRows()
   jsOut:Prop("Ok", (RPC:CompressRsSQLite((cnn:GetRs((jsIn:Prop("SQL")))))))
 end
 
+function rpcCount()
+  local cnn = Server:OpenDatabase("rows.db", false, true)
+  jsOut:Prop("Count", (cnn:GetRs((jsIn:Prop("SQL")))).RecordCount)
+end
+
 function rpcTouch()
   local cnn = Server:OpenDatabase("touch.db", true, false)
   cnn:ExecuteSql("CREATE TABLE IF NOT EXISTS T(x)")
@@ -669,6 +674,14 @@ TEST_F(Wirecall, CallsTogetherHoldNoMoreMemoryThanTheHostAllows) {
     EXPECT_FALSE(refused->Prop("Ok").ToBool());
     EXPECT_EQ(ErrorOf(refused).rfind("rpcBytes(in cRPC.HandleRequest): The server is busy", 0), 0u) << ErrorOf(refused);
     EXPECT_TRUE(client->DoRPC(Url(), packed)->Prop("Ok").ToBool());
+    // So do the rows a query brings, as they come.
+    auto rows = Req("rpcCount");
+    rows->Prop("SQL", "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 20000) "
+                      "SELECT x, hex(randomblob(100)) FROM c");
+    error = ErrorOf(client->DoRPC(tight.PageUrl(), rows));
+    EXPECT_NE(error.find("The server is busy"), std::string::npos) << error;
+    auto many = client->DoRPC(Url(), rows);
+    EXPECT_EQ(many->Prop("Count").ToInt(), 20000) << ErrorOf(many);
     EXPECT_TRUE(EventuallyNoMemoryHeld(tight));
     EXPECT_TRUE(EventuallyNoMemoryHeld(small));
     EXPECT_GE(small.Memory()->Peak(), size_t(150) << 10);

@@ -185,12 +185,13 @@ struct PageHost::Impl {
 
         auto request = std::make_shared<HostRequest>(std::move(req.body));
         auto response = std::make_shared<HostResponse>(folders.memory);
-        auto server = std::make_shared<HostServer>(folders);
-        MemoryBudget::Lease pageMemory = folders.memory->NewLease();
+        ServerFolders callFolders = folders;
+        callFolders.callMemory = std::make_shared<MemoryBudget::Lease>(folders.memory->NewLease());
+        auto server = std::make_shared<HostServer>(callFolders);
         ScriptHost::Limits pageLimits;
         pageLimits.time = folders.callTime;
         pageLimits.stop = folders.stop->Flag();
-        pageLimits.charge = [&pageMemory](size_t n) { TakeServerMemory(pageMemory, n); };
+        pageLimits.charge = [memory = callFolders.callMemory](size_t n) { TakeServerMemory(*memory, n); };
         ScriptHost page("VBScript", pageLimits);
         std::string library = settings.wirecallLibrary;
         page.RegisterCreatable("Wirecall.cRPC",
