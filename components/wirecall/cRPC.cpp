@@ -421,7 +421,11 @@ void cRPC::Reserve(std::vector<std::shared_ptr<DispatchObject>>& into, size_t by
 }
 
 bool cRPC::Refused(const VbError& e) {
-    // The operations do not raise; the caller learns why from the answer.
+    // The operations do not raise; the caller learns why from the answer. What the refused operation
+    // had made already goes with it.
+    Bytes().swap(src_);
+    Bytes().swap(dst_);
+    memory_.clear();
     CheckError(Variant(e.Description()), std::string(HandleRequestInfo));
     return false;
 }
