@@ -185,13 +185,14 @@ struct PageHost::Impl {
 
         auto request = std::make_shared<HostRequest>(std::move(req.body));
         auto response = std::make_shared<HostResponse>(folders.memory);
+        auto callMemory = std::make_shared<MemoryBudget::Lease>(folders.memory->NewLease());
         ServerFolders callFolders = folders;
-        callFolders.callMemory = std::make_shared<MemoryBudget::Lease>(folders.memory->NewLease());
-        auto server = std::make_shared<HostServer>(callFolders);
+        callFolders.callMemory = callMemory;
+        auto server = std::make_shared<HostServer>(std::move(callFolders));
         ScriptHost::Limits pageLimits;
         pageLimits.time = folders.callTime;
         pageLimits.stop = folders.stop->Flag();
-        pageLimits.charge = [memory = callFolders.callMemory](size_t n) { TakeServerMemory(*memory, n); };
+        pageLimits.charge = [callMemory](size_t n) { TakeServerMemory(*callMemory, n); };
         ScriptHost page("VBScript", pageLimits);
         std::string library = settings.wirecallLibrary;
         page.RegisterCreatable("Wirecall.cRPC",
