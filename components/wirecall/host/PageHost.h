@@ -22,9 +22,10 @@ struct PageHostSettings {
     std::string wirecallLibrary;                // Wirecall.so; default: beside the host executable
     size_t maxRequestBytes = size_t(64) << 20;
     size_t maxDecompressedBytes = size_t(256) << 20;
-    size_t maxTotalRequestBytes = size_t(512) << 20; // what the requests of all calls at once hold: bodies,
-                                                     // decompressed requests, extra input, the copies their
-                                                     // scripts take of them, answers being sent
+    size_t maxTotalRequestBytes = size_t(512) << 20; // what all calls at once hold: bodies, decompressed
+                                                     // requests, extra input, their scripts' values and
+                                                     // copies, the rows their queries bring, compressions,
+                                                     // answers until they have gone out
     unsigned maxConnections = 64;                // calls being read or run at once; more get 503
     unsigned maxOpenConnections = 256;           // connections at all, waiting ones included
     unsigned headerTimeoutSec = 10;              // slower headers close the connection
