@@ -325,7 +325,8 @@ TEST(HttpServerLimits, SilentConnectionsMakeRoomOnceIdle) {
     }
     EXPECT_TRUE(Eventually([&] { return Post(server.BaseUrl() + "/x", 100).status == 200; }));
     EXPECT_TRUE(silent[0]->ClosedWithin(2s));
-    for (size_t i = 1; i < silent.size(); ++i) EXPECT_FALSE(silent[i]->ClosedWithin(50ms)) << i; // the room was made before the answer
+    // The room was made before the answer went out: the others are open still.
+    for (size_t i = 1; i < silent.size(); ++i) EXPECT_FALSE(silent[i]->ClosedWithin(50ms)) << i;
 }
 
 TEST(HttpServerLimits, SlowHeadersAndBodiesAreCutOffWhileOthersAreServed) {
