@@ -141,6 +141,7 @@ struct SqliteConnection::Impl {
     bool readOnly = false;
     bool confined = false;
     bool rowsAsContent = false;
+    std::function<void(size_t)> rowsCharge;
     int affected = 0;
     ConfinedLimits limits;
     std::atomic<int64_t> deadline{0}; // steady-clock ticks; 0: none
@@ -357,6 +358,7 @@ std::shared_ptr<cRecordset> SqliteConnection::Query(std::string_view sqlText, st
                                               : std::static_pointer_cast<SqliteConnection>(shared_from_this());
     if (p_->rowsAsContent) {
         ContentBuilder out(d, size_t(64) << 10);
+        out.ChargeGrowthTo(p_->rowsCharge);
         bool everyRowKeyed = true;
         for (;;) {
             int rc = sqlite3_step(st);
@@ -648,6 +650,7 @@ void SqliteConnection::LimitEngineMemory(int64_t bytes) { sqlite3_hard_heap_limi
 bool SqliteConnection::Confined() const { return p_->db && p_->confined; }
 void SqliteConnection::QueryRowsAsContent(bool on) { p_->rowsAsContent = on; }
 bool SqliteConnection::QueryRowsAsContent() const { return p_->rowsAsContent; }
+void SqliteConnection::ChargeQueryRowsTo(std::function<void(size_t)> charge) { p_->rowsCharge = std::move(charge); }
 
 void SqliteConnection::TakeDatabaseOf(SqliteConnection& other) {
     if (&other == this) return;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <span>
@@ -133,6 +134,10 @@ public:
     // only when they are first used. Content, rows and values are the same either way. Off by default.
     void QueryRowsAsContent(bool on);
     bool QueryRowsAsContent() const;
+    // Told the size of each larger buffer before the rows a query writes as content take it; may raise,
+    // which ends the query with that error. Belongs to this object: a connection that takes over its
+    // database does not take it along.
+    void ChargeQueryRowsTo(std::function<void(size_t bytes)> charge);
 
     // Takes over the open database of `other` (its file, mode, password and confinement); `other` is
     // left closed. This connection's own error text and affected rows start anew.
