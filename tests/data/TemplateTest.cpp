@@ -1,5 +1,6 @@
 #include "DataTestUtil.h"
 
+#include "data/TemplateFile.h"
 #include "data/cLayersEntries.h"
 #include "data/modDB.h"
 #include "model/cColorItem.h"
@@ -337,6 +338,106 @@ TEST_F(TemplateTest, LoadKeepsSelectionWithoutBaseIconFlag) {
     Exec("Insert Into Layer (ID, Name) Values (50, 'Empty')");
     ASSERT_TRUE(modDB::FillCurrentLayerList(50, true));
     EXPECT_EQ(D().LayerCount(), 0);
+}
+
+// A base icon and an overlay, each stepped through three icons: saved in the database, and carried
+// through a template file, every position loads showing the icon it was saved with, and steps on from
+// there. Entries stored without that icon, and a load that keeps the user's selection, show the first.
+TEST_F(TemplateTest, TemplatesLoadShowingTheIconsTheyWereSavedWith) {
+    AddImage(5, "Moon", 1, 19, true);
+    AddImage(6, "Sun", 1, 19, true);
+    modDB::AddBaseSVGs(D().SelectedIcons(), 0, 0, "",
+                       {"[Images].ID In (?)", {Variant(VariantArray{Variant(1), Variant(2), Variant(4)})}},
+                       false);
+    D().UpdateSelection(false);
+    ASSERT_EQ(D().BaseIcons().Keys(), (std::vector<std::string>{"1", "2", "4"}));
+    D().Edit(D().Layer("_BaseIco"), [](cSVGItem& l) { l.Opacity(40); });
+    modDB::AddOverlaySVGs(D().OverlayIcons(), "Flat");
+    ASSERT_EQ(D().OverlayIcons().Keys(), (std::vector<std::string>{"5", "3", "6"})); // by name
+    auto overlay = ImageLayer(5, "Moon");
+    overlay->UseAsOverlay(true);
+    D().AddLayer(overlay, "_Overlay", 0);
+
+    struct Shown {
+        int32_t base, baseIndex, overlay, overlayIndex;
+    };
+    auto shown = [&] {
+        auto b = D().Layer("_BaseIco");
+        auto o = D().Layer("_Overlay");
+        EXPECT_TRUE(b && o);
+        if (!b || !o) return Shown{};
+        EXPECT_EQ(b->Opacity(), 40) << "the base layer's own settings";
+        EXPECT_EQ(b->NavLeftEnabled, D().BaseIconIndex() > 0);
+        EXPECT_EQ(b->NavRightEnabled, D().BaseIconIndex() < 2);
+        EXPECT_EQ(o->NavLeftEnabled, D().OverlayIndex() > 0);
+        EXPECT_EQ(o->NavRightEnabled, D().OverlayIndex() < 2);
+        return Shown{b->ID().ToInt(), D().BaseIconIndex(), o->ID().ToInt(), D().OverlayIndex()};
+    };
+    auto step = [&](const std::string& key, KeyedCollection& icons, int32_t to) {
+        auto layer = D().Layer(key);
+        D().SelectionIndex(*layer, to);
+        D().ShowIcon(*layer, *LayerAt(icons, to));
+    };
+    auto load = [&](int32_t id, bool ownIcons) {
+        ClearSelection();
+        ASSERT_TRUE(modDB::FillCurrentLayerList(id, ownIcons));
+    };
+    const int32_t bases[] = {1, 2, 4}, overlays[] = {5, 3, 6};
+    for (int32_t at = 0; at < 3; ++at) {
+        SCOPED_TRACE(at);
+        step("_BaseIco", D().BaseIcons(), at);
+        step("_Overlay", D().OverlayIcons(), at);
+        const std::string name = "Shown " + std::to_string(at);
+        ASSERT_TRUE(modDB::WriteCurrentLayerList(name, "", B("PNG"), 100, false));
+        const int32_t id = Scalar("Select ID From Layer Where Name = '" + name + "'").ToInt();
+        std::vector<std::string> contents;
+        auto rs = ctx->Cnn->Query("Select Content From LayerEntries Where Layer_ID = " + std::to_string(id) +
+                                  " Order By OrdIndex");
+        for (int row = 0; row < rs->RecordCount(); ++row)
+            contents.push_back(rs->ValueMatrix(row, 0).ToString());
+        const auto file = TemplateFile::FromBytes(TemplateFile{B("PNG"), "", 100, false, contents}.ToBytes());
+        ASSERT_TRUE(file);
+        const int32_t imported = modDB::WriteTemplateContents("File " + std::to_string(at), "", file->Image,
+                                                              100, false, file->Contents);
+
+        for (int32_t from : {id, imported}) {
+            load(from, true);
+            const Shown s = shown();
+            EXPECT_EQ(s.base, bases[at]);
+            EXPECT_EQ(s.baseIndex, at);
+            EXPECT_EQ(s.overlay, overlays[at]);
+            EXPECT_EQ(s.overlayIndex, at);
+            EXPECT_EQ(D().BaseIcons().Keys(), (std::vector<std::string>{"1", "2", "4"}));
+        }
+        // The user's selection (the template's icons now) kept: its first icon, as before.
+        D().ClearLayers();
+        ASSERT_TRUE(modDB::FillCurrentLayerList(id, false));
+        EXPECT_EQ(shown().base, 1);
+        // Back to the saved design for the next step.
+        load(id, true);
+    }
+
+    // Entries stored before the shown icon was kept: the first of each list.
+    Exec("Insert Into Layer (ID, Name) Values (40, 'Older')");
+    auto older = [&](int32_t ord, const std::string& key, bool base, const std::string& ids,
+                     const std::string& settings) {
+        cLayersEntries e;
+        e.Key(key);
+        e.IsBaseEntry(base);
+        e.ImageIDs(ids);
+        e.Settings(settings);
+        ASSERT_TRUE(
+            ctx->Cnn->ExecuteSql("Insert Into LayerEntries (Layer_ID, OrdIndex, Content) Values (40, ?, ?)",
+                                 {Variant(ord), Variant(e.Content())}));
+    };
+    older(0, "_Overlay", false, "3,6,5", R"({"UseAsOverlay":true})");
+    older(1, "_BaseIco", true, "4,1,2", R"({"Opacity":40})");
+    load(40, true);
+    const Shown s = shown();
+    EXPECT_EQ(s.base, 4);
+    EXPECT_EQ(s.baseIndex, 0);
+    EXPECT_EQ(s.overlay, 5);
+    EXPECT_EQ(s.overlayIndex, 0);
 }
 
 } // namespace
