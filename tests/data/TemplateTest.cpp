@@ -3,6 +3,7 @@
 #include "data/TemplateFile.h"
 #include "data/cLayersEntries.h"
 #include "data/modDB.h"
+#include "model/LayerCodes.h"
 #include "model/cColorItem.h"
 #include "model/cDesign.h"
 #include "platform/core/Json.h"
@@ -463,6 +464,81 @@ TEST_F(TemplateTest, ContentsFromAFileReplaceATemplateWhole) {
     EXPECT_EQ(modDB::WriteTemplateContents("imported", "new", B("two"), 80, true, contents), id);
     ASSERT_TRUE(modDB::FillCurrentLayerList(id, true));
     EXPECT_EQ(Keys(), (std::vector<std::string>{"4", "T"}));
+}
+
+} // namespace
+
+namespace {
+
+// Numbers that no short decimal holds, in the bag (placement, opacity, blur, gradient and its stops) and
+// in the colour's six parts: the database, a template file and the copy an undo state keeps each give
+// every one back to the last bit.
+TEST_F(TemplateTest, StoredNumbersComeBackToTheLastBit) {
+    const double odd[] = {0.1 + 0.2, 1.0 / 3, 39.706653225806456, 73.00000000000001,
+                          200.0 / 3, 1e-17,   255.99999999999997, 217.24137931034483};
+    ClearSelection();
+    auto layer = ImageLayer(4, "Heart", FilterMode::HslShift);
+    layer->ZoomPercent(odd[4]);
+    layer->OffSetx(odd[0]);
+    layer->OffSetY(odd[2]);
+    layer->Opacity(odd[3]);
+    layer->EffBlur(odd[1] * 10);
+    layer->GradAngleDeg(odd[6]);
+    layer->GradPointCX(odd[5]);
+    layer->GradStopsAdd(odd[1], 0x123456, odd[0], 99);
+    layer->GradStopsAdd(2.0 / 3, 0x654321, odd[1], 99);
+    cColorItem colour;
+    colour.r(odd[6]);
+    colour.G(odd[1] * 255);
+    colour.B(12.5);
+    colour.H(odd[7]);
+    colour.s(odd[4]);
+    colour.l(odd[0] * 100);
+    layer->ColorItem(colour);
+    D().AddLayer(layer, "4");
+
+    // What drives the drawing, compared exactly.
+    auto valuesOf = [](cSVGItem& l) {
+        std::vector<double> v{l.ZoomPercent(), l.OffSetx(),      l.OffSetY(),    l.Opacity(),
+                              l.EffBlur(),     l.GradAngleDeg(), l.GradPointCX()};
+        for (int32_t i = 0; i < 2; ++i) {
+            double offset = 0, alpha = 0;
+            int32_t c = 0;
+            cSVGItem::ReadStop(*l.GradStopsItem(i), offset, c, alpha);
+            v.insert(v.end(), {offset, double(c), alpha});
+        }
+        const cColorItem& c = *l.ColorItem();
+        for (auto part : {c.r(), c.G(), c.B(), c.H(), c.s(), c.l()})
+            v.push_back(part.value_or(-1));
+        return v;
+    };
+    const std::vector<double> saved = valuesOf(*layer);
+    ASSERT_EQ(saved[0], odd[4]);
+    ASSERT_EQ(saved.back(), odd[0] * 100);
+
+    ASSERT_TRUE(modDB::WriteCurrentLayerList("Odd", "", B("PNG"), 100, false));
+    const int32_t id = Scalar("Select ID From Layer Where Name = 'Odd'").ToInt();
+    const auto file = TemplateFile::FromBytes(
+        TemplateFile{B("PNG"), "", 100, false, {Scalar("Select Content From LayerEntries").ToString()}}
+            .ToBytes());
+    ASSERT_TRUE(file);
+    const int32_t imported =
+        modDB::WriteTemplateContents("Odd file", "", file->Image, 100, false, file->Contents);
+    for (int32_t from : {id, imported}) {
+        ClearSelection();
+        ASSERT_TRUE(modDB::FillCurrentLayerList(from, true));
+        auto back = D().Layer("4");
+        ASSERT_TRUE(back);
+        EXPECT_EQ(valuesOf(*back), saved) << from;
+    }
+
+    // The copy an undo state keeps of the loaded layer, and the layer restored from it after a change.
+    auto loaded = D().Layer("4");
+    auto stored = loaded->Clone();
+    EXPECT_EQ(valuesOf(*stored), saved);
+    loaded->ZoomPercent(50);
+    loaded->RestoreFrom(*stored);
+    EXPECT_EQ(valuesOf(*loaded), saved);
 }
 
 } // namespace
