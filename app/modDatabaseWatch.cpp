@@ -1,5 +1,9 @@
 #include "app/modDatabaseWatch.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <future>
@@ -15,8 +19,9 @@
 namespace pv {
 
 namespace {
-// How often the UI loop looks whether the check has ended.
-constexpr int kLookEveryMs = 50;
+// The check begins once the start has shown its window (reads of the start meanwhile check their own
+// pages); then the UI loop looks this often whether it has ended.
+constexpr int kBeginAfterMs = 1000, kLookEveryMs = 50;
 } // namespace
 
 struct MainDatabaseWatch::State {
@@ -24,6 +29,7 @@ struct MainDatabaseWatch::State {
     std::string file;
     std::shared_ptr<SqliteConnection::PageCheck> check;
     std::shared_future<std::string> result;
+    bool begun = false;
     std::shared_ptr<PlatformTimer> timer;
     ScopedConnection timerConn;
     std::vector<std::string> damageTexts; // SQLite's texts of the failures met
@@ -35,8 +41,20 @@ struct MainDatabaseWatch::State {
         timer->Interval(1);
         timer->Enabled(true);
     }
-    // From the UI loop: the check's result once it is there, then the first damage found, told once.
+    void Begin() {
+        if (begun) return;
+        begun = true;
+        timer->Interval(kLookEveryMs);
+        result = std::async(std::launch::async, [check = check] {
+                     // Behind the program's own work where the processors are busy.
+                     setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 10);
+                     return check->Run();
+                 }).share();
+    }
+    // From the UI loop: begins the check, takes its result once it is there, then tells the first damage
+    // found, once.
     void Look() {
+        Begin();
         if (result.valid() && result.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
             const std::string damage = result.get();
             result = {};
@@ -56,7 +74,7 @@ MainDatabaseWatch::MainDatabaseWatch(const std::shared_ptr<SqliteConnection>& cn
     State& s = *state_;
     s.cnn = cnn;
     s.file = cnn->FileName();
-    s.timer = PlatformTimer::Create(kLookEveryMs, true);
+    s.timer = PlatformTimer::Create(kBeginAfterMs, true);
     s.timerConn = s.timer->Timer.Connect([&s] { s.Look(); });
     std::weak_ptr<State> weak = state_;
     cnn->OnDamage([weak](const std::string& message) {
@@ -67,7 +85,6 @@ MainDatabaseWatch::MainDatabaseWatch(const std::shared_ptr<SqliteConnection>& cn
         }
     });
     s.check = cnn->NewPageCheck();
-    s.result = std::async(std::launch::async, [check = s.check] { return check->Run(); }).share();
 }
 
 MainDatabaseWatch::~MainDatabaseWatch() {
@@ -83,6 +100,7 @@ bool MainDatabaseWatch::Covers(const std::string& description) const {
 }
 
 void MainDatabaseWatch::WaitForCheck() const {
+    state_->Begin();
     if (state_->result.valid()) state_->result.wait();
 }
 

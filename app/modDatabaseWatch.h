@@ -1,6 +1,6 @@
 #pragma once
-// The main database watched through the run: every page checked once beside the start (damage that
-// keeps the file's size and time), and its statements that fail on damage. The first damage found is
+// The main database watched through the run: every page checked once after the start, beside the
+// program's work (damage that keeps the file's size and time), and its statements that fail on damage. The first damage found is
 // told once, with the file and what to do; error reports of damage met show no raw box.
 #include <memory>
 #include <string>
@@ -11,7 +11,7 @@ class SqliteConnection;
 
 class MainDatabaseWatch {
 public:
-    // Starts the check of the connection's file on a thread of its own and watches the connection.
+    // Watches the connection; the check of its file begins on a thread of its own once the start is done.
     explicit MainDatabaseWatch(const std::shared_ptr<SqliteConnection>& cnn);
     // Stops the check (a pass over the pages that has begun ends first) and the watch.
     ~MainDatabaseWatch();
@@ -20,7 +20,8 @@ public:
 
     // True when an error report's text is that of damage met: the user is told (or about to be) once.
     bool Covers(const std::string& description) const;
-    // Waits until the check has ended; what it found is told at the timer's next turn.
+    // Begins the check now if it has not begun and waits until it has ended; what it found is told at the
+    // timer's next turn.
     void WaitForCheck() const;
 
 private:

@@ -54,7 +54,11 @@ int LocaleLanguage() {
     return 2;
 }
 
-std::string Joined(std::string_view text, const std::string& detail) { return std::string(text) + " " + detail; }
+// The cause and its detail: the detail's first line (a script's error may run over hundreds).
+std::string Joined(std::string_view text, const std::string& detail) {
+    const size_t end = detail.find('\n');
+    return std::string(text) + " " + (end == std::string::npos ? detail : detail.substr(0, end) + " \xE2\x80\xA6");
+}
 
 std::string FileKept(const std::string& remedy) { return StartText("StartFileKept") + " " + remedy; }
 

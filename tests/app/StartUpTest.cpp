@@ -444,7 +444,7 @@ function Language() return 2 end
                 ShowError("cvIconSelectView:txtSearch_Change", dberr::Failed, Cnn()->LastError());
             }
             G().DatabaseWatch->WaitForCheck();
-            headless::AdvanceClock(200);
+            headless::AdvanceClock(1100);
             ASSERT_EQ(told.size(), 1u);
             EXPECT_EQ(headless::PendingModalActions(), 0);
             EXPECT_EQ(told[0].first, "Damaged database");
@@ -456,7 +456,7 @@ function Language() return 2 end
             expectBox();
             EXPECT_FALSE(Cnn()->ExecuteSql("Update LayerEntries Set Layer_ID = Layer_ID"));
             ShowError("cvIconSelectView:txtSearch_Change", dberr::Failed, Cnn()->LastError());
-            headless::AdvanceClock(200);
+            headless::AdvanceClock(1100);
             EXPECT_EQ(told.size(), 1u);
             EXPECT_EQ(headless::PendingModalActions(), 1);
             headless::DropModalActions();
