@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <future>
@@ -38,6 +39,7 @@ struct MainDatabaseWatch::State {
 
     void Found(const std::string& cause) {
         if (found.empty()) found = cause;
+        if (told) return;
         timer->Interval(1);
         timer->Enabled(true);
     }
@@ -54,14 +56,14 @@ struct MainDatabaseWatch::State {
     // From the UI loop: begins the check, takes its result once it is there, then tells the first damage
     // found, once.
     void Look() {
-        Begin();
+        if (!told) Begin();
         if (result.valid() && result.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
             const std::string damage = result.get();
             result = {};
             if (!damage.empty()) Found(damage);
         }
-        if (!result.valid() && (found.empty() || told)) timer->Enabled(false);
-        if (found.empty() || told) return;
+        if (told || (found.empty() && !result.valid())) timer->Enabled(false); // nothing more to look for
+        if (told || found.empty()) return;
         told = true; // the box's own loop turns this timer too
         timer->Enabled(false);
         std::fprintf(stderr, "%s: the main database %s is damaged: %s\n", ProductName, file.c_str(), found.c_str());
@@ -80,7 +82,8 @@ MainDatabaseWatch::MainDatabaseWatch(const std::shared_ptr<SqliteConnection>& cn
     cnn->OnDamage([weak](const std::string& message) {
         // Inside the failing statement: noted now, told from the UI loop.
         if (auto s = weak.lock()) {
-            s->damageTexts.push_back(message);
+            if (std::find(s->damageTexts.begin(), s->damageTexts.end(), message) == s->damageTexts.end())
+                s->damageTexts.push_back(message);
             s->Found(message);
         }
     });

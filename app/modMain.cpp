@@ -176,8 +176,8 @@ bool InitGlobals() {
         AppSystemMessage("OpenDB-Error\n\n" + failure->Describe());
         return false;
     }
-    // Damage the open file does not show: its pages are checked beside the start, and any page read
-    // meanwhile is checked by the read itself.
+    // Damage the open file does not show: its pages are checked once the start is done, beside the
+    // program's work; a page read meanwhile is checked by the read itself.
     g.DatabaseWatch = std::make_shared<MainDatabaseWatch>(Cnn());
     // The note of the file's state that earlier builds kept beside it.
     std::error_code ec;

@@ -635,12 +635,15 @@ std::string SqliteConnection::PageCheck::Run() {
     if (stopped_) return {};
     SqliteConnection c;
     if (!c.OpenDB(path_, password_, true) || stopped_) return {};
-    // The read transaction's lock keeps writers of other connections out until the pages are read.
+    // The first pass leaves writers alone. A page read while another connection wrote it may look
+    // damaged, so a finding counts only when a second pass inside a read transaction, which no write
+    // enters, finds damage too.
+    std::string damage = c.PageDamage();
+    if (damage.empty() || stopped_) return {};
     c.BeginTrans();
-    std::string damage;
     try {
         c.Query("SELECT count(*) FROM sqlite_master");
-        if (!stopped_) damage = c.PageDamage();
+        damage = c.PageDamage();
     } catch (const VbError& e) {
         damage = "a page of it does not read (" + e.Description() + ")";
     }

@@ -121,8 +121,9 @@ public:
     // a page verifies), without the quick check's walk through the tables: cheaper, and it finds every
     // change to the file's bytes. A plain file has no checksums and gets Damage(). Reads only.
     std::string PageDamage();
-    // PageDamage of the open file on a connection of its own, inside a read transaction (no write lands
-    // while the pages are read), for running on another thread while this connection goes on.
+    // PageDamage of the open file on a connection of its own, for running on another thread while this
+    // connection goes on: writers are not held up, and a finding is checked again inside a read
+    // transaction (a page read while it was written is no damage).
     class PageCheck;
     std::shared_ptr<PageCheck> NewPageCheck() const;
     // Called when a statement fails because the file is damaged (a page that does not read as written, a

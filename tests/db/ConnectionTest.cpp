@@ -251,11 +251,18 @@ TEST_F(Connection, DamagedPagesAreFoundWithoutChangingTheFile) {
 
 namespace {
 
-// A table of 500 rows of 500 random bytes each (some hundred pages), closed.
-void FillAndClose(SqliteConnection& c) {
-    ASSERT_TRUE(c.ExecuteSql("Insert Into Images (Name, SVG) With Recursive n(i) As (Select 1 Union All "
+struct Pages {
+    int64_t size, count;
+};
+
+// A table of 500 rows of 500 random bytes each (some hundred pages), closed; the file's pages.
+Pages FillAndClose(SqliteConnection& c) {
+    EXPECT_TRUE(c.ExecuteSql("Insert Into Images (Name, SVG) With Recursive n(i) As (Select 1 Union All "
                              "Select i + 1 From n Where i < 500) Select 'x', randomblob(500) From n"));
+    const Pages pages{c.Query("PRAGMA page_size")->ValueMatrix(0, 0).ToLong(),
+                      c.Query("PRAGMA page_count")->ValueMatrix(0, 0).ToLong()};
     c.CloseDB();
+    return pages;
 }
 
 // Writes 64 bytes of junk into each of the pages (by number, from 1) of the file and puts its time of
@@ -283,10 +290,8 @@ TEST_F(Connection, ThePageCheckFindsChangedBytesAndNamesTheFirstFewFindings) {
         SCOPED_TRACE(password.empty() ? "plain" : "encrypted");
         const std::string name = password.empty() ? "plain.db" : "sealed.db";
         auto c = MakeDb(name, password);
-        const int64_t pageSize = c->Query("PRAGMA page_size")->ValueMatrix(0, 0).ToLong();
-        FillAndClose(*c);
+        const auto [pageSize, pages] = FillAndClose(*c);
         ASSERT_TRUE(c->OpenDB((dir / name).string(), password));
-        const int64_t pages = c->Query("PRAGMA page_count")->ValueMatrix(0, 0).ToLong();
         EXPECT_EQ(c->PageDamage(), "");
         c->CloseDB();
 
@@ -330,10 +335,8 @@ TEST_F(Connection, ThePageCheckFindsChangedBytesAndNamesTheFirstFewFindings) {
 // before it begins it finds nothing.
 TEST_F(Connection, APageCheckRunsBesideItsConnection) {
     auto c = MakeDb("sealed.db", "pw");
-    const int64_t pageSize = c->Query("PRAGMA page_size")->ValueMatrix(0, 0).ToLong();
-    FillAndClose(*c);
+    const auto [pageSize, pages] = FillAndClose(*c);
     ASSERT_TRUE(c->OpenDB((dir / "sealed.db").string(), "pw"));
-    const int64_t pages = c->Query("PRAGMA page_count")->ValueMatrix(0, 0).ToLong();
     EXPECT_EQ(std::async(std::launch::async, [check = c->NewPageCheck()] { return check->Run(); }).get(), "");
     c->CloseDB();
     DamagePagesKeepingSizeAndTime(dir / "sealed.db", pageSize, {pages - 1});
@@ -353,11 +356,7 @@ TEST_F(Connection, APageCheckRunsBesideItsConnection) {
 // out of memory then). Other failures before it do not.
 TEST_F(Connection, StatementsMeetingDamageTellTheHandlerBeforeTheirCaller) {
     auto c = MakeDb("sealed.db", "pw");
-    const int64_t pageSize = c->Query("PRAGMA page_size")->ValueMatrix(0, 0).ToLong();
-    FillAndClose(*c);
-    ASSERT_TRUE(c->OpenDB((dir / "sealed.db").string(), "pw"));
-    const int64_t pages = c->Query("PRAGMA page_count")->ValueMatrix(0, 0).ToLong();
-    c->CloseDB();
+    const auto [pageSize, pages] = FillAndClose(*c);
     DamagePagesKeepingSizeAndTime(dir / "sealed.db", pageSize, {pages / 2});
     ASSERT_TRUE(c->OpenDB((dir / "sealed.db").string(), "pw"));
     std::vector<std::string> told;
