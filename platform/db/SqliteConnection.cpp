@@ -230,9 +230,9 @@ struct SqliteConnection::Impl {
         Clock& operator=(const Clock&) = delete;
     };
     // Opens, applies the key and proves the file readable; returns the failure text or "".
-    std::string OpenChecked(const std::string& file, const std::string& pw, int flags) {
+    std::string OpenChecked(const std::string& file, const std::string& pw, int flags, const char* vfs = nullptr) {
         sqlite3* h = nullptr;
-        int rc = sqlite3_open_v2(file.c_str(), &h, flags, nullptr);
+        int rc = sqlite3_open_v2(file.c_str(), &h, flags, vfs);
         std::string err;
         if (rc == SQLITE_OK && !pw.empty()) rc = KeySqliteHandle(h, pw);
         if (rc == SQLITE_OK) {
@@ -633,13 +633,22 @@ std::shared_ptr<SqliteConnection::PageCheck> SqliteConnection::NewPageCheck() co
 
 std::string SqliteConnection::PageCheck::Run() {
     if (stopped_) return {};
+    // The first pass takes none of the file's locks (the pass holds a read lock from its start to its
+    // end, and a writer of the program waiting that long would give up), read-only: it changes nothing.
+    // A page read while another connection wrote it may look damaged, so a finding counts only when a
+    // second pass inside a read transaction, which no write enters, finds damage too.
+    std::string damage;
+    {
+        SqliteConnection loose;
+        if (!loose.p_->OpenChecked(path_, password_, SQLITE_OPEN_READONLY, "unix-none").empty()) return {};
+        loose.p_->path = path_;
+        loose.p_->password = password_;
+        loose.p_->readOnly = true;
+        damage = loose.PageDamage();
+    }
+    if (damage.empty() || stopped_) return {};
     SqliteConnection c;
     if (!c.OpenDB(path_, password_, true) || stopped_) return {};
-    // The first pass leaves writers alone. A page read while another connection wrote it may look
-    // damaged, so a finding counts only when a second pass inside a read transaction, which no write
-    // enters, finds damage too.
-    std::string damage = c.PageDamage();
-    if (damage.empty() || stopped_) return {};
     c.BeginTrans();
     try {
         c.Query("SELECT count(*) FROM sqlite_master");

@@ -255,10 +255,11 @@ struct Pages {
     int64_t size, count;
 };
 
-// A table of 500 rows of 500 random bytes each (some hundred pages), closed; the file's pages.
-Pages FillAndClose(SqliteConnection& c) {
+// A table of rows of 500 random bytes each (500 rows: some hundred pages), closed; the file's pages.
+Pages FillAndClose(SqliteConnection& c, int rows = 500) {
     EXPECT_TRUE(c.ExecuteSql("Insert Into Images (Name, SVG) With Recursive n(i) As (Select 1 Union All "
-                             "Select i + 1 From n Where i < 500) Select 'x', randomblob(500) From n"));
+                             "Select i + 1 From n Where i < ?) Select 'x', randomblob(500) From n",
+                             {Variant(rows)}));
     const Pages pages{c.Query("PRAGMA page_size")->ValueMatrix(0, 0).ToLong(),
                       c.Query("PRAGMA page_count")->ValueMatrix(0, 0).ToLong()};
     c.CloseDB();
@@ -331,13 +332,19 @@ TEST_F(Connection, ThePageCheckFindsChangedBytesAndNamesTheFirstFewFindings) {
     }
 }
 
-// The check runs on a connection of its own on another thread while the first one goes on; stopped
-// before it begins it finds nothing.
+// The check runs on a connection of its own on another thread while the first one goes on, and holds no
+// writer up (a write that would wait fails at once here); stopped before it begins it finds nothing.
 TEST_F(Connection, APageCheckRunsBesideItsConnection) {
     auto c = MakeDb("sealed.db", "pw");
-    const auto [pageSize, pages] = FillAndClose(*c);
+    const auto [pageSize, pages] = FillAndClose(*c, 8000);
     ASSERT_TRUE(c->OpenDB((dir / "sealed.db").string(), "pw"));
-    EXPECT_EQ(std::async(std::launch::async, [check = c->NewPageCheck()] { return check->Run(); }).get(), "");
+    ASSERT_TRUE(c->ExecuteSql("PRAGMA busy_timeout = 0"));
+    auto whole = std::async(std::launch::async, [check = c->NewPageCheck()] { return check->Run(); });
+    int writes = 0;
+    for (; whole.wait_for(std::chrono::seconds(0)) != std::future_status::ready; ++writes)
+        ASSERT_TRUE(c->ExecuteSql("Update Styles Set Name = Name || ''")) << c->LastError() << " after " << writes;
+    EXPECT_EQ(whole.get(), "");
+    EXPECT_GT(writes, 3);
     c->CloseDB();
     DamagePagesKeepingSizeAndTime(dir / "sealed.db", pageSize, {pages - 1});
     ASSERT_TRUE(c->OpenDB((dir / "sealed.db").string(), "pw"));
