@@ -1,7 +1,8 @@
 #pragma once
 // The main database watched through the run: every page checked once after the start, beside the
-// program's work (damage that keeps the file's size and time), and its statements that fail on damage. The first damage found is
-// told once, with the file and what to do; error reports of damage met show no raw box.
+// program's work (damage that keeps the file's size and time), and its statements that fail on damage.
+// The first damage found is told once, with the file and what to do; error reports of damage met show no
+// raw box.
 #include <memory>
 #include <string>
 
