@@ -147,7 +147,8 @@ void AddTextLayerDragItAndUndo(int W, int H, double z, DrawingSurface& emptyDesi
 // The design tab of the program shown at zoom z on a screen W pixels wide, with the base icon as its one
 // layer: the first theme of the design elements is chosen in the element tree and its first element
 // added by a double click; the close button (70 units into the 100-unit group at the right edge) asks
-// whether to save the changed design, Yes opens the save dialog, a name is typed and Save stores the
+// whether to save the changed design, Escape leaves the question with the program and its design as they
+// were, the close button asks again, Yes opens the save dialog, a name is typed and Save stores the
 // template with its picture, and the program ends. The template is taken out of the database again.
 void AddAnElementAndSaveTheDesignOnClose(Program& program, int W, double z) {
     auto px = [&](double units) { return int(units * z); };
@@ -213,6 +214,16 @@ void AddAnElementAndSaveTheDesignOnClose(Program& program, int W, double z) {
     Geometry question, dialog;
     ASSERT_TRUE(WaitFor([&] { return windowOfSize(300, 140, question); }, 60)) << "no question: " << program.Errors();
     Screenshot("e2e_elements_question.png");
+    // Escape leaves the question unanswered: the program stays open with its design.
+    Output("xdotool key Escape");
+    EXPECT_TRUE(WaitFor([&] { return !windowOfSize(300, 140, question); }, 30)) << "the question stays";
+    ASSERT_EQ(program.WaitExit(2), -1) << "Escape ended the program: " << program.Errors();
+    auto kept = Screenshot("e2e_elements_escaped.png");
+    ASSERT_TRUE(kept);
+    EXPECT_GT(secondLayerRow(*kept), emptyRow + 50) << "the design lost its layer";
+    Output("xdotool mousemove " + std::to_string(int((W / z - 100 + 80) * z)) + " " + std::to_string(px(20)) +
+           " click 1");
+    ASSERT_TRUE(WaitFor([&] { return windowOfSize(300, 140, question); }, 60)) << "no question: " << program.Errors();
     Output("xdotool mousemove " + std::to_string(question.x + px(150 - 25)) + " " +
            std::to_string(question.y + px(65)) + " click 1");
     // The save dialog (320 x 200 units): the name box at (100, 50), 210 wide; Save at (90, 130), 70 wide.
@@ -548,8 +559,29 @@ TEST(ProgramStart, FailuresEndWithOneOpenDBErrorAndNoWindow) {
         const char* name;
         std::function<void(const std::string& dir)> prepare;
         int scriptBoxes;
+        std::string says = ""; // after "OpenDB-Error", below the folder: the file and the cause
+    };
+    const auto withShippedData = [](const std::string& dir) {
+        fs::copy_file(kApp + "/Database/Resources.db", dir + "/Database/Resources.db");
+        fs::create_symlink(kApp + "/Database/Pellavine.db", dir + "/Database/Pellavine.db");
     };
     const std::vector<Case> cases = {
+        {"Pellavine.ini missing",
+         [&](const std::string& dir) {
+             withShippedData(dir);
+             fs::remove(dir + "/Dat/Pellavine.ini");
+         },
+         0, "/Dat/Pellavine.ini\nThe file is missing.\n\nDat/Pellavine.dat and Dat/Pellavine.ini come with the program"},
+        {"an empty key in Pellavine.ini",
+         [&](const std::string& dir) {
+             withShippedData(dir);
+             std::ifstream in(dir + "/Dat/Pellavine.ini");
+             std::string text, line;
+             while (std::getline(in, line)) text += (line.rfind("KeyPart=", 0) == 0 ? "KeyPart=" : line) + "\n";
+             in.close();
+             std::ofstream(dir + "/Dat/Pellavine.ini", std::ios::trunc) << text;
+         },
+         1, "/Dat/Pellavine.ini\nThe key of the start-up script (section [Script]) is missing or empty in it."},
         {"missing main database",
          [](const std::string& dir) { fs::copy_file(kApp + "/Database/Resources.db", dir + "/Database/Resources.db"); },
          1},
@@ -584,6 +616,7 @@ TEST(ProgramStart, FailuresEndWithOneOpenDBErrorAndNoWindow) {
         EXPECT_EQ(code, 1) << err;
         EXPECT_EQ(Count(err, ": OpenDB-Error"), 1) << err;
         EXPECT_EQ(Count(err, "VBScript Fehler: "), c.scriptBoxes) << err;
+        if (!c.says.empty()) EXPECT_NE(err.find("OpenDB-Error\n\n" + folder.dir + c.says), std::string::npos) << err;
         if (c.scriptBoxes) {
             EXPECT_LT(err.find("VBScript Fehler: "), err.find("OpenDB-Error"));
         }
@@ -675,7 +708,14 @@ TEST(ProgramOnX11, SettingsTabStoresItsChangesAndBacksUpTheDatabase) {
     const std::string dbPassword = Secret("DatabasePassword");
     CopiedFolder folder;
     folder.CopyShippedData();
-    fs::create_directories(folder.dir + "/Backup");
+    // In the backup folder: the user's own files, and what a backup a kill ended left.
+    const std::string backups = folder.dir + "/Backup";
+    fs::create_directories(backups);
+    const std::vector<std::string> usersFiles = {"Pellavine.db.backup", "notes.part-zzzzzz",
+                                                 "Pellavine_202601010102.db.Xy34Zw"};
+    for (const std::string& name : usersFiles) std::ofstream(backups + "/" + name) << "the user's";
+    for (const char* name : {"Pellavine_202601010101.db.part-Ab12Cd", "Pellavine_202601010101.db.part-Ab12Cd-journal"})
+        std::ofstream(backups + "/" + name) << "half a copy";
     Program program(folder.Exe());
 
     // Shown, maximised and painted.
@@ -710,11 +750,46 @@ TEST(ProgramOnX11, SettingsTabStoresItsChangesAndBacksUpTheDatabase) {
         },
         60));
 
+    // The start removed the killed backup's files and nothing of the user's.
+    std::vector<std::string> inBackup;
+    for (auto& e : fs::directory_iterator(backups)) inBackup.push_back(e.path().filename());
+    std::sort(inBackup.begin(), inBackup.end());
+    std::vector<std::string> expected = usersFiles;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(inBackup, expected);
+
     SqliteConnection cnn;
     ASSERT_TRUE(cnn.OpenDB(folder.dir + "/Database/Pellavine.db", dbPassword));
     auto stored = [&] { return cnn.Query("Select Settings From Config")->ValueMatrix(0, 0).ToString(); };
     auto storedHas = [&](const std::string& part) {
         return WaitFor([&] { return stored().find(part) != std::string::npos; }, 30);
+    };
+    // The message window of the program with a body of 300 x 130 units, painted with the dark face.
+    auto isMessage = [&](const Geometry& m) {
+        return std::abs(m.w - 300 * z) <= 1 && std::abs(m.h - 130 * z) <= 1;
+    };
+    auto waitForMessage = [&](const std::string& shot, Geometry& g) {
+        std::string box;
+        return WaitFor(
+            [&] {
+                for (std::stringstream ids(Output("xdotool search --onlyvisible --pid " + std::to_string(program.pid)));
+                     std::getline(ids, box);)
+                    if (isMessage(g = WindowGeometry(box))) {
+                        auto s = Screenshot(shot);
+                        return s && PixelAt(*s, g.x + 5, g.y + 5).r == 50;
+                    }
+                return false;
+            },
+            60);
+    };
+    auto stillThere = [&](const Geometry& was) {
+        std::string box;
+        for (std::stringstream ids(Output("xdotool search --onlyvisible --pid " + std::to_string(program.pid)));
+             std::getline(ids, box);) {
+            const Geometry g = WindowGeometry(box);
+            if (isMessage(g) && g.x == was.x && g.y == was.y) return true;
+        }
+        return false;
     };
 
     // The chess board behind icons, switched on; the history box emptied and typed, then left.
@@ -723,6 +798,23 @@ TEST(ProgramOnX11, SettingsTabStoresItsChangesAndBacksUpTheDatabase) {
     xdo("mousemove " + at(200, 332) + " click 1 key ctrl+a type --delay 80 30");
     xdo("mousemove " + at(245, 172) + " click 1");
     EXPECT_TRUE(storedHas("\"HistoryMax\":30")) << stored();
+
+    // Deutsch chosen in the language list (the field 150 units in, 120 down; its list opens below it,
+    // Deutsch in its first row): the note to start again, closed by its Ok; the choice is stored.
+    xdo("mousemove " + at(320, 132) + " click 1");
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            Geometry list; // 190 units wide, two rows high
+            return !ProgramWindow(program.pid, int(190 * z), 0, list).empty();
+        },
+        30))
+        << "the language list does not open";
+    xdo("mousemove " + at(200, 154) + " click 1");
+    Geometry note;
+    EXPECT_TRUE(waitForMessage("e2e_settings_language.png", note)) << "no note to start again";
+    EXPECT_TRUE(storedHas("\"Language_ID\":1")) << stored();
+    xdo("mousemove " + std::to_string(note.x + note.w / 2) + " " + std::to_string(int(note.y + 65 * z)) + " click 1");
+    EXPECT_TRUE(WaitFor([&] { return !stillThere(note); }, 30)) << "the note stays";
 
     // The backup: a new file through the start-up script, and the message about it (closed by its Ok).
     xdo("mousemove " + at(100, 512) + " click 1");
@@ -738,27 +830,11 @@ TEST(ProgramOnX11, SettingsTabStoresItsChangesAndBacksUpTheDatabase) {
     ASSERT_EQ(backup.size(), std::string("Pellavine_202401020304.db").size()) << backup;
     EXPECT_EQ(backup.substr(0, 10), "Pellavine_");
     EXPECT_EQ(backup.substr(10, 12).find_first_not_of("0123456789"), std::string::npos) << backup;
-    // The message: a window of the program with a body of 300 x 130 units, painted with the dark face.
-    std::string box;
+    // The message, closed by its Ok: in the middle, 50 to 80 units down.
     Geometry g;
-    auto isMessage = [&](const Geometry& m) {
-        return std::abs(m.w - 300 * z) <= 1 && std::abs(m.h - 130 * z) <= 1;
-    };
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            for (std::stringstream ids(Output("xdotool search --onlyvisible --pid " + std::to_string(program.pid)));
-                 std::getline(ids, box);)
-                if (isMessage(g = WindowGeometry(box))) {
-                    auto s = Screenshot("e2e_settings_backup.png");
-                    return s && PixelAt(*s, g.x + 5, g.y + 5).r == 50;
-                }
-            return false;
-        },
-        60))
-        << "no message window";
-    // Ok: in the middle, 50 to 80 units down.
+    EXPECT_TRUE(waitForMessage("e2e_settings_backup.png", g)) << "no message window";
     xdo("mousemove " + std::to_string(g.x + g.w / 2) + " " + std::to_string(int(g.y + 65 * z)) + " click 1");
-    EXPECT_TRUE(WaitFor([&] { return !isMessage(WindowGeometry(box)); }, 30)) << "the message stays";
+    EXPECT_TRUE(WaitFor([&] { return !stillThere(g); }, 30)) << "the message stays";
 
     // The wheel over the scale factor steps to another factor and lays the window out (up: a display of
     // 1080 pixels offers nothing beyond 125).
