@@ -60,6 +60,8 @@ void BM_CanvasRedrawWhileMoving(benchmark::State& state) {
     auto form = FormFactory::CreateForm(0, "Bench", true, Side + Border, Side + Border, false);
     cwCanvas::Inputs inputs;
     inputs.SelectedLayer = [&] { return design.moving; };
+    PendingMove move;
+    inputs.Moving = [&] { return move; };
     auto canvas = form->Widgets().Add(std::make_shared<cwCanvas>(design.host->design, design.host->work, inputs),
                                       "Canvas", 0, 0, Side + Border, Side + Border, true);
     canvas->DrawPreview = true; // as the program shows the mini preview
@@ -68,8 +70,7 @@ void BM_CanvasRedrawWhileMoving(benchmark::State& state) {
     auto target = DrawingSurface::NewImage(Side + Border, Side + Border);
     int step = 0;
     for (auto _ : state) {
-        design.moving->MoveX = (step % 40) * 0.5;
-        design.moving->MoveY = (step % 40) * 0.25;
+        move = {design.moving.get(), (step % 40) * 0.5, (step % 40) * 0.25};
         ++step;
         auto cc = target->NewContext();
         canvas->W_Paint(*cc, 0, 0, Side + Border, Side + Border, nullptr);
@@ -85,14 +86,15 @@ void BM_LayersOnceIntoASurface(benchmark::State& state) {
     auto surface = DrawingSurface::NewImage(Side, Side);
     cDesign& d = design.host->design;
     int step = 0;
+    RenderOptions options;
     for (auto _ : state) {
-        design.moving->MoveX = (step % 40) * 0.5;
+        options.Move = {design.moving.get(), (step % 40) * 0.5, 0};
         ++step;
         auto cc = surface->NewContext();
         cc->SetOperator(0);
         cc->Paint();
         cc->SetOperator(2);
-        for (int i = d.LayerCount() - 1; i >= 0; --i) d.LayerAt(i)->RenderTo(*cc, Side, Side);
+        for (int i = d.LayerCount() - 1; i >= 0; --i) d.LayerAt(i)->RenderTo(*cc, Side, Side, options);
         benchmark::DoNotOptimize(surface->DataPointer());
     }
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);

@@ -92,8 +92,9 @@ struct SixLayers {
         base = StoredLayer(icon.svg, R"({"ZoomPercent":70.0})");
         base->Style(icon.style);
         auto shape = StoredLayer(StoredShape("Filled_Rectangle.svg"), R"({"ZoomPercent":90.0})", 0);
-        shape->ColorItem()->Color(0xd0a060);
-        shape->ColorItem(*shape->ColorItem());
+        cColorItem sand;
+        sand.Color(0xd0a060);
+        shape->ColorItem(sand);
         d.AddLayer(overlay, "_Overlay");
         d.AddLayer(text, "Text010124120000");
         d.AddLayer(base, "_BaseIco");
@@ -108,12 +109,11 @@ struct SixLayers {
     }
     ~SixLayers() { SetModelHost(nullptr); }
 
-    // One frame of a drag as the design view makes it.
-    void DragStep(int step) {
+    // One frame of a drag as the design view makes it: the pending move it draws the layer at.
+    PendingMove DragStep(int step) {
         double dx, dy, x1, y1;
         base->CalcOffSet(0, 0, dx, dy, x1, y1);
-        base->MoveX = (step % 40) * 0.5;
-        base->MoveY = (step % 40) * 0.25;
+        return {base.get(), (step % 40) * 0.5, (step % 40) * 0.25};
     }
 };
 
@@ -149,23 +149,24 @@ void BM_Redraw600(benchmark::State& state) {
     auto target = DrawingSurface::NewImage(Side + Border, Side + Border);
     auto square = DrawingSurface::NewImage(Side, Side);
     auto floorSurface = DrawingSurface::NewImage(Side, Side);
+    RenderOptions options;
+    options.SelectedListLayer = design.base.get();
+    options.CanvasInputHeld = motion == Dragging;
+    options.ShowImgPos = [](double, double) {};
     if (path == Canvas) {
         form = FormFactory::CreateForm(0, "Bench", true, Side + Border, Side + Border, false);
         cwCanvas::Inputs inputs;
         inputs.SelectedLayer = [&] { return design.base; };
+        inputs.Moving = [&] { return options.Move; };
         canvas = form->Widgets().Add(std::make_shared<cwCanvas>(d, design.host->work, inputs), "Canvas", 0, 0,
                                      Side + Border, Side + Border, true);
         canvas->DrawPreview = true; // as the program shows the mini preview
         canvas->ShowRuler(true);
         canvas->MouseKeyDown = motion == Dragging;
     }
-    RenderOptions options;
-    options.SelectedListLayer = design.base.get();
-    options.CanvasInputHeld = motion == Dragging;
-    options.ShowImgPos = [](double, double) {};
 
     auto redraw = [&](int step) {
-        if (motion == Dragging) design.DragStep(step);
+        if (motion == Dragging) options.Move = design.DragStep(step);
         if (path == Canvas) {
             auto cc = target->NewContext();
             canvas->W_Paint(*cc, 0, 0, Side + Border, Side + Border, nullptr);

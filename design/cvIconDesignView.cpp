@@ -70,6 +70,7 @@ cvIconDesignView::cvIconDesignView(cDesign& design, AppContext& app) : design_(d
         return row >= 0 && row < design_.LayerCount() ? design_.LayerAt(row) : nullptr;
     };
     inputs.ZoomHeld = [this] { return sldZoom->MouseKeyDown; };
+    inputs.Moving = [this] { return MoveShown(); };
     Canvas = std::make_shared<cwCanvas>(design_, app_.WorkSurface, std::move(inputs));
     PosQuad = std::make_shared<cwPosQuad>();
     Opacity1 = std::make_shared<cwOpacity1>();
@@ -88,7 +89,7 @@ cvIconDesignView::cvIconDesignView(cDesign& design, AppContext& app) : design_(d
 
     PopUp = std::make_shared<cfToolPopUp>();
     FillOptions = std::make_shared<cwFillOptions>(NewEditorContext(design_.CurrentLayer()));
-    Opacity = std::make_shared<cwOpacity>();
+    Opacity = std::make_shared<cwOpacity>(design_);
 
     // The design started the history with its empty base state.
     History().Max(Config().HistoryMax());

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/AppView.h"
+#include "model/PendingMove.h"
 #include "platform/core/Event.h"
 
 namespace pv {
@@ -195,6 +196,19 @@ public:
     int32_t OverlaysScrollIndex = 0;
     float MouseDownX = 0, MouseDownY = 0;
     bool IsDragging = false;
+    // The layer dragged on the canvas and its move in percent of the canvas, drawn until the release folds
+    // it into the layer's offsets.
+    struct CanvasMove {
+        std::weak_ptr<const cSVGItem> Layer;
+        double X = 0, Y = 0;
+    } Moving;
+    PendingMove MoveShown() const;
+    // Where the pointer was last seen inside a row of the layer list (units from the row's corner), and
+    // that row's layer: a release there may hit the row's buttons.
+    struct RowPointer {
+        std::weak_ptr<const cSVGItem> Layer;
+        double X = 0, Y = 0;
+    } RowHover;
     std::shared_ptr<cColorItem> PipetteColorItem;
     bool MenuPopUpOpen = false;
 

@@ -112,6 +112,29 @@ void cvIconDesignView::PressOnCanvas(float X, float Y, int32_t LayersIndex) {
     vlstLayers_Click();
 }
 
+PendingMove cvIconDesignView::MoveShown() const {
+    auto layer = Moving.Layer.lock();
+    return layer ? PendingMove{layer.get(), Moving.X, Moving.Y} : PendingMove{};
+}
+
+namespace {
+// An anchored layer becomes freely placed where it is, before it moves; the measures are not needed.
+void FreeAnchor(cSVGItem& layer) {
+    double dx, dy, distX, distY;
+    layer.CalcOffSet(0, 0, dx, dy, distX, distY);
+}
+
+// The move of that layer not yet folded into its offsets, taken out of the view.
+PendingMove TakeMove(cvIconDesignView::CanvasMove& moving, const cSVGItem& layer) {
+    PendingMove move;
+    if (moving.Layer.lock().get() == &layer) {
+        move = {&layer, moving.X, moving.Y};
+        moving = {};
+    }
+    return move;
+}
+} // namespace
+
 void cvIconDesignView::DragOnCanvas(float X, float Y) {
     const int32_t row = SelectedRow();
     if (!(MouseDownX > NoPress && MouseDownY > NoPress && row >= 0 && Canvas->Widget().MouseIsDown())) {
@@ -121,13 +144,10 @@ void cvIconDesignView::DragOnCanvas(float X, float Y) {
     CanvasPointer(SizeAllPointer);
     IsDragging = true;
     auto layer = design_.LayerAt(row);
-    // An anchored layer becomes freely placed where it is; the measures are not needed.
-    double dx, dy, distX, distY;
-    layer->CalcOffSet(0, 0, dx, dy, distX, distY);
+    if (layer->Pos() != 0) design_.Edit(layer, FreeAnchor);
     const DrawingSurface& work = *app_.WorkSurface;
     // Always from the press point: the offsets stay as they were until the release.
-    layer->MoveX = (X - MouseDownX) * Percent / work.Width();
-    layer->MoveY = (Y - MouseDownY) * Percent / work.Height();
+    Moving = {layer, (X - MouseDownX) * Percent / work.Width(), (Y - MouseDownY) * Percent / work.Height()};
     Canvas->Widget().Refresh();
 }
 
@@ -136,9 +156,10 @@ void cvIconDesignView::ReleaseOnCanvas() {
         const int32_t row = SelectedRow();
         if (row >= 0) {
             auto layer = design_.LayerAt(row);
+            const PendingMove move = TakeMove(Moving, *layer);
             // A glow takes its symbol along in the same edit: made anew from its symbol afterwards.
             design_.Edit(layer, [&](cSVGItem& l) {
-                l.SetNewOffSet();
+                l.SetNewOffSet(move.X, move.Y);
                 UpdateSymbolOfEffect();
             });
             IsUpdating = true;
@@ -163,19 +184,19 @@ void cvIconDesignView::CanvasKey(int KeyCode, int Shift) {
     if (KeyCode != vk::Left && KeyCode != vk::Up && KeyCode != vk::Right && KeyCode != vk::Down) return;
 
     auto layer = design_.LayerAt(row);
-    double dx, dy, distX, distY;
-    layer->CalcOffSet(0, 0, dx, dy, distX, distY);
-    // One unit of the work surface, five with the Shift key alone.
+    // One unit of the work surface, five with the Shift key alone; with a move not yet folded in.
     const double step = Shift == vk::ShiftMask ? ShiftArrowStep : ArrowStep;
     const DrawingSurface& work = *app_.WorkSurface;
+    PendingMove move = TakeMove(Moving, *layer);
     switch (KeyCode) {
-    case vk::Left: layer->MoveX -= step / work.Width(); break;
-    case vk::Right: layer->MoveX += step / work.Width(); break;
-    case vk::Up: layer->MoveY -= step / work.Height(); break;
-    default: layer->MoveY += step / work.Height(); break;
+    case vk::Left: move.X -= step / work.Width(); break;
+    case vk::Right: move.X += step / work.Width(); break;
+    case vk::Up: move.Y -= step / work.Height(); break;
+    default: move.Y += step / work.Height(); break;
     }
     design_.Edit(layer, [&](cSVGItem& l) {
-        l.SetNewOffSet();
+        FreeAnchor(l);
+        l.SetNewOffSet(move.X, move.Y);
         UpdateSymbolOfEffect();
     });
     IsUpdating = true;

@@ -59,7 +59,7 @@ constexpr int32_t DropLineColour = 255; // red
 constexpr double ToolBarHeight = 30;
 
 // ---- hit regions of a click: only in the bottom strip, bounds exclusive ----
-constexpr double BottomStrip = 21;           // MouseY greater than H less this
+constexpr double BottomStrip = 21;           // the pointer's y greater than H less this
 constexpr double EyeRegionEnd = 1;           // the eye's region ends 1 short of W
 
 // ---- a layer drag ----
@@ -214,8 +214,10 @@ void cvIconDesignView::vlstLayers_OwnerDrawItem(int Index, DrawingContext& CC, d
 
     const double iconsTop = H - IconsAbove;
     if (stepRow) {
-        if (layer->NavLeftEnabled) CC.DrawSurface("Minus", W - PreviousAt, iconsTop, StepIconSize, StepIconSize);
-        if (layer->NavRightEnabled) CC.DrawSurface("Plus", W - NextAt, iconsTop, StepIconSize, StepIconSize);
+        if (design_.NavLeftEnabled(*layer))
+            CC.DrawSurface("Minus", W - PreviousAt, iconsTop, StepIconSize, StepIconSize);
+        if (design_.NavRightEnabled(*layer))
+            CC.DrawSurface("Plus", W - NextAt, iconsTop, StepIconSize, StepIconSize);
     }
     if (HasClip(*layer))
         CC.DrawSurface(layer->ClipVisible() ? "Cut" : "Cut_Cancel", W - ClipAt, iconsTop, SwitchIconSize,
@@ -252,9 +254,7 @@ void cvIconDesignView::TrackPointerOverRow(int HoverIndex, double RelX, double R
                                                            DragIconSize);
         DesignPointer::ShowImage(vlstLayers->Widget(), DragIconKey);
     } else if (HoverIndex >= 0 && HoverIndex < design_.LayerCount()) {
-        auto layer = design_.LayerAt(HoverIndex);
-        layer->MouseX = float(RelX);
-        layer->MouseY = float(RelY);
+        RowHover = {design_.LayerAt(HoverIndex), RelX, RelY};
         vlstLayers->Widget().ToolTip("");
     }
 }
@@ -304,14 +304,16 @@ void cvIconDesignView::EndLayerListPress() {
 void cvIconDesignView::HandleLayerRowClick(int32_t Index) {
     if (Index < 0) return;
     auto layer = design_.LayerAt(Index);
-    const double H = vlstLayers->RowHeight(), W = vlstLayers->DrawWidth(), X = layer->MouseX;
-    if (!(layer->MouseY > H - BottomStrip)) return;
+    // Where the pointer was last seen over this row (nowhere: not on its buttons).
+    const bool seen = RowHover.Layer.lock() == layer;
+    const double H = vlstLayers->RowHeight(), W = vlstLayers->DrawWidth(), X = seen ? RowHover.X : 0;
+    if (!(seen && RowHover.Y > H - BottomStrip)) return;
     const bool stepRow = IsStepRow(design_.KeyAt(Index), *layer);
 
     auto step = [&](int32_t by) {
-        const int32_t before = layer->SelectionIndex();
-        layer->SelectionIndex(before + by);
-        if (layer->SelectionIndex() == before) return;
+        const int32_t before = design_.SelectionIndex(*layer);
+        design_.SelectionIndex(*layer, before + by);
+        if (design_.SelectionIndex(*layer) == before) return;
         const KeyedCollection& icons = layer->UseAsOverlay() ? design_.OverlayIcons() : design_.BaseIcons();
         const int32_t at = layer->UseAsOverlay() ? design_.OverlayIndex() : design_.BaseIconIndex();
         if (at < 0 || at >= icons.Count()) return; // an empty selection has nothing to step to

@@ -11,7 +11,6 @@
 #include "model/LayerCodes.h"
 #include "model/cDesign.h"
 #include "model/cSVGItem.h"
-#include "model/modLayerFunctions.h"
 #include "platform/core/KeyedCollection.h"
 #include "platform/core/TypedArrayList.h"
 #include "platform/ui/ChildWidgets.h"
@@ -126,9 +125,7 @@ void cvIconDesignView::PasteColorSettings() {
         if (source.GradStops()->Count() > 0) t.GradCloneIntoMeFrom(source);
         t.Filter(source.Filter());
         t.ColorItem(*source.ColorItem());
-        // Pasted colours reach its mirroring as chosen ones do.
-        modFunctions::MirroringTakesColour(design_, t);
-    }, {.Record = true});
+    }, {.Record = true, .MirroringColour = true}); // pasted colours reach its mirroring as chosen ones do
     vlstLayers_Click();
 }
 

@@ -18,7 +18,6 @@
 #include "model/cColorItem.h"
 #include "model/cDesign.h"
 #include "model/cSVGItem.h"
-#include "model/modLayerFunctions.h"
 #include "platform/core/Trap.h"
 #include "platform/core/VbRules.h"
 #include "platform/ui/FormWindow.h"
@@ -275,8 +274,9 @@ void cvIconDesignView::ApplyColorFilter(int32_t Layer, bool AddHistory, int32_t 
     if (ColourFilter(layer.Filter())) ColorAdjust->Expanded(true);
     if (IsUpdating || design_.LayerCount() == 0) return;
     // The effect layers follow: a long shadow is traced from the symbol's pixels, a copy of the symbol
-    // shows its colours.
-    design_.Edit(layer, [&](cSVGItem&) { FilterLayers(layer, Layer, ColorFilter); }, {.Record = AddHistory});
+    // shows its colours; a completed colour change of the current layer alone reaches its mirroring.
+    design_.Edit(layer, [&](cSVGItem&) { FilterLayers(layer, Layer, ColorFilter); },
+                 {.Record = AddHistory, .MirroringColour = Layer != ScopeAllLayers});
     BuildLayerSettingsMenu();
     FocusCanvas();
 }
@@ -311,8 +311,6 @@ void cvIconDesignView::FilterLayers(cSVGItem& layer, int32_t Layer, int32_t Colo
             }
         }
     }
-    // A completed colour change of the current layer reaches its mirroring.
-    if (Layer != ScopeAllLayers) modFunctions::MirroringTakesColour(design_, layer);
     // The opacity panel as a selection load leaves it.
     if (design_.UseGlobalOpacity()) {
         Opacity1->OptionLayer(cwOpacity1::AllLayers);
@@ -351,8 +349,11 @@ void cvIconDesignView::ApplyAdjustedColor(const cColorItem& Color) {
 
 void cvIconDesignView::EndColorGesture() {
     const auto& layer = design_.CurrentLayer();
-    if (layer && SelectedRow() >= 0 && ColorSettings->Layer() != ScopeAllLayers)
-        modFunctions::MirroringTakesColour(design_, *layer);
+    // The drag's colour reaches the mirroring of the current layer alone; its other effect layers followed
+    // every move.
+    const bool ownScope = ColorSettings->Layer() != ScopeAllLayers;
+    if (layer && SelectedRow() >= 0 && ownScope && design_.MirroringOf(*layer))
+        design_.Edit(layer, {}, {.Linked = false, .MirroringColour = true});
     SaveHistoryState();
 }
 
@@ -376,10 +377,8 @@ void cvIconDesignView::ApplyThemeColor() {
                 if (!ThemeFilter(other->Filter())) other->Filter(layer.Filter());
                 other->ColorItem(*layer.ColorItem());
             }
-        } else {
-            modFunctions::MirroringTakesColour(design_, layer);
         }
-    }, {.Record = true});
+    }, {.Record = true, .MirroringColour = ColorSettings->Layer() != ScopeAllLayers});
     BuildLayerSettingsMenu();
     FocusCanvas();
 }

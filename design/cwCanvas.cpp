@@ -111,6 +111,7 @@ void cwCanvas::RenderSVGLayers(DrawingContext& cc, bool ShowImgPos) {
     RenderOptions options;
     if (inputs_.SelectedLayer) options.SelectedListLayer = inputs_.SelectedLayer().get();
     options.CanvasInputHeld = MouseKeyDown || KeyIsDown || (inputs_.ZoomHeld && inputs_.ZoomHeld());
+    if (inputs_.Moving) options.Move = inputs_.Moving();
     if (ShowImgPos) options.ShowImgPos = [this](double x, double y) { this->ShowImgPos(x, y); };
     RenderDesign(design_, cc, width_, height_, options);
 }
@@ -119,6 +120,7 @@ void cwCanvas::RenderPreview(DrawingContext& cc) {
     RenderOptions options;
     if (inputs_.SelectedLayer) options.SelectedListLayer = inputs_.SelectedLayer().get();
     options.CanvasInputHeld = MouseKeyDown || KeyIsDown || (inputs_.ZoomHeld && inputs_.ZoomHeld());
+    if (inputs_.Moving) options.Move = inputs_.Moving();
     RenderDesign(design_, cc, PreviewSize, PreviewSize, options);
 }
 
@@ -216,13 +218,15 @@ int32_t cwCanvas::HitTest(double X, double Y, int32_t& RGB) {
     const int h = workSurface_ ? workSurface_->Height() : std::max(height_, 1);
     auto surface = CairoEngine::Instance().NewSurface(w, h);
     const int column = int(std::floor(X - border_ / 2)), row = int(std::floor(Y - border_ / 2));
+    RenderOptions options;
+    if (inputs_.Moving) options.Move = inputs_.Moving();
     for (int32_t i = 0; i < count; ++i) {
         Clear(*surface);
         auto layer = design_.LayerAt(i);
         if (!layer->Visible()) continue;
         {
             auto cc = surface->NewContext();
-            layer->RenderTo(*cc, width_, height_);
+            layer->RenderTo(*cc, width_, height_, options);
         }
         PixelView2D<uint8_t> bytes;
         if (!surface->BindBytes2D(bytes)) continue;

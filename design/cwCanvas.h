@@ -9,6 +9,7 @@
 #include <string>
 
 #include "effects/cwClipForm.h"
+#include "model/PendingMove.h"
 #include "platform/core/Event.h"
 #include "platform/ui/WidgetCore.h"
 
@@ -35,6 +36,8 @@ public:
         std::function<std::shared_ptr<cSVGItem>()> SelectedLayer;
         // The zoom slider's button is held (the selected layer is outlined meanwhile).
         std::function<bool()> ZoomHeld;
+        // The layer being dragged and how far (none: no drag).
+        std::function<PendingMove()> Moving;
     };
 
     // workSurface: the shared surface whose size is the unit of layer moves; the canvas keeps it at the

@@ -144,14 +144,7 @@ void cwEditorBody::CloseDialog() {
 }
 
 void cwEditorBody::RestoreKeys(std::initializer_list<std::string_view> keys) {
-    auto& bag = *Layer().Bag();
-    const auto& from = *Saved().Bag();
-    for (std::string_view key : keys) {
-        if (from.Exists(key))
-            bag.Prop(key, from.Prop(key));
-        else if (bag.Exists(key))
-            bag.Remove(key);
-    }
+    ctx_.Design.Edit(Layer(), [&](cSVGItem& l) { l.CopyBagKeys(Saved(), keys); });
 }
 
 void cwEditorBody::RestoreBag() {

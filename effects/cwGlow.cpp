@@ -62,9 +62,11 @@ void cwGlow::ShowColorSelection() {
 }
 
 void cwGlow::ColorSelection_ColorChanged(int32_t Color) {
-    auto item = Layer().ColorItem();
-    item->Color(Color);
-    btnColor_->Widget().BackColor(item->Color());
+    cColorItem item = *Layer().ColorItem();
+    item.Color(Color);
+    // Applied by the rebuild below.
+    ctx_.Design.Edit(Layer(), [&](cSVGItem& l) { l.ColorItemAsIs(item); });
+    btnColor_->Widget().BackColor(item.Color());
     btnColor_->Widget().Refresh();
     RefreshItem();
 }
@@ -76,7 +78,8 @@ void cwGlow::StoreDefaults() {
 
 void cwGlow::RestoreLayer() {
     RestoreKeys({"EffBlur", "Opacity"});
-    *Layer().ColorItem() = *Saved().ColorItem(); // every part of the colour, as it was
+    // Every part of the colour, as it was.
+    ctx_.Design.Edit(Layer(), [&](cSVGItem& l) { l.ColorItemAsIs(*Saved().ColorItem()); });
     RefreshItem();
 }
 

@@ -2,6 +2,7 @@
 
 #include "effects/NumberBox.h"
 #include "effects/cwEffectEditor.h"
+#include "model/cDesign.h"
 #include "model/cSVGItem.h"
 #include "platform/core/KeyedCollection.h"
 #include "platform/core/Trap.h"
@@ -19,7 +20,7 @@ namespace {
 constexpr double kSpinHeight = 24, kBoxHeight = 22, kArrowsWidth = 16;
 } // namespace
 
-cwOpacity::cwOpacity() {
+cwOpacity::cwOpacity(cDesign& design) : design_(design) {
     conns_.emplace_back(txtOpacity_->Click.Connect([this] { txtOpacity_Click(); }));
 }
 
@@ -55,7 +56,7 @@ void cwOpacity::dsOpacity_Move(int) {
     const auto value = RowValue(*dsOpacity_);
     if (!value) return;
     // Binding only shows the layer's value: a fraction (42.6) is not rounded into the layer.
-    if (layer_ && !loading_) layer_->Opacity(*value);
+    if (layer_ && !loading_) design_.Edit(layer_, [&](cSVGItem& l) { l.Opacity(*value); });
     if (txtOpacity_->Text() != NumberText(*value)) txtOpacity_->Text(NumberText(*value));
     if (!loading_) Changed.Raise();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The opacity popup: a spin box with a digits box that sets one layer's Opacity, 0 to 100 percent,
-// written into the layer at once. Changed asks for a redraw, AddHistory for an undo snapshot; there
-// is no Ok or Cancel.
+// written into the layer at once through the design that holds it. Changed asks for a redraw,
+// AddHistory for an undo snapshot; there is no Ok or Cancel.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,6 +10,7 @@
 
 namespace pv {
 
+class cDesign;
 class cSVGItem;
 
 class cwOpacity : public cwOpacityBox {
@@ -17,7 +18,7 @@ class cwOpacity : public cwOpacityBox {
     // How the design view shows it in the popup, in widget units.
     static constexpr double PopupWidth = 60, PopupHeight = 24;
 
-    cwOpacity();
+    explicit cwOpacity(cDesign& design);
     std::string TypeName() const override { return "cwOpacity"; }
 
     // Binds the layer and shows its opacity (rounded); raises nothing and leaves the layer as it is.
@@ -38,6 +39,7 @@ class cwOpacity : public cwOpacityBox {
     int32_t OpacityAtBinding() const { return opacityAtBinding_; }
 
   private:
+    cDesign& design_;
     std::shared_ptr<cSVGItem> layer_;
     int32_t opacityAtBinding_ = 0;
 };

@@ -141,10 +141,16 @@ cwColorReplace3::~cwColorReplace3() {
     conns_.clear();
 }
 
-cSVGItem& cwColorReplace3::Layer() const {
+const cSVGItem& cwColorReplace3::Layer() const {
     auto layer = design_.CurrentLayer();
     if (!layer) Raise(vberr::ObjectNotSet, "There is no current layer");
     return *layer;
+}
+
+void cwColorReplace3::ChangeLayer(const std::function<void(cSVGItem&)>& change) {
+    auto layer = design_.CurrentLayer();
+    if (!layer) Raise(vberr::ObjectNotSet, "There is no current layer");
+    design_.Edit(layer, change);
 }
 
 // The colour selection joins the dialog here, and then the lists are filled.
@@ -190,7 +196,7 @@ void cwColorReplace3::InitReplaceColors() {
 void cwColorReplace3::CollectLayerColors() {
     oldColors_.clear();
     newColors_.clear();
-    cSVGItem& L = Layer();
+    const cSVGItem& L = Layer();
     if (!IsNumericId(L.ID())) {
         vlstColors_->ListCount(0);
         return;
@@ -248,8 +254,10 @@ void cwColorReplace3::StoreReplaceColors() {
         olds.push_back(oldColors_[i]);
         news.push_back(newColors_[i]);
     }
-    Layer().RCOldColorString(JoinColours(olds));
-    Layer().RCNewColorString(JoinColours(news));
+    ChangeLayer([&](cSVGItem& l) {
+        l.RCOldColorString(JoinColours(olds));
+        l.RCNewColorString(JoinColours(news));
+    });
 }
 
 void cwColorReplace3::ApplyReplaceColors(bool addHistory) {
@@ -333,7 +341,7 @@ void cwColorReplace3::ReplaceWithThemeColors() {
 
 void cwColorReplace3::UseThemeSwitched() {
     const bool on = btnUseTheme_->Value() != 0;
-    Layer().RCUseTheme(on);
+    ChangeLayer([&](cSVGItem& l) { l.RCUseTheme(on); });
     if (on)
         CollectImagesColors();
     else
@@ -349,11 +357,12 @@ void cwColorReplace3::Ok() {
 
 void cwColorReplace3::Cancel() {
     if (opening_) {
-        cSVGItem& L = Layer();
-        L.RCOldColorString(opening_->RCOldColorString());
-        L.RCNewColorString(opening_->RCNewColorString());
-        // The switch too: a cancelled dialog opens next time in the mode it was in.
-        L.RCUseTheme(opening_->RCUseTheme());
+        ChangeLayer([&](cSVGItem& L) {
+            L.RCOldColorString(opening_->RCOldColorString());
+            L.RCNewColorString(opening_->RCNewColorString());
+            // The switch too: a cancelled dialog opens next time in the mode it was in.
+            L.RCUseTheme(opening_->RCUseTheme());
+        });
         ValueChanged.Raise(false);
     }
     HideHostForm(*W);

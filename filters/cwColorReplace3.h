@@ -5,6 +5,7 @@
 // canvas shows it; Ok makes one undo step of the whole change, Cancel puts back what the layer had.
 // The chosen colours can also be saved as a new colour theme.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,7 +85,9 @@ class cwColorReplace3 : public cwBodyWidget {
     void W_AddedToHierarchy() override;
 
   private:
-    cSVGItem& Layer() const;
+    // The current layer to read; ChangeLayer changes it through the design.
+    const cSVGItem& Layer() const;
+    void ChangeLayer(const std::function<void(cSVGItem&)>& change);
     void InitReplaceColors();
     void CollectLayerColors();
     void CollectImagesColors();

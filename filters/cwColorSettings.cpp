@@ -183,11 +183,15 @@ void cwColorSettings::FilterOptionClicked(int32_t filter) {
     const bool fromUser = !suppress_ && !loading_;
     if (filter == FilterMode::HslShift && fromUser) {
         if (auto layer = CurrentLayer()) {
-            auto item = layer->ColorItem(); // the layer's own item: HSL starts from no shift
-            item->InitColor();
-            item->H(0);
-            item->s(0);
-            item->l(0);
+            // HSL starts from no shift; the filter's change colours the drawing.
+            design_.Edit(layer, [](cSVGItem& l) {
+                cColorItem item = *l.ColorItem();
+                item.InitColor();
+                item.H(0);
+                item.s(0);
+                item.l(0);
+                l.ColorItemAsIs(item);
+            });
         }
     }
     // A preset load always makes an undo step, also for the two modes whose dialogs make their own.
@@ -247,7 +251,11 @@ void cwColorSettings::OpenGradient() {
         HeldDialog dialog(gradient_, std::make_shared<cwGradient>(design_, host_));
         dialog->Init();
         ScopedConnection changed = dialog->Changed.Connect([this] {
-            if (auto layer = CurrentLayer()) layer->ColorItem()->InitColor();
+            if (auto layer = CurrentLayer()) design_.Edit(layer, [](cSVGItem& l) {
+                    cColorItem item = *l.ColorItem();
+                    item.InitColor();
+                    l.ColorItemAsIs(item);
+                });
             RaiseValueChanged(true);
         });
         ShowCentred(*host_, dialog.Get(), Text("Gradient"), cwGradient::Layout::Width,
@@ -300,25 +308,27 @@ void cwColorSettings::LoadPreset() {
         colour.H(PartOf(ds->FieldValue("H")));
         colour.s(PartOf(ds->FieldValue("S")));
         colour.l(PartOf(ds->FieldValue("L")));
-    } else if (F == FilterMode::Gradient) {
-        const Variant gradient = ds->FieldValue("Gradient");
-        ReadGradientSettings(*layer, gradient.IsNull() ? std::string() : gradient.ToString());
     }
+    const Variant gradient = F == FilterMode::Gradient ? ds->FieldValue("Gradient") : Variant();
     const Variant olds = ds->FieldValue("OldColors"), news = ds->FieldValue("NewColors");
     const bool replace = F == FilterMode::Replace;
-    layer->RCOldColorString(replace && !olds.IsNull() ? olds.ToString() : std::string());
-    layer->RCNewColorString(replace && !news.IsNull() ? news.ToString() : std::string());
     // Rows saved before these columns existed read as the current layer, no global opacity, 100.
     Layer(int32_t(NumberOr(ds->FieldValue("Layers"), 0)));
     const bool global = NumberOr(ds->FieldValue("UseGlobalOpacity"), 0) != 0;
-    design_.UseGlobalOpacity(global);
     const double opacity = NumberOr(ds->FieldValue("Opacity"), 100);
-    if (global)
-        design_.GlobalOpacity(CLng(opacity));
-    else
-        layer->Opacity(opacity);
-    layer->Filter(F);
-    layer->ColorItem(colour);
+    design_.Edit(layer, [&](cSVGItem& l) {
+        if (F == FilterMode::Gradient)
+            ReadGradientSettings(l, gradient.IsNull() ? std::string() : gradient.ToString());
+        l.RCOldColorString(replace && !olds.IsNull() ? olds.ToString() : std::string());
+        l.RCNewColorString(replace && !news.IsNull() ? news.ToString() : std::string());
+        design_.UseGlobalOpacity(global);
+        if (global)
+            design_.GlobalOpacity(CLng(opacity));
+        else
+            l.Opacity(opacity);
+        l.Filter(F);
+        l.ColorItem(colour);
+    });
     SetOptFilter(layer->Filter());
     previousFilter_ = colorFilter_;
     const Variant description = ds->FieldValue("Description");

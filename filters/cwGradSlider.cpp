@@ -20,7 +20,7 @@ namespace {
 constexpr int kArrowPart = 14, kArrowUp = 1;
 constexpr int kSelectedState = 2, kOtherState = 16;
 
-double StopValue(cSVGItem& layer, int32_t index, const char* key) {
+double StopValue(const cSVGItem& layer, int32_t index, const char* key) {
     return layer.GradStopsItem(index)->Prop(key).ToDouble();
 }
 } // namespace
@@ -35,7 +35,7 @@ void cwGradSlider::CurrentIndex(int32_t value) {
     IndexChanged.Raise(value);
 }
 
-std::shared_ptr<cSVGItem> cwGradSlider::Layer() const {
+std::shared_ptr<const cSVGItem> cwGradSlider::Layer() const {
     return design_.CurrentLayer();
 }
 
@@ -109,7 +109,9 @@ void cwGradSlider::PressAt(double X) {
     }
     if (currentIndex_ < 0 && n > 0) {
         // Just before the stop that is last in the list: between the two default stops.
-        layer->GradStopsAdd((x - barLeft_) / barWidth_, BarColourAt(x), 1.0, n - 1);
+        const int32_t colour = BarColourAt(x);
+        design_.Edit(design_.CurrentLayer(),
+                     [&](cSVGItem& l) { l.GradStopsAdd((x - barLeft_) / barWidth_, colour, 1.0, n - 1); });
         currentIndex_ = n - 1;
     }
     dragging_ = true;
@@ -117,10 +119,10 @@ void cwGradSlider::PressAt(double X) {
 }
 
 void cwGradSlider::DragTo(double X) {
-    if (dragging_ && currentIndex_ >= 0) {
-        if (auto layer = Layer())
-            layer->GradStopsItem(currentIndex_)
-                ->Prop("Offset", Variant((ClampToBar(X) - barLeft_) / barWidth_));
+    if (dragging_ && currentIndex_ >= 0 && Layer()) {
+        const double offset = (ClampToBar(X) - barLeft_) / barWidth_;
+        design_.Edit(design_.CurrentLayer(),
+                     [&](cSVGItem& l) { l.GradStopsSet("Offset", Variant(offset), currentIndex_); });
     }
     W->Refresh();
 }
@@ -128,7 +130,7 @@ void cwGradSlider::DragTo(double X) {
 void cwGradSlider::ReleaseAt(double Y) {
     dragging_ = false;
     if (currentIndex_ >= 0 && StopCount() > 2 && Y > Layout::RemoveBelow) {
-        Layer()->GradStopsRemove(currentIndex_);
+        RemoveCurrentStop();
         currentIndex_ = -1;
     }
     IndexChanged.Raise(currentIndex_);
@@ -141,10 +143,14 @@ void cwGradSlider::ReleaseAt(double Y) {
 
 void cwGradSlider::DeleteKey() {
     if (currentIndex_ < 0 || StopCount() <= 2) return;
-    Layer()->GradStopsRemove(currentIndex_);
+    RemoveCurrentStop();
     currentIndex_ = -1;
     IndexChanged.Raise(-1);
     W->Refresh();
+}
+
+void cwGradSlider::RemoveCurrentStop() {
+    design_.Edit(design_.CurrentLayer(), [&](cSVGItem& l) { l.GradStopsRemove(currentIndex_); });
 }
 
 void cwGradSlider::W_MouseDown(int, int, double X, double) {

@@ -2,7 +2,8 @@
 // The gradient of the current layer as a bar with an arrow marker under it per colour stop. A press
 // selects the stop within 4 units or adds one, dragging moves the selected stop, and a release below
 // the strip or the Delete key removes it (while more than two are left). The bar keeps no stops of
-// its own: it edits the layer's, and tells its owner the selected stop on every release.
+// its own: it changes the layer's through the design, and tells its owner the selected stop on every
+// release.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -64,8 +65,10 @@ class cwGradSlider : public cwBodyWidget {
     void DeleteKey();
 
   private:
-    std::shared_ptr<cSVGItem> Layer() const;
+    // The current layer, to read; its stops change through the design.
+    std::shared_ptr<const cSVGItem> Layer() const;
     int32_t StopCount() const;
+    void RemoveCurrentStop();
     double ClampToBar(double x) const;
     // The colour the screen shows at a point of the bar.
     int32_t BarColourAt(double x) const;

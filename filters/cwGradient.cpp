@@ -177,15 +177,17 @@ void cwGradient::ConnectHandlers() {
     conns_.emplace_back(angle_->AngleChanged.Connect([this](int32_t a) {
         Trap(Source("Angle_AngleChanged"), [&] {
             if (loading_) return;
-            Layer().GradAngleDeg(a);
+            ChangeLayer([&](cSVGItem& l) { l.GradAngleDeg(a); });
             RefreshCanvas();
         });
     }));
     conns_.emplace_back(angle_->PointChanged.Connect([this](double x, double y) {
         Trap(Source("Angle_PointChanged"), [&] {
             if (loading_) return;
-            Layer().GradPointCX(x);
-            Layer().GradPointCY(y);
+            ChangeLayer([&](cSVGItem& l) {
+                l.GradPointCX(x);
+                l.GradPointCY(y);
+            });
             RefreshCanvas();
         });
     }));
@@ -207,10 +209,16 @@ void cwGradient::ConnectHandlers() {
     }));
 }
 
-cSVGItem& cwGradient::Layer() const {
+const cSVGItem& cwGradient::Layer() const {
     auto layer = design_.CurrentLayer();
     if (!layer) Raise(vberr::ObjectNotSet, "There is no current layer");
     return *layer;
+}
+
+void cwGradient::ChangeLayer(const std::function<void(cSVGItem&)>& change) {
+    auto layer = design_.CurrentLayer();
+    if (!layer) Raise(vberr::ObjectNotSet, "There is no current layer");
+    design_.Edit(layer, change);
 }
 
 void cwGradient::Init() {
@@ -220,11 +228,13 @@ void cwGradient::Init() {
     snapshot_ = layer->Clone(false);
     if (layer->GradStops()->Count() == 0) {
         const std::string stored = host_->Config().GradSettings();
-        if (stored.size() >= kShortestSettings) ReadGradientSettings(*layer, stored);
-        if (layer->GradStops()->Count() == 0) {
-            layer->GradStopsAdd(1, kWhite, 1, 0);
-            layer->GradStopsAdd(0, kBlack, 1, 0);
-        }
+        design_.Edit(layer, [&](cSVGItem& l) {
+            if (stored.size() >= kShortestSettings) ReadGradientSettings(l, stored);
+            if (l.GradStops()->Count() == 0) {
+                l.GradStopsAdd(1, kWhite, 1, 0);
+                l.GradStopsAdd(0, kBlack, 1, 0);
+            }
+        });
     }
     ShowGradientSettings();
     RefreshCanvas();
@@ -237,7 +247,7 @@ bool cwGradient::IsSettingsChanged() const {
 
 void cwGradient::ShowGradientSettings() {
     FlagScope loading(loading_);
-    cSVGItem& L = Layer();
+    const cSVGItem& L = Layer();
     const bool radial = L.GradRadial();
     angle_->Radial(radial);
     if (radial) {
@@ -284,7 +294,7 @@ void cwGradient::StopSelected(int32_t index) {
     if (index >= 0) {
         {
             FlagScope loading(loading_);
-            cSVGItem& L = Layer();
+            const cSVGItem& L = Layer();
             ShowStopValue(*txtOpacity_, L.GradStopsItem(index)->Prop("Alpha").ToDouble());
             ShowStopValue(*txtPos_, L.GradStopsItem(index)->Prop("Offset").ToDouble());
             btnColor_->Widget().BackColor(CLng(L.GradStopsItem(index)->Prop("Color")));
@@ -324,7 +334,8 @@ void cwGradient::SpinMoved(DataSource& spin, cwTextBox& box, const char* stopKey
     if (!row) return;
     const int32_t value = *row;
     if (slider_ && slider_->CurrentIndex() >= 0) {
-        Layer().GradStopsItem(slider_->CurrentIndex())->Prop(stopKey, Variant(value / 100.0));
+        const int32_t stop = slider_->CurrentIndex();
+        ChangeLayer([&](cSVGItem& l) { l.GradStopsSet(stopKey, Variant(value / 100.0), stop); });
         slider_->Widget().Refresh();
         RefreshCanvas();
     }
@@ -335,7 +346,7 @@ void cwGradient::SpinMoved(DataSource& spin, cwTextBox& box, const char* stopKey
 void cwGradient::ChooseDirection() {
     if (loading_) return;
     const bool radial = dropRadial_->DataSource()->FieldValue("Key").ToString() == kRadialKey;
-    Layer().GradRadial(radial);
+    ChangeLayer([&](cSVGItem& l) { l.GradRadial(radial); });
     // The dial reports its handle, as a centre or as the nearest step's angle; the handlers write it.
     angle_->Radial(radial);
     if (radial) angle_->SetRadPos(kMiddle, kMiddle);
@@ -350,7 +361,7 @@ void cwGradient::CentreRadial() {
 }
 
 void cwGradient::InvertClicked() {
-    Layer().GradInvert(chkGradInvert_->Value() != 0);
+    ChangeLayer([&](cSVGItem& l) { l.GradInvert(chkGradInvert_->Value() != 0); });
     if (!Layer().GradRadial()) angle_->Angle((angle_->Angle() + kHalfTurn) % kFullTurn);
     RefreshCanvas();
 }
@@ -369,7 +380,8 @@ void cwGradient::ShowColorSelection() {
 
 void cwGradient::StopColourChosen(int32_t colour) {
     if (slider_ && slider_->CurrentIndex() >= 0) {
-        Layer().GradStopsItem(slider_->CurrentIndex())->Prop("Color", Variant(colour));
+        const int32_t stop = slider_->CurrentIndex();
+        ChangeLayer([&](cSVGItem& l) { l.GradStopsSet("Color", Variant(colour), stop); });
         btnColor_->Widget().BackColor(colour);
         btnColor_->Widget().Refresh();
         slider_->Widget().Refresh();
@@ -389,7 +401,7 @@ void cwGradient::ApplySettingsText(const std::string& settings) {
         presetName_ = loadDialog_->Name();
         presetDescription_ = loadDialog_->Description();
     }
-    ReadGradientSettings(Layer(), settings);
+    ChangeLayer([&](cSVGItem& l) { ReadGradientSettings(l, settings); });
     if (slider_) {
         slider_->CurrentIndex(0);
         slider_->Widget().Refresh();
@@ -466,7 +478,7 @@ void cwGradient::Ok() {
 
 void cwGradient::Cancel() {
     if (snapshot_ && design_.CurrentLayer()) {
-        Layer().Settings(snapshot_->Settings());
+        ChangeLayer([&](cSVGItem& l) { l.Settings(snapshot_->Settings()); });
         RefreshCanvas();
     }
     HideHostForm(*W);

@@ -5,6 +5,7 @@
 // redrawn; Cancel puts the layer's property bag back as it was at Init, Ok keeps the gradient as the
 // default of layers that have none and raises Changed.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,7 +109,9 @@ class cwGradient : public cwBodyWidget {
                          EventParams& P) override;
 
   private:
-    cSVGItem& Layer() const;
+    // The current layer to read; ChangeLayer changes it through the design.
+    const cSVGItem& Layer() const;
+    void ChangeLayer(const std::function<void(cSVGItem&)>& change);
     // Fills the controls from the layer.
     void ShowGradientSettings();
     void RefreshCanvas();

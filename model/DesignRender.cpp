@@ -46,10 +46,6 @@ std::unique_ptr<cDesign> CopyDesign(const cDesign& design) {
         auto layer = design.LayerAt(i);
         auto clone = layer->Clone();
         clone->ClipIOverlayID(layer->ClipIOverlayID());
-        clone->NavLeftEnabled = layer->NavLeftEnabled;
-        clone->NavRightEnabled = layer->NavRightEnabled;
-        clone->MoveX = layer->MoveX;
-        clone->MoveY = layer->MoveY;
         clone->IsResource = layer->IsResource;
         copy->AddLayer(std::move(clone), design.KeyAt(i));
     }

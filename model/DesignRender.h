@@ -20,7 +20,7 @@ double WholeDesignOpacity(const cDesign& design);
 void RenderDesign(cDesign& design, DrawingContext& cc, double width, double height, const RenderOptions& options);
 
 // A design to change and draw apart from the original: clones of its layers under their keys (with
-// their pending moves, navigation flags and clip outlines), the opacity pair, the outline resolution,
+// their clip outlines), the opacity pair, the outline resolution,
 // the selections (the same icon objects) and their indexes. It has no history and no listeners.
 std::unique_ptr<cDesign> CopyDesign(const cDesign& design);
 

@@ -147,13 +147,19 @@ void cDesign::ReleaseAll() {
     }
 }
 
+bool cDesign::Pending(const cSVGItem& layer) const {
+    return std::any_of(touched_.begin() + std::ptrdiff_t(followed_), touched_.end(),
+                       [&](const auto& t) { return t.get() == &layer; });
+}
+
 void cDesign::LayerTouched(cSVGItem& layer) {
     if (quiet_ > 0) return;
-    if (std::none_of(touched_.begin(), touched_.end(), [&](const auto& t) { return t.get() == &layer; })) {
+    if (!Pending(layer)) {
         const int32_t i = IndexOf(&layer);
         if (i < 0) return;
         touched_.push_back(LayerAt(i));
     }
+    // Inside an edit, a batch or a follow-up (a listener's change): followed up when that ends.
     if (batch_ > 0) return;
     // A change made straight on the layer: followed up at once.
     OpenBatch();
@@ -184,8 +190,7 @@ void cDesign::Edit(cSVGItem& layer, const std::function<void(cSVGItem&)>& change
         throw;
     }
     // An edit names its layer even when nothing in it changed.
-    if (done && std::none_of(touched_.begin(), touched_.end(), [&](const auto& t) { return t.get() == &layer; }))
-        touched_.insert(touched_.begin(), LayerAt(i));
+    if (done && !Pending(layer)) touched_.insert(touched_.begin() + std::ptrdiff_t(followed_), LayerAt(i));
     CloseBatch(&layer, edit);
 }
 
@@ -215,50 +220,78 @@ void cDesign::Restore(const std::function<void()>& load) {
 
 void cDesign::CloseBatch(const cSVGItem* edited, LayerEdit edit) {
     if (edited && !edit.Linked) unlinked_.push_back(edited);
+    if (edited && edit.MirroringColour) colourFor_.push_back(edited);
     recordDue_ = recordDue_ || edit.Record;
     if (--batch_ > 0) return;
     if (quiet_ > 0) {
         // Inside a restore: what the loader builds itself is not followed up.
         touched_.clear();
         unlinked_.clear();
+        colourFor_.clear();
         recordDue_ = false;
         return;
     }
     FollowUp();
 }
 
+namespace {
+// Passes a follow-up makes for the changes its listeners make before it gives up: a listener that
+// changes a layer on every event of it would otherwise never let the round end.
+constexpr int kMostPasses = 16;
+} // namespace
+
 void cDesign::FollowUp() {
-    // Rebuilt inside one batch: the layers the rebuilds change join the list and are followed up in turn.
+    // The round stays open while its events are raised, so that a listener's change joins it.
     ++batch_;
+    ++followUps_;
     struct End {
         cDesign& d;
         ~End() {
             --d.batch_;
             d.touched_.clear();
+            d.followed_ = 0;
             d.unlinked_.clear();
+            d.colourFor_.clear();
+            d.made_.clear();
             d.recordDue_ = false;
         }
-    };
-    std::vector<std::shared_ptr<cSVGItem>> changed;
-    bool record = false;
+    } end{*this};
+    for (const cSVGItem* symbol : colourFor_)
+        if (IndexOf(symbol) >= 0) MirroringTakesColour(*symbol);
+    bool recorded = false;
+    for (int pass = 0; followed_ < touched_.size() || (recordDue_ && !recorded); ++pass) {
+        if (pass == kMostPasses) Raise(vberr::InvalidCall, "The design's listeners keep changing its layers");
+        if (followed_ < touched_.size()) {
+            FollowUpPass();
+        } else {
+            // One undo state, of the design as its listeners have left it.
+            recorded = true;
+            SaveState();
+        }
+    }
+}
+
+void cDesign::FollowUpPass() {
+    const size_t from = followed_;
     {
-        End end{*this};
         std::optional<ScopedModelDesign> host;
         if (HasModelHost()) host.emplace(*this);
-        for (size_t n = 0; n < touched_.size(); ++n) {
+        // Rebuilds join the pass: the layers they change are followed up in turn.
+        for (size_t n = from; n < touched_.size(); ++n) {
             const std::shared_ptr<cSVGItem> layer = touched_[n];
             if (IndexOf(layer.get()) < 0) continue;
             // An effect layer takes its picture, and what its kind takes of placement and colour, from
             // its symbol: made anew after a change of its own, it shows what every later rebuild (a fresh
             // render, the export, an undo) shows, and keeps only what is its own.
-            if (layer->EffType() != EffType::None && SymbolOf(*layer)) layer->SettingsRefresh();
+            if (layer->EffType() != EffType::None && SymbolOf(*layer)) Rebuild(*layer);
             if (std::find(unlinked_.begin(), unlinked_.end(), layer.get()) == unlinked_.end())
                 RebuildLinked(*layer);
         }
-        changed = touched_;
-        record = recordDue_;
     }
-    for (const auto& layer : changed) {
+    // What a listener changes from here on waits for the next pass.
+    followed_ = touched_.size();
+    for (size_t n = from; n < followed_; ++n) {
+        const std::shared_ptr<cSVGItem> layer = touched_[n];
         if (IndexOf(layer.get()) < 0) continue;
         if (layer->Opacity() != layer->followedOpacity_) {
             layer->followedOpacity_ = layer->Opacity();
@@ -266,7 +299,18 @@ void cDesign::FollowUp() {
         }
         LayerChanged.Raise(layer);
     }
-    if (record) SaveState();
+}
+
+void cDesign::MirroringTakesColour(const cSVGItem& symbol) {
+    for (int32_t i = 0; i < LayerCount(); ++i) {
+        auto mirror = LayerAt(i);
+        if (!IsMirroringOf(*mirror, symbol)) continue;
+        mirror->Filter(symbol.Filter());
+        mirror->RCOldColorString(symbol.RCOldColorString());
+        mirror->RCNewColorString(symbol.RCNewColorString());
+        if (symbol.ExistingGradStops()) mirror->GradCloneIntoMeFrom(symbol);
+        mirror->ColorItem(*symbol.ColorItem());
+    }
 }
 
 void cDesign::RebuildLinked(const cSVGItem& layer) {
@@ -275,13 +319,29 @@ void cDesign::RebuildLinked(const cSVGItem& layer) {
         if (other.get() == &layer) continue;
         const bool made = !other->EffSymbolKey().empty() && SymbolOf(*other).get() == &layer;
         const bool fallsOn = !other->EffBGKey().empty() && BackgroundOf(*other).get() == &layer;
-        if (made || fallsOn) other->SettingsRefresh();
+        if (made || fallsOn) Rebuild(*other);
     }
     // The layer clipped with its outline traces it again when it shows another picture.
     auto clipped = LinkedLayer(layer.ClipIBaseKey(), layer.ClipIBaseUid());
     if (clipped && clipped.get() != &layer && LinkedLayer(clipped->ClipIOverlayKey(), clipped->ClipIOverlayUid()).get() == &layer &&
         !SameId(clipped->ClipIOverlayID(), layer.ID()))
-        clipped->SettingsRefresh();
+        Rebuild(*clipped);
+}
+
+cDesign::Made cDesign::InputsOf(const cSVGItem& layer) const {
+    auto revision = [](const std::shared_ptr<cSVGItem>& l) { return l ? l->Revision() : 0; };
+    return {&layer, layer.Revision(), revision(SymbolOf(layer)), revision(BackgroundOf(layer)),
+            revision(LinkedLayer(layer.ClipIOverlayKey(), layer.ClipIOverlayUid()))};
+}
+
+void cDesign::Rebuild(cSVGItem& layer) {
+    auto it = std::find_if(made_.begin(), made_.end(), [&](const Made& m) { return m.layer == &layer; });
+    if (it != made_.end() && *it == InputsOf(layer)) return;
+    layer.SettingsRefresh();
+    // Looked up again: the rebuild may have made others.
+    it = std::find_if(made_.begin(), made_.end(), [&](const Made& m) { return m.layer == &layer; });
+    if (it != made_.end()) *it = InputsOf(layer);
+    else made_.push_back(InputsOf(layer));
 }
 
 void cDesign::ShowIcon(cSVGItem& layer, const cSVGItem& icon) {
@@ -335,6 +395,16 @@ std::shared_ptr<cSVGItem> cDesign::SymbolOf(const cSVGItem& effect) const {
 
 std::shared_ptr<cSVGItem> cDesign::BackgroundOf(const cSVGItem& effect) const {
     return LinkedLayer(effect.EffBGKey(), effect.EffBGUid());
+}
+
+bool cDesign::IsMirroringOf(const cSVGItem& layer, const cSVGItem& symbol) const {
+    return layer.EffType() == EffType::Mirroring && SymbolOf(layer).get() == &symbol;
+}
+
+std::shared_ptr<cSVGItem> cDesign::MirroringOf(const cSVGItem& symbol) const {
+    for (int32_t i = 0; i < LayerCount(); ++i)
+        if (auto layer = LayerAt(i); IsMirroringOf(*layer, symbol)) return layer;
+    return nullptr;
 }
 
 int32_t cDesign::EffectIndexOf(const cSVGItem& layer) const {
@@ -440,14 +510,18 @@ int32_t cDesign::SelectionIndex(const cSVGItem& layer) const {
     return layer.UseAsOverlay() ? overlayIndex_ : baseIconIndex_;
 }
 
-void cDesign::SelectionIndex(cSVGItem& layer, int32_t value) {
+void cDesign::SelectionIndex(const cSVGItem& layer, int32_t value) {
     const bool overlay = layer.UseAsOverlay();
     const int32_t n = (overlay ? overlayIcons_ : baseIcons_)->Count();
     if (value < 0) value = 0;
     if (value > n - 1) value = n - 1;
     (overlay ? overlayIndex_ : baseIconIndex_) = value;
-    layer.NavLeftEnabled = value > 0;
-    layer.NavRightEnabled = value < n - 1;
+}
+
+bool cDesign::NavLeftEnabled(const cSVGItem& layer) const { return SelectionIndex(layer) > 0; }
+
+bool cDesign::NavRightEnabled(const cSVGItem& layer) const {
+    return SelectionIndex(layer) < (layer.UseAsOverlay() ? overlayIcons_ : baseIcons_)->Count() - 1;
 }
 
 void cDesign::NotifySelectedIconsChanged() { SelectedIconsChanged.Raise(selectedIcons_->Count()); }

@@ -25,11 +25,14 @@
 //   design_.Edit(layer, [&](cSVGItem& l) { l.Opacity(v); }, {.Record = true});
 //
 // and what follows is done there, once: the effect layers made from it and the shadows that fall on it
-// rebuilt, a layer clipped with its outline traced again when it shows another picture, its mirroring
-// given its new colour, LayerChanged raised for each layer that changed, and with Record one undo state.
-// A layer of the design also tells the design of a change made straight through its members (it knows
-// its owner), which is then followed up at once in the same way: nothing a caller forgets leaves a
-// view, an effect layer or the export behind.
+// rebuilt, a layer clipped with its outline traced again when it shows another picture, with
+// MirroringColour its mirroring given its colours, LayerChanged raised for each layer that changed (its
+// new values in place), and with Record one undo state. A layer of the design also tells the design of
+// a change made straight through its members (it knows its owner), once the value is in, which is then
+// followed up at once in the same way: nothing a caller forgets leaves a view, an effect layer or the
+// export behind. Reading a layer never tells.
+// The events of a follow-up are raised while it is still open: a change a listener makes is followed
+// up in the same round, after the listener returns (its layer's event raised again), never inside it.
 // Layers name their partner layers by key (EffSymbolKey, EffBGKey, ClipIBaseKey, ClipIOverlayKey)
 // and, as several layers may share a key, by the partner's identity beside it (cSVGItem::LayerUid);
 // LinkedLayer resolves such a link. The model's layer code finds them in the design of the installed
@@ -52,11 +55,13 @@ class KeyedCollection;
 // What an edit asks for beside what always follows: Redraw makes the layer's drawing anew from its
 // settings first; Linked false leaves the effect layers made from it as they are (a change of
 // visibility does not reach them); Record stores one undo state after (nothing while the history is
-// suspended).
+// suspended); MirroringColour gives the mirroring made from the layer the layer's filter, replaced
+// colours, gradient and colour (a completed colour change that the mirroring shows too).
 struct LayerEdit {
     bool Redraw = false;
     bool Linked = true;
     bool Record = false;
+    bool MirroringColour = false;
 };
 
 class cDesign {
@@ -137,6 +142,8 @@ public:
     std::shared_ptr<cSVGItem> LinkedLayer(std::string_view key, uint64_t uid) const;
     std::shared_ptr<cSVGItem> SymbolOf(const cSVGItem& effect) const;
     std::shared_ptr<cSVGItem> BackgroundOf(const cSVGItem& effect) const;
+    // The first mirroring made from the layer; nullptr when it has none.
+    std::shared_ptr<cSVGItem> MirroringOf(const cSVGItem& symbol) const;
     // Index of the first layer, from 0 on, whose symbol / background link names that very layer; -1
     // when none.
     int32_t EffectIndexOf(const cSVGItem& layer) const;
@@ -199,9 +206,13 @@ public:
     int32_t OverlayIndex() const { return overlayIndex_; }
     void OverlayIndex(int32_t value) { overlayIndex_ = value; }
     // The selection index of a base-icon or overlay layer (by its UseAsOverlay): clamped to the
-    // selection (-1 when it is empty), stored as the shared index, and the layer's navigation flags set.
+    // selection (-1 when it is empty) and stored as the shared index.
     int32_t SelectionIndex(const cSVGItem& layer) const;
-    void SelectionIndex(cSVGItem& layer, int32_t value);
+    void SelectionIndex(const cSVGItem& layer, int32_t value);
+    // Whether the layer's selection has an entry before / after the one its index names (the layer
+    // list's previous and next buttons).
+    bool NavLeftEnabled(const cSVGItem& layer) const;
+    bool NavRightEnabled(const cSVGItem& layer) const;
     // Whoever refills SelectedIcons calls this; raises SelectedIconsChanged with the count.
     void NotifySelectedIconsChanged();
     Event<int32_t> SelectedIconsChanged;
@@ -242,6 +253,10 @@ public:
     Event<> HistoryChanged; // undo and redo availability may have changed
     Event<> StateRestored;  // undo or redo put a stored state in place of the layers
 
+    // The follow-ups done so far (one per outermost edit or batch, or per change told outside them), for
+    // whoever measures what a gesture costs.
+    uint64_t FollowUpCount() const { return followUps_; }
+
 private:
     friend class cSVGItem;
     // A layer of the design changed through its members: noted while an edit or batch is open, else
@@ -255,9 +270,20 @@ private:
     void OpenBatch() { ++batch_; }
     void CloseBatch(const cSVGItem* edited, LayerEdit edit);
     void FollowUp();
+    // One pass of a follow-up: the layers touched since the last pass rebuilt and their events raised.
+    void FollowUpPass();
+    // The layer waits in touched_ for the next pass.
+    bool Pending(const cSVGItem& layer) const;
+    // The mirrorings made from the symbol take its filter, replaced colours, gradient and colour.
+    void MirroringTakesColour(const cSVGItem& symbol);
+    bool IsMirroringOf(const cSVGItem& layer, const cSVGItem& symbol) const;
     // The effect layers made from the layer and the shadows on it built anew; the layer clipped with its
     // outline traced again when the layer shows another picture.
     void RebuildLinked(const cSVGItem& layer);
+    // The layer's drawing made anew from its settings and the layers it is made from, unless it was made
+    // in this follow-up from just what they hold now (an effect layer whose symbol and itself changed is
+    // made once, not once for each).
+    void Rebuild(cSVGItem& layer);
     // Whether the selection would hand over just the base icons the design has, the first one shown.
     bool SelectionIsShown() const;
     std::shared_ptr<cSVGItem> LayerOf(const KeyedCollection& c, int32_t index) const;
@@ -292,9 +318,22 @@ private:
     // While set (a state being restored), changes of layers are not followed up.
     int32_t quiet_ = 0;
     std::vector<std::shared_ptr<cSVGItem>> touched_;
-    // Edited layers whose effect layers stay as they are, and an undo state due at the end.
-    std::vector<const cSVGItem*> unlinked_;
+    // The part of touched_ that the running follow-up has been through.
+    size_t followed_ = 0;
+    // Edited layers whose effect layers stay as they are, those whose mirroring takes their colours, and an
+    // undo state due at the end.
+    std::vector<const cSVGItem*> unlinked_, colourFor_;
     bool recordDue_ = false;
+    // The layers made anew in the running follow-up: the revisions of the layer after it and of its symbol,
+    // background and clip source.
+    struct Made {
+        const cSVGItem* layer;
+        uint64_t own, symbol, background, clipSource;
+        bool operator==(const Made&) const = default;
+    };
+    std::vector<Made> made_;
+    Made InputsOf(const cSVGItem& layer) const;
+    uint64_t followUps_ = 0;
 };
 
 } // namespace pv

@@ -74,6 +74,7 @@ void cSVGItem::Init(Variant ID, const Bytes& B, std::string FriendlyName, std::s
     auto bytes = std::make_shared<const Bytes>(B);
     // The drawing the layer is made with is its image's own until the library gives it anew.
     libraryBytes_ = bytes;
+    libraryShape_ = 0;
     InitShared(std::move(ID), std::move(bytes), std::move(FriendlyName), ColorItem, Visible, Filter,
                FillOptions, Settings, RefreshColorItem, std::move(ClipIPath));
 }
@@ -105,12 +106,14 @@ std::shared_ptr<cSVGItem> cSVGItem::Clone(bool RefreshColorItem) const {
     auto item = colorItem_->Clone();
     // Before the colour step, which may start from them.
     copy->libraryBytes_ = libraryBytes_;
+    copy->libraryShape_ = libraryShape_;
     copy->InitShared(id_, svgBytes_, friendlyName_, item, visible_, filter_, fillOptions_, Settings(),
                      RefreshColorItem, clipIPath_);
     copy->TakeIdentity(*this);
     // The same bytes: what was drawn from the one serves the other.
     if (copy->svgBytes_ == svgBytes_ || *copy->svgBytes_ == *svgBytes_) {
         copy->bytesRevision_ = bytesRevision_;
+        copy->shapeRevision_ = shapeRevision_;
         Memo();
         copy->memo_ = memo_;
     }
@@ -121,12 +124,14 @@ void cSVGItem::RestoreFrom(const cSVGItem& saved) {
     Batch batch(*this);
     auto item = saved.colorItem_->Clone();
     libraryBytes_ = saved.libraryBytes_;
+    libraryShape_ = saved.libraryShape_;
     InitShared(saved.id_, saved.svgBytes_, saved.friendlyName_, item, saved.visible_, saved.filter_,
                saved.fillOptions_, saved.Settings(), false, saved.clipIPath_);
     TakeIdentity(saved);
     // The same bytes as before: what was drawn from them serves again.
     if (saved.memo_) {
         bytesRevision_ = saved.bytesRevision_;
+        shapeRevision_ = saved.shapeRevision_;
         memo_ = saved.memo_;
     }
 }
@@ -159,8 +164,10 @@ void cSVGItem::ResetSVGBYtes() {
         SettingsRefresh();
     } else if (Bytes own = GetSVGBytes(); !own.empty()) {
         // The same drawing as before is kept once.
-        if (!libraryBytes_ || *libraryBytes_ != own)
+        if (!libraryBytes_ || *libraryBytes_ != own) {
             libraryBytes_ = std::make_shared<const Bytes>(std::move(own));
+            libraryShape_ = 0;
+        }
         SetBytes(libraryBytes_);
     } else if (libraryBytes_ && !libraryBytes_->empty()) {
         // The library row is gone (the element was deleted): the layer keeps its image's drawing.
@@ -217,7 +224,14 @@ void cSVGItem::ColorItem(const cColorItem& item) {
         ReplaceColorPercentValues(channels, *N);
         rewriter.Replace(":rgb(" + Join(decl.channels, ",") + ")", ":rgb(" + Join(channels, ",") + ")");
     }
+    const uint64_t shape = shapeRevision_;
     XML(rewriter.Text());
+    if (!IsResource) shapeRevision_ = shape; // only colours were rewritten
+}
+
+void cSVGItem::ColorItemAsIs(const cColorItem& item) {
+    colorItem_ = item.Clone();
+    Touch();
 }
 
 void cSVGItem::ReplaceColorPercentValues(std::vector<std::string>& channels, const cColorItem& item) const {
@@ -251,6 +265,7 @@ void cSVGItem::SvgBytes(const Bytes& value) {
     Batch batch(*this);
     SetBytes(value);
     libraryBytes_ = svgBytes_;
+    libraryShape_ = shapeRevision_;
     if (filter_ != FilterMode::Unchanged) ColorItem(*colorItem_);
 }
 
@@ -300,7 +315,7 @@ void cSVGItem::CalcOffSet(int32_t W, int32_t H, double& dx, double& dy, double& 
     DistY1 = T;
 }
 
-void cSVGItem::SetNewOffSet() {
+void cSVGItem::SetNewOffSet(double MoveX, double MoveY) {
     Batch batch(*this);
     if (EffType() == EffType::WallShadow) {
         auto symbol = Host().Design().SymbolOf(*this);
@@ -316,8 +331,6 @@ void cSVGItem::SetNewOffSet() {
         OffSetx(OffSetx() + MoveX);
         OffSetY(OffSetY() + MoveY);
     }
-    MoveX = 0;
-    MoveY = 0;
 }
 
 bool cSVGItem::IDIsNumeric() const { return IsNumericId(id_); }
@@ -529,45 +542,64 @@ void cSVGItem::RCOldColor(const std::shared_ptr<TypedArrayList>& list) { WriteCo
 std::shared_ptr<TypedArrayList> cSVGItem::RCNewColor() const { return ReadColorList("RCNewColor"); }
 void cSVGItem::RCNewColor(const std::shared_ptr<TypedArrayList>& list) { WriteColorList("RCNewColor", list); }
 
-std::shared_ptr<KeyedCollection> cSVGItem::GradStops() {
-    // A writable list handed out counts as a change.
-    Touch();
+std::shared_ptr<const KeyedCollection> cSVGItem::GradStops() const {
+    if (auto stops = ExistingGradStops()) return stops;
+    static const std::shared_ptr<const KeyedCollection> none = NewJsonArray();
+    return none;
+}
+
+KeyedCollection& cSVGItem::WritableGradStops() {
     if (!bag_->Exists("GradStops")) bag_->Prop("GradStops", Variant(NewJsonArray()));
-    return AsCollection(bag_->Item("GradStops"));
+    return *AsCollection(bag_->Item("GradStops"));
 }
 
 void cSVGItem::GradStops(std::shared_ptr<KeyedCollection> stops) { WriteProp("GradStops", Variant(std::move(stops))); }
 
 void cSVGItem::GradStopsAdd(double Offset, int32_t Color, double Alpha, int32_t BeforeIndex) {
-    Batch batch(*this);
-    auto stops = GradStops();
-    if (stops->Count() < BeforeIndex) BeforeIndex = stops->Count();
+    KeyedCollection& stops = WritableGradStops();
+    if (stops.Count() < BeforeIndex) BeforeIndex = stops.Count();
     if (BeforeIndex < 0) BeforeIndex = 0; // a negative position would otherwise append
     auto stop = NewJsonObject();
     stop->Prop("Offset", Variant(Offset));
     stop->Prop("Color", Variant(Color));
     stop->Prop("Alpha", Variant(Alpha));
-    stops->Add(Variant(stop), {}, BeforeIndex);
+    stops.Add(Variant(stop), {}, BeforeIndex);
+    Touch();
 }
 
 void cSVGItem::GradStopsSet(double Offset, int32_t Color, double Alpha, int32_t ZeroBasedIndex) {
-    Batch batch(*this);
-    auto stop = GradStopsItem(ZeroBasedIndex);
+    auto stop = AsCollection(WritableGradStops().ItemAt(ZeroBasedIndex));
     stop->Prop("Offset", Variant(Offset));
     stop->Prop("Color", Variant(Color));
     stop->Prop("Alpha", Variant(Alpha));
+    Touch();
 }
 
-std::shared_ptr<KeyedCollection> cSVGItem::GradStopsItem(int32_t ZeroBasedIndex) {
+void cSVGItem::GradStopsSet(std::string_view Key, const Variant& Value, int32_t ZeroBasedIndex) {
+    AsCollection(WritableGradStops().ItemAt(ZeroBasedIndex))->Prop(Key, Value);
+    Touch();
+}
+
+std::shared_ptr<const KeyedCollection> cSVGItem::GradStopsItem(int32_t ZeroBasedIndex) const {
     return AsCollection(GradStops()->ItemAt(ZeroBasedIndex));
 }
 
 void cSVGItem::GradStopsRemove(int32_t ZeroBasedIndex) {
-    Batch batch(*this);
-    GradStops()->RemoveAt(ZeroBasedIndex);
+    WritableGradStops().RemoveAt(ZeroBasedIndex);
+    Touch();
 }
 
-void cSVGItem::GradCloneIntoMeFrom(cSVGItem& other) {
+void cSVGItem::CopyBagKeys(const cSVGItem& from, std::initializer_list<std::string_view> keys) {
+    for (std::string_view key : keys) {
+        if (from.bag_->Exists(key))
+            bag_->Prop(key, from.bag_->Prop(key));
+        else if (bag_->Exists(key))
+            bag_->Remove(key);
+    }
+    Touch();
+}
+
+void cSVGItem::GradCloneIntoMeFrom(const cSVGItem& other) {
     Batch batch(*this);
     GradPointCX(other.GradPointCX());
     GradPointCY(other.GradPointCY());
@@ -588,7 +620,8 @@ void cSVGItem::GradCloneIntoMeFrom(cSVGItem& other) {
         ReadStop(*s, stop.offset, stop.color, stop.alpha);
         theirs.push_back(stop);
     }
-    GradStops()->RemoveAll();
+    WritableGradStops().RemoveAll();
+    Touch();
     for (auto it = theirs.rbegin(); it != theirs.rend(); ++it) GradStopsAdd(it->offset, it->color, it->alpha, 0);
 }
 

@@ -3,11 +3,13 @@
 // property bag whose keys are reached through typed properties.
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "model/PendingMove.h"
 #include "model/cColorItem.h"
 #include "platform/core/DispatchObject.h"
 #include "platform/core/Variant.h"
@@ -113,6 +115,8 @@ struct RenderOptions {
     bool CanvasInputHeld = false;
     // Set: the canvas's ruler marks follow the selected layer (the centre of its drawn box).
     std::function<void(double cx, double cy)> ShowImgPos;
+    // The layer being dragged.
+    PendingMove Move;
 };
 
 class cSVGItem : public DispatchObject {
@@ -121,14 +125,8 @@ public:
     ~cSVGItem() override;
     std::string TypeName() const override { return "cSVGItem"; }
 
-    // Public fields.
-    bool NavLeftEnabled = false;
-    bool NavRightEnabled = false;
-    float MouseX = 0;
-    float MouseY = 0;
+    // One of the program's own images: GetSVGBytes reads the resource database.
     bool IsResource = false;
-    double MoveX = 0;
-    double MoveY = 0;
 
     // A null ColorItem gets a new empty item, written back to the caller and shared with the layer.
     void Init(Variant ID, const Bytes& B, std::string FriendlyName, std::shared_ptr<cColorItem>& ColorItem,
@@ -154,9 +152,12 @@ public:
     // last read, else the one it has.
     void ResetSVGBYtes();
 
-    // The held item itself; the set stores a clone and recolours the SVG by the filter.
-    std::shared_ptr<cColorItem> ColorItem() const { return colorItem_; }
+    // The held item itself, to read; the set stores a clone and recolours the SVG by the filter.
+    std::shared_ptr<const cColorItem> ColorItem() const { return colorItem_; }
     void ColorItem(const cColorItem& item);
+    // Stores a clone of the item as it is, without colouring the drawing anew (a glow's colour, which its
+    // next rebuild applies; an editor putting back the colour it opened with).
+    void ColorItemAsIs(const cColorItem& item);
 
     const Variant& ID() const { return id_; }
     void ID(Variant value) {
@@ -196,8 +197,9 @@ public:
                      double cnvDY, double& OffSetx, double& OffSetY) const;
     // Measures the layer on the work surface (W, H 0: its size) and turns an anchor into free offsets.
     void CalcOffSet(int32_t W, int32_t H, double& dx, double& dy, double& DistX1, double& DistY1);
-    // Ends a move: folds MoveX, MoveY into the offsets (a wall shadow also into its effect offsets).
-    void SetNewOffSet();
+    // Ends a move: folds the move (percent of the canvas) into the offsets (a wall shadow also into its
+    // effect offsets).
+    void SetNewOffSet(double MoveX = 0, double MoveY = 0);
     // The image's own SVG from the database; empty for a non-numeric ID or a missing row.
     Bytes GetSVGBytes() const;
     // The ID names a library row (a number, or a text that reads wholly as one).
@@ -220,8 +222,8 @@ public:
     std::shared_ptr<FillPattern> GradientPattern(double X0, double Y0, double S, double DX, double DY) const;
     // A stop's numbers in their ranges (offset and alpha 0 to 1, a colour number).
     static void ReadStop(const KeyedCollection& stop, double& Offset, int32_t& Color, double& Alpha);
-    // The stops without creating the bag key, nullptr when there are none.
-    std::shared_ptr<KeyedCollection> ExistingGradStops() const;
+    // The bag's stop array, nullptr when the bag has none.
+    std::shared_ptr<const KeyedCollection> ExistingGradStops() const;
 
     int32_t ClipIOverlayID() const { return clipIOverlayID_; }
     void ClipIOverlayID(int32_t value) {
@@ -252,7 +254,7 @@ public:
     }
 
     // Revision changes with every change made through the layer's members (bytes, filter, colour item,
-    // fields, the bag, a writable bag or stop list handed out); BytesRevision only when the SVG bytes
+    // fields, the bag, the stops); BytesRevision only when the SVG bytes
     // change. Numbers are never reused; a clone keeps its original's BytesRevision while its bytes are the
     // same. What is drawn from a layer is kept by these numbers and the inputs it reads.
     uint64_t Revision() const { return revision_; }
@@ -281,21 +283,22 @@ public:
     std::shared_ptr<TypedArrayList> RCNewColor() const;
     void RCNewColor(const std::shared_ptr<TypedArrayList>& list);
 
-    // The bag's own stop array, created empty under "GradStops" on first read.
-    std::shared_ptr<KeyedCollection> GradStops();
+    // The bag's stop array to read (an empty one while the bag has none; reading adds no key). The
+    // writers below create "GradStops" when it is missing and tell the design once the stops are in.
+    std::shared_ptr<const KeyedCollection> GradStops() const;
     void GradStops(std::shared_ptr<KeyedCollection> stops);
     void GradStopsAdd(double Offset, int32_t Color, double Alpha, int32_t BeforeIndex);
     void GradStopsSet(double Offset, int32_t Color, double Alpha, int32_t ZeroBasedIndex);
-    std::shared_ptr<KeyedCollection> GradStopsItem(int32_t ZeroBasedIndex);
+    // One value ("Offset", "Color" or "Alpha") of the stop at that position.
+    void GradStopsSet(std::string_view Key, const Variant& Value, int32_t ZeroBasedIndex);
+    std::shared_ptr<const KeyedCollection> GradStopsItem(int32_t ZeroBasedIndex) const;
     void GradStopsRemove(int32_t ZeroBasedIndex);
-    void GradCloneIntoMeFrom(cSVGItem& other);
+    void GradCloneIntoMeFrom(const cSVGItem& other);
 
-    // The bag itself, for readers that walk its keys; the writable one counts as a change.
+    // The bag itself, for readers that walk its keys.
     std::shared_ptr<const KeyedCollection> Bag() const { return bag_; }
-    const std::shared_ptr<KeyedCollection>& Bag() {
-        Touch();
-        return bag_;
-    }
+    // The keys as the other layer's bag holds them: written where it has them, removed where it has not.
+    void CopyBagKeys(const cSVGItem& from, std::initializer_list<std::string_view> keys);
 
     // The design that holds the layer (set and cleared by it), told of every change made through the
     // layer's members: a change of several steps tells it once, at its end. nullptr outside a design.
@@ -305,7 +308,8 @@ private:
     friend class cDesign;
     class Batch;
     // What is drawn from the layer and kept between calls: margins, the bytes' hash and outlines, blurred
-    // copies. Shared with the layer's clones; each record names the bytes revision it was made from.
+    // copies. Shared with the layer's clones; each record names the bytes revision it was made from (the
+    // margins and outlines, which no colour changes, the shape revision).
     struct DrawMemo;
 
     void Touch();
@@ -334,6 +338,8 @@ private:
     void WriteBag(std::string_view key, Variant value, int rule);
     std::shared_ptr<TypedArrayList> ReadColorList(std::string_view key) const;
     void WriteColorList(std::string_view key, const std::shared_ptr<TypedArrayList>& list);
+    // The bag's stop array for a writer, created empty when missing; the writer tells.
+    KeyedCollection& WritableGradStops();
     void ReplaceColorPercentValues(std::vector<std::string>& channels, const cColorItem& item) const;
 
     Variant id_;
@@ -354,6 +360,9 @@ private:
     uint64_t effSymbolUid_ = 0, effBGUid_ = 0, clipIBaseUid_ = 0, clipIOverlayUid_ = 0;
     uint64_t revision_ = 0;
     uint64_t bytesRevision_ = 0;
+    // What of the drawing is transparent, by revision: bytes rewritten in their colours only keep it, and
+    // the library drawing set again (the same object) has the one it had.
+    uint64_t shapeRevision_ = 0, libraryShape_ = 0;
     cDesign* owner_ = nullptr;
     bool batching_ = false, batchTouched_ = false;
     // What the design saw of the layer's opacity at its last follow-up (kept by the design).

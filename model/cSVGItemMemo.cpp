@@ -34,7 +34,7 @@ uint64_t NextRevision() {
 
 struct cSVGItem::DrawMemo {
     struct Margins {
-        uint64_t bytes;
+        uint64_t shape;
         int32_t w, h;
         double angle;
         double left, top, right, bottom;
@@ -67,6 +67,12 @@ void cSVGItem::SetBytes(std::shared_ptr<const Bytes> value) {
     svgBytes_ = std::move(value);
     Touch();
     bytesRevision_ = revision_;
+    if (svgBytes_ == libraryBytes_) {
+        if (!libraryShape_) libraryShape_ = bytesRevision_;
+        shapeRevision_ = libraryShape_;
+    } else {
+        shapeRevision_ = bytesRevision_;
+    }
 }
 
 cSVGItem::DrawMemo& cSVGItem::Memo() const {
@@ -88,7 +94,7 @@ void cSVGItem::InnerDimensions(DrawingSurface* surface, int32_t W, int32_t H, do
                                double& top, double& right, double& bottom) const {
     auto& records = Memo().margins;
     auto hit = std::find_if(records.begin(), records.end(), [&](const DrawMemo::Margins& r) {
-        return r.bytes == bytesRevision_ && r.w == W && r.h == H && r.angle == angle;
+        return r.shape == shapeRevision_ && r.w == W && r.h == H && r.angle == angle;
     });
     if (hit != records.end()) {
         left = hit->left, top = hit->top, right = hit->right, bottom = hit->bottom;
@@ -96,7 +102,7 @@ void cSVGItem::InnerDimensions(DrawingSurface* surface, int32_t W, int32_t H, do
         return;
     }
     modPixelOps::DrawingMargins(surface, *svgBytes_, W, H, angle, left, top, right, bottom);
-    AddNewest(Memo().margins, {bytesRevision_, W, H, angle, left, top, right, bottom}, MaxMargins);
+    AddNewest(Memo().margins, {shapeRevision_, W, H, angle, left, top, right, bottom}, MaxMargins);
 }
 
 std::shared_ptr<DrawingSurface> cSVGItem::BlurredCopy(DrawingSurface& raster, int32_t side, int32_t blur,
@@ -121,10 +127,10 @@ std::shared_ptr<DrawingSurface> cSVGItem::BlurredCopy(DrawingSurface& raster, in
 
 std::vector<std::shared_ptr<PathData>> cSVGItem::RecordedOutlines() const {
     DrawMemo& m = Memo();
-    if (m.outlinesOf != bytesRevision_) {
+    if (m.outlinesOf != shapeRevision_) {
         // The SVG surface writes a fill that covers its whole square as a rectangle, not as a path.
         m.outlines = modParser::GetCairoPathsFromSVG(XML(), true);
-        m.outlinesOf = bytesRevision_;
+        m.outlinesOf = shapeRevision_;
     }
     return m.outlines;
 }

@@ -60,6 +60,7 @@ void cSVGItem::SettingsRefresh() {
         S.CalcOffSet(0, 0, a, b, c, d);
         id_ = S.ID();
         SetBytes(S.SvgBytesRef());
+        shapeRevision_ = S.shapeRevision_; // the same picture: what of it is transparent too
         Style(S.Style());
         Theme(S.Theme());
         Angle(S.Angle());

@@ -65,9 +65,10 @@ int32_t BlurRadius(double blur) { return int32_t(std::nearbyint(blur)); }
 
 } // namespace
 
-std::shared_ptr<KeyedCollection> cSVGItem::ExistingGradStops() const {
+std::shared_ptr<const KeyedCollection> cSVGItem::ExistingGradStops() const {
     if (!bag_->Exists("GradStops")) return nullptr;
-    auto stops = std::dynamic_pointer_cast<KeyedCollection>(bag_->Item("GradStops").ToObject());
+    std::shared_ptr<const KeyedCollection> stops =
+        std::dynamic_pointer_cast<KeyedCollection>(bag_->Item("GradStops").ToObject());
     return stops && stops->Count() > 0 ? stops : nullptr;
 }
 
@@ -118,18 +119,26 @@ void cSVGItem::RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, const Re
     // Vector output may be scaled up: its clip forms keep their curves.
     const bool vectorTarget = CC.Surface()->SurfaceType() == DrawingSurface::TypeSvg;
 
-    // 2. Margins of the picture at the drawing size.
+    // 2. Margins of the picture at the drawing size, measured for what needs them (an anchor, a gradient,
+    // the mirror's fade).
     double L = 0, T = 0, R = 0, B = 0;
-    InnerDimensions(nullptr, side, side, Angle(), L, T, R, B);
-    L *= z, T *= z, R *= z, B *= z;
+    bool measured = false;
+    auto margins = [&] {
+        if (measured) return;
+        measured = true;
+        InnerDimensions(nullptr, side, side, Angle(), L, T, R, B);
+        L *= z, T *= z, R *= z, B *= z;
+    };
     const double DX = S * z, DY = S * z;
+    const double moveX = options.Move.XOf(*this), moveY = options.Move.YOf(*this);
 
     // 3. A wall shadow shows only where its background layer lies. Its outline is taken as a clip of its
     // own, so that it cuts the clip of step 5 rather than adding to it.
     bool bgClip = false;
     std::shared_ptr<PathData> bgPath;
     const TransformMatrix bgMatrix = CC.Matrix();
-    if (effType == EffType::WallShadow && !EffBGKey().empty() && modFunctions::ClipToLayerPath(CC, EffBGKey(), S, S, EffBGUid())) {
+    if (effType == EffType::WallShadow && !EffBGKey().empty() &&
+        modFunctions::ClipToLayerPath(CC, EffBGKey(), S, S, EffBGUid(), options.Move)) {
         bgClip = true;
         bgPath = CC.CopyPath(false, 0.1);
         CC.ClearPath();
@@ -140,8 +149,9 @@ void cSVGItem::RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, const Re
     TransformMatrix gradientMatrix = CC.Matrix();
     if (filter_ == FilterMode::Gradient) {
         double OX, OY;
+        margins();
         GetOffsetXY(Pos(), L, T, R, B, DX, DY, S, S, OX, OY);
-        gradient = GradientPattern(S * MoveX / 100 + S * OX / 100, S * MoveY / 100 + S * OY / 100, S, DX, DY);
+        gradient = GradientPattern(S * moveX / 100 + S * OX / 100, S * moveY / 100 + S * OY / 100, S, DX, DY);
         if (gradient) CC.SetSourcePattern(*gradient);
     }
 
@@ -152,7 +162,7 @@ void cSVGItem::RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, const Re
     int32_t lineColour = 0;
     if (!ClipIOverlayKey().empty() && ClipVisible()) {
         if (Host().Design().HasLayer(ClipIOverlayKey()) && clipIPath_ &&
-            modFunctions::ApplyLayerTransform(CC, ClipIOverlayKey(), S, S, ClipIOverlayUid())) {
+            modFunctions::ApplyLayerTransform(CC, ClipIOverlayKey(), S, S, ClipIOverlayUid(), options.Move)) {
             CC.AppendPath(*clipIPath_);
             CC.Restore();
             AddFrame(CC);
@@ -214,9 +224,11 @@ void cSVGItem::RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, const Re
     CC.Save();
     const int32_t pos = Pos();
     if (pos == 0) {
-        CC.Translate((S - DX) / 2 + S * (OffSetx() + MoveX) / 100, (S - DY) / 2 + S * (OffSetY() + MoveY) / 100);
+        CC.Translate((S - DX) / 2 + S * (OffSetx() + moveX) / 100,
+                     (S - DY) / 2 + S * (OffSetY() + moveY) / 100);
     } else if (pos >= 1 && pos <= 9) {
         double ox, oy;
+        margins();
         GetOffsetXY(pos, L, T, R, B, DX, DY, S, S, ox, oy);
         CC.Translate((S - DX) / 2 + S * ox / 100, (S - DY) / 2 + S * oy / 100);
     }
@@ -232,6 +244,7 @@ void cSVGItem::RenderTo(DrawingContext& CC, double cnvDX, double cnvDY, const Re
     auto mirrorFade = [&](DrawingSurface& M) {
         const TransformMatrix saved = CC.Matrix();
         CC.ResetMatrix();
+        margins();
         PaintMirrorFade(M, saved, CC, T, B);
         CC.SetMatrix(saved);
     };

@@ -17,12 +17,13 @@ namespace pv::modFunctions {
 namespace {
 
 // Translation and scale that put a layer's 256-unit square where it is drawn on the canvas; the
-// pending move is read from the layer itself (a clone does not carry it).
-void PlaceLayer(DrawingContext& cc, const cSVGItem& original, cSVGItem& clone, double width, double height) {
+// pending move is the original layer's (a clone is another object).
+void PlaceLayer(DrawingContext& cc, const cSVGItem& original, cSVGItem& clone, double width, double height,
+                const PendingMove& move) {
     double dx, dy, d1, d2;
     clone.CalcOffSet(int32_t(std::nearbyint(width)), int32_t(std::nearbyint(height)), dx, dy, d1, d2);
-    cc.Translate(width * clone.OffSetx() / 100 + (width - dx) / 2 + width * original.MoveX / 100,
-                 height * clone.OffSetY() / 100 + (height - dy) / 2 + height * original.MoveY / 100);
+    cc.Translate(width * clone.OffSetx() / 100 + (width - dx) / 2 + width * move.XOf(original) / 100,
+                 height * clone.OffSetY() / 100 + (height - dy) / 2 + height * move.YOf(original) / 100);
     const double z = clone.ZoomPercent() / 100;
     cc.Scale(z * width / 256, z * height / 256);
 }
@@ -38,23 +39,6 @@ void CopyClipForm(cSVGItem& to, const cSVGItem& from) {
     to.ClipShapeForms(from.ClipShapeForms());
     to.ClipX(from.ClipX());
     to.ClipY(from.ClipY());
-}
-
-bool MirroringTakesColour(cDesign& design, const cSVGItem& symbol) {
-    bool found = false;
-    for (int32_t i = 0; i < design.LayerCount(); ++i) {
-        auto mirror = design.LayerAt(i);
-        if (mirror->EffType() != EffType::Mirroring || design.SymbolOf(*mirror).get() != &symbol) continue;
-        found = true;
-        design.Edit(mirror, [&](cSVGItem& m) {
-            m.Filter(symbol.Filter());
-            m.RCOldColorString(symbol.RCOldColorString());
-            m.RCNewColorString(symbol.RCNewColorString());
-            if (symbol.ExistingGradStops()) m.GradCloneIntoMeFrom(const_cast<cSVGItem&>(symbol));
-            if (symbol.ColorItem()) m.ColorItem(*symbol.ColorItem());
-        });
-    }
-    return found;
 }
 
 bool FormClipLasts(const cSVGItem& layer) {
@@ -85,7 +69,7 @@ std::shared_ptr<DrawingSurface> CreateScaledSurface(DrawingSurface& source, int3
 }
 
 bool ApplyLayerTransform(DrawingContext& cc, std::string_view layerKey, double width, double height,
-                         uint64_t uid) {
+                         uint64_t uid, const PendingMove& move) {
     auto layer = Host().Design().LinkedLayer(layerKey, uid);
     if (!layer) return false;
     auto clone = layer->Clone();
@@ -95,7 +79,7 @@ bool ApplyLayerTransform(DrawingContext& cc, std::string_view layerKey, double w
     }
     cc.Save();
     try {
-        PlaceLayer(cc, *layer, *clone, width, height);
+        PlaceLayer(cc, *layer, *clone, width, height, move);
     } catch (...) {
         cc.Restore();
         throw;
@@ -104,7 +88,7 @@ bool ApplyLayerTransform(DrawingContext& cc, std::string_view layerKey, double w
 }
 
 bool ClipToLayerPath(DrawingContext& cc, std::string_view layerKey, double width, double height,
-                     uint64_t uid) {
+                     uint64_t uid, const PendingMove& move) {
     auto layer = Host().Design().LinkedLayer(layerKey, uid);
     if (!layer) return false;
     auto clone = layer->Clone();
@@ -115,8 +99,8 @@ bool ClipToLayerPath(DrawingContext& cc, std::string_view layerKey, double width
     cc.Save();
     cc.SetFillRule(0);
     const double z = clone->ZoomPercent() / 100;
-    cc.Translate(width * clone->OffSetx() / 100 + (width - dx) / 2 + width * layer->MoveX / 100,
-                 height * clone->OffSetY() / 100 + (height - dy) / 2 + height * layer->MoveY / 100);
+    cc.Translate(width * clone->OffSetx() / 100 + (width - dx) / 2 + width * move.XOf(*layer) / 100,
+                 height * clone->OffSetY() / 100 + (height - dy) / 2 + height * move.YOf(*layer) / 100);
     cc.Scale(z * width / 256, z * height / 256);
     for (const auto& p : outlines)
         if (p) cc.AppendPath(*p);

@@ -5,12 +5,13 @@
 #include <memory>
 #include <string_view>
 
+#include "model/PendingMove.h"
+
 namespace pv {
 class DrawingContext;
 class DrawingSurface;
 class PathData;
 class cSVGItem;
-class cDesign;
 } // namespace pv
 
 namespace pv::modFunctions {
@@ -22,9 +23,6 @@ bool LineAllowed(std::string_view style, std::string_view theme, std::string_vie
 // A form clip given to the layer lasts: not on a layer whose outline clips another, nor on a glow or
 // wall shadow, which take their symbol's form clip at each rebuild.
 bool FormClipLasts(const cSVGItem& layer);
-// The mirroring made from the symbol (a layer of the design) shows it in the symbol's colours: its
-// filter, replaced colours, gradient and colour. False when the symbol has no mirroring.
-bool MirroringTakesColour(cDesign& design, const cSVGItem& symbol);
 // The clip form's fields in their stored order: corner radius, box size, inversion, line opacity,
 // form and position (not its colour, existence or visibility).
 void CopyClipForm(cSVGItem& to, const cSVGItem& from);
@@ -39,13 +37,14 @@ std::shared_ptr<DrawingSurface> CreateScaledSurface(DrawingSurface& source, int3
                                                     int32_t& border, int32_t blur);
 // Saves the context's state and maps the layer's 256-unit square onto where that layer is drawn on
 // a width x height canvas. False (and nothing changed) when the design has no such layer; on true
-// the caller restores. A uid picks the layer among those of the key (cDesign::LinkedLayer).
+// the caller restores. A uid picks the layer among those of the key (cDesign::LinkedLayer); a layer
+// being dragged is placed where the move takes it.
 bool ApplyLayerTransform(DrawingContext& cc, std::string_view layerKey, double width, double height,
-                         uint64_t uid = 0);
+                         uint64_t uid = 0, const PendingMove& move = {});
 // Makes the outlines of the layer's paths, placed where that layer is drawn, the context's current
 // path. False when the layer is missing or has no path.
 bool ClipToLayerPath(DrawingContext& cc, std::string_view layerKey, double width, double height,
-                     uint64_t uid = 0);
+                     uint64_t uid = 0, const PendingMove& move = {});
 // The flattened path of a clip form: 0 and 1 an ellipse in the box, 2 and 3 a rounded rectangle
 // with the radius; empty for any other form. With keepCurves its arcs stay curves (for vector output,
 // which may be scaled up).

@@ -71,14 +71,15 @@ TEST_F(CanvasMoves, ADragMovesTheLayerFromThePressPointAndStoresOneSnapshotOnThe
         const double z = view->Canvas->Widget().ZoomFactor();
         MoveTo({from.x + byX * z, from.y + byY * z}, button == 1 ? 1 : 2);
         EXPECT_TRUE(view->IsDragging);
-        EXPECT_NEAR(top->MoveX, 10, 1e-9);
-        EXPECT_NEAR(top->MoveY, 5, 1e-9);
+        EXPECT_EQ(view->MoveShown().Layer, top.get());
+        EXPECT_NEAR(view->MoveShown().X, 10, 1e-9);
+        EXPECT_NEAR(view->MoveShown().Y, 5, 1e-9);
         EXPECT_EQ(top->OffSetx(), 3);
         EXPECT_EQ(Snapshots(), states);
         headless::MouseUp(Form(), from.x + byX * z, from.y + byY * z, button);
         EXPECT_NEAR(top->OffSetx(), 13, 1e-9);
         EXPECT_NEAR(top->OffSetY(), 5, 1e-9);
-        EXPECT_EQ(top->MoveX, 0);
+        EXPECT_FALSE(view->MoveShown().Layer);
         EXPECT_FALSE(view->IsDragging);
         EXPECT_FALSE(view->IsUpdating);
         EXPECT_EQ(Snapshots(), states + 1);

@@ -612,8 +612,7 @@ TEST_F(BaseIconSeams, ALayerClippedWithTheBaseIconFollowsEachNewBaseIconAsTheExp
     // "+" on the base icon's row.
     Select(0);
     auto row = Design().LayerAt(0);
-    row->MouseY = float(view->vlstLayers->RowHeight() - 1);
-    row->MouseX = float(view->vlstLayers->DrawWidth() - 50);
+    view->RowHover = {row, view->vlstLayers->DrawWidth() - 50.0, view->vlstLayers->RowHeight() - 1.0};
     view->HandleLayerRowClick(0);
     ASSERT_EQ(Design().Layer("_BaseIco")->ID().ToInt(), middle->ID().ToInt());
     EXPECT_EQ(Differing(*Drawn(Design()), *Exported(1)), 0) << "after the step";
@@ -807,8 +806,7 @@ TEST_F(BaseIconSeams, AnUndoneBaseIconStepsOnFromTheIconItShows) {
     Select(0);
     auto step = [&] {
         auto row = Design().LayerAt(0);
-        row->MouseY = float(view->vlstLayers->RowHeight() - 1);
-        row->MouseX = float(view->vlstLayers->DrawWidth() - 50);
+        view->RowHover = {row, view->vlstLayers->DrawWidth() - 50.0, view->vlstLayers->RowHeight() - 1.0};
         view->HandleLayerRowClick(0);
     };
     step();

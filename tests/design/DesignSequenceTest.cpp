@@ -9,7 +9,11 @@
 // Besides the layer commands, the steps delete and replace library elements, visit the Icons tab and
 // hand over icons, step the base icon, switch eyes, press keys on the canvas, run the settings menu and
 // its editors, the fill options, swatches, filters with their gradient and replacement dialogs, the
-// zoom slider, the position picker, both opacity boxes and row drags.
+// zoom slider, the position picker, both opacity boxes and row drags, and drag gradient stops, colours
+// in the colour adjustment panel (for the current layer or all layers), the pipette and layers on the
+// canvas. The design's follow-ups are counted as its listeners hear them: every move of a drag that
+// changes a layer is one follow-up, a layer is told at most once in a follow-up, no follow-up starts
+// inside another, and the checks after a step, which only read, start none.
 //
 // Reproducible: PV_DESIGN_SEED picks the seed (else three fixed ones), PV_DESIGN_STEPS the number of steps.
 // A failing run prints its seed and the steps up to the failure.
@@ -32,6 +36,7 @@
 #include "app/cfToolDialog.h"
 #include "app/cfToolPopUp.h"
 #include "colour/cwColorAdjust.h"
+#include "colour/cwColorButton.h"
 #include "app/modTemplateHost.h"
 #include "data/cwLoadTemplate.h"
 #include "data/cwSaveTemplate.h"
@@ -47,6 +52,7 @@
 #include "export/cPreviewItem.h"
 #include "filters/cwColorReplace3.h"
 #include "filters/cwColorSettings.h"
+#include "filters/cwGradSlider.h"
 #include "filters/cwGradient.h"
 #include "app/AppView.h"
 #include "colour/cwColorThemes.h"
@@ -110,6 +116,10 @@ enum class Op {
     OpacityPanel,   // the panel's value typed, or its scope switched
     OpacityPopup,   // the popup's value typed
     RowDrag,        // a row dragged onto another with the mouse
+    StopDrag,       // a stop of the gradient editor dragged (Ok or Cancel)
+    ColourDrag,     // a drag in the colour adjustment panel, for the current layer or all layers
+    Pipette,        // the pipette dragged over colours and released
+    CanvasDrag,     // a layer pressed on the canvas, dragged and released
 };
 
 const char* Name(Op op) {
@@ -148,6 +158,10 @@ const char* Name(Op op) {
     case Op::OpacityPanel: return "opacity panel";
     case Op::OpacityPopup: return "opacity popup";
     case Op::RowDrag: return "row drag";
+    case Op::StopDrag: return "stop drag";
+    case Op::ColourDrag: return "colour drag";
+    case Op::Pipette: return "pipette";
+    case Op::CanvasDrag: return "canvas drag";
     }
     return "?";
 }
@@ -168,6 +182,7 @@ const Weighted kWeights[] = {
     {Op::StepIcon, 2},      {Op::EyeSwitch, 2},    {Op::CanvasKey, 4},    {Op::SettingsMenu, 5},
     {Op::FillOptions, 2},   {Op::Swatch, 3},       {Op::Filter, 3},       {Op::ZoomSlider, 2},
     {Op::Position, 2},      {Op::OpacityPanel, 2}, {Op::OpacityPopup, 1}, {Op::RowDrag, 2},
+    {Op::StopDrag, 2},      {Op::ColourDrag, 2},   {Op::Pipette, 1},      {Op::CanvasDrag, 2},
 };
 // What the new steps pick from.
 const int kKeys[] = {vk::Left, vk::Right, vk::Up, vk::Down, vk::Delete};
@@ -321,6 +336,9 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
 
         restored_ = Design().StateRestored.Connect([this] { OnRestored(); });
         historyChanged_ = Design().HistoryChanged.Connect([this] { OnHistoryChanged(); });
+        told_ = Design().LayerChanged.Connect([this](const std::shared_ptr<cSVGItem>& l) {
+            heard_.push_back({Design().FollowUpCount(), l.get()});
+        });
         Select(0);
         view->SetHistory(2);
         Adopt();
@@ -328,6 +346,7 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
     void TearDown() override {
         restored_ = {};
         historyChanged_ = {};
+        told_ = {};
         headless::DropModalActions();
         ShownViewFixture::TearDown();
     }
@@ -477,6 +496,7 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
                 const bool no = s.op == Op::CanvasKey && !s.ok && children.Exists("btnNo");
                 headless::Click(f, no ? "ToolWindows/btnNo" : "ToolWindows/btnYes");
             } else if (auto gradient = std::dynamic_pointer_cast<cwGradient>(owner)) {
+                if (s.op == Op::StopDrag) DragStop(*gradient, s);
                 if (s.change) gradient->InvertClicked();
                 if (s.ok) gradient->Ok();
                 else gradient->Cancel();
@@ -573,6 +593,7 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
 
     std::map<std::string, std::pair<std::vector<Row>, std::shared_ptr<DrawingSurface>>> templates_;
     std::vector<std::string> templateNames_;
+    std::map<std::string, std::string> templateShows_; // the base icon shown when saved
 
     // Runs the step; false when the view offered no such command (nothing happened).
     bool Run(const Step& s, int number) {
@@ -677,6 +698,7 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
             Capture(); // the canvas's drawing goes into the thumbnail
             auto rows = Rows();
             auto pixels = FreshRender();
+            templateShows_[templateName] = BaseIconShown();
             view->ShowSaveTemplate();
             templates_[templateName] = {rows, pixels};
             templateNames_.push_back(templateName);
@@ -708,9 +730,12 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
         }
         case Op::TabVisit: {
             const bool redo = Design().History().RedoEnabled();
+            // The tab hands its selection over again, showing the first base icon: with another one shown
+            // (stepped to), that is a change, which ends redo.
+            const bool shownAlready = ShowsFirstBaseIcon() && Design().BaseIconIndex() == 0;
             Tab(1);
             Tab(2);
-            if (Design().History().RedoEnabled() != redo)
+            if (shownAlready && Design().History().RedoEnabled() != redo)
                 stepProblems_.push_back("a visit to the Icons tab with the same icons turned Redo off");
             return true;
         }
@@ -825,8 +850,132 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
             Drag(row, to);
             return true;
         }
+        case Op::StopDrag:
+            // The gradient editor's answer drags a stop.
+            if (!selectFirst() || !view->ColorSettings->Widget().Enabled()) return false;
+            view->ColorSettings->FilterOptionClicked(FilterMode::Gradient);
+            return true;
+        case Op::ColourDrag: {
+            if (!selectFirst() || !view->ColorAdjust->Widget().Enabled()) return false;
+            view->ColorSettings->Layer(s.change ? 1 : 0); // all layers or the current one
+            for (int k = 0; k < 3; ++k)
+                OneFollowUp("a move in the colour panel", [&] {
+                    // As the panel reports a slider's move: its colour shown, then told.
+                    cColorItem colour;
+                    colour.Color(kSwatches[(s.other + k) % 5]);
+                    view->ColorAdjust->ColorItem(colour);
+                    view->ColorAdjust->ValueChanged.Raise(view->ColorAdjust->ColorItem());
+                });
+            view->ColorAdjust->MouseUp.Raise();
+            return true;
+        }
+        case Op::Pipette:
+            if (!selectFirst() || !view->btnPipette->Widget().Enabled()) return false;
+            for (int k = 0; k < 3; ++k)
+                OneFollowUp("a move of the pipette",
+                            [&] { view->btnPipette_ColorChanged(kSwatches[(s.other + k) % 5]); });
+            view->btnPipette_MouseUp(kSwatches[(s.other + 2) % 5]);
+            return true;
+        case Op::CanvasDrag:
+            if (!view->Canvas->Widget().Enabled()) return false;
+            return DragOnCanvas(s);
         }
         return false;
+    }
+
+    // ---- the design's follow-ups as its listeners hear them ----
+    struct Heard {
+        uint64_t round;
+        const cSVGItem* layer;
+    };
+    std::vector<Heard> heard_;
+    ScopedConnection told_;
+    // The act is one follow-up of the design.
+    void OneFollowUp(const std::string& what, const std::function<void()>& act) {
+        const uint64_t before = Design().FollowUpCount();
+        act();
+        const uint64_t rounds = Design().FollowUpCount() - before;
+        if (rounds != 1) stepProblems_.push_back(what + " made " + std::to_string(rounds) + " follow-ups");
+    }
+    // What was heard since the last look: no follow-up inside another (the rounds heard never go back),
+    // no layer told twice in one.
+    void LookAtWhatWasHeard(const std::function<void(const std::string&)>& problem) {
+        std::set<std::pair<uint64_t, const cSVGItem*>> once;
+        for (size_t i = 0; i < heard_.size(); ++i) {
+            if (i > 0 && heard_[i].round < heard_[i - 1].round) {
+                problem("a follow-up started while another told its layers");
+                break;
+            }
+            if (!once.insert({heard_[i].round, heard_[i].layer}).second) {
+                problem("a layer was told twice in one follow-up");
+                break;
+            }
+        }
+        heard_.clear();
+    }
+    // The checks only read: they start no follow-up and nothing is told.
+    std::vector<std::string> CheckReading(const Step& s, const std::vector<Row>& before,
+                                          std::shared_ptr<DrawingSurface>* rendered) {
+        heard_.clear();
+        const uint64_t rounds = Design().FollowUpCount();
+        auto problems = Check(s, before, rendered);
+        if (Design().FollowUpCount() != rounds || !heard_.empty())
+            problems.push_back("the checks, which only read, told " + std::to_string(heard_.size()) +
+                               " layer changes in " + std::to_string(Design().FollowUpCount() - rounds) +
+                               " follow-ups");
+        heard_.clear();
+        return problems;
+    }
+
+    // A stop of the open gradient editor pressed, moved three times (each move one follow-up) and
+    // released, below the strip at times (which removes it while more than two are left).
+    void DragStop(cwGradient& gradient, const Step& s) {
+        cwGradSlider* slider = gradient.Slider();
+        const auto& layer = Design().CurrentLayer();
+        if (!slider || !layer || layer->GradStops()->Count() == 0) return;
+        const double from = slider->StopX(layer->GradStopsItem(s.other % layer->GradStops()->Count())
+                                              ->Prop("Offset").ToDouble());
+        slider->PressAt(from);
+        const double by = (s.row % 2 ? 1 : -1) * (4 + s.other % 9);
+        for (int k = 1; k <= 3; ++k)
+            OneFollowUp("a move of a gradient stop", [&] { slider->DragTo(from + k * by); });
+        slider->ReleaseAt(s.other % 3 == 0 ? cwGradSlider::Layout::RemoveBelow + 5 : 10);
+    }
+
+    // A layer pressed where the canvas shows one, dragged in four moves and released: the moves only show
+    // where it goes (a layer with an anchor is made free at the first), the release moves it.
+    bool DragOnCanvas(const Step& s) {
+        cwCanvas& canvas = *view->Canvas;
+        WidgetCore& w = canvas.Widget();
+        const double margin = canvas.Border() / 2;
+        std::vector<std::pair<double, double>> hits; // canvas units
+        for (double uy = 8; uy < canvas.Height(); uy += 24)
+            for (double ux = 8; ux < canvas.Width(); ux += 24) {
+                int32_t rgb = 0;
+                if (canvas.HitTest(margin + ux, margin + uy, rgb) >= 0)
+                    hits.push_back({margin + ux, margin + uy});
+            }
+        if (hits.empty()) return false;
+        const auto [cx, cy] = hits[size_t(s.other) % hits.size()];
+        double x = 0, y = 0, width = 0, height = 0;
+        w.AbsolutePixelRect(x, y, width, height);
+        const double z = w.ZoomFactor();
+        const double fromX = x + cx * z, fromY = y + cy * z;
+        const double byX = ((s.other % 7) - 3) * 6 * z, byY = ((s.row % 5) - 2) * 6 * z;
+        FormWindow& f = *main->Form;
+        headless::MouseMove(f, fromX, fromY, 0);
+        headless::MouseDown(f, fromX, fromY);
+        for (int k = 1; k <= 4; ++k) {
+            const uint64_t before = Design().FollowUpCount();
+            headless::MouseMove(f, fromX + byX * k, fromY + byY * k, 1);
+            const uint64_t rounds = Design().FollowUpCount() - before;
+            if (rounds > (k == 1 ? 1u : 0u))
+                stepProblems_.push_back("move " + std::to_string(k) + " on the canvas made " +
+                                        std::to_string(rounds) + " follow-ups");
+        }
+        headless::MouseUp(f, fromX + byX * 4, fromY + byY * 4);
+        headless::Pump();
+        return true;
     }
 
     // ---- the new steps' means ----
@@ -1061,6 +1210,18 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
     static constexpr int kMostLayers = 8;
     static constexpr int kExportSide = 256;
 
+    // The icon the base icon's layer shows; empty without one.
+    std::string BaseIconShown() {
+        const int base = RowOf("_BaseIco");
+        return base < 0 ? std::string() : Design().LayerAt(base)->ID().ToString();
+    }
+    // No base icon's layer, or it shows the first of the base icons.
+    bool ShowsFirstBaseIcon() {
+        if (BaseIconShown().empty() || Design().BaseIcons().Count() == 0) return true;
+        auto first = std::dynamic_pointer_cast<cSVGItem>(Design().BaseIcons().ItemAt(0).ToObject());
+        return first && first->ID().ToString() == BaseIconShown();
+    }
+
     // The export's item of the icon the base icon's layer shows.
     int ItemShown() {
         const int32_t shown = Design().LayerAt(RowOf("_BaseIco"))->ID().ToInt();
@@ -1133,6 +1294,7 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
         for (int n = 1; n <= steps; ++n) {
             const Step s = Generate();
             const auto before = Rows();
+            heard_.clear();
             std::vector<std::string> problems;
             try {
             if (s.op == Op::UndoRedo) {
@@ -1142,7 +1304,7 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
                 unstoredAfter_ = nullptr;
                 const bool retraced = StaleIconClip();
                 std::shared_ptr<DrawingSurface> now;
-                problems = Check(s, before, &now);
+                problems = CheckReading(s, before, &now);
                 const int selected = view->vlstLayers->ListIndex();
                 log.push_back(std::to_string(n) + ": " + s.Text());
                 direction_ = +1;
@@ -1153,7 +1315,8 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
                     direction_ = -1;
                     Click("Redo", false);
                     std::shared_ptr<DrawingSurface> again;
-                    for (auto& p : Check(s, before, &again))
+                    LookAtWhatWasHeard([&](const std::string& p) { problems.push_back(p); });
+                    for (auto& p : CheckReading(s, before, &again))
                         problems.push_back(p);
                     const Diff diff = Compare(*now, *again);
                     if (diff.pixels != 0 && !unstored && !retraced)
@@ -1169,15 +1332,22 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
                 headless::DropModalActions();
                 log.push_back(std::to_string(n) + ": " + s.Text());
                 Adopt();
+                LookAtWhatWasHeard([&](const std::string& p) { stepProblems_.push_back(p); });
                 std::shared_ptr<DrawingSurface> rendered;
-                problems = Check(s, before, &rendered);
+                problems = CheckReading(s, before, &rendered);
                 if (s.op == Op::LoadTemplate) {
-                    // The design as it was saved.
+                    // The design as it was saved. A store that keeps only the list of base icons loads
+                    // showing the first of them.
                     const std::string name = templateNames_[s.other % templateNames_.size()];
-                    const Diff diff = Compare(*templates_[name].second, *rendered);
-                    if (diff.pixels != 0)
-                        problems.push_back("the loaded template " + name + " differs from the saved design in " +
-                                           std::to_string(diff.pixels) + " pixels");
+                    if (BaseIconShown() == templateShows_[name]) {
+                        const Diff diff = Compare(*templates_[name].second, *rendered);
+                        if (diff.pixels != 0)
+                            problems.push_back("the loaded template " + name + " differs from the saved design in " +
+                                               std::to_string(diff.pixels) + " pixels");
+                    } else if (!ShowsFirstBaseIcon()) {
+                        problems.push_back("the loaded template " + name +
+                                           " shows neither the base icon it was saved with nor its first");
+                    }
                 }
             }
             } catch (const std::exception& e) {

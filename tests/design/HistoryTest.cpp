@@ -24,8 +24,7 @@ protected:
     void ClickRowIcon(int row, double fromRight) {
         Select(row);
         auto layer = Design().LayerAt(row);
-        layer->MouseX = float(List().DrawWidth() - fromRight);
-        layer->MouseY = float(List().RowHeight() - 10);
+        view->RowHover = {layer, List().DrawWidth() - fromRight, List().RowHeight() - 10.0};
         view->HandleLayerRowClick(row);
     }
     bool Enabled(const char* key) { return ItemEnabled(*view->tbarCanvas2, key); }

@@ -163,8 +163,7 @@ TEST_F(LayerList, AClickActsOnlyInsideTheRegionsOfTheBottomStrip) {
         base->Visible(true);
         plain->Visible(true);
         auto layer = Design().LayerAt(c.row);
-        layer->MouseX = float(c.x);
-        layer->MouseY = float(c.y);
+        view->RowHover = {layer, c.x, c.y};
         const int states = Snapshots();
         view->HandleLayerRowClick(c.row);
         std::string what;
@@ -195,8 +194,7 @@ TEST_F(LayerList, SteppingTakesTheNeighbouringIconAndStoresNothing) {
     auto click = [&](int row, double fromRight) {
         Select(row);
         auto layer = Design().LayerAt(row);
-        layer->MouseX = float(W - fromRight);
-        layer->MouseY = float(bottom);
+        view->RowHover = {layer, W - fromRight, bottom};
         view->HandleLayerRowClick(row);
     };
     const int states = Snapshots();
@@ -209,11 +207,11 @@ TEST_F(LayerList, SteppingTakesTheNeighbouringIconAndStoresNothing) {
     EXPECT_EQ(base->Theme(), "Arrows");
     auto second = std::dynamic_pointer_cast<cSVGItem>(Design().BaseIcons().ItemAt(1).ToObject());
     EXPECT_EQ(base->SvgBytesRef(), second->SvgBytesRef());
-    EXPECT_TRUE(base->NavLeftEnabled && base->NavRightEnabled);
+    EXPECT_TRUE(Design().NavLeftEnabled(*base) && Design().NavRightEnabled(*base));
     click(0, 50);
     click(0, 50); // past the last entry: nothing
     EXPECT_EQ(base->ID().ToInt(), 103);
-    EXPECT_FALSE(base->NavRightEnabled);
+    EXPECT_FALSE(Design().NavRightEnabled(*base));
     click(1, 50);
     EXPECT_EQ(overlay->ID().ToInt(), 102);
     EXPECT_EQ(Design().OverlayIndex(), 1);

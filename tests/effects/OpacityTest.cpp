@@ -31,7 +31,7 @@ class OpacityBoxes : public EditorTest {
     }
     // The popup as the design view shows it, bound to the layer.
     std::shared_ptr<cwOpacity> ShowPopup() {
-        auto p = std::make_shared<cwOpacity>();
+        auto p = std::make_shared<cwOpacity>(host->design);
         p->Changed.Connect([this] { log += "C"; });
         p->AddHistory.Connect([this] { log += "H"; });
         p->SvgItem(layer);

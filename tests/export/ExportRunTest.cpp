@@ -463,7 +463,7 @@ TEST_F(ExportRun, PreviewsRunsAndStoppedRunsLeaveTheDesignItsHistoryAndItsViewAs
                  std::to_string(l->BytesRevision()) + "|" + std::to_string(l->ColorItem()->Color()) + "|" +
                  std::to_string(l->Filter()) + "|" + std::to_string(l->ClipIOverlayID()) + "|" +
                  std::to_string(reinterpret_cast<uintptr_t>(l->ClipIPath().get())) + "|" +
-                 std::to_string(l->NavLeftEnabled) + std::to_string(l->NavRightEnabled) + "\n";
+                 std::to_string(d.NavLeftEnabled(*l)) + std::to_string(d.NavRightEnabled(*l)) + "\n";
         }
         s += std::to_string(d.BaseIconIndex()) + " " + std::to_string(d.OverlayIndex()) + " " +
              std::to_string(d.GlobalOpacity()) + " " + std::to_string(d.UseGlobalOpacity()) + " " +

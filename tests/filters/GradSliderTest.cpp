@@ -34,7 +34,7 @@ class GradSliderTest : public FilterTest {
     }
     // The stops given in list order (offset, colour), all opaque.
     void Stops(std::initializer_list<std::pair<double, int32_t>> stops) {
-        layer->GradStops()->RemoveAll();
+        while (layer->GradStops()->Count() > 0) layer->GradStopsRemove(0);
         int i = 0;
         for (auto [offset, colour] : stops)
             layer->GradStopsAdd(offset, colour, 1, i++);

@@ -39,7 +39,7 @@ struct Stop {
     bool operator==(const Stop&) const = default;
 };
 
-std::vector<Stop> StopsOf(cSVGItem& layer) {
+std::vector<Stop> StopsOf(const cSVGItem& layer) {
     std::vector<Stop> s;
     for (int i = 0; i < layer.GradStops()->Count(); ++i) {
         auto o = layer.GradStopsItem(i);

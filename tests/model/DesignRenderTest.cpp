@@ -62,7 +62,6 @@ TEST_F(DesignRender, TheWholeDesignOpacityFadesTheComposedLayersOnEveryTarget) {
 // copy's symbol, and the original's layers are not touched at all.
 TEST_F(DesignRender, ACopyIsChangedAndDrawnApartFromItsOriginal) {
     auto symbol = MakeLayer(RectSvg(0, 0, 128, 256, "#ff0000"), "{}", -1, 2, Variant(7));
-    symbol->NavLeftEnabled = true;
     auto mirror = MakeLayer(Svg256(""), R"({"EffType":4,"EffSymbolKey":"sym","EffHeightPerc":50.0})");
     D().AddLayer(symbol, "sym");
     D().AddLayer(mirror, "mirror");
@@ -79,7 +78,7 @@ TEST_F(DesignRender, ACopyIsChangedAndDrawnApartFromItsOriginal) {
     auto copy = CopyDesign(D());
     ASSERT_EQ(copy->LayerKeys(), D().LayerKeys());
     EXPECT_NE(copy->Layer("sym"), symbol);
-    EXPECT_TRUE(copy->Layer("sym")->NavLeftEnabled);
+    EXPECT_TRUE(copy->NavLeftEnabled(*copy->Layer("sym"))); // the index the copy steps from
     EXPECT_EQ(copy->Layer("mirror")->ClipIOverlayID(), 3);
     EXPECT_EQ(copy->GlobalOpacity(), 80);
     EXPECT_TRUE(copy->UseGlobalOpacity());

@@ -146,8 +146,8 @@ TEST_F(Design, UpdateSelectionHandsTheChosenIconsToTheDesign) {
     auto base = D().Layer("_BaseIco");
     EXPECT_EQ(base->ID().ToInt(), 4);
     EXPECT_EQ(D().BaseIconIndex(), 0);
-    EXPECT_FALSE(base->NavLeftEnabled);
-    EXPECT_TRUE(base->NavRightEnabled);
+    EXPECT_FALSE(D().NavLeftEnabled(*base));
+    EXPECT_TRUE(D().NavRightEnabled(*base));
     EXPECT_EQ(base->Style(), "Flat");
 
     // A recoloured, moved base layer: the new first icon keeps its filter, colour and bag.
@@ -164,7 +164,7 @@ TEST_F(Design, UpdateSelectionHandsTheChosenIconsToTheDesign) {
     EXPECT_EQ(base->OffSetx(), 12);
     EXPECT_EQ(base->Filter(), FilterMode::SingleColour);
     EXPECT_EQ(base->ColorItem()->Color(), 255);
-    EXPECT_FALSE(base->NavRightEnabled);
+    EXPECT_FALSE(D().NavRightEnabled(*base));
 
     // An empty selection removes the layer and its effect layer.
     host->Add("glow", Named("glow", R"({"EffType":5,"EffSymbolKey":"_BaseIco"})"));
@@ -260,8 +260,7 @@ TEST_F(Design, StatesShareTheUnchangedLayersAndUndoRedoRestoresTheirPixels) {
             clones[state->Layers->KeyAt(i)] = dynamic_cast<const cSVGItem*>(state->Layers->ItemAt(i).ToObject().get());
         return clones;
     };
-    // Each change touches one layer; the held stop list and colour item change it without its setters.
-    auto stops = D().Layer("c")->GradStops();
+    // Each change touches one layer.
     struct Step {
         const char* what;
         const char* changed;
@@ -275,8 +274,12 @@ TEST_F(Design, StatesShareTheUnchangedLayersAndUndoRedoRestoresTheirPixels) {
              D().Layer("b")->Filter(FilterMode::SingleColour);
              D().Layer("b")->ColorItem(red);
          }},
-        {"a stop of a list held since", "c", [&] { stops->Add(Variant(NewJsonObject()), {}, -1); }},
-        {"the colour item in place", "a", [&] { D().Layer("a")->ColorItem()->Color(0x123456); }},
+        {"a stop added", "c", [&] { D().Layer("c")->GradStopsAdd(0.5, 0, 1, 1); }},
+        {"the colour item as it is", "a", [&] {
+             cColorItem item;
+             item.Color(0x123456);
+             D().Layer("a")->ColorItemAsIs(item);
+         }},
         {"hiding", "b", [&] { D().Layer("b")->Visible(false); }},
     };
     std::vector<Bytes> drawn{pixels(layers())};
@@ -517,4 +520,170 @@ TEST_F(Design, EveryChangeOfALayerIsToldNamingThatLayer) {
     D().GlobalOpacity(60);
     D().UseGlobalOpacity(true);
     EXPECT_EQ(log.opacity, 2);
+}
+
+namespace {
+
+// The offsets of the layer's gradient stops.
+std::vector<double> Offsets(const cSVGItem& l) {
+    std::vector<double> o;
+    for (int i = 0; i < l.GradStops()->Count(); ++i)
+        o.push_back(l.GradStopsItem(i)->Prop("Offset").ToDouble());
+    return o;
+}
+
+// A symbol with a glow and a mirroring, and a layer apart; the glow and the mirroring made from it.
+struct EffectDesign {
+    std::shared_ptr<cSVGItem> symbol, glow, mirror, apart;
+    explicit EffectDesign(RenderHost& host) {
+        symbol = Named("symbol", R"({"ZoomPercent":50.0,"GradStops":[{"Offset":0,"Color":255,"Alpha":1}]})");
+        glow = Named("glow", R"({"EffType":5,"EffSymbolKey":"sym","EffBlur":4.0})");
+        mirror = Named("mirror", R"({"EffType":4,"EffSymbolKey":"sym"})");
+        apart = Named("apart");
+        host.Add("sym", symbol);
+        host.Add("glow", glow);
+        host.Add("mirror", mirror);
+        host.Add("apart", apart);
+        glow->SettingsRefresh();
+        mirror->SettingsRefresh();
+    }
+};
+
+} // namespace
+
+// LayerChanged per step: a read raises none and starts no follow-up; an edit raises one event for each
+// layer it changed (the layer and the effect layers made from it), after all of them hold their new
+// values; one value of a stop is told once, after it is written; copying a gradient reads its source.
+TEST_F(Design, LayerChangedComesOncePerChangedLayerWithItsNewValues) {
+    EffectDesign d(*host);
+    std::vector<std::string> seen;
+    ScopedConnection listening = D().LayerChanged.Connect([&](const std::shared_ptr<cSVGItem>& l) {
+        // What the listener reads when it hears of the layer.
+        std::string values = D().KeyOf(l.get()) + " zoom " + std::to_string(int(l->ZoomPercent()));
+        if (l == d.symbol)
+            values += " stop " + std::to_string(l->GradStopsItem(0)->Prop("Offset").ToDouble()).substr(0, 4);
+        seen.push_back(values);
+    });
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        std::vector<std::string> events;
+    };
+    const cSVGItem& symbol = *d.symbol;
+    const std::vector<Step> steps = {
+        {"reads",
+         [&] {
+             (void)symbol.GradStops()->Count(), (void)symbol.GradStopsItem(0);
+             (void)symbol.ExistingGradStops();
+             (void)symbol.Bag(), (void)symbol.ColorItem(), (void)symbol.Settings();
+             (void)D().SelectionIndex(symbol);
+             (void)D().NavLeftEnabled(symbol), (void)D().NavRightEnabled(symbol);
+             std::vector<std::shared_ptr<cSVGItem>> all;
+             for (int32_t i = 0; i < D().LayerCount(); ++i) all.push_back(D().LayerAt(i));
+             (void)Draw(all, 128);
+         },
+         {}},
+        {"the symbol's zoom",
+         [&] { D().Edit(d.symbol, [](cSVGItem& l) { l.ZoomPercent(70); }); },
+         {"sym zoom 70 stop 0.00", "glow zoom 70", "mirror zoom 70"}},
+        {"a layer apart", [&] { D().Edit(d.apart, [](cSVGItem& l) { l.Opacity(30); }); }, {"apart zoom 100"}},
+        {"one value of a stop",
+         [&] { D().Edit(d.symbol, [](cSVGItem& l) { l.GradStopsSet("Offset", Variant(0.7), 0); }); },
+         {"sym zoom 70 stop 0.70", "glow zoom 70", "mirror zoom 70"}},
+        {"a stop told straight", [&] { d.symbol->GradStopsSet("Offset", Variant(0.25), 0); },
+         {"sym zoom 70 stop 0.25", "glow zoom 70", "mirror zoom 70"}},
+        {"the symbol's gradient copied",
+         [&] { D().Edit(d.apart, [&](cSVGItem& l) { l.GradCloneIntoMeFrom(symbol); }); },
+         {"apart zoom 100"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        seen.clear();
+        const uint64_t symbolRevision = d.symbol->Revision(), rounds = D().FollowUpCount();
+        step.act();
+        EXPECT_EQ(seen, step.events);
+        EXPECT_EQ(D().FollowUpCount() - rounds, step.events.empty() ? 0u : 1u);
+        if (step.events.empty() || step.events.front().rfind("sym", 0) != 0)
+            EXPECT_EQ(d.symbol->Revision(), symbolRevision) << "the symbol was not changed";
+    }
+    EXPECT_EQ(Offsets(*d.apart), Offsets(*d.symbol));
+}
+
+// A listener's change joins the round it hears of: it is followed up (its effect layers rebuilt) and
+// raised after the listener returns, never inside it; a listener that changes a layer at every event
+// of it ends the round with an error instead of running on.
+TEST_F(Design, AListenerThatChangesALayerCannotStartAnotherRound) {
+    EffectDesign d(*host);
+    int depth = 0, deepest = 0;
+    std::vector<std::string> seen;
+    bool answer = true;
+    ScopedConnection listening = D().LayerChanged.Connect([&](const std::shared_ptr<cSVGItem>& l) {
+        ++depth;
+        deepest = std::max(deepest, depth);
+        seen.push_back(D().KeyOf(l.get()));
+        // Hearing of the layer apart, the listener moves the symbol (once).
+        if (l == d.apart && answer) {
+            answer = false;
+            D().Edit(d.symbol, [](cSVGItem& s) { s.ZoomPercent(40); });
+            EXPECT_TRUE(seen.back() == "apart") << "nothing raised inside the listener";
+        }
+        --depth;
+    });
+    const uint64_t rounds = D().FollowUpCount();
+    D().Edit(d.apart, [](cSVGItem& l) { l.Opacity(60); });
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"apart", "sym", "glow", "mirror"}));
+    EXPECT_EQ(D().FollowUpCount() - rounds, 1u);
+    EXPECT_EQ(d.glow->ZoomPercent(), 40) << "the glow was made anew from the moved symbol";
+
+    // Reading in a listener starts nothing.
+    seen.clear();
+    ScopedConnection reading = D().LayerChanged.Connect([&](const std::shared_ptr<cSVGItem>& l) {
+        (void)l->GradStops()->Count(), (void)l->Bag(), (void)l->ColorItem();
+    });
+    D().Edit(d.mirror, {});
+    EXPECT_EQ(seen, (std::vector<std::string>{"mirror"}));
+    reading = {};
+
+    // A listener that never stops changing what it hears of.
+    int heard = 0;
+    ScopedConnection endless = D().LayerChanged.Connect([&](const std::shared_ptr<cSVGItem>& l) {
+        ++heard;
+        D().Edit(l, [&](cSVGItem& x) { x.Opacity(heard % 100); });
+    });
+    depth = deepest = 0;
+    EXPECT_EQ(pvtest::ErrorOf([&] { D().Edit(d.apart, [](cSVGItem& l) { l.Opacity(1); }); }),
+              vberr::InvalidCall);
+    EXPECT_EQ(deepest, 1);
+    EXPECT_LE(heard, 20);
+    endless = {};
+    seen.clear();
+    D().Edit(d.apart, {}); // the design goes on as before
+    EXPECT_EQ(seen, (std::vector<std::string>{"apart"}));
+}
+
+// The design gives a mirroring its symbol's colours when the edit asks for it; otherwise the mirroring
+// keeps its own.
+TEST_F(Design, TheMirroringTakesItsSymbolsColoursWhenTheEditAsks) {
+    EffectDesign d(*host);
+    cColorItem red;
+    red.Color(255);
+    D().Edit(d.symbol, [&](cSVGItem& l) {
+        l.Filter(FilterMode::SingleColour);
+        l.ColorItem(red);
+    });
+    // Rebuilt with its symbol's filter, the mirroring keeps its own colour.
+    EXPECT_EQ(d.mirror->Filter(), FilterMode::SingleColour);
+    EXPECT_EQ(d.mirror->ColorItem()->Color(), -1);
+    d.symbol->RCOldColorString("1,2");
+    D().Edit(d.symbol, {}, {.Linked = false, .MirroringColour = true});
+    EXPECT_EQ(d.mirror->Filter(), FilterMode::SingleColour);
+    EXPECT_EQ(d.mirror->ColorItem()->Color(), 255);
+    EXPECT_EQ(d.mirror->RCOldColorString(), "1,2");
+    EXPECT_EQ(Offsets(*d.mirror), Offsets(*d.symbol));
+    EXPECT_EQ(d.glow->ColorItem()->Color(), -1) << "only the mirroring";
+    // The mirroring's drawing is its symbol's in the new colour.
+    Bytes before = d.mirror->SvgBytes();
+    d.mirror->SettingsRefresh();
+    EXPECT_EQ(d.mirror->SvgBytes(), before);
 }

@@ -30,6 +30,7 @@ std::shared_ptr<cSVGItem> Rect(double x, double y, double w, double h, std::stri
 struct Scene {
     std::shared_ptr<RenderHost> host = InstallRenderHost();
     std::vector<std::shared_ptr<cSVGItem>> drawn; // index 0 on top; [0] is the layer the case changes
+    RenderOptions options;                         // a drag of one of them, as the canvas draws it
 };
 
 // Everything the canvas, the mini preview and a drag read from the layers.
@@ -46,8 +47,8 @@ std::vector<uint8_t> Pixels(DrawingSurface& s) {
 
 Probe Take(Scene& scene) {
     Probe p;
-    p.canvas = Pixels(*Draw(scene.drawn, 300));
-    p.preview = Pixels(*Draw(scene.drawn, 128));
+    p.canvas = Pixels(*Draw(scene.drawn, 300, 0, scene.options));
+    p.preview = Pixels(*Draw(scene.drawn, 128, 0, scene.options));
     scene.drawn[0]->Clone()->CalcOffSet(0, 0, p.dx, p.dy, p.x1, p.y1);
     return p;
 }
@@ -68,12 +69,14 @@ const std::vector<Case>& Cases() {
         {"new bytes", OneAnchoredLayer, [](Scene& s) { s.drawn[0]->XML(Rect(120, 10, 100, 40, "{}")->XML()); }},
         {"angle", OneAnchoredLayer, [](Scene& s) { s.drawn[0]->Angle(30); }},
         {"blur", OneAnchoredLayer, [](Scene& s) { s.drawn[0]->EffBlur(14); }},
-        {"blur through the writable bag", OneAnchoredLayer,
-         [](Scene& s) { s.drawn[0]->Bag()->Prop("EffBlur", Variant(14.0)); }},
+        {"bag keys of another layer", OneAnchoredLayer,
+         [](Scene& s) {
+             s.drawn[0]->CopyBagKeys(*Rect(0, 0, 1, 1, R"({"EffBlur":14.0})"), {"EffBlur", "Pos"});
+         }},
         {"settings text", OneAnchoredLayer,
          [](Scene& s) { s.drawn[0]->Settings(R"({"ZoomPercent":80.0,"Pos":5,"EffBlur":3.0})"); }},
         {"pending move", [](Scene& s) { s.drawn = {Rect(20, 60, 90, 120, R"({"ZoomPercent":60.0,"EffBlur":6.0})")}; },
-         [](Scene& s) { s.drawn[0]->MoveX = 10; }},
+         [](Scene& s) { s.options.Move = {s.drawn[0].get(), 10, 0}; }},
         {"recoloured",
          [](Scene& s) { s.drawn = {Rect(20, 60, 90, 120, Anchored, 0)}; },
          [](Scene& s) {
@@ -148,8 +151,10 @@ TEST(DrawMemo, EveryChangeThroughTheLayerGivesANewRevision) {
         {"anchor", [](cSVGItem& x) { x.Pos(4); }, true, false},
         {"colour list", [](cSVGItem& x) { x.RCOldColor(nullptr); }, true, false},
         {"gradient stop", [](cSVGItem& x) { x.GradStopsAdd(0.5, 255, 1, 0); }, true, false},
+        {"one value of a stop", [](cSVGItem& x) { x.GradStopsSet("Alpha", Variant(0.5), 0); }, true, false},
         {"settings", [](cSVGItem& x) { x.Settings("{}"); }, true, false},
-        {"writable bag", [](cSVGItem& x) { x.Bag(); }, true, false},
+        {"bag keys", [](cSVGItem& x) { x.CopyBagKeys(x, {"Angle"}); }, true, false},
+        {"colour item as it is", [](cSVGItem& x) { x.ColorItemAsIs(cColorItem()); }, true, false},
         {"ID", [](cSVGItem& x) { x.ID(Variant(7)); }, true, false},
         {"name", [](cSVGItem& x) { x.FriendlyName("other"); }, true, false},
         {"visible", [](cSVGItem& x) { x.Visible(false); }, true, false},
@@ -159,8 +164,12 @@ TEST(DrawMemo, EveryChangeThroughTheLayerGivesANewRevision) {
         {"colour item", [](cSVGItem& x) { x.ColorItem(cColorItem()); }, true, true},
         {"bytes", [](cSVGItem& x) { x.SvgBytes(x.SvgBytes()); }, true, true},
         {"XML", [](cSVGItem& x) { x.XML(x.XML()); }, true, true},
-        {"pending move", [](cSVGItem& x) { x.MoveX = 3; }, false, false},
-        {"reads", [](const cSVGItem& x) { (void)x.Settings(), (void)x.Angle(), (void)x.Bag(); }, false, false},
+        {"reads",
+         [](const cSVGItem& x) {
+             (void)x.Settings(), (void)x.Angle(), (void)x.Bag(), (void)x.GradStops()->Count();
+             (void)x.ColorItem(), (void)x.ExistingGradStops();
+         },
+         false, false},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
@@ -292,4 +301,39 @@ TEST(DrawMemo, MarginsSharedAcrossThreads) {
         });
     for (auto& t : threads) t.join();
     EXPECT_EQ(wrong, std::vector<int>(4, 0));
+}
+
+// A recolouring rewrites colours only: the margins measured before serve the new colours without drawing
+// the picture again; bytes of another picture are measured.
+TEST(DrawMemo, ARecolourKeepsTheMeasuredMarginsAndNewBytesAreMeasured) {
+    auto host = InstallRenderHost();
+    auto l = Rect(20, 60, 90, 120, "{}", 0);
+    double before[4], after[4];
+    l->InnerDimensions(nullptr, 300, 300, 0, before[0], before[1], before[2], before[3]);
+    // Measured on the given surface: whatever was on it goes.
+    auto scratch = DrawingSurface::NewImage(300, 300);
+    auto measuredOn = [&](const std::function<void()>& measure) {
+        {
+            auto cc = scratch->NewContext();
+            cc->SetSourceColour(0x123456, 1.0);
+            cc->Paint();
+        }
+        const auto painted = Pixels(*scratch);
+        measure();
+        return Pixels(*scratch) != painted;
+    };
+    cColorItem red;
+    red.Color(255);
+    const uint64_t bytes = l->BytesRevision();
+    l->ColorItem(red);
+    ASSERT_NE(l->BytesRevision(), bytes);
+    auto measure = [&] {
+        l->InnerDimensions(scratch.get(), 300, 300, 0, after[0], after[1], after[2], after[3]);
+    };
+    EXPECT_FALSE(measuredOn(measure));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(after[i], before[i]);
+
+    l->XML(Rect(100, 10, 100, 40, "{}")->XML());
+    EXPECT_TRUE(measuredOn(measure));
+    EXPECT_NE(after[1], before[1]);
 }

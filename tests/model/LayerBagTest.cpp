@@ -77,8 +77,11 @@ TEST(LayerBag, EveryGetterAnswersItsDefaultWithoutAddingKeys) {
     EXPECT_EQ(l->RCOldColor()->Count(), 0);
     EXPECT_EQ(l->Settings(), "{}");
 
-    // the one exception: the stops are created on first read
+    // reading the stops adds no key either; the first writer creates them
     EXPECT_EQ(l->GradStops()->Count(), 0);
+    EXPECT_EQ(l->Settings(), "{}");
+    l->GradStopsAdd(0, 0, 1, 0);
+    l->GradStopsRemove(0);
     EXPECT_EQ(l->Settings(), R"({"GradStops":[]})");
 }
 
@@ -220,8 +223,9 @@ TEST(LayerBag, GradientStops) {
     EXPECT_EQ(l->GradStops()->SerializeToJson(),
               R"([{"Offset":0.25,"Color":65280,"Alpha":1.0},{"Offset":0.0,"Color":0,"Alpha":1.0},)"
               R"({"Offset":0.5,"Color":255,"Alpha":0.5},{"Offset":1.0,"Color":16777215,"Alpha":1.0}])");
-    l->GradStopsItem(2)->Prop("Color", Variant(1)); // the item is the bag's own object
-    EXPECT_EQ(l->GradStopsItem(2)->Prop("Color").ToInt(), 1);
+    l->GradStopsSet("Color", Variant(1), 2); // one value; the others stay
+    EXPECT_EQ(l->GradStopsItem(2)->SerializeToJson(), R"({"Offset":0.5,"Color":1,"Alpha":0.5})");
+    EXPECT_THROW(l->GradStopsSet("Alpha", Variant(1.0), 4), VbError);
     l->GradStopsSet(0.75, 2, 0.25, 2);
     EXPECT_EQ(l->GradStopsItem(2)->SerializeToJson(), R"({"Offset":0.75,"Color":2,"Alpha":0.25})");
     l->GradStopsRemove(0);
@@ -244,11 +248,13 @@ TEST(LayerBag, GradientStops) {
     l->GradCloneIntoMeFrom(*l); // onto itself keeps its stops
     EXPECT_EQ(l->GradStops()->Count(), 3);
 
-    // reading the stops of a layer without them adds the empty array to its bag
+    // copying reads the source: a layer without stops stays as it is
     auto source = NewLayer(R"({"Opacity":50.0})");
+    const uint64_t revision = source->Revision();
     target->GradCloneIntoMeFrom(*source);
     EXPECT_EQ(target->GradStops()->Count(), 0);
-    EXPECT_EQ(source->Settings(), R"({"Opacity":50.0,"GradStops":[]})");
+    EXPECT_EQ(source->Settings(), R"({"Opacity":50.0})");
+    EXPECT_EQ(source->Revision(), revision);
 }
 
 TEST(LayerBag, SettingsRoundTripKeepsEveryValue) {
@@ -317,10 +323,7 @@ TEST(Layer, CloneIsIndependentButSharesTheClipPath) {
     item->Color(0x00FF00);
     auto l = std::make_shared<cSVGItem>();
     l->Init(Variant(17), ToBytes("<svg/>"), "Leaf", item, false, -1, 14, R"({"Opacity":40.0})", false, path);
-    l->NavLeftEnabled = l->NavRightEnabled = true;
-    l->MouseX = l->MouseY = 3;
     l->IsResource = true;
-    l->MoveX = l->MoveY = 5;
     l->ClipIOverlayID(99);
     l->GradStopsAdd(0, 0, 1, 0);
 
@@ -335,14 +338,14 @@ TEST(Layer, CloneIsIndependentButSharesTheClipPath) {
     EXPECT_EQ(c->ClipIPath(), path); // the same immutable path object
     EXPECT_TRUE(c->ColorItem()->Equal(*l->ColorItem()));
     EXPECT_NE(c->ColorItem(), l->ColorItem());
-    EXPECT_FALSE(c->NavLeftEnabled || c->NavRightEnabled || c->IsResource);
-    EXPECT_EQ(c->MouseX + c->MouseY, 0);
-    EXPECT_EQ(c->MoveX + c->MoveY, 0);
+    EXPECT_FALSE(c->IsResource);
     EXPECT_EQ(c->ClipIOverlayID(), 0);
 
     c->Opacity(10);
-    c->GradStopsItem(0)->Prop("Color", Variant(5));
-    c->ColorItem()->Color(1);
+    c->GradStopsSet("Color", Variant(5), 0);
+    cColorItem other;
+    other.Color(1);
+    c->ColorItemAsIs(other);
     EXPECT_EQ(l->Opacity(), 40);
     EXPECT_EQ(l->GradStopsItem(0)->Prop("Color").ToInt(), 0);
     EXPECT_EQ(l->ColorItem()->Color(), 0x00FF00);
@@ -367,8 +370,8 @@ TEST(Layer, SelectionIndexClampsToTheChosenSelection) {
         l->SelectionIndex(c.in);
         EXPECT_EQ(l->SelectionIndex(), c.out);
         EXPECT_EQ(design.BaseIconIndex(), c.out);
-        EXPECT_EQ(l->NavLeftEnabled, c.left);
-        EXPECT_EQ(l->NavRightEnabled, c.right);
+        EXPECT_EQ(design.NavLeftEnabled(*l), c.left);
+        EXPECT_EQ(design.NavRightEnabled(*l), c.right);
     }
     l->UseAsOverlay(true);
     l->SelectionIndex(4);
@@ -377,6 +380,6 @@ TEST(Layer, SelectionIndexClampsToTheChosenSelection) {
     fill(design.OverlayIcons(), 0);
     l->SelectionIndex(2); // empty selection
     EXPECT_EQ(design.OverlayIndex(), -1);
-    EXPECT_FALSE(l->NavLeftEnabled || l->NavRightEnabled);
+    EXPECT_FALSE(design.NavLeftEnabled(*l) || design.NavRightEnabled(*l));
     SetModelHost(nullptr);
 }

@@ -34,8 +34,8 @@ protected:
 // Left and top edge of the drawn box of a freely placed layer.
 void FreeBox(cSVGItem& l, double cw, double ch, double& x, double& y) {
     double dx = cw * l.ZoomPercent() / 100, dy = ch * l.ZoomPercent() / 100;
-    x = (cw - dx) / 2 + cw * (l.OffSetx() + l.MoveX) / 100;
-    y = (ch - dy) / 2 + ch * (l.OffSetY() + l.MoveY) / 100;
+    x = (cw - dx) / 2 + cw * l.OffSetx() / 100;
+    y = (ch - dy) / 2 + ch * l.OffSetY() / 100;
 }
 
 } // namespace
@@ -96,12 +96,9 @@ TEST_F(Placement, CalcOffSetMakesAnAnchoredLayerFreeInTheSamePlace) {
 
 TEST_F(Placement, SetNewOffSetFoldsThePendingMove) {
     auto l = NewLayer(R"({"OffsetX":1.0})");
-    l->MoveX = 5;
-    l->MoveY = -2;
-    l->SetNewOffSet();
+    l->SetNewOffSet(5, -2);
     EXPECT_EQ(l->OffSetx(), 6);
     EXPECT_EQ(l->OffSetY(), -2);
-    EXPECT_EQ(l->MoveX + l->MoveY, 0);
 
     auto anchored = NewLayer(R"({"Pos":5,"Distance":4.0})");
     anchored->SetNewOffSet(); // no move: only becomes free
@@ -111,20 +108,16 @@ TEST_F(Placement, SetNewOffSetFoldsThePendingMove) {
 
 TEST_F(Placement, WallShadowOffsetsFollowItsSymbol) {
     auto shadow = NewLayer(R"({"EffType":2,"EffSymbolKey":"sym","OffsetX":20.0,"ZoomPercent":50.0})");
-    shadow->MoveX = 5;
-    shadow->MoveY = 1;
     std::string before = shadow->Settings();
-    shadow->SetNewOffSet(); // symbol missing: nothing changes, the move stays pending
+    shadow->SetNewOffSet(5, 1); // symbol missing: nothing changes
     EXPECT_EQ(shadow->Settings(), before);
-    EXPECT_EQ(shadow->MoveX, 5);
 
     auto symbol = NewLayer(R"({"OffsetX":10.0,"OffsetY":2.0})");
     host->Add("sym", symbol);
-    shadow->SetNewOffSet();
+    shadow->SetNewOffSet(5, 1);
     EXPECT_EQ(shadow->OffSetx(), 25);
     EXPECT_EQ(shadow->EffOffsetX(), (25 - 10) * 100 / 50.0);
     EXPECT_EQ(shadow->EffOffsetY(), (1 - 2) * 100 / 50.0);
-    EXPECT_EQ(shadow->MoveX + shadow->MoveY, 0);
 
     // an anchored symbol is measured on a clone; the symbol itself stays anchored
     symbol->Pos(5);

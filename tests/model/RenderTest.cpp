@@ -74,12 +74,19 @@ TEST_F(Render, FreePlacementZoomAndMove) {
     EXPECT_EQ(L, 75);
     EXPECT_EQ(T, 75);
     EXPECT_EQ(R, 75);
-    // OffsetX 10 and a pending move of 5 shift by 15 % of S
+    // OffsetX 10 and a pending move of 5 shift by 15 % of S; a move of another layer does not
     l->OffSetx(10);
-    l->MoveX = 5;
-    s = Draw({l}, 256);
-    Bounds(*s, L, T, R, B);
-    EXPECT_NEAR(L, 64 + 0.15 * 256, 1);
+    for (const auto& [moved, shift] : {std::pair{l.get(), 0.15}, std::pair{(cSVGItem*)nullptr, 0.10}}) {
+        auto moving = DrawingSurface::NewImage(256, 256);
+        {
+            auto cc = moving->NewContext();
+            RenderOptions options;
+            options.Move = {moved, 5, 0};
+            l->RenderTo(*cc, 256, 256, options);
+        }
+        Bounds(*moving, L, T, R, B);
+        EXPECT_NEAR(L, 64 + shift * 256, 1);
+    }
 }
 
 TEST_F(Render, AnchorsWithDistanceOnA512Canvas) {

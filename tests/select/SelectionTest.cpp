@@ -163,7 +163,7 @@ TEST_F(SelectViewTest, LeavingTheTabHandsTheSelectionToTheDesign) {
     EXPECT_EQ(now->Filter(), FilterMode::SingleColour);
     EXPECT_EQ(now->ColorItem()->Color(), 255);
     EXPECT_EQ(now->Style(), "Bold");
-    EXPECT_TRUE(now->NavRightEnabled);
+    EXPECT_TRUE(Design().NavRightEnabled(*now));
 
     // Leaving with an empty selection removes the base layer and the effect layer bound to it.
     auto glow = base->Clone();

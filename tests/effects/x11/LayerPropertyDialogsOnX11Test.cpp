@@ -286,7 +286,7 @@ TEST_F(LayerPropertyDialogsOnX11, EachEditorIsShownDrivenAndClosed) {
     EXPECT_TRUE(Run(fillOptions));
 
     // Opacity popup: the lower arrow takes the layer to 99 percent; Escape closes, the value stays.
-    auto opacity = std::make_shared<cwOpacity>();
+    auto opacity = std::make_shared<cwOpacity>(host->design);
     Dialog opacityPopup{"opacity_popup",
                         opacity,
                         [&] { opacity->SvgItem(base); },
