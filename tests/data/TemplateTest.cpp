@@ -368,10 +368,10 @@ TEST_F(TemplateTest, TemplatesLoadShowingTheIconsTheyWereSavedWith) {
         EXPECT_TRUE(b && o);
         if (!b || !o) return Shown{};
         EXPECT_EQ(b->Opacity(), 40) << "the base layer's own settings";
-        EXPECT_EQ(b->NavLeftEnabled, D().BaseIconIndex() > 0);
-        EXPECT_EQ(b->NavRightEnabled, D().BaseIconIndex() < 2);
-        EXPECT_EQ(o->NavLeftEnabled, D().OverlayIndex() > 0);
-        EXPECT_EQ(o->NavRightEnabled, D().OverlayIndex() < 2);
+        EXPECT_EQ(D().NavLeftEnabled(*b), D().BaseIconIndex() > 0);
+        EXPECT_EQ(D().NavRightEnabled(*b), D().BaseIconIndex() < 2);
+        EXPECT_EQ(D().NavLeftEnabled(*o), D().OverlayIndex() > 0);
+        EXPECT_EQ(D().NavRightEnabled(*o), D().OverlayIndex() < 2);
         return Shown{b->ID().ToInt(), D().BaseIconIndex(), o->ID().ToInt(), D().OverlayIndex()};
     };
     auto step = [&](const std::string& key, KeyedCollection& icons, int32_t to) {
