@@ -12,6 +12,9 @@
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/VirtualKeys.h"
 #include "platform/widgets/cwButton.h"
+#include "platform/ui/WidgetEngine.h"
+#include "select/DialogBusy.h"
+#include "select/DrawingWorkers.h"
 #include "widgets/WidgetServices.h"
 #include "widgets/cwFileDialog.h"
 
@@ -82,14 +85,24 @@ modLibraryImport::MergeResult cwImportIconsDB::MergeFile() {
     cConfig& config = *app_.GConfig;
     config.ImportIconsDBPath(FileSystem::FolderOfPath(ImportFilePath));
     config.Save();
-    const auto result = modLibraryImport::MergeIconDatabase(*app_.Cnn, ImportFilePath, config.IconDatabasePassword());
+    // The drawings are drawn by a worker while the window's loop runs.
+    modLibraryImport::MergeResult result;
+    try {
+        const DialogBusy busy(app_, *W);
+        DrawingWorkers workers(DrawingWorkers::ProgramWorker(), 1, {});
+        result = modLibraryImport::MergeIconDatabase(*app_.Cnn, ImportFilePath, config.IconDatabasePassword(), workers,
+                                                     [] { DoEvents(); });
+    } catch (const modLibraryImport::DrawingRefused& refused) {
+        Raise(refused.Number(), modLibraryImport::RefusalText(refused, [](const char* key) { return Text(key); }));
+    }
     auto loadError = [&](const char* key) { host_->ShowMsgBox(Text("LoadError"), Text(key), kStyleOk, ""); };
     switch (result.outcome) {
     case Outcome::InvalidFile: {
         // The file, why it is refused and, when it is damaged, what the user can do.
         const WidgetText invalid = WidgetLanguageText("InvalidFile");
         std::string message = invalid.ToolTip;
-        if (!result.problem.empty()) message += "\n\n" + ImportFilePath + ":\n" + result.problem;
+        if (result.problem != modLibraryImport::MergeResult::Problem::None)
+            message += "\n\n" + ImportFilePath + ":\n" + Text(modLibraryImport::ProblemTextKey(result.problem));
         if (result.damaged) message += "\n\n" + WidgetLanguageText("DamagedFile").ToolTip;
         host_->ShowMsgBox(invalid.Text, message, kStyleOk, "");
         break;

@@ -4,13 +4,20 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "platform/core/VbError.h"
+#include "platform/crypt/CryptService.h"
+#include "platform/gfx/PathData.h"
 #include "platform/gfx/SvgRenderer.h"
 
 namespace pv {
@@ -230,14 +237,165 @@ using Work = SvgRenderer::Workload;
 Work Plus(Work a, const Work& b) {
     a.textChars = SaturatingAdd(a.textChars, b.textChars);
     a.pathPoints = SaturatingAdd(a.pathPoints, b.pathPoints);
+    a.filterSteps = SaturatingAdd(a.filterSteps, b.filterSteps);
+    a.crossings = SaturatingAdd(a.crossings, b.crossings);
+    a.oversizedKernels = SaturatingAdd(a.oversizedKernels, b.oversizedKernels);
+    a.imagePixels = SaturatingAdd(a.imagePixels, b.imagePixels);
     return a;
 }
 Work Times(Work a, size_t n) {
     a.textChars = SaturatingMul(a.textChars, n);
     a.pathPoints = SaturatingMul(a.pathPoints, n);
+    a.filterSteps = SaturatingMul(a.filterSteps, n);
+    a.crossings = SaturatingMul(a.crossings, n);
+    a.oversizedKernels = SaturatingMul(a.oversizedKernels, n);
+    a.imagePixels = SaturatingMul(a.imagePixels, n);
     return a;
 }
-constexpr Work kUnboundedWork{kUnbounded, kUnbounded};
+constexpr Work kUnboundedWork{kUnbounded, kUnbounded, kUnbounded, kUnbounded, kUnbounded, kUnbounded};
+
+uint32_t BigEndian(const Bytes& b, size_t at, int bytes) {
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = (v << 8) | b[at + size_t(i)];
+    return v;
+}
+uint32_t LittleEndian(const Bytes& b, size_t at, int bytes) {
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | b[at + size_t(i)];
+    return v;
+}
+
+// The pixels of a picture from its header: PNG, JPEG, GIF and BMP, the kinds the SVG library's image
+// reader takes without trouble; any other kind counts as unbounded.
+size_t PicturePixels(const Bytes& p) {
+    auto product = [](uint64_t w, uint64_t h) { return SaturatingMul(size_t(w), size_t(h)); };
+    if (p.size() >= 24 && std::memcmp(p.data(), "\x89PNG\r\n\x1a\n", 8) == 0)
+        return product(BigEndian(p, 16, 4), BigEndian(p, 20, 4));
+    if (p.size() >= 10 && std::memcmp(p.data(), "GIF8", 4) == 0)
+        return product(LittleEndian(p, 6, 2), LittleEndian(p, 8, 2));
+    if (p.size() >= 26 && p[0] == 'B' && p[1] == 'M') {
+        const int32_t w = int32_t(LittleEndian(p, 18, 4)), h = int32_t(LittleEndian(p, 22, 4));
+        return product(uint64_t(std::abs(int64_t(w))), uint64_t(std::abs(int64_t(h))));
+    }
+    if (p.size() >= 4 && p[0] == 0xFF && p[1] == 0xD8) {
+        // The frame header (SOF0 to SOF15 but DHT, JPG and DAC) holds the size.
+        for (size_t at = 2; at + 9 < p.size();) {
+            if (p[at] != 0xFF) return kUnbounded;
+            const uint8_t marker = p[at + 1];
+            if (marker == 0xFF) {
+                ++at;
+                continue;
+            }
+            if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+                return product(BigEndian(p, at + 7, 2), BigEndian(p, at + 5, 2));
+            if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+                at += 2;
+                continue;
+            }
+            at += 2 + BigEndian(p, at + 2, 2);
+        }
+    }
+    return kUnbounded;
+}
+
+// The picture of a data: address; nullopt when the address holds none (a drawing, or no data: address).
+std::optional<Bytes> DataPicture(std::string_view address) {
+    if (!address.starts_with("data:")) return std::nullopt;
+    const size_t comma = address.find(',');
+    if (comma == address.npos) return Bytes{};
+    const std::string_view kind = address.substr(5, comma - 5), data = address.substr(comma + 1);
+    if (kind.starts_with("image/svg")) return std::nullopt;
+    if (kind.find(";base64") != kind.npos) {
+        try {
+            return CryptService::Base64Decode(data, true);
+        } catch (const VbError&) {
+            return Bytes{}; // read otherwise by the SVG library: unbounded
+        }
+    }
+    Bytes out;
+    for (size_t i = 0; i < data.size(); ++i) {
+        if (data[i] == '%' && i + 2 < data.size() && std::isxdigit(static_cast<unsigned char>(data[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(data[i + 2]))) {
+            out.push_back(uint8_t(std::stoi(std::string(data.substr(i + 1, 2)), nullptr, 16)));
+            i += 2;
+        } else {
+            out.push_back(uint8_t(data[i]));
+        }
+    }
+    return out;
+}
+
+size_t ToCount(double v) { return !(v < 1e18) ? kUnbounded : v <= 0 ? 0 : size_t(std::ceil(v)); }
+
+// The numbers at the start of an attribute's text ("21", "3 3", "2,1e1"); an entity reference the XML reader
+// left as it stood makes them unknown (empty).
+std::vector<double> LeadingNumbers(std::string_view text, size_t most) {
+    std::vector<double> out;
+    if (text.find('&') != text.npos) return out;
+    const std::string copy(text);
+    const char* p = copy.c_str();
+    while (out.size() < most) {
+        while (*p == ' ' || *p == ',' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
+        char* end = nullptr;
+        const double v = std::strtod(p, &end);
+        if (end == p) break;
+        out.push_back(v);
+        p = end;
+    }
+    return out;
+}
+
+// The crossings of a polyline's edges, estimated: the edges' length is spread over square patches as wide as
+// the middle edge is long, and a patch holding length L of edges counts L^2 / (pi x its area) crossings, what
+// edges thrown at random would give. Edges that follow each other along an outline fill a patch with about
+// its side, under one crossing; edges that run across a shape to and fro fill it many times over.
+class CrossingEstimate {
+public:
+    void Edge(double x0, double y0, double x1, double y1) {
+        if (std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1))
+            edges_.push_back({x0, y0, x1, y1});
+    }
+    size_t Total(size_t enough) const {
+        std::vector<double> lengths;
+        lengths.reserve(edges_.size());
+        for (const E& e : edges_) lengths.push_back(std::hypot(e.x1 - e.x0, e.y1 - e.y0));
+        std::vector<double> positive;
+        for (double l : lengths)
+            if (l > 0 && std::isfinite(l)) positive.push_back(l);
+        if (positive.size() < 2) return 0;
+        auto middle = positive.begin() + long(positive.size() / 2);
+        std::nth_element(positive.begin(), middle, positive.end());
+        const double side = *middle, area = M_PI * side * side;
+        // Far patches share a key (a larger estimate, never a smaller one).
+        auto cell = [&](double v) { return int64_t(std::clamp(std::floor(v / side), -2e9, 2e9)); };
+        std::unordered_map<uint64_t, double> patches;
+        double squares = 0;
+        for (size_t i = 0; i < edges_.size(); ++i) {
+            const E& e = edges_[i];
+            const double length = lengths[i];
+            if (!(length > 0 && std::isfinite(length))) continue;
+            // A long edge puts its length into the patches at up to 64 places along it.
+            const int samples = int(std::clamp(std::ceil(length / side), 1.0, 64.0));
+            const double piece = length / samples;
+            for (int k = 0; k < samples; ++k) {
+                const double t = (k + 0.5) / samples;
+                const uint64_t key = (uint64_t(uint32_t(cell(e.x0 + (e.x1 - e.x0) * t))) << 32) |
+                                     uint32_t(cell(e.y0 + (e.y1 - e.y0) * t));
+                double& held = patches[key];
+                squares += piece * (2 * held + piece);
+                held += piece;
+            }
+            if (squares / area > double(enough)) return ToCount(squares / area);
+        }
+        return ToCount(squares / area);
+    }
+
+private:
+    struct E {
+        double x0, y0, x1, y1;
+    };
+    std::vector<E> edges_;
+};
 
 // The name without its namespace prefix ("svg:path" gives "path").
 std::string_view Local(const char* name) {
@@ -329,6 +487,7 @@ private:
     static constexpr int kMaxDepth = 512;
 
     void Index(pugi::xml_node root) {
+        std::unordered_map<const void*, double> scales;
         for (pugi::xml_node n = root.first_child(); n;) {
             if (n.type() == pugi::node_element) {
                 ++elements_;
@@ -337,6 +496,7 @@ private:
                         ids_.emplace(id.value(), n); // the first element of an id holds
                 if (Local(n.name()) == "style")
                     styles_.push_back(n);
+                ReadStroke(n, scales);
             }
             if (n.first_child()) {
                 n = n.first_child();
@@ -348,6 +508,128 @@ private:
                 break;
             n = n.next_sibling();
         }
+        for (pugi::xml_node style : styles_)
+            ReadStrokeDeclarations(style.child_value());
+        // The drawing's size in its own units: its view box, else its width and height.
+        double extent = 0;
+        if (const pugi::xml_node svg = doc_.document_element()) {
+            const auto box = LeadingNumbers(svg.attribute("viewBox").value(), 4);
+            if (box.size() == 4)
+                extent = std::max(std::abs(box[2]), std::abs(box[3]));
+            else
+                for (const char* name : {"width", "height"})
+                    if (const auto size = LeadingNumbers(svg.attribute(name).value(), 1); !size.empty())
+                        extent = std::max(extent, std::abs(size[0]));
+        }
+        // Drawings of no known size are taken as one unit wide: their strokes count as wide as they are.
+        const double relative =
+            std::max(strokeWidth_ / (extent > 0 ? extent : 1), percentWidth_) * maxScale_;
+        // A round join draws the pen's outline, whose corners grow with the root of its width: strokes up to an
+        // eighth of the drawing weigh as plain points. Measured at 256 x 256 pixels: 10,000 points stroked
+        // round as wide as the drawing took 0.34 s, 1,000 at random a thousand times as wide 0.54 s.
+        if (roundJoins_ && relative > 0.125)
+            pointWeight_ = ToCount(1 + 4 * std::sqrt(std::min(relative, 1e24) * 8));
+    }
+
+    // The widest stroke the element names (an attribute or its style), times the scaling of its transform and
+    // those above it; whether it names round joins or caps.
+    void ReadStroke(pugi::xml_node n, std::unordered_map<const void*, double>& scales) {
+        double scale = 1;
+        if (const pugi::xml_node parent = n.parent(); parent.type() == pugi::node_element) {
+            const auto known = scales.find(parent.internal_object());
+            if (known != scales.end())
+                scale = known->second;
+        }
+        scale *= TransformScale(n.attribute("transform").value());
+        scale *= ViewBoxScale(n);
+        if (!std::isfinite(scale) || scale > 1e12)
+            scale = 1e12;
+        scales.emplace(n.internal_object(), scale);
+        maxScale_ = std::max(maxScale_, scale);
+        for (const char* name : {"stroke-linejoin", "stroke-linecap"})
+            if (std::string_view(n.attribute(name).value()).find("round") != std::string_view::npos)
+                roundJoins_ = true;
+        if (const pugi::xml_attribute width = n.attribute("stroke-width"))
+            NoteStrokeWidth(width.value());
+        ReadStrokeDeclarations(n.attribute("style").value());
+    }
+
+    // Stroke widths and round joins in CSS text: a style attribute or a style sheet.
+    void ReadStrokeDeclarations(std::string_view css) {
+        for (size_t at = css.find("stroke-width"); at != css.npos; at = css.find("stroke-width", at + 1)) {
+            const size_t colon = css.find(':', at);
+            if (colon != css.npos)
+                NoteStrokeWidth(css.substr(colon + 1, 64));
+        }
+        if (css.find("round") != css.npos)
+            roundJoins_ = true;
+    }
+
+    void NoteStrokeWidth(std::string_view value) {
+        const std::string text(value.substr(0, value.find_first_of(";}")));
+        const char* p = text.c_str();
+        while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')
+            ++p;
+        char* end = nullptr;
+        const double number = std::abs(std::strtod(p, &end));
+        if (end == p || !std::isfinite(number)) {
+            // An entity, a function or a keyword: of unknown width.
+            if (*p && text.find('&') != std::string::npos)
+                strokeWidth_ = 1e12;
+            return;
+        }
+        const std::string_view unit(end);
+        if (unit.starts_with("%"))
+            percentWidth_ = std::max(percentWidth_, number / 100);
+        else
+            // Units larger than the user unit (an inch is 96) count as inches.
+            strokeWidth_ = std::max(strokeWidth_, unit.empty() || unit.starts_with("px") || unit[0] == ' ' ||
+                                                          unit[0] == '!'
+                                                      ? number
+                                                      : number * 96);
+    }
+
+    // How much a transform list enlarges at most: the larger column sum of each matrix, multiplied.
+    static double TransformScale(std::string_view list) {
+        double scale = 1;
+        for (size_t at = list.find('('); at != list.npos; at = list.find('(', at + 1)) {
+            size_t nameStart = at;
+            while (nameStart > 0 && std::isalpha(static_cast<unsigned char>(list[nameStart - 1])))
+                --nameStart;
+            const std::string_view name = list.substr(nameStart, at - nameStart);
+            const auto args = LeadingNumbers(list.substr(at + 1), 6);
+            double s = 1;
+            if (list.substr(at + 1).find('&') != std::string_view::npos)
+                s = 1e12;
+            else if (name == "scale" && !args.empty())
+                s = std::max(std::abs(args[0]), args.size() > 1 ? std::abs(args[1]) : 0.0);
+            else if (name == "matrix" && args.size() >= 4)
+                s = std::max(std::abs(args[0]) + std::abs(args[2]), std::abs(args[1]) + std::abs(args[3]));
+            else if ((name == "skewX" || name == "skewY") && !args.empty())
+                s = 1 + std::abs(std::tan(args[0] * M_PI / 180));
+            scale *= std::isfinite(s) ? std::max(s, 1.0) : 1e12;
+        }
+        return scale;
+    }
+
+    // How much an inner viewport with a view box (a nested svg, a symbol, a marker, a pattern) enlarges.
+    static double ViewBoxScale(pugi::xml_node n) {
+        const auto box = LeadingNumbers(n.attribute("viewBox").value(), 4);
+        if (box.size() < 4 || n.parent() == n.root())
+            return 1;
+        double scale = 1;
+        const char* sizes[2][3] = {{"width", "markerWidth", ""}, {"height", "markerHeight", ""}};
+        for (int axis = 0; axis < 2; ++axis) {
+            const double units = std::abs(box[2 + axis]);
+            for (const char* name : sizes[axis]) {
+                if (!*name)
+                    continue;
+                const auto size = LeadingNumbers(n.attribute(name).value(), 1);
+                if (!size.empty())
+                    scale = std::max(scale, units > 0 ? std::abs(size[0]) / units : 1e12);
+            }
+        }
+        return scale;
     }
 
     static bool InText(pugi::xml_node n) {
@@ -372,19 +654,102 @@ private:
         if (n.type() != pugi::node_element)
             return w;
         w.pathPoints = 1;
+        const std::string_view element = Local(n.name());
         for (pugi::xml_attribute a : n.attributes()) {
             const std::string_view name = Local(a.name()), value = a.value();
             const size_t added = entities_.Added(value);
-            if (name == "d" || name == "points")
-                w.pathPoints = SaturatingAdd(w.pathPoints, SaturatingAdd(Numbers(value) / 2, Quarter(added)));
-            else if (added)
+            if (name == "d" || name == "points") {
+                const size_t points = SaturatingAdd(Numbers(value) / 2, Quarter(added));
+                w.pathPoints = SaturatingAdd(w.pathPoints, SaturatingMul(points, pointWeight_));
+                w.crossings = SaturatingAdd(w.crossings, name == "d" ? PathCrossings(value) : PointCrossings(value));
+            } else if (added) {
                 w.pathPoints = SaturatingAdd(w.pathPoints, Quarter(added));
+            }
             // A drawing inside the drawing.
             if (name == "href" && value.starts_with("data:image/svg"))
                 w.textChars = SaturatingAdd(w.textChars, value.size());
+            else if (name == "href" && (element == "image" || element == "feImage"))
+                if (const auto picture = DataPicture(value))
+                    w.imagePixels = SaturatingAdd(w.imagePixels, PicturePixels(*picture));
         }
+        FilterStep(n, element, w);
         ownPoints_ = SaturatingAdd(ownPoints_, w.pathPoints);
         return w;
+    }
+
+    // A filter primitive is a step over every pixel of its region; a turbulence one per octave. A convolution
+    // kernel of more cells than the SVG library takes ends the process that draws it.
+    static void FilterStep(pugi::xml_node n, std::string_view element, Work& w) {
+        if (!element.starts_with("fe") || element.starts_with("feFunc") || element == "feMergeNode" ||
+            element.ends_with("Light"))
+            return;
+        size_t steps = 1;
+        if (element == "feTurbulence") {
+            const pugi::xml_attribute octaves = n.attribute("numOctaves");
+            const auto count = LeadingNumbers(octaves.value(), 1);
+            if (octaves && count.empty() && std::string_view(octaves.value()).find('&') != std::string_view::npos)
+                steps = kUnbounded;
+            else if (!count.empty())
+                steps = std::max<size_t>(1, ToCount(count[0]));
+        } else if (element == "feConvolveMatrix") {
+            const pugi::xml_attribute order = n.attribute("order");
+            const auto sides = LeadingNumbers(order.value(), 2);
+            const bool unknown = order && sides.empty() && std::string_view(order.value()).find_first_not_of(" \t\r\n") != std::string_view::npos;
+            const double x = sides.empty() ? 3 : std::abs(sides[0]), y = sides.size() > 1 ? std::abs(sides[1]) : x;
+            if (unknown || !(x * y <= double(SvgRenderer::MaxKernelCells)))
+                w.oversizedKernels = SaturatingAdd(w.oversizedKernels, 1);
+        }
+        w.filterSteps = SaturatingAdd(w.filterSteps, steps);
+    }
+
+    static size_t PathCrossings(std::string_view d) {
+        const auto path = PathData::FromSvgPathText(d);
+        CrossingEstimate edges;
+        PathData::Point at{0, 0}, start{0, 0};
+        bool open = false;
+        auto close = [&] {
+            if (open && !(at == start))
+                edges.Edge(at.x, at.y, start.x, start.y);
+            open = false;
+        };
+        for (const PathData::Segment& s : path->Segments()) {
+            switch (s.kind) {
+            case PathData::MoveTo:
+                close();
+                at = start = s.pts[0];
+                break;
+            case PathData::LineTo:
+                edges.Edge(at.x, at.y, s.pts[0].x, s.pts[0].y);
+                at = s.pts[0];
+                open = true;
+                break;
+            case PathData::CurveTo:
+                // The control polygon: at least as long as the curve, and around it.
+                edges.Edge(at.x, at.y, s.pts[0].x, s.pts[0].y);
+                edges.Edge(s.pts[0].x, s.pts[0].y, s.pts[1].x, s.pts[1].y);
+                edges.Edge(s.pts[1].x, s.pts[1].y, s.pts[2].x, s.pts[2].y);
+                at = s.pts[2];
+                open = true;
+                break;
+            case PathData::ClosePath:
+                close();
+                at = start;
+                break;
+            }
+        }
+        close(); // a fill closes every subpath
+        return edges.Total(SvgRenderer::MaxPathCrossings);
+    }
+
+    static size_t PointCrossings(std::string_view list) {
+        const auto numbers = LeadingNumbers(list, SIZE_MAX);
+        CrossingEstimate edges;
+        for (size_t i = 2; i + 1 < numbers.size(); i += 2)
+            edges.Edge(numbers[i - 2], numbers[i - 1], numbers[i], numbers[i + 1]);
+        if (numbers.size() >= 4)
+            edges.Edge(numbers[numbers.size() - 2 - numbers.size() % 2], numbers[numbers.size() - 1 - numbers.size() % 2],
+                       numbers[0], numbers[1]);
+        return edges.Total(SvgRenderer::MaxPathCrossings);
     }
 
     // The node with its children and every piece it draws again.
@@ -404,8 +769,14 @@ private:
         const bool text = inText || (n.type() == pugi::node_element && Local(n.name()) == "text");
         const Work own = Own(n, text);
         Work w = own;
-        for (pugi::xml_node c : n.children())
-            w = Plus(w, Subtree(c, text, depth + 1));
+        for (pugi::xml_node c : n.children()) {
+            Work drawn = Subtree(c, text, depth + 1);
+            // Filters and pictures cost only where they are drawn; those of a piece that is drawn only by
+            // reference count with each reference.
+            if (c.type() == pugi::node_element && DrawnOnlyByReference(Local(c.name())))
+                drawn.filterSteps = drawn.imagePixels = 0;
+            w = Plus(w, drawn);
+        }
         if (n.type() == pugi::node_element)
             w = Plus(w, Referenced(n, own, depth));
         if (keyed) {
@@ -413,6 +784,13 @@ private:
             done_.emplace(n.internal_object(), w);
         }
         return w;
+    }
+
+    static bool DrawnOnlyByReference(std::string_view element) {
+        for (std::string_view name : {"defs", "symbol", "clipPath", "mask", "pattern", "marker", "filter"})
+            if (element == name)
+                return true;
+        return false;
     }
 
     // What the element draws again by reference: a use's target, url(#id) in its attributes and style.
@@ -460,6 +838,13 @@ private:
     std::unordered_set<const void*> open_;
     size_t elements_ = 0;
     size_t ownPoints_ = 0;
+    // The widest stroke named anywhere (in user units, a percentage apart), the largest scaling of any
+    // element, round joins or caps named anywhere, and what each path point weighs for them.
+    double strokeWidth_ = 1;
+    double percentWidth_ = 0;
+    double maxScale_ = 1;
+    bool roundJoins_ = false;
+    size_t pointWeight_ = 1;
 };
 
 } // namespace
@@ -482,16 +867,21 @@ SvgRenderer::Workload SvgRenderer::MeasureWorkload(const Bytes& document) {
     return WorkloadScan(doc, entities).Total();
 }
 
-std::string SvgRenderer::TextRefusal(const Bytes& document) {
+SvgRefusal SvgRenderer::TextRefusal(const Bytes& document) {
+    using Cause = SvgRefusal::Cause;
     if (EntityExpansion(document) > MaxEntityBytes)
-        return "the drawing's entities expand beyond " + std::to_string(MaxEntityBytes >> 20) + " MiB";
+        return {Cause::Entities, MaxEntityBytes >> 20};
     const Workload work = MeasureWorkload(document);
     if (work.textChars == kUnbounded && work.pathPoints == kUnbounded)
-        return "the drawing nests too deep to be measured";
+        return {Cause::Undrawable};
+    if (work.oversizedKernels > 0)
+        return {Cause::Undrawable};
     if (work.textChars > MaxTextChars)
-        return "the drawing has more than " + std::to_string(MaxTextChars) + " characters of text";
+        return {Cause::Text, MaxTextChars};
     if (work.pathPoints > MaxPathPoints)
-        return "the drawing has more than " + std::to_string(MaxPathPoints) + " path points";
+        return {Cause::Points, MaxPathPoints};
+    if (work.filterSteps > MaxFilterSteps || work.crossings > MaxPathCrossings || work.imagePixels > MaxImagePixels)
+        return {Cause::Costly};
     return {};
 }
 
