@@ -1,13 +1,14 @@
 // The selection view's SVG import: a folder of 1,000 drawings of the shipped library (our shapes and
 // design elements, then the first icons of each weight) read, normalised and stored in one run, as the
-// import dialog does it (modLibraryImport::ImportSvgFiles into a password-protected main database),
-// against the floor of drawing the same files with librsvg alone (read the file, parse, render 256 x 256)
-// on the same number of threads: one, and as many as the machine has processors. Paired rounds: each
-// round imports, then draws; printed per thread count are the medians of both rates (files per second)
-// and import rate / librsvg rate, which compares the work per processor like for like; beside it the same
-// ratio by the processor time the two take per file (less moved by other work on the machine).
-// For instruction counts run under callgrind with --toggle-collect='*ImportFolder*' or
-// '*DrawEachWithLibrsvg*' and --benchmark_filter=.*/1/ (one thread).
+// import dialog does it (modLibraryImport::ImportSvgFiles into a password-protected main database, the
+// drawings normalised by as many drawing worker processes as threads, started for the run as the dialog
+// starts them), against the floor of drawing the same files with librsvg alone (read the file, parse,
+// render 256 x 256) on the same number of threads: one, and as many as the machine has processors. Paired
+// rounds: each round imports, then draws; printed per thread count are the medians of both rates (files per
+// second) and import rate / librsvg rate, which compares the work per processor like for like; beside it the
+// same ratio by the processor time the two take per file, the workers' included (less moved by other work on
+// the machine), and what starting a worker costs: a run of one small drawing on new workers against the same
+// on workers already started.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -28,6 +29,7 @@
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/cRecordset.h"
 #include "platform/io/FileSystem.h"
+#include "select/DrawingWorkers.h"
 #include "select/modLibraryImport.h"
 #include "tools/shipdata/ShipData.h"
 
@@ -36,11 +38,16 @@ namespace {
 const std::string Src = PV_SOURCE_DIR;
 constexpr size_t Files = 1000;
 
-// Processor time of the process so far (all its threads), in seconds.
+// Processor time of the process so far (all its threads) and of its ended and reaped child processes (the
+// workers of the runs before), in seconds.
 double ProcessorSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    double seconds = 0;
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage u{};
+        getrusage(who, &u);
+        seconds += double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    }
+    return seconds;
 }
 
 double Median(std::vector<double> v) {
@@ -84,13 +91,23 @@ size_t StoredRowsDigest(pv::SqliteConnection& cnn) {
 
 } // namespace
 
-// Outside the anonymous namespace and never inlined, so that callgrind can toggle on them by name.
-__attribute__((noinline)) int ImportFolder(pv::SqliteConnection& cnn, const pv::DirectoryListing& files,
-                                           unsigned threads) {
-    return pv::modLibraryImport::ImportSvgFiles(cnn, files, 1, 1, true, false, threads);
+// As the import dialog runs it: workers started for the run, ended with it.
+int ImportFolder(pv::SqliteConnection& cnn, const pv::DirectoryListing& files, unsigned threads) {
+    pv::DrawingWorkers workers(PV_DRAWING_WORKER, threads, {});
+    return pv::modLibraryImport::ImportSvgFiles(cnn, files, 1, 1, true, false, workers);
 }
 
-__attribute__((noinline)) int DrawWithLibrsvg(const std::vector<std::string>& paths, unsigned threads) {
+// Seconds to draw one small drawing on the workers.
+double DrawOne(pv::DrawingWorkers& workers) {
+    const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 8 8'><rect width='4' height='4'/></svg>";
+    const auto t0 = std::chrono::steady_clock::now();
+    workers.Run(
+        1, [&](size_t) { return pv::DrawingWorkers::Job{pv::Bytes(svg.begin(), svg.end()), true, false}; },
+        [](size_t, pv::DrawingWorkers::Result&) {});
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+int DrawWithLibrsvg(const std::vector<std::string>& paths, unsigned threads) {
     return DrawEachWithLibrsvg(
         paths.size(),
         [&](size_t i) {
@@ -118,7 +135,7 @@ void BM_SvgFolderImportAgainstLibrsvgAlone(benchmark::State& state) {
     pv::schema::CreateMainDatabase(*cnn, (dir / "Pellavine.db").string(), "a password of the benchmark");
     cnn->ExecuteSql("Insert Into Styles (ID, Name) Values (1, 'Bench')");
     cnn->ExecuteSql("Insert Into Themes (ID, Name) Values (1, 'Bench')");
-    std::vector<double> importRates, floorRates, cpuRatios;
+    std::vector<double> importRates, floorRates, cpuRatios, starts;
     size_t digest = 0;
     for (auto _ : state) {
         cnn->ExecuteSql("Delete From Images");
@@ -136,6 +153,9 @@ void BM_SvgFolderImportAgainstLibrsvgAlone(benchmark::State& state) {
         importRates.push_back(stored / importSeconds);
         floorRates.push_back(drawn / std::chrono::duration<double>(t2 - t1).count());
         if (!digest) digest = StoredRowsDigest(*cnn);
+        pv::DrawingWorkers fresh(PV_DRAWING_WORKER, 1, {});
+        const double cold = DrawOne(fresh), warm = DrawOne(fresh);
+        starts.push_back(cold - warm);
     }
     cnn->CloseDB();
     std::filesystem::remove_all(dir);
@@ -147,11 +167,13 @@ void BM_SvgFolderImportAgainstLibrsvgAlone(benchmark::State& state) {
     state.SetLabel(std::to_string(files.Count()) + " files on " + std::to_string(threads) +
                    " threads each; ratio = import files/s / librsvg-alone files/s");
     state.counters["processor_time_ratio"] = Median(cpuRatios);
+    state.counters["worker_start_ms"] = Median(starts) * 1000;
     std::printf("%u thread%s: import %.0f files/s, librsvg alone on the same %zu files on as many threads %.0f "
                 "files/s: import / librsvg = %.2f; by processor time per file %.2f (medians of %zu paired rounds); "
-                "stored rows %016zx\n",
+                "a worker starts in %.0f ms, %.2f ms a file of this run; stored rows %016zx\n",
                 threads, threads == 1 ? "" : "s", importRate, files.Count(), floorRate, importRate / floorRate,
-                Median(cpuRatios), importRates.size(), digest);
+                Median(cpuRatios), importRates.size(), Median(starts) * 1000,
+                Median(starts) * 1000 * threads / double(files.Count()), digest);
 }
 // 1 thread, then 0 = as many as the machine has processors.
 BENCHMARK(BM_SvgFolderImportAgainstLibrsvgAlone)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(7)->UseManualTime();

@@ -115,6 +115,9 @@ public:
         // Pixels of the pictures it draws (data: addresses), as their headers give them; a picture of a kind
         // the reader of this count does not know counts as unbounded.
         size_t imagePixels = 0;
+        // Dashes its strokes would have: the length of all its paths and shapes (each drawn one counted
+        // again) over the shortest dash pattern named anywhere; 0 without one.
+        double dashes = 0;
     };
     static Workload MeasureWorkload(const Bytes& document);
     // ParseSvg refuses a document that costs more. The points leave room for the program's own drawings:
@@ -129,6 +132,9 @@ public:
     static constexpr size_t MaxPathCrossings = 250000;
     // Columns times rows of a convolution kernel: 400 are drawn, 401 (21 x 21, or 401 x 1) end the process.
     static constexpr size_t MaxKernelCells = 400;
+    // 100,000 dashes: 0.8 s at 256 x 256 pixels when all lie on the drawing (a dash takes 8 us there, 15 ns
+    // beyond its edges); 100 lines 20,000,000 units long dashed every unit took 30 s and 540 MB.
+    static constexpr double MaxDashes = 1e5;
     // 4096 x 4096: 64 MiB once decoded, 0.3 s to decode and draw; a PNG of 30,000 x 30,000 pixels of one
     // colour is a few hundred kilobytes that decode to 3.6 GB.
     static constexpr size_t MaxImagePixels = size_t(4096) * 4096;

@@ -241,6 +241,7 @@ Work Plus(Work a, const Work& b) {
     a.crossings = SaturatingAdd(a.crossings, b.crossings);
     a.oversizedKernels = SaturatingAdd(a.oversizedKernels, b.oversizedKernels);
     a.imagePixels = SaturatingAdd(a.imagePixels, b.imagePixels);
+    a.dashes += b.dashes;
     return a;
 }
 Work Times(Work a, size_t n) {
@@ -250,9 +251,10 @@ Work Times(Work a, size_t n) {
     a.crossings = SaturatingMul(a.crossings, n);
     a.oversizedKernels = SaturatingMul(a.oversizedKernels, n);
     a.imagePixels = SaturatingMul(a.imagePixels, n);
+    a.dashes *= double(n);
     return a;
 }
-constexpr Work kUnboundedWork{kUnbounded, kUnbounded, kUnbounded, kUnbounded, kUnbounded, kUnbounded};
+constexpr Work kUnboundedWork{kUnbounded, kUnbounded, kUnbounded, kUnbounded, kUnbounded, kUnbounded, HUGE_VAL};
 
 uint32_t BigEndian(const Bytes& b, size_t at, int bytes) {
     uint32_t v = 0;
@@ -351,10 +353,15 @@ std::vector<double> LeadingNumbers(std::string_view text, size_t most) {
 // its side, under one crossing; edges that run across a shape to and fro fill it many times over.
 class CrossingEstimate {
 public:
-    void Edge(double x0, double y0, double x1, double y1) {
-        if (std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1))
+    // `stroked`: false for the edge a fill adds to close an open subpath.
+    void Edge(double x0, double y0, double x1, double y1, bool stroked = true) {
+        if (std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1)) {
             edges_.push_back({x0, y0, x1, y1});
+            if (stroked) length_ += std::hypot(x1 - x0, y1 - y0);
+        }
     }
+    // The length of the edges a stroke draws.
+    double Length() const { return length_; }
     size_t Total(size_t enough) const {
         std::vector<double> lengths;
         lengths.reserve(edges_.size());
@@ -395,6 +402,7 @@ private:
         double x0, y0, x1, y1;
     };
     std::vector<E> edges_;
+    double length_ = 0;
 };
 
 // The name without its namespace prefix ("svg:path" gives "path").
@@ -551,6 +559,8 @@ private:
                 roundJoins_ = true;
         if (const pugi::xml_attribute width = n.attribute("stroke-width"))
             NoteStrokeWidth(width.value());
+        if (const pugi::xml_attribute dashes = n.attribute("stroke-dasharray"))
+            NoteDashes(dashes.value());
         ReadStrokeDeclarations(n.attribute("style").value());
     }
 
@@ -563,6 +573,30 @@ private:
         }
         if (css.find("round") != css.npos)
             roundJoins_ = true;
+        for (size_t at = css.find("stroke-dasharray"); at != css.npos; at = css.find("stroke-dasharray", at + 1)) {
+            const size_t colon = css.find(':', at);
+            if (colon != css.npos)
+                NoteDashes(css.substr(colon + 1, css.find_first_of(";}", colon) - colon - 1));
+        }
+    }
+
+    // The period of a dash pattern ("4 2", "1,2,3": repeated to an even count); a pattern in percentages
+    // counts as parts of the drawing's size, one of unknown entries as a period of one unit.
+    void NoteDashes(std::string_view pattern) {
+        if (pattern.find('&') != pattern.npos) {
+            dashPeriod_ = dashPeriod_ > 0 ? std::min(dashPeriod_, 1e-9) : 1e-9;
+            return;
+        }
+        const auto entries = LeadingNumbers(pattern, SIZE_MAX);
+        double period = 0;
+        for (double e : entries) {
+            if (!(e >= 0)) return; // a negative entry: no dashes
+            period += e;
+        }
+        if (entries.size() % 2) period *= 2;
+        if (!(period > 0)) return;
+        if (pattern.find('%') != pattern.npos) period /= 100; // of a drawing of one unit at least
+        dashPeriod_ = dashPeriod_ > 0 ? std::min(dashPeriod_, period) : period;
     }
 
     void NoteStrokeWidth(std::string_view value) {
@@ -661,7 +695,9 @@ private:
             if (name == "d" || name == "points") {
                 const size_t points = SaturatingAdd(Numbers(value) / 2, Quarter(added));
                 w.pathPoints = SaturatingAdd(w.pathPoints, SaturatingMul(points, pointWeight_));
-                w.crossings = SaturatingAdd(w.crossings, name == "d" ? PathCrossings(value) : PointCrossings(value));
+                const CrossingEstimate edges = name == "d" ? PathEdges(value) : PointEdges(value);
+                w.crossings = SaturatingAdd(w.crossings, edges.Total(SvgRenderer::MaxPathCrossings));
+                w.dashes += DashesAlong(n, edges.Length());
             } else if (added) {
                 w.pathPoints = SaturatingAdd(w.pathPoints, Quarter(added));
             }
@@ -673,8 +709,35 @@ private:
                     w.imagePixels = SaturatingAdd(w.imagePixels, PicturePixels(*picture));
         }
         FilterStep(n, element, w);
+        w.dashes += DashesAlong(n, ShapeLength(n, element));
         ownPoints_ = SaturatingAdd(ownPoints_, w.pathPoints);
         return w;
+    }
+
+    // The dashes along that length of the element's outline with the shortest dash pattern of the drawing
+    // (a path length the element names stretches the pattern over its outline).
+    double DashesAlong(pugi::xml_node n, double length) const {
+        if (!(dashPeriod_ > 0) || !(length > 0)) return 0;
+        const auto named = LeadingNumbers(n.attribute("pathLength").value(), 1);
+        if (!named.empty()) length = std::max(length, std::abs(named[0]));
+        return length / dashPeriod_;
+    }
+
+    // The outline's length of a basic shape.
+    static double ShapeLength(pugi::xml_node n, std::string_view element) {
+        auto number = [&](const char* name) {
+            const auto v = LeadingNumbers(n.attribute(name).value(), 1);
+            return v.empty() ? 0.0 : std::abs(v[0]);
+        };
+        if (element == "line")
+            return std::hypot(number("x2") - number("x1"), number("y2") - number("y1"));
+        if (element == "rect")
+            return 2 * (number("width") + number("height"));
+        if (element == "circle")
+            return 2 * M_PI * number("r");
+        if (element == "ellipse")
+            return 2 * M_PI * std::max(number("rx"), number("ry"));
+        return 0;
     }
 
     // A filter primitive is a step over every pixel of its region; a turbulence one per octave. A convolution
@@ -702,20 +765,20 @@ private:
         w.filterSteps = SaturatingAdd(w.filterSteps, steps);
     }
 
-    static size_t PathCrossings(std::string_view d) {
+    static CrossingEstimate PathEdges(std::string_view d) {
         const auto path = PathData::FromSvgPathText(d);
         CrossingEstimate edges;
         PathData::Point at{0, 0}, start{0, 0};
         bool open = false;
-        auto close = [&] {
+        auto close = [&](bool stroked) {
             if (open && !(at == start))
-                edges.Edge(at.x, at.y, start.x, start.y);
+                edges.Edge(at.x, at.y, start.x, start.y, stroked);
             open = false;
         };
         for (const PathData::Segment& s : path->Segments()) {
             switch (s.kind) {
             case PathData::MoveTo:
-                close();
+                close(false);
                 at = start = s.pts[0];
                 break;
             case PathData::LineTo:
@@ -732,24 +795,24 @@ private:
                 open = true;
                 break;
             case PathData::ClosePath:
-                close();
+                close(true);
                 at = start;
                 break;
             }
         }
-        close(); // a fill closes every subpath
-        return edges.Total(SvgRenderer::MaxPathCrossings);
+        close(false); // a fill closes every subpath
+        return edges;
     }
 
-    static size_t PointCrossings(std::string_view list) {
+    static CrossingEstimate PointEdges(std::string_view list) {
         const auto numbers = LeadingNumbers(list, SIZE_MAX);
         CrossingEstimate edges;
         for (size_t i = 2; i + 1 < numbers.size(); i += 2)
             edges.Edge(numbers[i - 2], numbers[i - 1], numbers[i], numbers[i + 1]);
-        if (numbers.size() >= 4)
+        if (numbers.size() >= 4) // a polygon's stroke closes it too
             edges.Edge(numbers[numbers.size() - 2 - numbers.size() % 2], numbers[numbers.size() - 1 - numbers.size() % 2],
                        numbers[0], numbers[1]);
-        return edges.Total(SvgRenderer::MaxPathCrossings);
+        return edges;
     }
 
     // The node with its children and every piece it draws again.
@@ -845,6 +908,8 @@ private:
     double maxScale_ = 1;
     bool roundJoins_ = false;
     size_t pointWeight_ = 1;
+    // The shortest period of the dash patterns named anywhere; 0: none.
+    double dashPeriod_ = 0;
 };
 
 } // namespace
@@ -880,7 +945,8 @@ SvgRefusal SvgRenderer::TextRefusal(const Bytes& document) {
         return {Cause::Text, MaxTextChars};
     if (work.pathPoints > MaxPathPoints)
         return {Cause::Points, MaxPathPoints};
-    if (work.filterSteps > MaxFilterSteps || work.crossings > MaxPathCrossings || work.imagePixels > MaxImagePixels)
+    if (work.filterSteps > MaxFilterSteps || work.crossings > MaxPathCrossings || work.imagePixels > MaxImagePixels ||
+        !(work.dashes <= MaxDashes))
         return {Cause::Costly};
     return {};
 }

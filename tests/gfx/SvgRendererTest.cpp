@@ -423,7 +423,8 @@ TEST(SvgRenderer, DrawingsThatCostTooMuchAreRefusedBeforeTheyAreRead) {
 // second for (noise of a billion octaves ran for five minutes, 500 chained blurs and dilations for more than
 // a minute), paths whose edges cross each other too often (20,000 points at random took 19 s and 750 MB, a
 // star of 20,001 corners 120 s and 984 MB), round joins of strokes far wider than the drawing at every point,
-// and pictures of more than 4096 x 4096 pixels. Each of these drawings ended or held the program before.
+// pictures of more than 4096 x 4096 pixels and more than 100,000 dashes (100 long lines dashed every unit took
+// 30 s and 540 MB). Each of these drawings ended or held the program before.
 TEST(SvgRenderer, DrawingsThatEndOrHoldTheSvgLibraryAreRefusedBeforeItReadsThem) {
     using Cause = SvgRefusal::Cause;
     auto ToBytes = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
@@ -457,11 +458,34 @@ TEST(SvgRenderer, DrawingsThatEndOrHoldTheSvgLibraryAreRefusedBeforeItReadsThem)
         return hostile::Svg100("<path fill=\"none\" stroke=\"#000\" stroke-linejoin=\"round\" stroke-width=\"" +
                                std::to_string(strokeWidth) + "\" d=\"" + d + " Z\"/>");
     };
+    // `lines` lines `length` long, dashed every unit.
+    auto dashed = [](int lines, double length, const std::string& where = "attribute") {
+        std::string d;
+        for (int i = 0; i < lines; ++i)
+            d += "M " + std::to_string(-length / 2 + 50) + " " + std::to_string(i * 100.0 / lines) + " h " +
+                 std::to_string(length) + " ";
+        const std::string path = "<path fill=\"none\" d=\"" + d + "\" stroke=\"#000\" stroke-width=\"0.05\"";
+        if (where == "style sheet")
+            return hostile::Svg100("<style>path { stroke-dasharray: 0.5 }</style>" + path + "/>");
+        return hostile::Svg100(path + " stroke-dasharray=\"0.5\"/>");
+    };
+    // `squares` squares of 100 x 100 stroked and dashed every unit: 400 dashes each.
+    auto dashedSquares = [](int squares) {
+        std::string body;
+        for (int i = 0; i < squares; ++i)
+            body += "<rect x=\"" + std::to_string(i % 10) + "\" width=\"100\" height=\"100\" fill=\"none\" stroke=\"#000\" "
+                    "stroke-width=\"0.05\" stroke-dasharray=\"0.5 0.5\"/>";
+        return hostile::Svg100(body);
+    };
     struct Case {
         const char* what;
         std::string drawing;
         SvgRefusal why;
     } cases[] = {
+        {"100 lines 20,000,000 long dashed every unit", dashed(100, 2e7), {Cause::Costly}},
+        {"the same dashed by a style sheet", dashed(100, 2e7, "style sheet"), {Cause::Costly}},
+        {"251 squares dashed every unit", dashedSquares(251), {Cause::Costly}},
+        {"250 squares dashed every unit", dashedSquares(250), {}},
         {"a kernel of 21 x 21", hostile::PanickingKernel(), {Cause::Undrawable}},
         {"a kernel of 21 x 20", hostile::Kernel(21, 20), {Cause::Undrawable}},
         {"a kernel of 401 x 1", hostile::Kernel(401, 1), {Cause::Undrawable}},
