@@ -135,9 +135,9 @@ public:
     // 100,000 dashes: 0.8 s at 256 x 256 pixels when all lie on the drawing (a dash takes 8 us there, 15 ns
     // beyond its edges); 100 lines 20,000,000 units long dashed every unit took 30 s and 540 MB.
     static constexpr double MaxDashes = 1e5;
-    // 4096 x 4096: 64 MiB once decoded, 0.3 s to decode and draw; a PNG of 30,000 x 30,000 pixels of one
-    // colour is a few hundred kilobytes that decode to 3.6 GB.
-    static constexpr size_t MaxImagePixels = size_t(4096) * 4096;
+    // 1024 x 1024: 0.2 s to decode and draw at 256 x 256 pixels, 0.5 s at 1024 x 1024; 4096 x 4096 took 3.3 s,
+    // and a PNG of 30,000 x 30,000 pixels of one colour is a few hundred kilobytes that decode to 3.6 GB.
+    static constexpr size_t MaxImagePixels = size_t(1024) * 1024;
     // Why the plain or gzip bytes are no document of at most maxBytes (inflated) within MaxEntityBytes and
     // the bounds of MeasureWorkload; none when they are one. Not drawn.
     static SvgRefusal Refusal(const Bytes& bytes, size_t maxBytes);

@@ -423,7 +423,7 @@ TEST(SvgRenderer, DrawingsThatCostTooMuchAreRefusedBeforeTheyAreRead) {
 // second for (noise of a billion octaves ran for five minutes, 500 chained blurs and dilations for more than
 // a minute), paths whose edges cross each other too often (20,000 points at random took 19 s and 750 MB, a
 // star of 20,001 corners 120 s and 984 MB), round joins of strokes far wider than the drawing at every point,
-// pictures of more than 4096 x 4096 pixels and more than 100,000 dashes (100 long lines dashed every unit took
+// pictures of more than 1024 x 1024 pixels and more than 100,000 dashes (100 long lines dashed every unit took
 // 30 s and 540 MB). Each of these drawings ended or held the program before.
 TEST(SvgRenderer, DrawingsThatEndOrHoldTheSvgLibraryAreRefusedBeforeItReadsThem) {
     using Cause = SvgRefusal::Cause;
@@ -509,10 +509,10 @@ TEST(SvgRenderer, DrawingsThatEndOrHoldTheSvgLibraryAreRefusedBeforeItReadsThem)
         {"100,000 round joins 100,000 wide", hostile::WideRoundStroke(100000, 100000), {Cause::Points, 250000}},
         {"1,000 round joins 100,000 wide", hostile::WideRoundStroke(1000, 100000), {Cause::Points, 250000}},
         {"10,000 round joins as wide as the drawing", circle(10000, 100), {}},
-        {"a picture of 4097 x 4096 pixels", picture(4097, 4096), {Cause::Costly}},
-        {"a picture of 4096 x 4096 pixels used twice", picture(4096, 4096, "<use href=\"#p\"/><use href=\"#p\"/>"),
+        {"a picture of 1025 x 1024 pixels", picture(1025, 1024), {Cause::Costly}},
+        {"a picture of 1024 x 1024 pixels used twice", picture(1024, 1024, "<use href=\"#p\"/><use href=\"#p\"/>"),
          {Cause::Costly}},
-        {"a picture of 4096 x 4096 pixels", picture(4096, 4096), {}},
+        {"a picture of 1024 x 1024 pixels", picture(1024, 1024), {}},
         {"a picture of an unknown kind",
          hostile::Svg100("<image width=\"9\" height=\"9\" href=\"data:image/tiff;base64,SUkqAAgAAAA=\"/>"),
          {Cause::Costly}},

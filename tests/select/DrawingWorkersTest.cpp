@@ -123,16 +123,17 @@ TEST(DrawingWorkers, AWorkerThatCrashesIsKilledOrPassesALimitRefusesThatDrawingO
     deadline.deadline = std::chrono::milliseconds(300);
     processor.processorSeconds = 0; // the next whole second
     processor.deadline = std::chrono::seconds(60);
-    memory.memoryMiB = 48;
+    memory.memoryMiB = 6;
     plenty.deadline = std::chrono::seconds(60);
     const Case cases[] = {
         {"passes the deadline", SlowDrawing(), deadline, Kill::None, {Cause::Slow, 1}},
         {"passes its processor time", SlowDrawing(), processor, Kill::None, {Cause::Slow, 0}},
-        {"needs more memory: a picture of 64 MiB", Picture(4096), memory, Kill::None, {Cause::Memory, 48}},
+        {"needs more memory: a picture of 4 MiB, decoded and drawn", Picture(1024), memory, Kill::None,
+         {Cause::Memory, 6}},
         {"crashes", SlowDrawing(), plenty, Kill::Segfault, {Cause::Undrawable}},
         {"aborts (a panic)", SlowDrawing(), plenty, Kill::Abort, {Cause::Undrawable}},
         {"is killed", SlowDrawing(), plenty, Kill::Kill, {Cause::Undrawable}},
-        {"draws within its limits", Picture(1024), memory, Kill::None, {}},
+        {"draws within its limits", Picture(256), memory, Kill::None, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
