@@ -2,6 +2,7 @@
 // styles and themes added and deleted, icon database files merged and written.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -377,6 +378,41 @@ TEST(SvgImport, DrawingsBeyondTheLibrarysLimitsAreRefusedWithTheirCauseAndStoreN
         EXPECT_EQ(lib.Count("Select count(*) From Images"), 1);
         EXPECT_TRUE(NoProcessLeft());
     }
+}
+
+// A worker killed while it draws a file of the run: that file's refusal, nothing of the run stored, and no
+// process left behind.
+TEST(SvgImport, AWorkerKilledMidFileStoresNothingAndLeavesNoProcess) {
+    Library lib;
+    TempDir folder("killed");
+    folder.Write("a.svg", kStar);
+    folder.Write("b.svg", hostile::RandomEvenOddPath(1700)); // a second or more to draw
+    {
+        DrawingWorkers workers = Workers(1);
+        // Started and ready before the run, so that the run's first file is drawn at once.
+        workers.Run(
+            1, [](size_t) { return DrawingWorkers::Job{ToBytes(kStar), true, false}; },
+            [](size_t, DrawingWorkers::Result& r) { ASSERT_FALSE(r.refusal); });
+        ASSERT_EQ(workers.Processes().size(), 1u);
+        const pid_t worker = workers.Processes()[0];
+        bool killed = false;
+        try {
+            li::ImportSvgFiles(lib.cnn, FileSystem::ListFiles(folder.path, li::SvgFilePatterns), 1, 19, true, false,
+                               workers, [&] {
+                                   if (!killed) kill(worker, SIGKILL);
+                                   killed = true;
+                               });
+            ADD_FAILURE() << "imported";
+        } catch (const li::DrawingRefused& e) {
+            EXPECT_EQ(e.Why().cause, SvgRefusal::Cause::Undrawable);
+        }
+        EXPECT_TRUE(killed);
+        EXPECT_EQ(lib.Count("Select count(*) From Images"), 1);
+        EXPECT_FALSE(lib.cnn.InTransaction());
+        EXPECT_TRUE(workers.Processes().empty());
+        EXPECT_NE(kill(worker, 0), 0) << "the worker is still there";
+    }
+    EXPECT_TRUE(NoProcessLeft());
 }
 
 // The files are drawn on other threads while the calling thread runs the window's loop: it is called while
