@@ -198,12 +198,100 @@ std::vector<pid_t> DrawingWorkers::Processes() const {
     return pids;
 }
 
+struct DrawingWorkers::Slot {
+    std::optional<Result> result;
+    std::exception_ptr error;
+};
+
+DrawingWorkers::Result DrawingWorkers::Ended(int status, bool atDeadline) const {
+    using Cause = SvgRefusal::Cause;
+    Result r;
+    if (atDeadline)
+        r.refusal = {Cause::Slow, size_t(std::ceil(std::chrono::duration<double>(limits_.deadline).count()))};
+    else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
+        r.refusal = {Cause::Slow, limits_.processorSeconds};
+    else if (WIFEXITED(status) && WEXITSTATUS(status) == dp::kExitMemory)
+        r.refusal = {Cause::Memory, limits_.memoryMiB};
+    else
+        r.refusal = {Cause::Undrawable};
+    return r;
+}
+
+void DrawingWorkers::GiveNext(std::vector<Slot>& slots, size_t& next, size_t& stop,
+                              const std::function<Job(size_t)>& job) {
+    while (next < stop) {
+        Worker* free = nullptr;
+        for (auto& w : workers_)
+            if (!w->job) free = w.get();
+        if (!free && workers_.size() < most_) {
+            workers_.push_back(std::make_unique<Worker>(program_, limits_));
+            free = workers_.back().get();
+        }
+        if (!free) return;
+        const size_t i = next++;
+        try {
+            free->Give(i, job(i), limits_.deadline);
+        } catch (...) {
+            slots[i].error = std::current_exception();
+            stop = i;
+            return;
+        }
+        if (!free->Send()) {
+            slots[i].result = Ended(free->Reap(), false);
+            free->job.reset();
+            std::erase_if(workers_, [&](const std::unique_ptr<Worker>& w) { return w.get() == free; });
+        }
+    }
+}
+
+void DrawingWorkers::Wait(std::vector<Slot>& slots, Clock::time_point wake) {
+    std::vector<pollfd> polled;
+    for (auto& w : workers_) {
+        polled.push_back({w->fd, short(POLLIN | (w->job && w->sent < w->out.size() ? POLLOUT : 0)), 0});
+        if (w->job) wake = std::min(wake, w->deadline);
+        if (!w->ready) wake = std::min(wake, w->started + kStartLimit);
+    }
+    const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()).count();
+    if (poll(polled.data(), nfds_t(polled.size()), int(std::clamp<long long>(timeout + 1, 0, kWaitSlice.count()))) < 0 &&
+        errno != EINTR)
+        Raise(vberr::OutOfMemory, std::string("Waiting for the drawing workers: ") + std::strerror(errno));
+
+    const Clock::time_point now = Clock::now();
+    std::vector<Worker*> gone;
+    for (size_t k = 0; k < polled.size(); ++k) {
+        Worker& w = *workers_[k];
+        const short events = polled[k].revents;
+        if (!w.ready && now - w.started > kStartLimit)
+            Raise(vberr::FileNotFound,
+                  "The drawing worker does not start within " + std::to_string(kStartLimit.count()) + " s");
+        if (!w.job) {
+            // An idle worker says only that it is ready, or that it ended.
+            if (events && (w.ready || w.Receive() != Worker::Read::More || !w.in.empty())) gone.push_back(&w);
+            continue;
+        }
+        bool over = (events & POLLOUT) && !w.Send();
+        if (!over && (events & (POLLIN | POLLHUP | POLLERR))) {
+            const Worker::Read read = w.Receive();
+            if (read == Worker::Read::Answer) {
+                slots[*w.job].result = w.Answer();
+                w.job.reset();
+                continue;
+            }
+            over = read == Worker::Read::Gone;
+        }
+        if (over || now >= w.deadline) {
+            slots[*w.job].result = over ? Ended(w.Reap(), false) : (w.End(), Ended(0, true));
+            w.job.reset();
+            gone.push_back(&w);
+        }
+    }
+    std::erase_if(workers_, [&](const std::unique_ptr<Worker>& w) {
+        return std::find(gone.begin(), gone.end(), w.get()) != gone.end();
+    });
+}
+
 void DrawingWorkers::Run(size_t count, const std::function<Job(size_t)>& job,
                          const std::function<void(size_t, Result&)>& take, const std::function<void()>& whileWaiting) {
-    struct Slot {
-        std::optional<Result> result;
-        std::exception_ptr error;
-    };
     std::vector<Slot> slots(count);
     // However the run ends, no worker keeps a drawing of it.
     struct EndBusy {
@@ -213,115 +301,17 @@ void DrawingWorkers::Run(size_t count, const std::function<Job(size_t)>& job,
         }
     } endBusy{workers_};
 
-    const auto seconds = [](auto duration) {
-        return size_t(std::ceil(std::chrono::duration<double>(duration).count()));
-    };
-    // How a worker that ended while drawing tells why.
-    const auto ended = [&](int status, bool killedAtDeadline) {
-        using Cause = SvgRefusal::Cause;
-        Result r;
-        if (killedAtDeadline)
-            r.refusal = {Cause::Slow, seconds(limits_.deadline)};
-        else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
-            r.refusal = {Cause::Slow, limits_.processorSeconds};
-        else if (WIFEXITED(status) && WEXITSTATUS(status) == dp::kExitMemory)
-            r.refusal = {Cause::Memory, limits_.memoryMiB};
-        else
-            r.refusal = {Cause::Undrawable};
-        return r;
-    };
-
     size_t next = 0, taken = 0, stop = count;
     Clock::time_point waited = Clock::now();
     while (taken < count) {
-        while (taken < count && (slots[taken].result || slots[taken].error)) {
+        for (; taken < count && (slots[taken].result || slots[taken].error); ++taken) {
             if (slots[taken].error) std::rethrow_exception(slots[taken].error);
             take(taken, *slots[taken].result);
             slots[taken].result.reset();
-            ++taken;
         }
         if (taken == count) break;
-
-        // Every free worker, and new ones up to the number allowed, get the next drawings.
-        for (;;) {
-            if (next >= stop) break;
-            Worker* free = nullptr;
-            for (auto& w : workers_)
-                if (!w->job) free = w.get();
-            if (!free && workers_.size() < most_) {
-                workers_.push_back(std::make_unique<Worker>(program_, limits_));
-                free = workers_.back().get();
-            }
-            if (!free) break;
-            const size_t i = next++;
-            try {
-                free->Give(i, job(i), limits_.deadline);
-            } catch (...) {
-                slots[i].error = std::current_exception();
-                stop = i;
-                break;
-            }
-            if (!free->Send()) {
-                slots[i].result = ended(free->Reap(), false);
-                free->job.reset();
-                std::erase_if(workers_, [&](const std::unique_ptr<Worker>& w) { return w.get() == free; });
-            }
-        }
-
-        // Wait for answers, room to send, ends and deadlines.
-        std::vector<pollfd> polled;
-        std::vector<Worker*> of;
-        Clock::time_point wake = waited + kWaitSlice;
-        for (auto& w : workers_) {
-            polled.push_back({w->fd, short(POLLIN | (w->job && w->sent < w->out.size() ? POLLOUT : 0)), 0});
-            of.push_back(w.get());
-            if (w->job) wake = std::min(wake, w->deadline);
-            if (!w->ready) wake = std::min(wake, w->started + kStartLimit);
-        }
-        const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()).count();
-        if (poll(polled.data(), nfds_t(polled.size()), int(std::clamp<long long>(timeout + 1, 0, 50))) < 0 &&
-            errno != EINTR)
-            Raise(vberr::OutOfMemory, std::string("Waiting for the drawing workers: ") + std::strerror(errno));
-
-        const Clock::time_point now = Clock::now();
-        std::vector<Worker*> gone;
-        for (size_t k = 0; k < polled.size(); ++k) {
-            Worker& w = *of[k];
-            if (!w.ready && now - w.started > kStartLimit)
-                Raise(vberr::FileNotFound, "The drawing worker does not start within " +
-                                               std::to_string(kStartLimit.count()) + " s");
-            if (!w.job) {
-                if (!polled[k].revents) continue;
-                // An idle worker says only that it is ready, or that it ended.
-                if (w.ready || w.Receive() != Worker::Read::More || !w.in.empty()) gone.push_back(&w);
-                continue;
-            }
-            bool over = false;
-            if (polled[k].revents & POLLOUT) over = !w.Send();
-            if (!over && (polled[k].revents & (POLLIN | POLLHUP | POLLERR))) {
-                switch (w.Receive()) {
-                case Worker::Read::More: break;
-                case Worker::Read::Answer:
-                    slots[*w.job].result = w.Answer();
-                    w.job.reset();
-                    continue;
-                case Worker::Read::Gone: over = true; break;
-                }
-            }
-            if (over) {
-                slots[*w.job].result = ended(w.Reap(), false);
-                w.job.reset();
-                gone.push_back(&w);
-            } else if (now >= w.deadline) {
-                w.End();
-                slots[*w.job].result = ended(0, true);
-                w.job.reset();
-                gone.push_back(&w);
-            }
-        }
-        std::erase_if(workers_, [&](const std::unique_ptr<Worker>& w) {
-            return std::find(gone.begin(), gone.end(), w.get()) != gone.end();
-        });
+        GiveNext(slots, next, stop, job);
+        Wait(slots, waited + kWaitSlice);
         if (whileWaiting && Clock::now() - waited >= kWaitSlice) {
             whileWaiting();
             waited = Clock::now();

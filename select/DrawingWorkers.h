@@ -60,6 +60,14 @@ public:
     struct Worker;
 
 private:
+    struct Slot;
+    // The result of a drawing whose worker ended while it drew it (ended by the deadline, or on its own).
+    Result Ended(int status, bool atDeadline) const;
+    // Hands the next drawings (up to `stop`) to free workers, starting workers up to the number allowed.
+    void GiveNext(std::vector<Slot>& slots, size_t& next, size_t& stop, const std::function<Job(size_t)>& job);
+    // Waits until `wake` at most for answers, room to send, ends and deadlines, and notes what came.
+    void Wait(std::vector<Slot>& slots, std::chrono::steady_clock::time_point wake);
+
     std::string program_;
     unsigned most_;
     Limits limits_;
