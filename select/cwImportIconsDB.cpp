@@ -1,18 +1,20 @@
 #include "select/cwImportIconsDB.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "app/AppContext.h"
 #include "app/modTemplateHost.h"
 #include "data/TemplateDialogHost.h"
 #include "data/cConfig.h"
+#include "platform/core/OrderedWork.h"
 #include "platform/core/Trap.h"
 #include "platform/core/VbText.h"
 #include "platform/io/FileSystem.h"
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/VirtualKeys.h"
-#include "platform/widgets/cwButton.h"
 #include "platform/ui/WidgetEngine.h"
+#include "platform/widgets/cwButton.h"
 #include "select/DialogBusy.h"
 #include "select/DrawingWorkers.h"
 #include "widgets/WidgetServices.h"
@@ -89,7 +91,8 @@ modLibraryImport::MergeResult cwImportIconsDB::MergeFile() {
     modLibraryImport::MergeResult result;
     try {
         const DialogBusy busy(app_, *W);
-        DrawingWorkers workers(DrawingWorkers::ProgramWorker(), 1, {});
+        // As many workers as processors at most: they start as the file's drawings need them.
+        DrawingWorkers workers(DrawingWorkers::ProgramWorker(), WorkerThreads(SIZE_MAX), {});
         result = modLibraryImport::MergeIconDatabase(*app_.Cnn, ImportFilePath, config.IconDatabasePassword(), workers,
                                                      [] { DoEvents(); });
     } catch (const modLibraryImport::DrawingRefused& refused) {

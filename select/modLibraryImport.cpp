@@ -133,9 +133,9 @@ private:
     bool open_ = true;
 };
 
-// While the threads normalise the files the calling thread mostly waits. With a small page cache it
+// While the workers normalise the files the calling thread mostly waits. With a small page cache it
 // writes the rows' pages (each encrypted) as they come, which the commit would otherwise do alone after
-// the threads end: SQLite spills them within the transaction, after syncing the journal, as it does
+// the workers end: SQLite spills them within the transaction, after syncing the journal, as it does
 // whenever a transaction outgrows the cache. The setting is the connection's own and is put back.
 class PagesWrittenEarly {
 public:

@@ -268,7 +268,7 @@ TEST(SvgImport, DesignElementsAreStoredEnlargedWithTheZoomAndOffsetsOfTheirPlace
     }
 }
 
-// The files are normalised on several threads; the rows are those of normalising each file alone, in
+// The files are normalised by several workers; the rows are those of normalising each file alone, in
 // the listing's order: the same bytes, zoom and offsets. Drawings of every size follow each other, so a
 // measurement left over from the one before would show in the design elements' offsets.
 TEST(SvgImport, RowsAreThoseOfNormalisingEachFileAloneInOrder) {
@@ -415,7 +415,7 @@ TEST(SvgImport, AWorkerKilledMidFileStoresNothingAndLeavesNoProcess) {
     EXPECT_TRUE(NoProcessLeft());
 }
 
-// The files are drawn on other threads while the calling thread runs the window's loop: it is called while
+// The files are drawn by the workers while the calling thread runs the window's loop: it is called while
 // a file of a few tenths of a second is drawn, and the rows are those of a run without it.
 TEST(SvgImport, TheCallingThreadKeepsItsLoopWhileAFileIsDrawn) {
     Library lib;
@@ -457,7 +457,7 @@ TEST(SvgImport, ManyFilesAreStoredAllOrNothing) {
     EXPECT_FALSE(lib.cnn.InTransaction());
 }
 
-// Rows of more pages than the import keeps in memory while its threads work: they are written to the file
+// Rows of more pages than the import keeps in memory while its workers draw: they are written to the file
 // before the commit, and a bad last file still leaves the library as it was, on disk too. The
 // connection's page cache setting is the same after the run, whether it stored or failed.
 TEST(SvgImport, RowsBeyondThePagesKeptInMemoryAreStoredAllOrNothing) {
