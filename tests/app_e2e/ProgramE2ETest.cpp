@@ -861,6 +861,15 @@ TEST(ProgramOnX11, ImportsAFolderOfDrawingsIntoANewStyleAndTheme) {
     auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y); };
     // The selection view's main panel starts 80 units down, less a pixel.
     const int mainTop = px(32 + 48) - 1;
+    // A visible window of the program `units` wide: its place and size, and its id.
+    auto windowOfWidth = [&](double units, Geometry& found, std::string& id) {
+        std::stringstream ids(Output("xdotool search --onlyvisible --pid " + std::to_string(program.pid)));
+        for (std::string w; std::getline(ids, w);) {
+            const Geometry g = WindowGeometry(w);
+            if (std::abs(g.w - units * z) <= 1) return (found = g), (id = w), true;
+        }
+        return false;
+    };
 
     // The icons tab, then its import button.
     xdo("mousemove " + at(design.x0 / 2 + 4, design.y - 12) + " click 1");
@@ -876,17 +885,7 @@ TEST(ProgramOnX11, ImportsAFolderOfDrawingsIntoANewStyleAndTheme) {
     // The dialog: a window of the program 500 units wide, centred on the main window.
     Geometry dialog;
     std::string dialogWindow;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            std::stringstream ids(Output("xdotool search --onlyvisible --pid " + std::to_string(program.pid)));
-            for (std::string id; std::getline(ids, id);) {
-                const Geometry g = WindowGeometry(id);
-                if (std::abs(g.w - 500 * z) <= 1) return (dialog = g), (dialogWindow = id), true;
-            }
-            return false;
-        },
-        60))
-        << "no import dialog";
+    ASSERT_TRUE(WaitFor([&] { return windowOfWidth(500, dialog, dialogWindow); }, 60)) << "no import dialog";
     // A point of the dialog's body in its units, on the screen.
     auto in = [&](double u, double v) { return at(dialog.x + px(u), dialog.y + px(v)); };
 
@@ -1051,17 +1050,7 @@ TEST(ProgramOnX11, ImportsAFolderOfDrawingsIntoANewStyleAndTheme) {
         xdo("mousemove " + at(px(925 + 12), mainTop + px(10 + 12)) + " click 1");
         Geometry merging;
         std::string mergeWindow;
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                std::stringstream ids(Output("xdotool search --onlyvisible --pid " + std::to_string(program.pid)));
-                for (std::string id; std::getline(ids, id);) {
-                    const Geometry g = WindowGeometry(id);
-                    if (std::abs(g.w - 600 * z) <= 1) return (merging = g), (mergeWindow = id), true;
-                }
-                return false;
-            },
-            60))
-            << "no icon database dialog";
+        ASSERT_TRUE(WaitFor([&] { return windowOfWidth(600, merging, mergeWindow); }, 60)) << "no icon database dialog";
         auto inMerge = [&](double u, double v) { return at(merging.x + px(u), merging.y + px(v)); };
         // The file dialog's name box (70 units in, 5 down, in the file dialog 5 units in), the path typed;
         // then Import, 85 units left of the middle, 40 units above the bottom (550 units down).

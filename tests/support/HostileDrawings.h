@@ -28,8 +28,8 @@ inline std::string EndlessTurbulence() {
                   "<rect width=\"100\" height=\"100\" filter=\"url(#t)\"/>");
 }
 
-// One path of that many points at random over the square, filled even-odd.
-inline std::string RandomEvenOddPath(int points, unsigned seed = 1) {
+// Path data of that many points at random over the square.
+inline std::string RandomPoints(int points, unsigned seed) {
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> coordinate(0, 100);
     std::string d = "M";
@@ -38,7 +38,12 @@ inline std::string RandomEvenOddPath(int points, unsigned seed = 1) {
         std::snprintf(xy, sizeof xy, " %.2f,%.2f", coordinate(random), coordinate(random));
         d += xy;
     }
-    return Svg100("<path fill-rule=\"evenodd\" d=\"" + d + " Z\"/>");
+    return d;
+}
+
+// One path of that many points at random over the square, filled even-odd.
+inline std::string RandomEvenOddPath(int points, unsigned seed = 1) {
+    return Svg100("<path fill-rule=\"evenodd\" d=\"" + RandomPoints(points, seed) + " Z\"/>");
 }
 
 // A star of that many corners (an odd number), every edge across the whole star, filled even-odd.
@@ -65,14 +70,7 @@ inline std::string ChainedFilter(int pairs) {
 
 // A line of that many points at random, stroked `width` wide with round joins.
 inline std::string WideRoundStroke(int points, double width, unsigned seed = 2) {
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<double> coordinate(0, 100);
-    std::string d = "M";
-    char xy[40];
-    for (int i = 0; i < points; ++i) {
-        std::snprintf(xy, sizeof xy, " %.2f,%.2f", coordinate(random), coordinate(random));
-        d += xy;
-    }
+    const std::string d = RandomPoints(points, seed);
     char w[32];
     std::snprintf(w, sizeof w, "%g", width);
     return Svg100("<path fill=\"none\" stroke=\"#000\" stroke-width=\"" + std::string(w) +
