@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -17,7 +18,6 @@
 
 #include "platform/core/VbError.h"
 #include "platform/crypt/CryptService.h"
-#include "platform/gfx/PathData.h"
 #include "platform/gfx/SvgRenderer.h"
 
 namespace pv {
@@ -331,19 +331,26 @@ size_t ToCount(double v) { return !(v < 1e18) ? kUnbounded : v <= 0 ? 0 : size_t
 
 // The numbers at the start of an attribute's text ("21", "3 3", "2,1e1"); an entity reference the XML reader
 // left as it stood makes them unknown (empty).
+bool IsSeparator(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The number at `at` (past separators), as the SVG reader takes it whatever the locale: "1.5.5" is 1.5,
+// then .5; false when none stands there.
+bool ReadNumber(std::string_view text, size_t& at, double& value) {
+    while (at < text.size() && IsSeparator(text[at])) ++at;
+    size_t start = at;
+    if (start < text.size() && text[start] == '+') ++start; // from_chars takes no plus
+    const auto [end, error] = std::from_chars(text.data() + start, text.data() + text.size(), value);
+    if (error == std::errc::invalid_argument) return false;
+    if (error == std::errc::result_out_of_range) value = HUGE_VAL;
+    at = size_t(end - text.data());
+    return true;
+}
+
 std::vector<double> LeadingNumbers(std::string_view text, size_t most) {
     std::vector<double> out;
     if (text.find('&') != text.npos) return out;
-    const std::string copy(text);
-    const char* p = copy.c_str();
-    while (out.size() < most) {
-        while (*p == ' ' || *p == ',' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
-        char* end = nullptr;
-        const double v = std::strtod(p, &end);
-        if (end == p) break;
-        out.push_back(v);
-        p = end;
-    }
+    double v = 0;
+    for (size_t at = 0; out.size() < most && ReadNumber(text, at, v);) out.push_back(v);
     return out;
 }
 
@@ -353,55 +360,76 @@ std::vector<double> LeadingNumbers(std::string_view text, size_t most) {
 // its side, under one crossing; edges that run across a shape to and fro fill it many times over.
 class CrossingEstimate {
 public:
+    // Starts a polyline; the storage of the thread's polylines before is used again (drawings with many
+    // points are measured at every first parse), unless it grew beyond what common drawings need.
+    static CrossingEstimate& Start(size_t edges) {
+        static thread_local CrossingEstimate scratch;
+        constexpr size_t kKept = 16384;
+        if (scratch.edges_.capacity() > kKept) {
+            std::vector<E>().swap(scratch.edges_);
+            std::vector<double>().swap(scratch.lengths_);
+            std::vector<Piece>().swap(scratch.pieces_);
+        }
+        scratch.edges_.clear();
+        scratch.edges_.reserve(edges);
+        scratch.length_ = 0;
+        return scratch;
+    }
     // `stroked`: false for the edge a fill adds to close an open subpath.
     void Edge(double x0, double y0, double x1, double y1, bool stroked = true) {
-        if (std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1)) {
-            edges_.push_back({x0, y0, x1, y1});
-            if (stroked) length_ += std::hypot(x1 - x0, y1 - y0);
-        }
+        const double length = std::hypot(x1 - x0, y1 - y0);
+        if (!std::isfinite(length)) return;
+        if (length > 0) edges_.push_back({x0, y0, x1 - x0, y1 - y0, length});
+        if (stroked) length_ += length;
+    }
+    // Length a stroke draws beyond the edges (the bulge of an arc).
+    void MoreLength(double length) {
+        if (length > 0) length_ += length;
     }
     // The length of the edges a stroke draws.
     double Length() const { return length_; }
-    size_t Total(size_t enough) const {
-        std::vector<double> lengths;
-        lengths.reserve(edges_.size());
-        for (const E& e : edges_) lengths.push_back(std::hypot(e.x1 - e.x0, e.y1 - e.y0));
-        std::vector<double> positive;
-        for (double l : lengths)
-            if (l > 0 && std::isfinite(l)) positive.push_back(l);
-        if (positive.size() < 2) return 0;
-        auto middle = positive.begin() + long(positive.size() / 2);
-        std::nth_element(positive.begin(), middle, positive.end());
-        const double side = *middle, area = M_PI * side * side;
+    size_t Total() {
+        if (edges_.size() < 2) return 0;
+        lengths_.clear();
+        for (const E& e : edges_) lengths_.push_back(e.length);
+        auto middle = lengths_.begin() + long(lengths_.size() / 2);
+        std::nth_element(lengths_.begin(), middle, lengths_.end());
+        const double side = *middle;
         // Far patches share a key (a larger estimate, never a smaller one).
-        auto cell = [&](double v) { return int64_t(std::clamp(std::floor(v / side), -2e9, 2e9)); };
-        std::unordered_map<uint64_t, double> patches;
-        double squares = 0;
-        for (size_t i = 0; i < edges_.size(); ++i) {
-            const E& e = edges_[i];
-            const double length = lengths[i];
-            if (!(length > 0 && std::isfinite(length))) continue;
-            // A long edge puts its length into the patches at up to 64 places along it.
-            const int samples = int(std::clamp(std::ceil(length / side), 1.0, 64.0));
-            const double piece = length / samples;
+        auto cell = [&](double v) { return uint64_t(uint32_t(int32_t(std::clamp(std::floor(v / side), -2e9, 2e9)))); };
+        // The pieces of edge by the key of their patch: a long edge puts its length into the patches at up to
+        // 64 places along it.
+        pieces_.clear();
+        for (const E& e : edges_) {
+            const int samples = int(std::clamp(std::ceil(e.length / side), 1.0, 64.0));
             for (int k = 0; k < samples; ++k) {
                 const double t = (k + 0.5) / samples;
-                const uint64_t key = (uint64_t(uint32_t(cell(e.x0 + (e.x1 - e.x0) * t))) << 32) |
-                                     uint32_t(cell(e.y0 + (e.y1 - e.y0) * t));
-                double& held = patches[key];
-                squares += piece * (2 * held + piece);
-                held += piece;
+                pieces_.push_back({cell(e.x + e.dx * t) << 32 | cell(e.y + e.dy * t), e.length / samples});
             }
-            if (squares / area > double(enough)) return ToCount(squares / area);
         }
-        return ToCount(squares / area);
+        std::sort(pieces_.begin(), pieces_.end(), [](const Piece& a, const Piece& b) { return a.key < b.key; });
+        double squares = 0;
+        for (size_t i = 0; i < pieces_.size();) {
+            double held = 0;
+            const uint64_t key = pieces_[i].key;
+            for (; i < pieces_.size() && pieces_[i].key == key; ++i) held += pieces_[i].length;
+            squares += held * held;
+        }
+        return ToCount(squares / (M_PI * side * side));
     }
 
 private:
+    CrossingEstimate() = default;
     struct E {
-        double x0, y0, x1, y1;
+        double x, y, dx, dy, length;
+    };
+    struct Piece {
+        uint64_t key;
+        double length;
     };
     std::vector<E> edges_;
+    std::vector<double> lengths_;
+    std::vector<Piece> pieces_;
     double length_ = 0;
 };
 
@@ -695,8 +723,8 @@ private:
             if (name == "d" || name == "points") {
                 const size_t points = SaturatingAdd(Numbers(value) / 2, Quarter(added));
                 w.pathPoints = SaturatingAdd(w.pathPoints, SaturatingMul(points, pointWeight_));
-                const CrossingEstimate edges = name == "d" ? PathEdges(value) : PointEdges(value);
-                w.crossings = SaturatingAdd(w.crossings, edges.Total(SvgRenderer::MaxPathCrossings));
+                CrossingEstimate& edges = name == "d" ? PathEdges(value) : PointEdges(value);
+                w.crossings = SaturatingAdd(w.crossings, edges.Total());
                 w.dashes += DashesAlong(n, edges.Length());
             } else if (added) {
                 w.pathPoints = SaturatingAdd(w.pathPoints, Quarter(added));
@@ -765,48 +793,120 @@ private:
         w.filterSteps = SaturatingAdd(w.filterSteps, steps);
     }
 
-    static CrossingEstimate PathEdges(std::string_view d) {
-        const auto path = PathData::FromSvgPathText(d);
-        CrossingEstimate edges;
-        PathData::Point at{0, 0}, start{0, 0};
+    // The edges of path data as the SVG reader takes it up to its first fault: lines, the control polygons of
+    // curves (as long as the curve at least, and around it), the chords of arcs with what an arc may add
+    // to the length, and the edge a fill adds to close each open subpath.
+    static CrossingEstimate& PathEdges(std::string_view d) {
+        CrossingEstimate& edges = CrossingEstimate::Start(Numbers(d) / 2 + 1);
+        double x = 0, y = 0, startX = 0, startY = 0;
         bool open = false;
         auto close = [&](bool stroked) {
-            if (open && !(at == start))
-                edges.Edge(at.x, at.y, start.x, start.y, stroked);
+            if (open && (x != startX || y != startY))
+                edges.Edge(x, y, startX, startY, stroked);
             open = false;
         };
-        for (const PathData::Segment& s : path->Segments()) {
-            switch (s.kind) {
-            case PathData::MoveTo:
+        auto to = [&](double toX, double toY) {
+            edges.Edge(x, y, toX, toY);
+            x = toX, y = toY;
+            open = true;
+        };
+        size_t at = 0;
+        char command = 0;
+        double n[7];
+        auto read = [&](int count) {
+            for (int k = 0; k < count; ++k)
+                if (!ReadNumber(d, at, n[k]))
+                    return false;
+            return true;
+        };
+        for (;;) {
+            while (at < d.size() && IsSeparator(d[at]))
+                ++at;
+            if (at >= d.size())
+                break;
+            if (std::isalpha(static_cast<unsigned char>(d[at]))) {
+                command = d[at++];
+                if (command == 'Z' || command == 'z') {
+                    close(true);
+                    x = startX, y = startY;
+                    continue;
+                }
+            } else if (!command) {
+                break;
+            }
+            const bool relative = std::islower(static_cast<unsigned char>(command));
+            const double ox = relative ? x : 0, oy = relative ? y : 0;
+            switch (std::toupper(static_cast<unsigned char>(command))) {
+            case 'M':
+                if (!read(2))
+                    return edges;
                 close(false);
-                at = start = s.pts[0];
+                x = startX = ox + n[0], y = startY = oy + n[1];
+                command = relative ? 'l' : 'L'; // further pairs are lines
                 break;
-            case PathData::LineTo:
-                edges.Edge(at.x, at.y, s.pts[0].x, s.pts[0].y);
-                at = s.pts[0];
-                open = true;
+            case 'L':
+            case 'T':
+                if (!read(2))
+                    return edges;
+                to(ox + n[0], oy + n[1]);
                 break;
-            case PathData::CurveTo:
-                // The control polygon: at least as long as the curve, and around it.
-                edges.Edge(at.x, at.y, s.pts[0].x, s.pts[0].y);
-                edges.Edge(s.pts[0].x, s.pts[0].y, s.pts[1].x, s.pts[1].y);
-                edges.Edge(s.pts[1].x, s.pts[1].y, s.pts[2].x, s.pts[2].y);
-                at = s.pts[2];
-                open = true;
+            case 'H':
+                if (!read(1))
+                    return edges;
+                to(ox + n[0], y);
                 break;
-            case PathData::ClosePath:
-                close(true);
-                at = start;
+            case 'V':
+                if (!read(1))
+                    return edges;
+                to(x, oy + n[0]);
                 break;
+            case 'C':
+                if (!read(6))
+                    return edges;
+                to(ox + n[0], oy + n[1]);
+                to(ox + n[2], oy + n[3]);
+                to(ox + n[4], oy + n[5]);
+                break;
+            case 'S':
+            case 'Q':
+                if (!read(4))
+                    return edges;
+                to(ox + n[0], oy + n[1]);
+                to(ox + n[2], oy + n[3]);
+                break;
+            case 'A': {
+                if (!read(3))
+                    return edges;
+                const double radius = std::max(std::abs(n[0]), std::abs(n[1]));
+                bool large = false;
+                for (int flag = 0; flag < 2; ++flag) {
+                    while (at < d.size() && IsSeparator(d[at]))
+                        ++at;
+                    if (at >= d.size() || (d[at] != '0' && d[at] != '1'))
+                        return edges;
+                    if (flag == 0)
+                        large = d[at] == '1';
+                    ++at;
+                }
+                if (!read(2))
+                    return edges;
+                const double chord = std::hypot(ox + n[0] - x, oy + n[1] - y);
+                to(ox + n[0], oy + n[1]);
+                // The minor arc is at most half a circle over the chord; the major arc at most a whole circle.
+                edges.MoreLength((large ? 2 * M_PI * std::max(radius, chord / 2) : M_PI / 2 * chord) - chord);
+                break;
+            }
+            default:
+                return edges; // the reader stops at an unknown command
             }
         }
         close(false); // a fill closes every subpath
         return edges;
     }
 
-    static CrossingEstimate PointEdges(std::string_view list) {
+    static CrossingEstimate& PointEdges(std::string_view list) {
         const auto numbers = LeadingNumbers(list, SIZE_MAX);
-        CrossingEstimate edges;
+        CrossingEstimate& edges = CrossingEstimate::Start(numbers.size() / 2 + 1);
         for (size_t i = 2; i + 1 < numbers.size(); i += 2)
             edges.Edge(numbers[i - 2], numbers[i - 1], numbers[i], numbers[i + 1]);
         if (numbers.size() >= 4) // a polygon's stroke closes it too
