@@ -32,6 +32,10 @@ constexpr std::chrono::milliseconds kWaitSlice{50};
 // A worker starts within this (its libraries and fonts loaded), or the run fails: no drawing is to blame.
 constexpr std::chrono::seconds kStartLimit{30};
 
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+// The newest of the times seen weighs a quarter.
+void Follow(double& seen, double now) { seen = seen > 0 ? 0.75 * seen + 0.25 * now : now; }
+
 template <class T>
 void Append(Bytes& to, const T& value) {
     const auto* p = reinterpret_cast<const uint8_t*>(&value);
@@ -46,7 +50,7 @@ struct DrawingWorkers::Worker {
     std::optional<size_t> job; // the drawing it has
     // A drawing's time counts from when the worker is ready, not while it starts.
     bool ready = false;
-    Clock::time_point started = Clock::now();
+    Clock::time_point started = Clock::now(), given;
     std::chrono::milliseconds allowed{0};
     Clock::time_point deadline = Clock::time_point::max();
     Bytes out; // the request, from `sent` on still to go
@@ -121,7 +125,8 @@ struct DrawingWorkers::Worker {
         in.clear();
         job = index;
         this->allowed = allowed;
-        deadline = ready ? Clock::now() + allowed : Clock::time_point::max();
+        given = Clock::now();
+        deadline = ready ? given + allowed : Clock::time_point::max();
     }
 
     // Sends what the socket takes; false when the worker is gone.
@@ -159,7 +164,7 @@ struct DrawingWorkers::Worker {
             if (word != dp::kReady) Raise(vberr::FileNotFound, "The drawing worker does not start");
             in.erase(in.begin(), in.begin() + sizeof word);
             ready = true;
-            if (job) deadline = Clock::now() + allowed;
+            if (job) given = Clock::now(), deadline = given + allowed;
         }
         if (in.size() < sizeof(dp::AnswerHeader)) return Read::More;
         dp::AnswerHeader header;
@@ -217,13 +222,26 @@ DrawingWorkers::Result DrawingWorkers::Ended(int status, bool atDeadline) const 
     return r;
 }
 
+bool DrawingWorkers::WorthStarting(size_t waiting) const {
+    if (workers_.empty()) return true;
+    if (workers_.size() >= most_) return false;
+    // One start at a time, and only once a start has been seen.
+    const Clock::time_point now = Clock::now();
+    double draw = drawSeconds_;
+    for (const auto& w : workers_) {
+        if (!w->ready) return false;
+        if (w->job) draw = std::max(draw, Seconds(now - w->given)); // it takes at least this long
+    }
+    return double(waiting) * draw / double(workers_.size()) > startSeconds_;
+}
+
 void DrawingWorkers::GiveNext(std::vector<Slot>& slots, size_t& next, size_t& stop,
                               const std::function<Job(size_t)>& job) {
     while (next < stop) {
         Worker* free = nullptr;
         for (auto& w : workers_)
             if (!w->job) free = w.get();
-        if (!free && workers_.size() < most_) {
+        if (!free && WorthStarting(stop - next)) {
             workers_.push_back(std::make_unique<Worker>(program_, limits_));
             free = workers_.back().get();
         }
@@ -264,15 +282,19 @@ void DrawingWorkers::Wait(std::vector<Slot>& slots, Clock::time_point wake) {
         if (!w.ready && now - w.started > kStartLimit)
             Raise(vberr::FileNotFound,
                   "The drawing worker does not start within " + std::to_string(kStartLimit.count()) + " s");
+        const bool wasReady = w.ready;
         if (!w.job) {
             // An idle worker says only that it is ready, or that it ended.
             if (events && (w.ready || w.Receive() != Worker::Read::More || !w.in.empty())) gone.push_back(&w);
+            if (w.ready && !wasReady) Follow(startSeconds_, Seconds(now - w.started));
             continue;
         }
         bool over = (events & POLLOUT) && !w.Send();
         if (!over && (events & (POLLIN | POLLHUP | POLLERR))) {
             const Worker::Read read = w.Receive();
+            if (w.ready && !wasReady) Follow(startSeconds_, Seconds(now - w.started));
             if (read == Worker::Read::Answer) {
+                Follow(drawSeconds_, Seconds(now - w.given));
                 slots[*w.job].result = w.Answer();
                 w.job.reset();
                 continue;
@@ -312,8 +334,8 @@ void DrawingWorkers::Run(size_t count, const std::function<Job(size_t)>& job,
         if (taken == count) break;
         GiveNext(slots, next, stop, job);
         Wait(slots, waited + kWaitSlice);
-        if (whileWaiting && Clock::now() - waited >= kWaitSlice) {
-            whileWaiting();
+        if (Clock::now() - waited >= kWaitSlice) {
+            if (whileWaiting) whileWaiting();
             waited = Clock::now();
         }
     }

@@ -219,19 +219,39 @@ std::string SvgRefusal::Text() const {
 
 SvgRefused::SvgRefused(const SvgRefusal& why) : VbError(vberr::InvalidCall, "SVG refused: " + why.Text()), why_(why) {}
 
-SvgRefusal SvgRenderer::Refusal(const Bytes& bytes, size_t maxBytes) {
+namespace {
+
+// The plain text of the bytes within maxBytes, or why not.
+SvgRefusal PlainText(const Bytes& bytes, size_t maxBytes, Bytes* text) {
     const SvgRefusal larger{SvgRefusal::Cause::Larger, maxBytes >> 20};
     if (bytes.size() > maxBytes)
         return larger;
-    if (!IsGzip(bytes))
-        return TextRefusal(bytes);
-    Bytes text;
-    switch (Inflate(bytes, maxBytes, text)) {
-    case Inflated::Done: return TextRefusal(text);
+    if (!IsGzip(bytes)) {
+        if (text)
+            *text = bytes;
+        return {};
+    }
+    Bytes inflated;
+    switch (Inflate(bytes, maxBytes, inflated)) {
+    case Inflated::Done:
+        if (text)
+            *text = std::move(inflated);
+        return {};
     case Inflated::TooLarge: return larger;
     case Inflated::Broken: break;
     }
     return {SvgRefusal::Cause::Undrawable};
+}
+
+} // namespace
+
+SvgRefusal SvgRenderer::SizeRefusal(const Bytes& bytes, size_t maxBytes) { return PlainText(bytes, maxBytes, nullptr); }
+
+SvgRefusal SvgRenderer::Refusal(const Bytes& bytes, size_t maxBytes) {
+    Bytes text;
+    if (const SvgRefusal why = PlainText(bytes, maxBytes, &text))
+        return why;
+    return TextRefusal(text);
 }
 
 void SvgRenderer::ParseSvg(std::string_view text) { ParseSvg(Bytes(text.begin(), text.end())); }

@@ -141,6 +141,9 @@ public:
     // Why the plain or gzip bytes are no document of at most maxBytes (inflated) within MaxEntityBytes and
     // the bounds of MeasureWorkload; none when they are one. Not drawn.
     static SvgRefusal Refusal(const Bytes& bytes, size_t maxBytes);
+    // The same for the size alone: larger than maxBytes (inflated), or gzip data that is broken. ParseSvg
+    // measures the rest.
+    static SvgRefusal SizeRefusal(const Bytes& bytes, size_t maxBytes);
     // The same for a document as text (not gzip), of any size.
     static SvgRefusal TextRefusal(const Bytes& document);
 

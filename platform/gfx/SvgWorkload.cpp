@@ -523,8 +523,10 @@ private:
     static constexpr int kMaxDepth = 512;
 
     void Index(pugi::xml_node root) {
-        std::unordered_map<const void*, double> scales;
+        // The scaling of the elements above: the transforms and view boxes on the way down.
+        std::vector<double> scales{1.0};
         for (pugi::xml_node n = root.first_child(); n;) {
+            double scale = scales.back();
             if (n.type() == pugi::node_element) {
                 ++elements_;
                 for (const char* name : {"id", "xml:id"})
@@ -532,14 +534,17 @@ private:
                         ids_.emplace(id.value(), n); // the first element of an id holds
                 if (Local(n.name()) == "style")
                     styles_.push_back(n);
-                ReadStroke(n, scales);
+                scale = ReadStroke(n, scale);
             }
             if (n.first_child()) {
+                scales.push_back(scale);
                 n = n.first_child();
                 continue;
             }
-            while (n && !n.next_sibling() && n != root)
+            while (n && !n.next_sibling() && n != root) {
                 n = n.parent();
+                scales.pop_back();
+            }
             if (!n || n == root)
                 break;
             n = n.next_sibling();
@@ -569,18 +574,14 @@ private:
 
     // The widest stroke the element names (an attribute or its style), times the scaling of its transform and
     // those above it; whether it names round joins or caps.
-    void ReadStroke(pugi::xml_node n, std::unordered_map<const void*, double>& scales) {
-        double scale = 1;
-        if (const pugi::xml_node parent = n.parent(); parent.type() == pugi::node_element) {
-            const auto known = scales.find(parent.internal_object());
-            if (known != scales.end())
-                scale = known->second;
-        }
-        scale *= TransformScale(n.attribute("transform").value());
-        scale *= ViewBoxScale(n);
+    // Gives the element's scaling: that of the elements above (`scale`) and its own.
+    double ReadStroke(pugi::xml_node n, double scale) {
+        if (const pugi::xml_attribute transform = n.attribute("transform"))
+            scale *= TransformScale(transform.value());
+        if (n.attribute("viewBox"))
+            scale *= ViewBoxScale(n);
         if (!std::isfinite(scale) || scale > 1e12)
             scale = 1e12;
-        scales.emplace(n.internal_object(), scale);
         maxScale_ = std::max(maxScale_, scale);
         for (const char* name : {"stroke-linejoin", "stroke-linecap"})
             if (std::string_view(n.attribute(name).value()).find("round") != std::string_view::npos)
@@ -590,6 +591,7 @@ private:
         if (const pugi::xml_attribute dashes = n.attribute("stroke-dasharray"))
             NoteDashes(dashes.value());
         ReadStrokeDeclarations(n.attribute("style").value());
+        return scale;
     }
 
     // Stroke widths and round joins in CSS text: a style attribute or a style sheet.
@@ -721,11 +723,17 @@ private:
             const std::string_view name = Local(a.name()), value = a.value();
             const size_t added = entities_.Added(value);
             if (name == "d" || name == "points") {
-                const size_t points = SaturatingAdd(Numbers(value) / 2, Quarter(added));
+                const size_t numbers = Numbers(value);
+                const size_t points = SaturatingAdd(numbers / 2, Quarter(added));
                 w.pathPoints = SaturatingAdd(w.pathPoints, SaturatingMul(points, pointWeight_));
-                CrossingEstimate& edges = name == "d" ? PathEdges(value) : PointEdges(value);
-                w.crossings = SaturatingAdd(w.crossings, edges.Total());
-                w.dashes += DashesAlong(n, edges.Length());
+                // Edges cross each other at most once a pair: the few edges of common paths need no estimate.
+                // (A horizontal or vertical line takes one number, and a fill closes every subpath.)
+                const size_t edges = 2 * numbers + 1;
+                if (edges * (edges - 1) / 2 > SvgRenderer::MaxPathCrossings || dashPeriod_ > 0) {
+                    CrossingEstimate& path = name == "d" ? PathEdges(value) : PointEdges(value);
+                    w.crossings = SaturatingAdd(w.crossings, path.Total());
+                    w.dashes += DashesAlong(n, path.Length());
+                }
             } else if (added) {
                 w.pathPoints = SaturatingAdd(w.pathPoints, Quarter(added));
             }
@@ -737,7 +745,8 @@ private:
                     w.imagePixels = SaturatingAdd(w.imagePixels, PicturePixels(*picture));
         }
         FilterStep(n, element, w);
-        w.dashes += DashesAlong(n, ShapeLength(n, element));
+        if (dashPeriod_ > 0)
+            w.dashes += DashesAlong(n, ShapeLength(n, element));
         ownPoints_ = SaturatingAdd(ownPoints_, w.pathPoints);
         return w;
     }
@@ -797,7 +806,7 @@ private:
     // curves (as long as the curve at least, and around it), the chords of arcs with what an arc may add
     // to the length, and the edge a fill adds to close each open subpath.
     static CrossingEstimate& PathEdges(std::string_view d) {
-        CrossingEstimate& edges = CrossingEstimate::Start(Numbers(d) / 2 + 1);
+        CrossingEstimate& edges = CrossingEstimate::Start(Numbers(d) + 1);
         double x = 0, y = 0, startX = 0, startY = 0;
         bool open = false;
         auto close = [&](bool stroked) {

@@ -66,7 +66,7 @@ void OnCrashEnd() {
 void WarmUp() {
     constexpr std::string_view kWarm =
         "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 16 16'><filter id='b'><feGaussianBlur "
-        "stdDeviation='1'/></filter><rect width='8' height='8' filter='url(#b)'/><text y='12'>a</text></svg>";
+        "stdDeviation='1'/></filter><rect width='8' height='8' filter='url(#b)'/></svg>";
     pv::SvgRenderer warm;
     warm.ParseSvgUncached(pv::Bytes(kWarm.begin(), kWarm.end()));
     warm.RenderSvg(*pv::DrawingSurface::NewImage(16, 16)->NewContext(), 0, 0, 16, 16);
@@ -141,7 +141,8 @@ bool WriteAll(int fd, const void* from, size_t size) {
 pv::SvgRefusal Normalise(const pv::Bytes& drawing, uint32_t flags, pv::modPixelOps::ImportedSvg& icon) {
     using Cause = pv::SvgRefusal::Cause;
     try {
-        if (const pv::SvgRefusal why = pv::SvgRenderer::Refusal(drawing, dp::kMaxDrawingBytes)) return why;
+        // The reader measures the rest of what the library takes.
+        if (const pv::SvgRefusal why = pv::SvgRenderer::SizeRefusal(drawing, dp::kMaxDrawingBytes)) return why;
         const bool fit = flags & dp::kFit, designElement = flags & dp::kDesignElement;
         icon = pv::modPixelOps::NormaliseImportedSvg(drawing, fit, designElement);
         if (icon.svg.empty()) return {Cause::Undrawable};

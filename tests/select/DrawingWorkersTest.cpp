@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fstream>
@@ -89,7 +90,8 @@ Drawn Draw(DrawingWorkers& workers, const std::vector<std::string>& drawings,
 } // namespace
 
 // Many drawings on a few workers: the results come in the drawings' order, each what normalising it in the
-// program would give, and the same workers serve them all.
+// program would give, and the same workers serve them all and the next run. Small drawings keep fewer
+// workers busy than a start would cost; drawings of a second or more each bring the workers allowed.
 TEST(DrawingWorkers, ResultsComeInOrderFromFewWorkersServingManyDrawings) {
     std::vector<std::string> drawings;
     for (int i = 0; i < 40; ++i) drawings.push_back(Square(i * 4));
@@ -103,9 +105,17 @@ TEST(DrawingWorkers, ResultsComeInOrderFromFewWorkersServingManyDrawings) {
         EXPECT_EQ(run.results[i].svg, modPixelOps::NormaliseImportedSvg(ToBytes(drawings[i]), false, false).svg);
     }
     const auto pids = workers.Processes();
-    EXPECT_EQ(pids.size(), 3u) << "the workers stay for the next run";
+    EXPECT_GE(pids.size(), 1u);
+    EXPECT_LE(pids.size(), 3u);
     EXPECT_FALSE(Draw(workers, {Square(10)}).results[0].refusal);
-    EXPECT_EQ(workers.Processes(), pids);
+    EXPECT_EQ(workers.Processes(), pids) << "the workers stay for the next run";
+
+    size_t most = 0;
+    const Drawn slow = Draw(workers, std::vector<std::string>(6, SlowDrawing()), [&](size_t) {
+        most = std::max(most, workers.Processes().size());
+    });
+    for (const auto& r : slow.results) EXPECT_FALSE(r.refusal) << r.refusal.Text();
+    EXPECT_EQ(most, 3u);
 }
 
 // What ends a worker while it draws, and what it cannot do within its limits, is that drawing's refusal
