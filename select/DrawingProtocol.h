@@ -16,11 +16,13 @@ inline constexpr size_t kMaxDrawingBytes = 16u << 20;
 // Request flags.
 inline constexpr uint32_t kFit = 1;
 inline constexpr uint32_t kDesignElement = 2;
+// The request holds the path of a file of the drawing, which the worker reads, rather than the drawing.
+inline constexpr uint32_t kPath = 4;
 
 struct RequestHeader {
     uint32_t magic = kMagic;
     uint32_t flags = 0;
-    uint64_t size = 0; // the drawing's bytes follow
+    uint64_t size = 0; // the drawing's bytes (or its file's path) follow
 };
 
 struct AnswerHeader {

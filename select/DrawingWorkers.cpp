@@ -116,11 +116,12 @@ struct DrawingWorkers::Worker {
 
     void Give(size_t index, const Job& j, std::chrono::milliseconds allowed) {
         dp::RequestHeader header;
-        header.flags = (j.fit ? dp::kFit : 0) | (j.designElement ? dp::kDesignElement : 0);
-        header.size = j.drawing.size();
+        header.flags = (j.fit ? dp::kFit : 0) | (j.designElement ? dp::kDesignElement : 0) | (j.path.empty() ? 0 : dp::kPath);
+        header.size = j.path.empty() ? j.drawing.size() : j.path.size();
         out.clear();
         Append(out, header);
-        out.insert(out.end(), j.drawing.begin(), j.drawing.end());
+        if (j.path.empty()) out.insert(out.end(), j.drawing.begin(), j.drawing.end());
+        else out.insert(out.end(), j.path.begin(), j.path.end());
         sent = 0;
         in.clear();
         job = index;
@@ -170,7 +171,7 @@ struct DrawingWorkers::Worker {
         dp::AnswerHeader header;
         std::memcpy(&header, in.data(), sizeof header);
         if (header.magic != dp::kMagic || header.size > dp::kMaxDrawingBytes ||
-            header.cause > uint32_t(SvgRefusal::Cause::Memory))
+            header.cause > uint32_t(SvgRefusal::Cause::Unreadable))
             return Read::Gone; // not an answer: ended as a crash
         const size_t whole = sizeof header + header.size;
         if (in.size() < whole) return Read::More;
@@ -222,26 +223,29 @@ DrawingWorkers::Result DrawingWorkers::Ended(int status, bool atDeadline) const 
     return r;
 }
 
-bool DrawingWorkers::WorthStarting(size_t waiting) const {
-    if (workers_.empty()) return true;
-    if (workers_.size() >= most_) return false;
-    // One start at a time, and only once a start has been seen.
+size_t DrawingWorkers::WorkersWanted(size_t waiting) const {
+    if (workers_.empty()) return 1;
+    // The starts under way first; then what the starts and drawings seen tell.
     const Clock::time_point now = Clock::now();
     double draw = drawSeconds_;
     for (const auto& w : workers_) {
-        if (!w->ready) return false;
+        if (!w->ready) return workers_.size();
         if (w->job) draw = std::max(draw, Seconds(now - w->given)); // it takes at least this long
     }
-    return double(waiting) * draw / double(workers_.size()) > startSeconds_;
+    if (!(draw > 0) || !(startSeconds_ > 0)) return workers_.size();
+    // As many as draw the waiting drawings in about the time a start takes.
+    const double wanted = std::ceil(double(waiting) * draw / startSeconds_);
+    return std::clamp<size_t>(size_t(std::min(wanted, double(most_))), workers_.size(), most_);
 }
 
 void DrawingWorkers::GiveNext(std::vector<Slot>& slots, size_t& next, size_t& stop,
                               const std::function<Job(size_t)>& job) {
+    const size_t wanted = WorkersWanted(stop - next);
     while (next < stop) {
         Worker* free = nullptr;
         for (auto& w : workers_)
             if (!w->job) free = w.get();
-        if (!free && WorthStarting(stop - next)) {
+        if (!free && workers_.size() < wanted) {
             workers_.push_back(std::make_unique<Worker>(program_, limits_));
             free = workers_.back().get();
         }
@@ -326,14 +330,15 @@ void DrawingWorkers::Run(size_t count, const std::function<Job(size_t)>& job,
     size_t next = 0, taken = 0, stop = count;
     Clock::time_point waited = Clock::now();
     while (taken < count) {
+        GiveNext(slots, next, stop, job);
+        Wait(slots, waited + kWaitSlice);
+        // The workers that answered draw on while their answers are taken.
+        GiveNext(slots, next, stop, job);
         for (; taken < count && (slots[taken].result || slots[taken].error); ++taken) {
             if (slots[taken].error) std::rethrow_exception(slots[taken].error);
             take(taken, *slots[taken].result);
             slots[taken].result.reset();
         }
-        if (taken == count) break;
-        GiveNext(slots, next, stop, job);
-        Wait(slots, waited + kWaitSlice);
         if (Clock::now() - waited >= kWaitSlice) {
             if (whileWaiting) whileWaiting();
             waited = Clock::now();

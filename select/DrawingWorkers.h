@@ -2,8 +2,9 @@
 // Drawings from outside are read, drawn and normalised in worker processes of our own (Bin/DrawingWorker),
 // never in the program's process: a drawing that crashes the SVG library, holds it or takes all memory
 // ends or stops only its worker and becomes that drawing's refusal. Several workers run at once, each
-// serving many drawings; they are started as the drawings waiting need them (a further worker only when the
-// waiting drawings would keep the running ones longer than a start takes) and ended with this object.
+// serving many drawings; they are started as the drawings waiting need them (further workers only once a
+// start and a drawing have been seen: as many as draw the waiting drawings in about the time a start
+// takes) and ended with this object.
 #include <sys/types.h>
 
 #include <chrono>
@@ -38,6 +39,8 @@ public:
 
     struct Job {
         Bytes drawing;
+        // When not empty: the file that holds the drawing, read by the worker.
+        std::string path;
         bool fit = false;
         bool designElement = false;
     };
@@ -66,8 +69,8 @@ private:
     Result Ended(int status, bool atDeadline) const;
     // Hands the next drawings (up to `stop`) to free workers, starting workers up to the number allowed.
     void GiveNext(std::vector<Slot>& slots, size_t& next, size_t& stop, const std::function<Job(size_t)>& job);
-    // Whether a further worker pays for its start with that many drawings waiting.
-    bool WorthStarting(size_t waiting) const;
+    // How many workers pay for their start with that many drawings waiting.
+    size_t WorkersWanted(size_t waiting) const;
     // Waits until `wake` at most for answers, room to send, ends and deadlines, and notes what came.
     void Wait(std::vector<Slot>& slots, std::chrono::steady_clock::time_point wake);
 

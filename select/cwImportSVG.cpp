@@ -3,6 +3,7 @@
 #include "select/cwImportSVG.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "app/AppContext.h"
 #include "app/cfMain.h"
@@ -302,10 +303,12 @@ void cwImportSVG::ImportFolder() {
         // The files are drawn by the workers while the window's loop runs: the dialog repaints, and takes no
         // input until the run ends.
         const DialogBusy busy(app_, *W);
-        DrawingWorkers workers(DrawingWorkers::ProgramWorker(), WorkerThreads(files.Count()), {});
+        if (!workers_)
+            workers_ = std::make_unique<DrawingWorkers>(DrawingWorkers::ProgramWorker(), WorkerThreads(SIZE_MAX),
+                                                        DrawingWorkers::Limits{});
         try {
             modLibraryImport::ImportSvgFiles(MainDatabase(app_), files, ChosenID(*DropStyles), ChosenID(*DropThemes),
-                                             btnFit->Value() == 1, StyleIsDesignElements(), workers,
+                                             btnFit->Value() == 1, StyleIsDesignElements(), *workers_,
                                              [] { DoEvents(); });
         } catch (const modLibraryImport::DrawingRefused& refused) {
             // Reported in the user's language.

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <map>
 #include <vector>
-#include <optional>
 
 #include "data/modDB.h"
 #include "platform/core/VbError.h"
@@ -177,6 +176,7 @@ const char* RefusalTextKey(const SvgRefusal& why) {
     case Cause::Costly: return "RefusedCostly";
     case Cause::Slow: return "RefusedSlow";
     case Cause::Memory: return "RefusedMemory";
+    case Cause::Unreadable: return "RefusedUnreadable";
     case Cause::None:
     case Cause::Undrawable: break;
     }
@@ -200,10 +200,10 @@ int32_t ImportSvgFiles(SqliteConnection& cnn, const DirectoryListing& files, int
     workers.Run(
         files.Count(),
         [&](size_t i) {
-            // A file too large is not even read.
-            std::optional<Bytes> file = FileSystem::ReadFileUpTo(files.FullPath(i), MaxDrawingBytes);
-            if (!file) throw DrawingRefused(files.FullPath(i), {SvgRefusal::Cause::Larger, MaxDrawingBytes >> 20});
-            return JobOf(std::move(*file), fit, designElement);
+            // The worker reads the file.
+            DrawingWorkers::Job job = JobOf({}, fit, designElement);
+            job.path = files.FullPath(i);
+            return job;
         },
         [&](size_t i, DrawingWorkers::Result& icon) {
             CheckResult(icon, files.FullPath(i));

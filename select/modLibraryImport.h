@@ -63,8 +63,8 @@ std::string IconNameOfFile(std::string_view fileName);
 // The rows are written in the listing's order, in one transaction: a file that cannot be read, or that a
 // worker refuses (it cannot be drawn, takes too long or too much memory, or the library does not take it),
 // raises DrawingRefused for the first such file of the listing, and then no row is stored. Gives the number
-// of rows stored. The files are read on the calling thread and drawn by the workers; the calling thread
-// calls whileWaiting while it waits (the window's loop).
+// of rows stored. The files are read and drawn by the workers; the calling thread calls whileWaiting while
+// it waits (the window's loop).
 int32_t ImportSvgFiles(SqliteConnection& cnn, const DirectoryListing& files, int32_t styleID, int32_t themeID,
                        bool fit, bool designElement, DrawingWorkers& workers,
                        const std::function<void()>& whileWaiting = nullptr);

@@ -213,6 +213,7 @@ std::string SvgRefusal::Text() const {
     case Cause::Costly: return "the drawing's filters or paths take too long to draw";
     case Cause::Slow: return "the drawing takes longer than " + n + " s to draw";
     case Cause::Memory: return "the drawing needs more than " + n + " MiB";
+    case Cause::Unreadable: return "the drawing's file could not be read";
     }
     return {};
 }

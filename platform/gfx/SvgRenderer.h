@@ -26,6 +26,7 @@ struct SvgRefusal {
         Costly,     // filters or crossing paths that take too long to draw
         Slow,       // drawn longer than `figure` seconds (a worker's deadline)
         Memory,     // needs more than `figure` MiB (a worker's limit)
+        Unreadable, // its file could not be read
     };
     Cause cause = Cause::None;
     size_t figure = 0;

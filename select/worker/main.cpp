@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,7 @@
 #include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/DrawingSurface.h"
 #include "platform/gfx/SvgRenderer.h"
+#include "platform/io/FileSystem.h"
 #include "select/DrawingProtocol.h"
 
 #if defined(__has_feature)
@@ -135,6 +137,18 @@ bool WriteAll(int fd, const void* from, size_t size) {
     return true;
 }
 
+// The drawing of the file, or why not: a file too large is not even read.
+pv::SvgRefusal ReadFile(const std::string& path, pv::Bytes& drawing) {
+    try {
+        std::optional<pv::Bytes> file = pv::FileSystem::ReadFileUpTo(path, dp::kMaxDrawingBytes);
+        if (!file) return {pv::SvgRefusal::Cause::Larger, dp::kMaxDrawingBytes >> 20};
+        drawing = std::move(*file);
+        return {};
+    } catch (...) {
+        return {pv::SvgRefusal::Cause::Unreadable};
+    }
+}
+
 // The drawing checked and normalised, or why not: the library's bounds hold for the drawing as it came
 // (inflated) and for what it becomes. A drawing stored without fitting was never drawn on pixels while it
 // was normalised: the result is drawn once, so that the library holds only what draws.
@@ -191,7 +205,9 @@ int main(int argc, char** argv) {
         g_allocationFailed = 0;
         LimitProcessorTime(cpuSeconds);
         pv::modPixelOps::ImportedSvg icon;
-        pv::SvgRefusal why = Normalise(drawing, request.flags, icon);
+        pv::SvgRefusal why;
+        if (request.flags & dp::kPath) why = ReadFile(std::string(drawing.begin(), drawing.end()), drawing);
+        if (!why) why = Normalise(drawing, request.flags, icon);
         if (g_allocationFailed) why = {pv::SvgRefusal::Cause::Memory};
         if (why.cause == pv::SvgRefusal::Cause::Memory) why.figure = memoryMiB;
 
