@@ -1,5 +1,6 @@
 #include "select/modLibraryImport.h"
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <vector>
@@ -18,6 +19,7 @@
 namespace pv::modLibraryImport {
 
 static_assert(MaxDrawingBytes == drawingprotocol::kMaxDrawingBytes);
+static_assert(DrawingWorkers::Limits{}.deadline == std::chrono::seconds(MaxDrawingSeconds));
 
 namespace {
 
@@ -185,7 +187,8 @@ const char* RefusalTextKey(const SvgRefusal& why) {
 
 std::string RefusalText(const DrawingRefused& refused, const std::function<std::string(const char* key)>& text) {
     std::string why = text(RefusalTextKey(refused.Why()));
-    if (const size_t at = why.find("%1"); at != std::string::npos) why.replace(at, 2, std::to_string(refused.Why().figure));
+    if (const size_t at = why.find("%1"); at != std::string::npos)
+        why.replace(at, 2, std::to_string(refused.Why().figure));
     return refused.What() + ": " + why;
 }
 

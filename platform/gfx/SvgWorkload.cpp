@@ -7,7 +7,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -329,8 +328,6 @@ std::optional<Bytes> DataPicture(std::string_view address) {
 
 size_t ToCount(double v) { return !(v < 1e18) ? kUnbounded : v <= 0 ? 0 : size_t(std::ceil(v)); }
 
-// The numbers at the start of an attribute's text ("21", "3 3", "2,1e1"); an entity reference the XML reader
-// left as it stood makes them unknown (empty).
 bool IsSeparator(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The number at `at` (past separators), as the SVG reader takes it whatever the locale: "1.5.5" is 1.5,
@@ -346,6 +343,8 @@ bool ReadNumber(std::string_view text, size_t& at, double& value) {
     return true;
 }
 
+// The numbers at the start of an attribute's text ("21", "3 3", "2,1e1"); an entity reference the XML reader
+// left as it stood makes them unknown (empty).
 std::vector<double> LeadingNumbers(std::string_view text, size_t most) {
     std::vector<double> out;
     if (text.find('&') != text.npos) return out;
@@ -572,9 +571,9 @@ private:
             pointWeight_ = ToCount(1 + 4 * std::sqrt(std::min(relative, 1e24) * 8));
     }
 
-    // The widest stroke the element names (an attribute or its style), times the scaling of its transform and
-    // those above it; whether it names round joins or caps.
-    // Gives the element's scaling: that of the elements above (`scale`) and its own.
+    // The widest stroke, the round joins or caps and the dash patterns the element names (attributes or its
+    // style), and the largest scaling of any element. Gives the element's scaling: that of the elements
+    // above (`scale`) and its own.
     double ReadStroke(pugi::xml_node n, double scale) {
         if (const pugi::xml_attribute transform = n.attribute("transform"))
             scale *= TransformScale(transform.value());
@@ -630,19 +629,17 @@ private:
     }
 
     void NoteStrokeWidth(std::string_view value) {
-        const std::string text(value.substr(0, value.find_first_of(";}")));
-        const char* p = text.c_str();
-        while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')
-            ++p;
-        char* end = nullptr;
-        const double number = std::abs(std::strtod(p, &end));
-        if (end == p || !std::isfinite(number)) {
-            // An entity, a function or a keyword: of unknown width.
-            if (*p && text.find('&') != std::string::npos)
+        value = value.substr(0, value.find_first_of(";}"));
+        size_t at = 0;
+        double number = 0;
+        if (!ReadNumber(value, at, number) || !std::isfinite(number)) {
+            // An entity: of unknown width.
+            if (value.find('&') != value.npos)
                 strokeWidth_ = 1e12;
             return;
         }
-        const std::string_view unit(end);
+        number = std::abs(number);
+        const std::string_view unit = value.substr(at);
         if (unit.starts_with("%"))
             percentWidth_ = std::max(percentWidth_, number / 100);
         else
@@ -682,12 +679,10 @@ private:
         if (box.size() < 4 || n.parent() == n.root())
             return 1;
         double scale = 1;
-        const char* sizes[2][3] = {{"width", "markerWidth", ""}, {"height", "markerHeight", ""}};
+        const char* sizes[2][2] = {{"width", "markerWidth"}, {"height", "markerHeight"}};
         for (int axis = 0; axis < 2; ++axis) {
             const double units = std::abs(box[2 + axis]);
             for (const char* name : sizes[axis]) {
-                if (!*name)
-                    continue;
                 const auto size = LeadingNumbers(n.attribute(name).value(), 1);
                 if (!size.empty())
                     scale = std::max(scale, units > 0 ? std::abs(size[0]) / units : 1e12);
@@ -794,7 +789,8 @@ private:
         } else if (element == "feConvolveMatrix") {
             const pugi::xml_attribute order = n.attribute("order");
             const auto sides = LeadingNumbers(order.value(), 2);
-            const bool unknown = order && sides.empty() && std::string_view(order.value()).find_first_not_of(" \t\r\n") != std::string_view::npos;
+            const bool unknown = order && sides.empty() &&
+                                 std::string_view(order.value()).find_first_not_of(" \t\r\n") != std::string_view::npos;
             const double x = sides.empty() ? 3 : std::abs(sides[0]), y = sides.size() > 1 ? std::abs(sides[1]) : x;
             if (unknown || !(x * y <= double(SvgRenderer::MaxKernelCells)))
                 w.oversizedKernels = SaturatingAdd(w.oversizedKernels, 1);

@@ -63,8 +63,9 @@ void OnCrashEnd() {
     for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS}) sigaction(sig, &sa, nullptr);
 }
 
-// What the SVG library and the text layout start on their first drawing (threads, font caches), started
-// before the memory limit is set: the limit is what a drawing may take beyond them.
+// What the SVG library starts on its first drawing (its thread, its caches), started before the memory
+// limit is set: the limit is what a drawing may take beyond them. The fonts are left to the first drawing
+// with text, which a start would otherwise wait for.
 void WarmUp() {
     constexpr std::string_view kWarm =
         "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 16 16'><filter id='b'><feGaussianBlur "
