@@ -944,16 +944,16 @@ TEST(ProgramOnX11, ImportsAFolderOfDrawingsIntoANewStyleAndTheme) {
     EXPECT_EQ(count(imported), 0);
 
     // Drawings that ended or held the program when it drew them itself. The kernel of 21 x 21 cells, listed after
-    // 24 good drawings of 30 blur steps each (seconds of work for the workers): the import ends with its one
-    // error (it names the file), stores nothing, and the program runs on. Meanwhile the dialog answers: a window
+    // 60 good drawings of 10 blur steps each (seconds of work for the workers, each well within the deadline on a
+    // busy machine): the import ends with its one error (it names the file), stores nothing, and the program runs on. Meanwhile the dialog answers: a window
     // of another program laid over it and taken away again leaves no trace once the dialog has painted anew.
     const std::string kernel = folder.dir + "/kernel";
     fs::create_directories(kernel);
     {
         std::string blurs;
-        for (int i = 0; i < 30; ++i) blurs += "<feGaussianBlur stdDeviation=\"0.5\"/>";
+        for (int i = 0; i < 10; ++i) blurs += "<feGaussianBlur stdDeviation=\"0.5\"/>";
         char name[32];
-        for (int i = 0; i < 24; ++i) {
+        for (int i = 0; i < 60; ++i) {
             std::snprintf(name, sizeof name, "/good%02d.svg", i);
             std::ofstream(kernel + name) << svg("<filter id=\"b\">" + blurs + "</filter><rect x=\"" + std::to_string(10 + i) +
                                                 "\" y=\"10\" width=\"60\" height=\"80\" fill=\"#3080c0\" filter=\"url(#b)\"/>");
