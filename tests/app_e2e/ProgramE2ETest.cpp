@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/gfx/DrawingContext.h"
+#include "tests/support/HostileDrawings.h"
+
 using namespace pv;
 using namespace pv::e2e;
 
@@ -282,6 +285,43 @@ bool AnswerMessageBox(Program& program, const std::string& title, const std::str
     Output("xdotool key Return");
     EXPECT_TRUE(WaitFor([&] { return !shown(); }, 30)) << "the message " << title << " stays";
     return true;
+}
+
+// Starts a program of the system (not ours) with its arguments; its process id.
+pid_t StartTool(std::vector<std::string> argv) {
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+    return pid;
+}
+
+// Pixels of the magenta cover in a box of the screen.
+int CoverPixels(DrawingSurface& s, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    const Pixels px(s);
+    for (int y = std::max(0, y0); y < std::min(y1, s.Height()); ++y)
+        for (int x = std::max(0, x0); x < std::min(x1, s.Width()); ++x) {
+            const Rgb c = px.At(x, y);
+            n += c.r > 200 && c.g < 60 && c.b > 200;
+        }
+    return n;
+}
+
+// An icon database file of the shipped password with the library's tables, one style and one theme, and the
+// images given as name and drawing.
+void WriteIconDatabase(SqliteConnection& library, const std::string& path, const std::string& style,
+                       const std::string& theme, const std::vector<std::pair<std::string, std::string>>& images) {
+    SqliteConnection file;
+    ASSERT_TRUE(file.CreateNewDB(path, "Tw7kRb4mWq9sLe2hXv")) << file.LastError();
+    for (const char* table : {"Images", "Styles", "Themes"}) ASSERT_TRUE(file.ExecuteSql(library.TableDefinition(table)));
+    file.ExecuteSql("Insert Into Styles (ID, Name) Values (1, ?)", {Variant(style)});
+    file.ExecuteSql("Insert Into Themes (ID, Name) Values (1, ?)", {Variant(theme)});
+    for (const auto& [name, svg] : images)
+        ASSERT_TRUE(file.ExecuteSql("Insert Into Images (Name, SVG, Styles_ID, Themes_ID) Values (?, ?, 1, 1)",
+                                    {Variant(name), Variant(Bytes(svg.begin(), svg.end()))}));
+    file.CloseDB();
 }
 
 } // namespace
@@ -866,8 +906,10 @@ TEST(ProgramOnX11, SettingsTabStoresItsChangesAndBacksUpTheDatabase) {
 }
 
 // The SVG import in a program folder of its own, driven by real clicks and keys: a new style and a new
-// theme typed and saved in the import dialog, a folder of three drawings typed and imported, and, once
-// the dialog is closed, the selection view showing the new style, theme and icons.
+// theme typed and saved in the import dialog; folders of drawings that ended or held the program refused,
+// the dialog answering meanwhile; a folder of three drawings typed and imported, and, once the dialog is
+// closed, the selection view showing the new style, theme and icons; icon database files merged or refused
+// into them; and after a restart the icons tab again, with a row the program cannot draw.
 TEST(ProgramOnX11, ImportsAFolderOfDrawingsIntoANewStyleAndTheme) {
     if (const std::string why = MissingForSession(); !why.empty()) GTEST_SKIP() << why;
     const std::string dbPassword = Secret("DatabasePassword");
@@ -895,6 +937,15 @@ TEST(ProgramOnX11, ImportsAFolderOfDrawingsIntoANewStyleAndTheme) {
     auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y); };
     // The selection view's main panel starts 80 units down, less a pixel.
     const int mainTop = px(32 + 48) - 1;
+    // A visible window of the program `units` wide: its place and size, and its id.
+    auto windowOfWidth = [&](double units, Geometry& found, std::string& id) {
+        std::stringstream ids(Output("xdotool search --onlyvisible --pid " + std::to_string(program.pid)));
+        for (std::string w; std::getline(ids, w);) {
+            const Geometry g = WindowGeometry(w);
+            if (std::abs(g.w - units * z) <= 1) return (found = g), (id = w), true;
+        }
+        return false;
+    };
 
     // The icons tab, then its import button.
     xdo("mousemove " + at(design.x0 / 2 + 4, design.y - 12) + " click 1");
@@ -910,17 +961,7 @@ TEST(ProgramOnX11, ImportsAFolderOfDrawingsIntoANewStyleAndTheme) {
     // The dialog: a window of the program 500 units wide, centred on the main window.
     Geometry dialog;
     std::string dialogWindow;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            std::stringstream ids(Output("xdotool search --onlyvisible --pid " + std::to_string(program.pid)));
-            for (std::string id; std::getline(ids, id);) {
-                const Geometry g = WindowGeometry(id);
-                if (std::abs(g.w - 500 * z) <= 1) return (dialog = g), (dialogWindow = id), true;
-            }
-            return false;
-        },
-        60))
-        << "no import dialog";
+    ASSERT_TRUE(WaitFor([&] { return windowOfWidth(500, dialog, dialogWindow); }, 60)) << "no import dialog";
     // A point of the dialog's body in its units, on the screen.
     auto in = [&](double u, double v) { return at(dialog.x + px(u), dialog.y + px(v)); };
 
@@ -978,6 +1019,76 @@ TEST(ProgramOnX11, ImportsAFolderOfDrawingsIntoANewStyleAndTheme) {
     EXPECT_LT(std::chrono::steady_clock::now() - clicked, std::chrono::seconds(20));
     EXPECT_EQ(count(imported), 0);
 
+    // Drawings that ended or held the program when it drew them itself. The kernel of 21 x 21 cells, listed after
+    // 60 good drawings of 10 blur steps each (seconds of work for the workers, each well within the deadline on a
+    // busy machine): the import ends with its one error (it names the file), stores nothing, and the program runs on. Meanwhile the dialog answers: a window
+    // of another program laid over it and taken away again leaves no trace once the dialog has painted anew.
+    const std::string kernel = folder.dir + "/kernel";
+    fs::create_directories(kernel);
+    {
+        std::string blurs;
+        for (int i = 0; i < 10; ++i) blurs += "<feGaussianBlur stdDeviation=\"0.5\"/>";
+        char name[32];
+        for (int i = 0; i < 60; ++i) {
+            std::snprintf(name, sizeof name, "/good%02d.svg", i);
+            std::ofstream(kernel + name) << svg("<filter id=\"b\">" + blurs + "</filter><rect x=\"" + std::to_string(10 + i) +
+                                                "\" y=\"10\" width=\"60\" height=\"80\" fill=\"#3080c0\" filter=\"url(#b)\"/>");
+        }
+        std::ofstream(kernel + "/kernel.svg") << hostile::PanickingKernel();
+    }
+    const std::string coverPicture = std::string(PV_BUILD_DIR) + "/e2e_import_cover.png";
+    {
+        auto magenta = DrawingSurface::NewImage(160, 80);
+        auto cc = magenta->NewContext();
+        cc->SetSourceColour(0xFF00FF); // magenta in either byte order
+        cc->Paint();
+        magenta->WritePngFile(coverPicture);
+    }
+    chooseFolder(kernel);
+    const int coverX = dialog.x + px(150), coverY = dialog.y + px(250);
+    auto errorShown = [] { return !Trimmed(Output("xdotool search --onlyvisible --name '^Error$' 2>/dev/null")).empty(); };
+    xdo("mousemove " + in(250, 480) + " click 1");
+    const pid_t cover = StartTool({"display", "-geometry", "160x80+" + std::to_string(coverX) + "+" + std::to_string(coverY),
+                                   coverPicture});
+    ASSERT_GT(cover, 0);
+    std::shared_ptr<DrawingSurface> covered;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            covered = Screenshot("e2e_import_covered.png");
+            return covered && CoverPixels(*covered, coverX, coverY, coverX + 160, coverY + 80) > 160 * 80 / 2;
+        },
+        30))
+        << "the cover did not show";
+    kill(cover, SIGTERM);
+    waitpid(cover, nullptr, 0);
+    bool repaintedWhileRunning = false;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            auto s = Screenshot("e2e_import_uncovered.png");
+            if (!s || CoverPixels(*s, coverX, coverY, coverX + 160, coverY + 80) > 0) return false;
+            repaintedWhileRunning = !errorShown();
+            return true;
+        },
+        10))
+        << "the dialog did not paint where the cover lay";
+    EXPECT_TRUE(repaintedWhileRunning) << "the run ended before the dialog was seen to answer";
+    EXPECT_TRUE(AnswerMessageBox(program, "^Error$", "e2e_import_kernel_refused.png"));
+    EXPECT_EQ(program.WaitExit(0), -1) << program.Errors();
+    EXPECT_EQ(count(imported), 0);
+
+    // Noise of a billion octaves beside a good drawing: refused within the deadline of 10 s and 2 s more.
+    const std::string noise = folder.dir + "/noise";
+    fs::create_directories(noise);
+    std::ofstream(noise + "/good.svg") << svg("<circle cx=\"50\" cy=\"50\" r=\"40\" fill=\"#f0c020\"/>");
+    std::ofstream(noise + "/noise.svg") << hostile::EndlessTurbulence();
+    chooseFolder(noise);
+    xdo("mousemove " + in(250, 480) + " click 1");
+    const auto noiseClicked = std::chrono::steady_clock::now();
+    EXPECT_TRUE(WaitFor(errorShown, 12)) << "no refusal within 12 s";
+    EXPECT_LT(std::chrono::steady_clock::now() - noiseClicked, std::chrono::seconds(12));
+    EXPECT_TRUE(AnswerMessageBox(program, "^Error$", "e2e_import_noise_refused.png"));
+    EXPECT_EQ(count(imported), 0);
+
     // The folder of the three drawings; Import stores them.
     chooseFolder(drawings);
     xdo("mousemove " + in(250, 480) + " click 1");
@@ -1001,8 +1112,82 @@ TEST(ProgramOnX11, ImportsAFolderOfDrawingsIntoANewStyleAndTheme) {
         },
         60))
         << "the view does not show the imported icons";
+
+    // Icon database files merged from the icons tab's second button into the same style and theme: one with a
+    // plain icon and the kernel is refused with its one error and stores nothing; one with a plain icon,
+    // "zebra", is merged, and the grid shows it after the three drawings.
+    const std::string icons = folder.dir + "/icons";
+    fs::create_directories(icons);
+    const std::string plainSquare = svg("<rect x=\"15\" y=\"15\" width=\"70\" height=\"70\" fill=\"#20c040\"/>");
+    WriteIconDatabase(cnn, icons + "/hostile.db", "Garden Style", "Garden Theme",
+                      {{"plain", plainSquare}, {"kernel", hostile::PanickingKernel()}});
+    WriteIconDatabase(cnn, icons + "/zebra.db", "Garden Style", "Garden Theme", {{"zebra", plainSquare}});
+    auto merge = [&](const std::string& file, const std::string& answer) {
+        xdo("mousemove " + at(px(925 + 12), mainTop + px(10 + 12)) + " click 1");
+        Geometry merging;
+        std::string mergeWindow;
+        ASSERT_TRUE(WaitFor([&] { return windowOfWidth(600, merging, mergeWindow); }, 60)) << "no icon database dialog";
+        auto inMerge = [&](double u, double v) { return at(merging.x + px(u), merging.y + px(v)); };
+        // The file dialog's name box (70 units in, 5 down, in the file dialog 5 units in), the path typed;
+        // then Import, 85 units left of the middle, 40 units above the bottom (550 units down).
+        xdo("windowfocus --sync " + mergeWindow);
+        xdo("mousemove " + inMerge(5 + 70 + 200, 5 + 5 + 12) + " click 1 key ctrl+a");
+        xdo("type --delay 20 '" + file + "'");
+        xdo("mousemove " + inMerge(300 - 85 + 40, 550 - 40 + 15) + " click 1");
+        // The message: a window of that title other than the dialog (whose caption may read the same).
+        auto message = [&] {
+            std::stringstream ids(Output("xdotool search --onlyvisible --name '" + answer + "' 2>/dev/null"));
+            for (std::string id; std::getline(ids, id);)
+                if (id != mergeWindow && WindowGeometry(id).w != merging.w) return id;
+            return std::string();
+        };
+        std::string box;
+        EXPECT_TRUE(WaitFor([&] { return !(box = message()).empty(); }, 60)) << "no message " << answer;
+        Screenshot("e2e_merge_" + fs::path(file).stem().string() + ".png");
+        xdo("windowfocus --sync " + box + " key Return");
+        EXPECT_TRUE(WaitFor([&] { return message().empty(); }, 30)) << "the message stays";
+        // Close, 5 units right of the middle.
+        xdo("windowfocus --sync " + mergeWindow);
+        xdo("mousemove " + inMerge(300 + 5 + 40, 550 - 40 + 15) + " click 1");
+        EXPECT_TRUE(WaitFor([&] { return WindowGeometry(mergeWindow).w != merging.w; }, 30)) << "the dialog stays";
+    };
+    const std::string garden = "Select count(*) From Images Join Styles On Styles.ID = Images.Styles_ID Join Themes On "
+                               "Themes.ID = Images.Themes_ID Where Styles.Name = 'Garden Style' And Themes.Name = "
+                               "'Garden Theme'";
+    merge(icons + "/hostile.db", "^Error$");
+    EXPECT_EQ(count(garden), 3);
+    merge(icons + "/zebra.db", "^Import icons from database$");
+    EXPECT_EQ(count(garden + " And Images.Name = 'zebra' And Custom = 0"), 1);
+    auto green = [](const Rgb& c) { return c.g > 150 && c.r < 100 && c.b < 120; };
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            view = Screenshot("e2e_merge_view.png");
+            return view && green(cellColour(*view, 3)) && cellColour(*view, 0).r > 200;
+        },
+        60))
+        << "the view does not show the merged icon";
+
+    // The program closes, starts again and shows the icons tab on the merged style and theme, the merged icon
+    // after the three drawings; the program runs on.
     cnn.CloseDB();
     ASSERT_EQ(program.WaitExit(0), -1) << program.Errors();
     xdo("mousemove " + at(int((shot->Width() / z - 100 + 80) * z), int(20 * z)) + " click 1");
     EXPECT_EQ(program.WaitExit(30), 0) << program.Errors();
+
+    Program again(folder.Exe());
+    const Underline restarted = WaitForDesignTab(again, "e2e_restart_start.png", shot);
+    ASSERT_GT(restarted.y, 0) << again.Errors();
+    xdo("mousemove " + at(restarted.x0 / 2 + 4, restarted.y - 12) + " click 1");
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            view = Screenshot("e2e_restart_view.png");
+            // disc, ring, square, zebra.
+            return view && cellColour(*view, 0).r > 200 && green(cellColour(*view, 3));
+        },
+        60))
+        << "the view does not show the merged icon after the restart";
+    EXPECT_FALSE(errorShown()) << again.Errors();
+    ASSERT_EQ(again.WaitExit(0), -1) << again.Errors();
+    xdo("mousemove " + at(int((shot->Width() / z - 100 + 80) * z), int(20 * z)) + " click 1");
+    EXPECT_EQ(again.WaitExit(30), 0) << again.Errors();
 }
