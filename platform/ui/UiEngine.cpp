@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/core/Trap.h"
 #include "platform/core/VbError.h"
@@ -609,6 +610,7 @@ void Engine::Dispatch(const InputEvent& ev) {
         double z = FormAccess::Root(*t.form).ZoomFactor();
         auto keepF = std::static_pointer_cast<FormWindow>(t.form->shared_from_this());
         Guard([&] { t.form->MouseDown.Raise(ev.button, ev.shift, t.lx / z, t.ly / z); });
+        FormAccess::Root(*t.form).FocusCues(false);
         auto w = WidgetAt(t);
         capture = w;
         captureForm = t.form;
@@ -760,6 +762,12 @@ void Engine::Dispatch(const InputEvent& ev) {
         FormRoot& root = FormAccess::Root(*f);
         auto focus = FormAccess::Focus(root).lock();
         if (focus && Attached(focus) && focus->IsEffectivelyEnabled() && focus->IsEffectivelyVisible()) FireKey(*focus, down, kc, sh);
+        // Tab is the window's: unless the focused widget or a parent took it, it moves the focus.
+        if (down && kc == vk::Tab && (sh & ~vk::ShiftMask) == 0) {
+            root.TabFocus((sh & vk::ShiftMask) != 0);
+            swallowTab = true;
+            return;
+        }
         if (down && (kc == vk::Return || kc == vk::Escape)) {
             if (WidgetCore* b = FindButton(root.Widget(), kc == vk::Return, focus.get())) {
                 auto keepB = b->shared_from_this();
@@ -771,8 +779,10 @@ void Engine::Dispatch(const InputEvent& ev) {
     case InputEvent::Text: {
         FormWindow* f = keyForm && TopLevelOf(keyForm) == top ? keyForm : top;
         auto keepF = std::static_pointer_cast<FormWindow>(f->shared_from_this());
+        const bool tabTaken = std::exchange(swallowTab, false);
         for (char16_t u : ev.text) {
             int ka = int(u);
+            if (tabTaken && ka == vk::Tab) continue; // the Tab that moved the focus types nothing
             Guard([&] { top->KeyPress.Raise(ka); });
             if (ka == 0) continue;
             auto focus = FormAccess::Focus(FormAccess::Root(*f)).lock();

@@ -116,6 +116,7 @@ public:
     std::weak_ptr<WidgetCore> hover, capture, pressed, focusRequest;
     FormWindow* captureForm = nullptr;
     int buttonsHeld = 0;
+    bool swallowTab = false; // the character of the Tab key that moved the focus is not typed
     double mouseScreenX = 0, mouseScreenY = 0;
     // dragging a DragMovable widget
     std::weak_ptr<WidgetCore> moving;
