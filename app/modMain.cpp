@@ -20,6 +20,7 @@
 #include "data/cConfig.h"
 #include "data/modDB.h"
 #include "data/modUpdateDB.h"
+#include "export/cvIconExportView.h"
 #include "model/cDesign.h"
 #include "platform/com/RegFreeLoader.h"
 #include "platform/com/cConstructor.h"
@@ -237,6 +238,7 @@ bool InitGlobals() {
     }
     // Copies that a killed program left half-written.
     SqliteConnection::RemoveAbandonedBackups(AppPath() + "/Backup");
+    if (g.GConfig) cvIconExportView::RemoveLastRunLeftovers(*g.GConfig);
     try {
         // Start-up merge of pending image data: built in its own module, called here.
         if (g.ImportTmpImages) g.ImportTmpImages();
