@@ -76,10 +76,11 @@ bool FormRoot::TabFocus(bool backwards) {
     auto focused = focus_.lock();
     std::vector<WidgetCore*> stops;
     std::optional<size_t> at;
+    // What has no area shows nothing of itself or of its children.
     std::function<void(WidgetCore&)> walk = [&](WidgetCore& w) {
-        if (!w.Visible() || !w.Enabled()) return;
+        if (!w.Visible() || !w.Enabled() || !(w.Width() > 0 && w.Height() > 0)) return;
         if (&w == focused.get()) at = stops.size();
-        if (w.TabStop() && w.CanGetFocus() && w.Width() > 0 && w.Height() > 0) stops.push_back(&w);
+        if (w.TabStop() && w.CanGetFocus()) stops.push_back(&w);
         for (auto& child : w.Widgets().Items()) walk(child->Widget());
     };
     walk(*W);
@@ -92,14 +93,11 @@ bool FormRoot::TabFocus(bool backwards) {
     WidgetCore& target = *stops[next];
     FocusCues(true);
     if (&target == focused.get()) return false;
-    tabbing_ = true;
-    try {
-        target.SetFocus();
-    } catch (...) {
-        tabbing_ = false;
-        throw;
-    }
-    tabbing_ = false;
+    struct Tabbing {
+        bool& on;
+        ~Tabbing() { on = false; }
+    } tabbing{tabbing_ = true};
+    target.SetFocus();
     return target.HasFocus();
 }
 
