@@ -338,7 +338,7 @@ void Engine::RefreshTipWindows() {
 }
 
 void Engine::HideTip() {
-    RefreshTipWindows();
+    if (tip.visible) RefreshTipWindows();
     tip = Tip{};
 }
 
