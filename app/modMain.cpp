@@ -23,6 +23,7 @@
 #include "data/cConfig.h"
 #include "data/modDB.h"
 #include "data/modUpdateDB.h"
+#include "export/cvIconExportView.h"
 #include "model/cDesign.h"
 #include "platform/com/RegFreeLoader.h"
 #include "platform/com/cConstructor.h"
@@ -183,6 +184,7 @@ bool InitGlobals() {
     std::error_code ec;
     std::filesystem::remove(Cnn()->FileName() + ".checked", ec);
     RemoveKilledBackups();
+    if (g.GConfig) cvIconExportView::RemoveLastRunLeftovers(*g.GConfig);
     try {
         // Start-up merge of pending image data: built in its own module, called here.
         if (g.ImportTmpImages) g.ImportTmpImages();

@@ -141,6 +141,8 @@ int ExportJob::CanvasSide() const { return PictureSize{settings_.Width, settings
 
 ExportJob::End ExportJob::Run(const ExportJobEvents& events) {
     const ExportFormat& format = *settings_.Format;
+    // What a run killed while writing left here goes before this one writes.
+    FileSystem::RemoveAbandonedTemporaries(settings_.Folder);
     const int N = Count(), S = CanvasSide();
     // Opaque formats get their background under the drawing, unless the picture is trimmed first.
     const bool backgroundFirst = format.Background && !settings_.AdjustSize;

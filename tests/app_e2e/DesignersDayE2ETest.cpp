@@ -656,7 +656,8 @@ void SavesClearsAndLoadsATemplate(Day& day, std::shared_ptr<DrawingSurface>& des
         ASSERT_TRUE(stepped);
         designed = stepped;
     }
-    // Save: the dialog of 320 x 200 units below the item; the name box at (100, 50), Save at (90, 130).
+    // Save: the dialog of 320 x 200 units below the item; the name box at (100, 50), the description box
+    // under it, Save at (90, 130) and Close beside it, each 70 x 30.
     auto [sx, sy] = p.LayerItem(6);
     ClickAt(sx, sy);
     Geometry g;
@@ -666,9 +667,22 @@ void SavesClearsAndLoadsATemplate(Day& day, std::shared_ptr<DrawingSurface>& des
     ClickAt(g.x + day.Px(205), top + day.Px(62));
     day.Key("ctrl+a");
     day.Type(name);
-    day.Shot("4_save");
-    ClickAt(g.x + day.Px(125), top + day.Px(145));
+    // The keyboard alone from here: Tab to the description, Tab to Save, Tab to Close, Shift+Tab back to
+    // Save, which shows its focus, and Return presses it.
+    const int saveX = g.x + day.Px(90), saveY = top + day.Px(130);
+    const auto typed = day.Idle("4_save_typed");
+    day.Key("Tab");
+    day.Type("round blue");
+    day.Key("Tab Tab shift+Tab");
+    std::shared_ptr<DrawingSurface> focused;
+    EXPECT_TRUE(WaitFor([&] { return (focused = day.Shot("4_save")) && typed && Differ(*focused, *typed, saveX, saveY, saveX + day.Px(70), saveY + day.Px(30)) > 20; }, 30))
+        << "Save shows no focus";
+    day.Key("Return");
     EXPECT_TRUE(day.WaitGone(320, 200)) << "the save dialog stays";
+    EXPECT_TRUE(WaitFor([&] { return day.Count("Select count(*) From Layer Where Name = ? And Description = 'round blue'",
+                                               {Variant(name)}) == 1; },
+                        30))
+        << "not saved with the name and the description as typed";
     int stored = 0;
     EXPECT_TRUE(WaitFor(
         [&] {
@@ -1047,7 +1061,7 @@ void ClosesWithAnUnsavedChange(Day& day) {
 } // namespace
 
 TEST(DesignersDay, FromIconsToExportAndBack) {
-    if (const std::string why = MissingForSession(); !why.empty()) GTEST_SKIP() << why;
+    PV_NEEDS_SCREEN(MissingForSession());
     Day day;
     day.password = Secret("DatabasePassword");
     day.folder.CopyShippedData();

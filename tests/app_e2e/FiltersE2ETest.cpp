@@ -668,7 +668,7 @@ void ColourPresets(Session& s) {
 } // namespace
 
 TEST(FiltersOnX11, PanelReplacementGradientAndPresetsInTheProgram) {
-    if (const std::string why = MissingForSession(); !why.empty()) GTEST_SKIP() << why;
+    PV_NEEDS_SCREEN(MissingForSession());
     const std::string dbPassword = Secret("DatabasePassword");
     Session s;
     s.folder.CopyShippedData();

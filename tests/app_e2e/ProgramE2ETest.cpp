@@ -350,8 +350,7 @@ void HelpSaysWhenNoProgramOpensTheWebsite(Program& program, const Underline& set
 }
 
 TEST(ProgramOnX11, StartsMaximisedSelectsIconsAndSwitchesViewsByItsTabs) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    if (!Have("xdotool") || !Have("import")) GTEST_SKIP() << "xdotool or ImageMagick's import missing";
+    PV_NEEDS_SCREEN(pvtest::ScreenMissing({"xdotool", "import"}));
     ASSERT_TRUE(fs::exists(kApp + "/Database/Pellavine.db")) << "the shipped data is not built";
     // An xdg-open that finds no program for anything, first in the program's PATH.
     const fs::path opener = fs::temp_directory_path() / ("pv_e2e_opener_" + std::to_string(::getpid()));
@@ -690,8 +689,7 @@ TEST(ProgramStart, WithoutADisplayItSaysHowToRunIt) {
 // The system messages of a failed start appear on a bare X server (no core fonts): drawn by the
 // program itself, with their text and an OK button that closes them.
 TEST(ProgramStart, SystemMessagesShowOnABareXServer) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    if (!Have("xdotool") || !Have("import")) GTEST_SKIP() << "xdotool or ImageMagick's import missing";
+    PV_NEEDS_SCREEN(pvtest::ScreenMissing({"xdotool", "import"}));
     CopiedFolder folder; // no main database: the script's Init fails, then the start ends
     fs::copy_file(kApp + "/Database/Resources.db", folder.dir + "/Database/Resources.db");
     Program program(folder.Exe(), {"PV_HEADLESS"});
@@ -744,7 +742,7 @@ TEST(ProgramStart, SystemMessagesShowOnABareXServer) {
 // chess-board switch, the history size, a database backup with its message, and a new scale factor that
 // lays the window out anew. Every change is in the database while the program still runs.
 TEST(ProgramOnX11, SettingsTabStoresItsChangesAndBacksUpTheDatabase) {
-    if (const std::string why = MissingForSession(); !why.empty()) GTEST_SKIP() << why;
+    PV_NEEDS_SCREEN(MissingForSession());
     const std::string dbPassword = Secret("DatabasePassword");
     CopiedFolder folder;
     folder.CopyShippedData();
@@ -911,7 +909,7 @@ TEST(ProgramOnX11, SettingsTabStoresItsChangesAndBacksUpTheDatabase) {
 // closed, the selection view showing the new style, theme and icons; icon database files merged or refused
 // into them; and after a restart the icons tab again, with a row the program cannot draw.
 TEST(ProgramOnX11, ImportsAFolderOfDrawingsIntoANewStyleAndTheme) {
-    if (const std::string why = MissingForSession(); !why.empty()) GTEST_SKIP() << why;
+    PV_NEEDS_SCREEN(MissingForSession());
     const std::string dbPassword = Secret("DatabasePassword");
     CopiedFolder folder;
     folder.CopyShippedData();
