@@ -73,7 +73,7 @@ void Answer(const Program& program, const std::string& box) {
 // the damage beside its work and tells it once in a box of its own that fits the screen, naming the file,
 // the page and what to do; Return closes it and the program goes on. The damaged bytes stay as they were.
 TEST(ProgramStartOnX11, DamageThatKeepsTheFilesSizeAndTimeIsToldInABoxThatFits) {
-    if (const std::string why = MissingForSession(); !why.empty()) GTEST_SKIP() << why;
+    PV_NEEDS_SCREEN(MissingForSession());
     CopiedFolder folder;
     folder.CopyShippedData();
     fs::create_directories(folder.dir + "/Backup");
@@ -120,7 +120,7 @@ TEST(ProgramStartOnX11, DamageThatKeepsTheFilesSizeAndTimeIsToldInABoxThatFits) 
 // Starts that end before the main window shows: the system's boxes lie whole on the screen however long
 // their text, and name the file, the cause and what to do, in the user's language.
 TEST(ProgramStartOnX11, FailedStartsTellWhyInBoxesThatFitTheScreen) {
-    if (const std::string why = MissingForSession(); !why.empty()) GTEST_SKIP() << why;
+    PV_NEEDS_SCREEN(MissingForSession());
     const std::string scriptKey = Secret("ScriptKey");
     if (scriptKey.empty()) GTEST_SKIP() << "the build's key material is not there";
     struct Case {
