@@ -363,6 +363,10 @@ private:
     // What of the drawing is transparent, by revision: bytes rewritten in their colours only keep it, and
     // the library drawing set again (the same object) has the one it had.
     uint64_t shapeRevision_ = 0, libraryShape_ = 0;
+    // A mirroring's last picture by what decides its shape (its symbol's shape and the height): drawn
+    // again from the same, in other colours, it keeps that shape.
+    uint64_t mirrorOfShape_ = 0, mirrorShape_ = 0;
+    double mirrorHeight_ = 0;
     cDesign* owner_ = nullptr;
     bool batching_ = false, batchTouched_ = false;
     // What the design saw of the layer's opacity at its last follow-up (kept by the design).

@@ -193,6 +193,13 @@ void cSVGItem::SettingsRefresh() {
             renderer.RenderSvg(*cc, 0, 0, 256, 256, 0);
         }
         SetBytes(surface->ContentBytes());
+        if (mirrorShape_ != 0 && mirrorOfShape_ == S->shapeRevision_ && mirrorHeight_ == h) {
+            shapeRevision_ = mirrorShape_;
+        } else {
+            mirrorOfShape_ = S->shapeRevision_;
+            mirrorHeight_ = h;
+            mirrorShape_ = shapeRevision_;
+        }
         Filter(S->Filter());
         if (filter_ == FilterMode::Gradient) {
             GradCloneIntoMeFrom(*S);

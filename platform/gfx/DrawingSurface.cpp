@@ -90,24 +90,74 @@ Bytes ToRgbOver(const uint8_t* data, int w, int h, int stride, int32_t backgroun
     return out;
 }
 
-// One box-blur pass of half-width r over n values: src and dst are spaced by their own steps.
-void BoxPass(const uint8_t* src, std::ptrdiff_t sstep, uint8_t* dst, std::ptrdiff_t dstep, int n, int r) {
+// Rounded division of a box sum by the window: a multiply and a shift, exact for every sum of a window of
+// bytes (below 2^32 / win while win < 4096), with a division for wider windows.
+struct BoxDivide {
+    uint32_t win, half;
+    uint64_t reciprocal;
+    explicit BoxDivide(uint32_t w) : win(w), half(w / 2), reciprocal(((uint64_t(1) << 32) + w - 1) / w) {}
+    uint8_t operator()(uint32_t sum) const {
+        const uint32_t x = sum + half;
+        return uint8_t(win < 4096 ? (x * reciprocal) >> 32 : x / win);
+    }
+};
+
+// One box-blur pass of half-width r along a row of n pixels of 4 bytes, each byte on its own; the values
+// beyond the ends count as 0.
+void BoxPassAcross(const uint8_t* src, uint8_t* dst, int n, int r) {
     if (r <= 0) {
-        for (int i = 0; i < n; ++i)
-            dst[i * dstep] = src[i * sstep];
+        std::memcpy(dst, src, size_t(n) * 4);
         return;
     }
-    uint32_t win = 2 * r + 1;
-    uint32_t sum = 0;
+    const BoxDivide divide(2 * r + 1);
+    uint32_t sum[4] = {0, 0, 0, 0};
     for (int i = 0; i <= r && i < n; ++i)
-        sum += src[i * sstep];
+        for (int c = 0; c < 4; ++c)
+            sum[c] += src[i * 4 + c];
     for (int i = 0; i < n; ++i) {
-        dst[i * dstep] = uint8_t((sum + win / 2) / win);
-        int add = i + r + 1, sub = i - r;
+        for (int c = 0; c < 4; ++c)
+            dst[i * 4 + c] = divide(sum[c]);
+        const int add = i + r + 1, sub = i - r;
         if (add < n)
-            sum += src[add * sstep];
+            for (int c = 0; c < 4; ++c)
+                sum[c] += src[add * 4 + c];
         if (sub >= 0)
-            sum -= src[sub * sstep];
+            for (int c = 0; c < 4; ++c)
+                sum[c] -= src[sub * 4 + c];
+    }
+}
+
+// The same pass down every column of a block w bytes wide and n rows high, a row at a time.
+void BoxPassDown(const uint8_t* src, std::ptrdiff_t sstride, uint8_t* dst, std::ptrdiff_t dstride, int w, int n,
+                 int r, std::vector<uint32_t>& sums) {
+    if (r <= 0) {
+        for (int i = 0; i < n; ++i)
+            std::memcpy(dst + i * dstride, src + i * sstride, size_t(w));
+        return;
+    }
+    const BoxDivide divide(2 * r + 1);
+    sums.assign(size_t(w), 0);
+    uint32_t* sum = sums.data();
+    for (int i = 0; i <= r && i < n; ++i) {
+        const uint8_t* row = src + i * sstride;
+        for (int x = 0; x < w; ++x)
+            sum[x] += row[x];
+    }
+    for (int i = 0; i < n; ++i) {
+        uint8_t* out = dst + i * dstride;
+        for (int x = 0; x < w; ++x)
+            out[x] = divide(sum[x]);
+        const int add = i + r + 1, sub = i - r;
+        if (add < n) {
+            const uint8_t* row = src + add * sstride;
+            for (int x = 0; x < w; ++x)
+                sum[x] += row[x];
+        }
+        if (sub >= 0) {
+            const uint8_t* row = src + sub * sstride;
+            for (int x = 0; x < w; ++x)
+                sum[x] -= row[x];
+        }
     }
 }
 
@@ -661,22 +711,18 @@ std::shared_ptr<DrawingSurface> DrawingSurface::NewBlurredCopy(double radius, in
     cairo_surface_flush(out->native_);
     uint8_t* data = cairo_image_surface_get_data(out->native_);
     int stride = cairo_image_surface_get_stride(out->native_);
-    std::vector<uint8_t> tmp(size_t(std::max(W, H)) * 4);
+    std::vector<uint8_t> tmp(size_t(W) * 4);
+    std::vector<uint8_t> block(size_t(stride) * H);
+    std::vector<uint32_t> sums;
     for (int pass = 0; pass < 3; ++pass) {
         int r = half[pass];
         for (int y = 0; y < H; ++y) {
             uint8_t* row = data + size_t(y) * stride;
-            for (int c = 0; c < 4; ++c)
-                BoxPass(row + c, 4, tmp.data() + c, 4, W, r);
+            BoxPassAcross(row, tmp.data(), W, r);
             std::memcpy(row, tmp.data(), size_t(W) * 4);
         }
-        for (int x = 0; x < W; ++x) {
-            uint8_t* col = data + size_t(x) * 4;
-            for (int c = 0; c < 4; ++c)
-                BoxPass(col + c, stride, tmp.data() + c, 4, H, r);
-            for (int y = 0; y < H; ++y)
-                std::memcpy(col + size_t(y) * stride, tmp.data() + size_t(y) * 4, 4);
-        }
+        std::memcpy(block.data(), data, block.size());
+        BoxPassDown(block.data(), stride, data, stride, W * 4, H, r, sums);
     }
     cairo_surface_mark_dirty(out->native_);
     return out;

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "GfxTestUtil.h"
 #include "platform/core/VbError.h"
@@ -504,6 +506,86 @@ TEST(ImageSurface, BlurSpreadsAboutTheRadiusAndReportsItsBorder) {
     auto copy = s->NewBlurredCopy(0, none);
     EXPECT_EQ(none, 0);
     EXPECT_EQ(copy->Width(), 40);
+}
+
+namespace {
+
+// The blur as three box passes, written plainly: each byte of a pixel on its own, a row and then a column
+// at a time, dividing the sum of the window (values beyond the ends count as 0) with rounding.
+std::vector<uint8_t> PlainBoxBlur(std::vector<uint8_t> px, int W, int H, const int half[3]) {
+    auto pass = [](uint8_t* v, std::ptrdiff_t step, int n, int r) {
+        std::vector<uint8_t> out(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            uint32_t sum = 0;
+            for (int k = std::max(0, i - r); k <= std::min(n - 1, i + r); ++k) sum += v[k * step];
+            const uint32_t win = 2 * r + 1;
+            out[size_t(i)] = uint8_t((sum + win / 2) / win);
+        }
+        for (int i = 0; i < n; ++i) v[i * step] = out[size_t(i)];
+    };
+    for (int p = 0; p < 3; ++p) {
+        for (int y = 0; y < H; ++y)
+            for (int c = 0; c < 4; ++c) pass(px.data() + (size_t(y) * W) * 4 + c, 4, W, half[p]);
+        for (int x = 0; x < W; ++x)
+            for (int c = 0; c < 4; ++c) pass(px.data() + size_t(x) * 4 + c, std::ptrdiff_t(W) * 4, H, half[p]);
+    }
+    return px;
+}
+
+} // namespace
+
+// Every byte of the blurred copy as the plain passes give it, for narrow and wide windows (wider than the
+// picture too), on a picture of irregular colours and alpha.
+TEST(ImageSurface, BlurMatchesThePlainBoxPassesByteForByte) {
+    const struct {
+        int w, h;
+        double radius;
+    } cases[] = {{17, 9, 0.6}, {40, 31, 3}, {64, 64, 6}, {23, 50, 25}, {5, 3, 40}, {120, 90, 130}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " radius " << c.radius);
+        auto s = DrawingSurface::NewImage(c.w, c.h);
+        PixelView2D<uint32_t> v;
+        ASSERT_TRUE(s->BindPixels2D(v));
+        uint32_t seed = 12345;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                const uint32_t a = (seed >> 24) & 0xFF;
+                auto channel = [&](int shift) { return a == 0 ? 0u : ((seed >> shift) & 0xFF) % (a + 1); };
+                v(x, y) = (a << 24) | (channel(16) << 16) | (channel(8) << 8) | channel(0);
+            }
+        s->ReleasePixels2D(v);
+
+        int border = -1;
+        auto b = s->NewBlurredCopy(c.radius, border);
+        const int W = c.w + 2 * border, H = c.h + 2 * border;
+        ASSERT_EQ(b->Width(), W);
+        ASSERT_EQ(b->Height(), H);
+        // The half-widths of the three boxes for a Gaussian of sigma = radius / 2.
+        const double sigma = c.radius / 2;
+        int wl = int(std::floor(std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0)));
+        if (wl % 2 == 0) --wl;
+        const int m = int(std::nearbyint((12.0 * sigma * sigma - 3.0 * wl * wl - 12.0 * wl - 9.0) / (-4.0 * wl - 4.0)));
+        int half[3];
+        for (int i = 0; i < 3; ++i) half[i] = ((i < m ? wl : wl + 2) - 1) / 2;
+
+        std::vector<uint8_t> grown(size_t(W) * H * 4, 0);
+        ASSERT_TRUE(s->BindPixels2D(v));
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                std::memcpy(&grown[(size_t(y + border) * W + x + border) * 4], &v(x, y), 4);
+        s->ReleasePixels2D(v);
+        const auto want = PlainBoxBlur(grown, W, H, half);
+
+        PixelView2D<uint32_t> got;
+        ASSERT_TRUE(b->BindPixels2D(got));
+        int wrong = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if (std::memcmp(&got(x, y), &want[(size_t(y) * W + x) * 4], 4) != 0) ++wrong;
+        b->ReleasePixels2D(got);
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST(ImageSurface, CopiesSimilarAndAdjusted) {

@@ -64,6 +64,15 @@ const char* Anchored = R"({"ZoomPercent":60.0,"Pos":3,"Distance":5.0,"EffBlur":6
 
 void OneAnchoredLayer(Scene& s) { s.drawn = {Rect(20, 60, 90, 120, Anchored)}; }
 
+// A mirroring of a coloured symbol, drawn under it; the fade of the mirroring is placed by its margins.
+void MirroredSymbol(Scene& s) {
+    auto symbol = Rect(20, 60, 90, 120, R"({"ZoomPercent":70.0})", 0);
+    s.host->Add("_BaseIco", symbol);
+    auto mirror = Rect(0, 0, 1, 1, R"({"EffType":4,"EffSymbolKey":"_BaseIco","EffHeightPerc":60.0})");
+    mirror->SettingsRefresh();
+    s.drawn = {mirror, symbol};
+}
+
 const std::vector<Case>& Cases() {
     static const std::vector<Case> cases = {
         {"new bytes", OneAnchoredLayer, [](Scene& s) { s.drawn[0]->XML(Rect(120, 10, 100, 40, "{}")->XML()); }},
@@ -107,6 +116,24 @@ const std::vector<Case>& Cases() {
          },
          [](Scene& s) {
              s.host->design.Layer("_BaseIco")->XML(Rect(120, 10, 100, 40, "{}")->XML());
+             s.drawn[0]->SettingsRefresh();
+         }},
+        // A mirroring made again keeps its measured shape only while its symbol's shape and its height stay.
+        {"mirroring regenerated after its symbol was recoloured", MirroredSymbol,
+         [](Scene& s) {
+             cColorItem red;
+             red.Color(255);
+             s.host->design.Layer("_BaseIco")->ColorItem(red);
+             s.drawn[0]->SettingsRefresh();
+         }},
+        {"mirroring regenerated at another height", MirroredSymbol,
+         [](Scene& s) {
+             s.drawn[0]->EffHeightPerc(25);
+             s.drawn[0]->SettingsRefresh();
+         }},
+        {"mirroring regenerated after its symbol shows another picture", MirroredSymbol,
+         [](Scene& s) {
+             s.host->design.Layer("_BaseIco")->XML(Rect(120, 10, 100, 200, "{}", 0)->XML());
              s.drawn[0]->SettingsRefresh();
          }},
     };
