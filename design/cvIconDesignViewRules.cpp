@@ -135,7 +135,7 @@ void cvIconDesignView::SetRightPanelEnabledStates() {
     const bool visible = selected && design_.LayerAt(row)->Visible();
     // A mirroring takes its place, zoom and colour filter from its symbol: those controls could not change it.
     const bool mirroring = visible && design_.LayerAt(row)->EffType() == EffType::Mirroring;
-    const int32_t anchor = visible ? design_.LayerAt(row)->Pos() : NoAnchor;
+    const int32_t anchor = visible ? PlacedBy(*design_.LayerAt(row))->Pos() : NoAnchor;
     const bool distance = visible && !mirroring && anchor != NoAnchor && anchor != CentreAnchor;
     Enable(tbarCanvas.get(), visible && !mirroring);
     Enable(lblDistance.get(), distance);

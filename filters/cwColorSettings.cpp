@@ -178,7 +178,8 @@ void cwColorSettings::Layer(int32_t value) {
 }
 
 void cwColorSettings::FilterOptionClicked(int32_t filter) {
-    previousFilter_ = colorFilter_;
+    // The dialogs check their own mode again: the mode chosen before stays.
+    if (!suppress_ || filter != colorFilter_) previousFilter_ = colorFilter_;
     colorFilter_ = filter;
     const bool fromUser = !suppress_ && !loading_;
     if (filter == FilterMode::HslShift && fromUser) {

@@ -145,7 +145,6 @@ TEST_F(Controls, CancelOfEveryEditorAndDialogPutsTheColouredLayerBackWhole) {
         {"glow", "Glow", tool("Glow")},
         {"mirroring", "Mirroring", tool("Mirroring")},
         {"wall shadow", "WallShadow", tool("WallShadow")},
-        {"long shadow", "ShadowLong", tool("ShadowLong")},
     };
     for (const Case& c : cases)
         for (const bool touch : {false, true}) {

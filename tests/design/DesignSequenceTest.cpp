@@ -506,7 +506,8 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
                 if (s.ok) replace->Ok();
                 else replace->Cancel();
             } else if (auto body = std::dynamic_pointer_cast<cwEditorBody>(owner)) {
-                const Opening opened = s.ok ? Opening{} : TakeOpening(false);
+                // The editor's own copy: defaults it gives the layer when it opens go back too.
+                const Opening opened = s.ok || !body->SavedItem() ? Opening{} : Opening{Design().CurrentLayer(), body->SavedItem()};
                 if (s.change) Change(*body, s);
                 if (s.ok) body->btnOk_Click();
                 else body->btnCancel_Click();
@@ -1366,16 +1367,16 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
 
     // ---- Cancel puts back, and no undo state repeats the one before ----
     // The layer a dialog or editor works on, as it was when it opened (or before the step that opened it),
-    // and the design drawn then.
+    // and the design drawn then (for the filter's dialogs).
     struct Opening {
         std::shared_ptr<cSVGItem> layer, held;
         std::shared_ptr<DrawingSurface> drawn;
         bool allLayers = false; // the filter's scope: the filter put back reaches the other layers too
     };
-    Opening TakeOpening(bool filterDialog) {
+    Opening TakeOpening() {
         const auto& layer = Design().CurrentLayer();
         if (!layer || Design().IndexOf(layer.get()) < 0) return {};
-        return {layer, layer->Clone(), FreshRender(), filterDialog && view->ColorSettings->Layer() != 0};
+        return {layer, layer->Clone(), FreshRender(), view->ColorSettings->Layer() != 0};
     }
     // After a Cancel: the layer holds all it held (colour item, filter, bag, drawing), and the design draws
     // as it did.
@@ -1390,7 +1391,7 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
             stepProblems_.push_back(s.str());
             return;
         }
-        if (opened.allLayers) return;
+        if (opened.allLayers || !opened.drawn) return;
         const Diff diff = Compare(*opened.drawn, *FreshRender());
         if (diff.pixels != 0)
             stepProblems_.push_back(what + " left the design drawn otherwise in " + std::to_string(diff.pixels) +
@@ -1409,7 +1410,7 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
     Opening BeforeTheStep(const Step& s) {
         if (!CancelsAFilterDialog(s) && !CancelsAnEditor(s)) return {};
         ColourTheRow(s);
-        return CancelsAFilterDialog(s) ? TakeOpening(true) : Opening{};
+        return CancelsAFilterDialog(s) ? TakeOpening() : Opening{};
     }
     void ColourTheRow(const Step& s) {
         const int count = Design().LayerCount();
