@@ -506,8 +506,12 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
                 if (s.ok) replace->Ok();
                 else replace->Cancel();
             } else if (auto body = std::dynamic_pointer_cast<cwEditorBody>(owner)) {
-                // The editor's own copy: defaults it gives the layer when it opens go back too.
-                const Opening opened = s.ok || !body->SavedItem() ? Opening{} : Opening{Design().CurrentLayer(), body->SavedItem()};
+                // The editor's own copy: defaults it gives the layer when it opens go back too. An effect layer
+                // is made anew from its symbol after the put back, so its keys are not the copy's.
+                const auto& edited = Design().CurrentLayer();
+                const Opening opened = s.ok || !body->SavedItem() || !edited || IsEffect(*edited)
+                                           ? Opening{}
+                                           : Opening{edited, body->SavedItem()};
                 if (s.change) Change(*body, s);
                 if (s.ok) body->btnOk_Click();
                 else body->btnCancel_Click();
