@@ -3,6 +3,7 @@
 #include "app/AppView.h"
 #include "app/cfMain.h"
 #include "app/cfToolDialog.h"
+#include "app/modDatabaseWatch.h"
 #include "app/modGlobals.h"
 #include "app/modShowMsgBox.h"
 #include "data/cConfig.h"
@@ -76,6 +77,7 @@ AppContext::~AppContext() {
     ReleaseToolDialog();
     SecondScriptHost.reset();
     fMain.reset();
+    DatabaseWatch.reset();
     CopiedLayer.reset();
     Cnn.reset();
     ResourcesCnn.reset();

@@ -26,6 +26,7 @@ class cSVGItem;
 class DispatchObject;
 class DrawingSurface;
 class KeyedCollection;
+class MainDatabaseWatch;
 class ModelHost;
 class ScriptHost;
 class SvgRenderer;
@@ -97,6 +98,8 @@ public:
     ViewRegistry& Views() { return *views_; }
     // The script host that gets the "Language" call; kept to the end of the run.
     std::shared_ptr<ScriptHost> SecondScriptHost;
+    // The main database's damage check and watch, from the start on.
+    std::shared_ptr<MainDatabaseWatch> DatabaseWatch;
     // The start-up merge of pending image data; empty: the program's own (tests put theirs here).
     std::function<void()> ImportTmpImages;
 

@@ -311,12 +311,7 @@ void cfMain::Form_QueryUnload(bool& Cancel, int UnloadMode) {
 
 void cfMain::Form_Unload(bool&) {
     try {
-        if (auto& c = Cnn()) {
-            const std::string path = c->FileName();
-            const bool open = c->IsOpen();
-            c->CloseDB();
-            if (open) RememberDatabaseState(path);
-        }
+        if (auto& c = Cnn()) c->CloseDB();
         Cnn().reset();
     } catch (...) { // closing goes on whatever one of its steps raises
     }

@@ -245,6 +245,8 @@ void cvIconSettingsView::ChooseLanguage(int32_t languageID) {
     // In the language of the running program, like its other texts (in English where the table lacks it).
     std::string note = LanguageText(RestartKey).Text;
     if (note.empty()) note = RestartMessage;
+    // Chosen in the drop-down's list: a box opened over the list would belong to it and go as it closes.
+    DropLanguage->ClosePopup();
     ShowMsgBox(note, note, 0);
 }
 

@@ -1,9 +1,12 @@
 #include "app/modBackup.h"
 
+#include <algorithm>
 #include <array>
 
+#include "app/modGlobals.h"
 #include "app/modMain.h"
 #include "app/modShowMsgBox.h"
+#include "platform/db/SqliteConnection.h"
 #include "platform/script/ScriptHost.h"
 
 namespace pv {
@@ -17,6 +20,16 @@ std::string BackupStamp(std::time_t when) {
 }
 
 std::string BackupFileName(const std::string& stamp) { return "Pellavine_" + stamp + ".db"; }
+
+bool IsBackupFileName(std::string_view name) {
+    constexpr std::string_view prefix = "Pellavine_", suffix = ".db";
+    if (name.size() != prefix.size() + 12 + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
+        return false;
+    const std::string_view stamp = name.substr(prefix.size(), 12);
+    return std::all_of(stamp.begin(), stamp.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+void RemoveKilledBackups() { SqliteConnection::RemoveAbandonedBackups(AppPath() + "/Backup", IsBackupFileName); }
 
 bool RunBackup(const std::string& stamp) {
     auto host = InitScriptHost(false);

@@ -5,21 +5,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
-#include <fstream>
+#include <filesystem>
 #include <future>
-#include <sys/stat.h>
+#include <optional>
 #include <string_view>
 
 #include "app/cThemePellavine.h"
 #include "app/cfMain.h"
 #include "app/cwTitleBar.h"
+#include "app/modBackup.h"
+#include "app/modDatabaseWatch.h"
 #include "app/modFunctions.h"
 #include "app/modGlobals.h"
 #include "app/modSharedImages.h"
 #include "app/modShowMsgBox.h"
+#include "app/modStartFailure.h"
 #include "data/cConfig.h"
 #include "data/modDB.h"
 #include "data/modUpdateDB.h"
+#include "export/cvIconExportView.h"
 #include "model/cDesign.h"
 #include "platform/com/RegFreeLoader.h"
 #include "platform/com/cConstructor.h"
@@ -52,6 +56,19 @@ void ReportScriptError(ScriptHost& host) {
     if (!host.LastErrorText().empty()) AppSystemMessage("VBScript Fehler: " + host.LastErrorText());
 }
 
+// The failure the first script host met and told, for the "OpenDB-Error" that follows it.
+std::optional<StartFailure>& ScriptHostFailure() {
+    static std::optional<StartFailure> failure;
+    return failure;
+}
+
+// The first host's failure: the script's text, then the file at fault, the cause and what to do.
+void ReportStartScriptError(ScriptHost& host, bool loaded) {
+    const StartFailure failure = ScriptFailure(host.LastErrorText(), loaded, false);
+    ScriptHostFailure() = failure;
+    AppSystemMessage("VBScript Fehler: " + host.LastErrorText() + "\n\n" + failure.Describe());
+}
+
 // A window picture decoded on a helper thread while the start goes on; nullptr when the file is missing.
 std::future<std::shared_ptr<DrawingSurface>> LoadAside(std::string path) {
     return std::async(std::launch::async, [path = std::move(path)]() -> std::shared_ptr<DrawingSurface> {
@@ -59,84 +76,7 @@ std::future<std::shared_ptr<DrawingSurface>> LoadAside(std::string path) {
     });
 }
 
-// A database that ends the start: the file, what is wrong with it and what the user can do, shown under
-// "OpenDB-Error". The texts are the program's own: the resource database may be the one that failed.
-struct DatabaseFailure {
-    std::string file, cause, remedy;
-    std::string Message() const {
-        if (file.empty()) return "OpenDB-Error";
-        return "OpenDB-Error\n\n" + file + "\n" + cause + "\n\n" + remedy;
-    }
-};
-
-std::string MainDatabaseRemedy() {
-    std::string remedy = "Nothing was changed in the file. Close the program and copy a backup over it: the folder "
-                         "Backup beside the program holds the copies, named Pellavine_ and the date and time.";
-    std::string newest;
-    const std::string folder = AppPath() + "/Backup";
-    if (FileSystem::FolderExists(folder)) {
-        const DirectoryListing list = FileSystem::ListFiles(folder, "Pellavine_*.db");
-        for (size_t i = 0; i < list.Count(); ++i) newest = std::max(newest, list.FullPath(i)); // stamps sort by time
-    }
-    if (!newest.empty()) remedy += " The newest is " + newest + ".";
-    return remedy;
-}
-
-const char* kResourcesRemedy = "Nothing was changed in the file. It comes with the program: install the program "
-                               "again, or copy Database/Resources.db from an installation of the same version.";
-
-// The size and time of change of a file; empty when it cannot be read.
-std::string FileState(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return {};
-    return std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
-}
-
-// Beside the main database: its state when the program last closed it or last found it whole. The check of
-// its pages reads every page (seconds for the shipped library), so it runs only for a file changed since.
-std::string StatePath(const std::string& path) { return path + ".checked"; }
-
-bool KnownWhole(const std::string& path) {
-    std::ifstream in(StatePath(path));
-    std::string noted;
-    std::getline(in, noted);
-    return !noted.empty() && noted == FileState(path);
-}
-
-// Which database makes the start fail, judged from the open connections; no file when neither is at fault
-// (the script's own report told why).
-DatabaseFailure DiagnoseDatabases() {
-    const std::string resources = AppPath() + "/Database/Resources.db";
-    if (!ResourcesCnn() || !ResourcesCnn()->IsOpen()) {
-        const std::string why = ResourcesCnn() ? ResourcesCnn()->LastError() : std::string("not opened");
-        return {resources, "It does not open: " + why + ".", kResourcesRemedy};
-    }
-    if (const std::string damage = ResourcesCnn()->Damage(); !damage.empty())
-        return {resources, "It is damaged: " + damage + ".", kResourcesRemedy};
-    if (!Cnn() || !Cnn()->IsOpen()) return {};
-    const std::string main = Cnn()->FileName();
-    if (!KnownWhole(main)) {
-        if (const std::string damage = Cnn()->Damage(); !damage.empty())
-            return {main, "It is damaged: " + damage + ".", MainDatabaseRemedy()};
-        RememberDatabaseState(main);
-    }
-    try {
-        Cnn()->Query("Select Top 1 ID From Images");
-    } catch (const VbError& e) {
-        return {main,
-                "It holds no icon library (" + e.Description() + "): the file is empty or is not the program's database.",
-                MainDatabaseRemedy()};
-    }
-    return {};
-}
-
 } // namespace
-
-void RememberDatabaseState(const std::string& path) {
-    const std::string state = FileState(path);
-    if (state.empty()) return;
-    std::ofstream(StatePath(path), std::ios::trunc) << state << "\n"; // a note: a lost one costs a check
-}
 
 std::shared_ptr<ScriptHost>& SecondScriptHost() { return G().SecondScriptHost; }
 
@@ -153,7 +93,8 @@ std::shared_ptr<ScriptHost> InitScriptHost(bool RunInit, bool* initOk) {
     const std::string scriptKey = DecryptByName(*g.GSealbox, g.KeyPiece1 + g.KeyPiece3, g.KeyLiteral + g.KeyPiece2);
     const std::string source = DecryptByName(*g.GSealbox, fileText, scriptKey);
     const bool loaded = host->LoadScriptText(source);
-    ReportScriptError(*host);
+    if (RunInit && !host->LastErrorText().empty()) ReportStartScriptError(*host, loaded);
+    else ReportScriptError(*host);
     // The folder goes in as a value, never as generated script text.
     host->SetGlobal("AppPath", Variant(AppPath()));
     if (RunInit) {
@@ -164,7 +105,7 @@ std::shared_ptr<ScriptHost> InitScriptHost(bool RunInit, bool* initOk) {
         }
         host->CallProcedure("Init");
         if (!host->LastErrorText().empty()) {
-            ReportScriptError(*host);
+            ReportStartScriptError(*host, true);
             if (initOk) *initOk = false;
             return host;
         }
@@ -199,44 +140,51 @@ bool InitGlobals() {
     g.WorkSurface = CairoEngine::Instance().NewSurface(512, 512, 0);
     g.WorkSurface256 = CairoEngine::Instance().NewSurface(256, 256, 0);
 
-    // Stage two: the first failure stays pending and ends the start with one "OpenDB-Error".
-    std::string pending;
-    auto step = [&](auto&& fn) {
-        if (!pending.empty()) return;
-        try {
-            fn();
-        } catch (const VbError& e) {
-            pending = std::to_string(e.Number()) + " " + e.Description();
-        } catch (const std::exception& e) {
-            pending = e.what();
-        }
-    };
-    step([&] {
-        Cnn() = std::make_shared<SqliteConnection>();
-        ResourcesCnn() = std::make_shared<SqliteConnection>();
-    });
-    step([&] {
-        const std::string path = AppPath() + "/Database/Resources.db";
-        if (!ResourcesCnn()->OpenDB(path, "")) Raise(vberr::FileNotFound, "Cannot open " + path);
-    });
-    step([&] {
+    // Stage two: the first failure ends the start with one "OpenDB-Error" that names the file at fault,
+    // the cause and what to do; the steps after it do not run.
+    std::optional<StartFailure> failure;
+    Cnn() = std::make_shared<SqliteConnection>();
+    ResourcesCnn() = std::make_shared<SqliteConnection>();
+    if (!ResourcesCnn()->OpenDB(AppPath() + "/Database/Resources.db", ""))
+        failure = ResourcesFailure(ResourcesCnn()->LastError(), false);
+    else if (const std::string damage = ResourcesCnn()->Damage(); !damage.empty())
+        failure = ResourcesFailure(damage, true);
+    std::string unread; // the settings (main database) or the texts (Resources.db) that did not read
+    if (!failure) {
+        ScriptHostFailure().reset();
         bool initOk = true;
-        auto host = InitScriptHost(true, &initOk);
+        try {
+            auto host = InitScriptHost(true, &initOk);
+        } catch (const std::exception& e) {
+            if (Cnn()->IsOpen()) unread = e.what();
+            else failure = ScriptFailure(e.what(), false, true);
+        }
         // A failed Init is a failed start even when the database happens to be open.
-        if (!initOk) Raise(vberr::InvalidCall, "The start-up script's Init failed");
-    });
-    step([&] { Cnn()->Query("Select Top 1 ID From Images"); });
-    // A database that opens may still be damaged: found now, before anything writes to it, rather than
-    // later as the raw errors of whatever reads the damaged page.
-    const DatabaseFailure failure = DiagnoseDatabases();
-    if (!pending.empty() || !failure.file.empty()) {
-        std::fprintf(stderr, "Pellavine Design Studio: start-up failed: %s\n",
-                     failure.file.empty() ? pending.c_str() : (failure.file + ": " + failure.cause).c_str());
-        AppSystemMessage(failure.Message());
+        if (!failure && !initOk) failure = ScriptHostFailure().value_or(ScriptFailure("", true, false));
+    }
+    if (!failure) {
+        const std::string& file = Cnn()->IsOpen() ? Cnn()->FileName() : Cnn()->FileTried();
+        const std::string main = file.empty() ? AppPath() + "/Database/Pellavine.db" : file;
+        try {
+            Cnn()->Query("Select Top 1 ID From Images");
+        } catch (const VbError& e) {
+            failure = NoLibraryFailure(main, e.Description());
+        }
+        if (!failure && !unread.empty())
+            failure = GConfig() ? ResourcesFailure(unread, false) : NoLibraryFailure(main, unread);
+    }
+    if (failure) {
+        AppSystemMessage("OpenDB-Error\n\n" + failure->Describe());
         return false;
     }
-    // Copies that a killed program left half-written.
-    SqliteConnection::RemoveAbandonedBackups(AppPath() + "/Backup");
+    // Damage the open file does not show: its pages are checked once the start is done, beside the
+    // program's work; a page read meanwhile is checked by the read itself.
+    g.DatabaseWatch = std::make_shared<MainDatabaseWatch>(Cnn());
+    // The note of the file's state that earlier builds kept beside it.
+    std::error_code ec;
+    std::filesystem::remove(Cnn()->FileName() + ".checked", ec);
+    RemoveKilledBackups();
+    if (g.GConfig) cvIconExportView::RemoveLastRunLeftovers(*g.GConfig);
     try {
         // Start-up merge of pending image data: built in its own module, called here.
         if (g.ImportTmpImages) g.ImportTmpImages();

@@ -23,10 +23,6 @@ void InitDummyID();
 // script's Init runs and the settings and texts are loaded; initOk tells whether Init succeeded.
 std::shared_ptr<ScriptHost> InitScriptHost(bool RunInit, bool* initOk = nullptr);
 
-// Notes the main database's present state as one the program left whole: a start that finds the file in
-// that state does not check its pages again. Called when the main window closes the database.
-void RememberDatabaseState(const std::string& path);
-
 // The second script host of the run (the one that gets the "Language" call); kept until the end.
 std::shared_ptr<ScriptHost>& SecondScriptHost();
 

@@ -1,8 +1,13 @@
 #include "app/modShowMsgBox.h"
 
+#include <cstdio>
+#include <limits>
+
 #include "app/cfToolDialog.h"
+#include "app/modDatabaseWatch.h"
 #include "app/modGlobals.h"
 #include "data/cConfig.h"
+#include "platform/core/ShortenedText.h"
 #include "platform/core/Trap.h"
 #include "platform/ui/Centred.h"
 #include "platform/ui/WidgetEngine.h"
@@ -27,15 +32,22 @@ int ShowMsgBox(const std::string& Title, const std::string& Message, int Style, 
     }
     cfToolDialog frame;
     auto body = std::make_shared<cwMsgBox>();
-    body->Caption(Message);
     body->Style(Style);
     body->ShowUseForAll(ShowUseForAll);
     if (!RememberKey.empty()) body->ShowMsgCheckBox(true);
+    // A caller that tells a close without an answer apart gets Escape as one too.
+    if (ClosedWithoutAnswer && Style == 4) body->EscapeLeavesUnanswered(true);
 
-    // 300 units wide, as high as its style asks or its message needs (up to the screen's height).
+    // 300 units wide, as high as its style asks or its message needs, up to the screen's height; a longer
+    // message is shortened in the middle, so that its subject and its end (what to do) stay.
     const double width = 300, zoom = UserZoom();
     MonitorList& screens = WidgetEngine::Instance().Monitors();
-    const double height = body->HeightFor(width, screens.PrimaryHeight() / zoom - ToolCaptionUnits);
+    const double most = screens.PrimaryHeight() / zoom - ToolCaptionUnits;
+    body->Caption(ShortenedInTheMiddle(Message, [&](const std::string& text) {
+        body->Caption(text);
+        return body->HeightFor(width, std::numeric_limits<double>::max()) <= most;
+    }));
+    const double height = body->HeightFor(width, most);
     const ScreenPoint at =
         ToolDialogCentredOn(0, 0, screens.PrimaryWidth(), screens.PrimaryHeight(), width, height, zoom);
     // A window without a title looks broken: a message without one carries the program's name.
@@ -61,6 +73,11 @@ int ShowMsgBox(const std::string& Title, const std::string& Message, int Style, 
 
 void ShowError(const std::string& Source, int32_t Number, const std::string& Description) {
     const std::string message = Source + "\r\nErr#: " + std::to_string(Number) + " " + Description;
+    // Damage of the main database is told once, with the file and what to do, by its watch.
+    if (HasAppContext() && G().DatabaseWatch && G().DatabaseWatch->Covers(Description)) {
+        std::fprintf(stderr, "%s: %s\n", ProductName, message.c_str());
+        return;
+    }
     // A report that fails while reporting falls back to the system box instead of recursing.
     if (gErrorDepth >= 3) {
         AppSystemMessage("Error: " + message);

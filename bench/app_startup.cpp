@@ -11,6 +11,7 @@
 // After one start of each to warm the caches, paired rounds alternate which start goes first; printed
 // are the medians of both and full / empty, with the lowest and highest ratio of a round. For instruction
 // counts run under callgrind with --toggle-collect='*StartWithFullLibrary*' (or '*StartWithEmptyLibrary*').
+// Beside them, the time of the damage check the program runs on the main database after its start.
 #include <benchmark/benchmark.h>
 
 #include <poll.h>
@@ -338,7 +339,41 @@ void BM_ProcessStartUpFullLibraryAgainstEmpty(benchmark::State& state) {
                 Median(fullKb) / 1024, Median(emptyKb) / 1024, fullTimes.size());
 }
 
+// The check of every page of the full library's main database that the program runs on a thread of its
+// own a second after its start, against the quick check of its tables that a start would otherwise wait for.
+void BM_PageCheckOfTheFullLibrary(benchmark::State& state) {
+    headless::Enable(1920, 1080);
+    if (StartOnce(PV_APP_DIR) < 0) {
+        state.SkipWithError("the start failed (is the program folder with its data built?)");
+        Reset();
+        return;
+    }
+    std::vector<double> pageTimes, quickTimes;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        const std::string damage = Cnn()->NewPageCheck()->Run();
+        auto t1 = std::chrono::steady_clock::now();
+        const std::string quick = Cnn()->Damage();
+        auto t2 = std::chrono::steady_clock::now();
+        if (!damage.empty() || !quick.empty()) {
+            state.SkipWithError(("the shipped database is damaged: " + damage + quick).c_str());
+            break;
+        }
+        pageTimes.push_back(std::chrono::duration<double>(t1 - t0).count());
+        quickTimes.push_back(std::chrono::duration<double>(t2 - t1).count());
+        state.SetIterationTime(pageTimes.back());
+    }
+    Reset();
+    state.counters["page_check_ms"] = Median(pageTimes) * 1000;
+    state.counters["quick_check_ms"] = Median(quickTimes) * 1000;
+    std::printf("the full library's main database (%.1f MB): check of every page %.0f ms, quick check %.0f ms "
+                "(medians of %zu)\n",
+                double(fs::file_size(std::string(PV_APP_DIR) + "/Database/Pellavine.db")) / 1e6,
+                Median(pageTimes) * 1000, Median(quickTimes) * 1000, pageTimes.size());
+}
+
 } // namespace
 
 BENCHMARK(BM_StartUpFullLibraryAgainstEmpty)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(11);
 BENCHMARK(BM_ProcessStartUpFullLibraryAgainstEmpty)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(11);
+BENCHMARK(BM_PageCheckOfTheFullLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

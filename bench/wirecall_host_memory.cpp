@@ -1,7 +1,8 @@
 // The page host's memory under large calls at once, as callers holding the token can send them:
-//   Incompressible/16x30: 16 calls with 30 MiB of incompressible extra input each;
-//   Incompressible/32x16: 32 calls with 16 MiB each;
-//   Incompressible/60x3: 60 calls with 3 MiB each (blocks the heap keeps rather than maps);
+//   Incompressible (calls, MiB, chunked): 16 calls with 30 MiB of incompressible extra input each;
+//   32 calls with 16 MiB each; 60 calls with 3 MiB each (blocks the heap keeps rather than maps);
+//   8 x 63, 4 x 63 and 16 x 60 MiB, near the largest body the host takes (64 MiB); 16 x 60 MiB sent
+//   without a length (chunked), so that the bodies grow as they come;
 //   EmptyFrames: 8 bodies of millions of empty compressed frames, each as large as the host takes.
 // The calls go to the server script's procedure that takes extra input (a recordset's changes) on an
 // existing database. Each mix runs against a WirecallHost process of its own with the shipped limits
@@ -53,7 +54,7 @@ std::string Shape(const std::string& text) {
     return shape;
 }
 
-void Run(benchmark::State& state, const std::string& name, const pv::Bytes& body, int calls) {
+void Run(benchmark::State& state, const std::string& name, const pv::Bytes& body, int calls, bool chunked = false) {
     for (auto _ : state) {
         pvtest::WirecallHostProcess host("memory_" + std::to_string(calls), PV_APP_DIR, PV_SOURCE_DIR, kToken, kLimits);
         // The database the server script writes the extra input to: the calls get as far as reading it.
@@ -62,7 +63,7 @@ void Run(benchmark::State& state, const std::string& name, const pv::Bytes& body
         auto t0 = Clock::now();
         int ok = 0, busy = 0, other = 0;
         std::map<std::string, int> errors;
-        for (const pv::HttpResponse& r : host.CallAtOnce(body, calls)) {
+        for (const pv::HttpResponse& r : host.CallAtOnce(body, calls, chunked)) {
             auto answer = r.status == 200 ? pv::ParseJsonPrefix(r.body) : nullptr;
             if (answer && answer->Exists("Error")) ++errors[Shape(answer->Prop("Error").ToString())];
             else if (r.status == 200) ++ok;
@@ -74,10 +75,10 @@ void Run(benchmark::State& state, const std::string& name, const pv::Bytes& body
         state.counters["start_MB"] = startKb / 1024.0;
         state.counters["peak_MB"] = peakKb / 1024.0;
         state.counters["idle_MB"] = idleKb / 1024.0;
-        std::printf("%s: %d calls of %.1f MiB at once: host start %.0f MB, peak %.0f MB, idle after %.0f MB "
+        std::printf("%s%s: %d calls of %.1f MiB at once: host start %.0f MB, peak %.0f MB, idle after %.0f MB "
                     "(budget 512 MiB); answered %d without Error, %d 503, %d otherwise, and with Error:\n",
-                    name.c_str(), calls, double(body.size()) / MiB, startKb / 1024.0, peakKb / 1024.0,
-                    idleKb / 1024.0, ok, busy, other);
+                    name.c_str(), chunked ? " (chunked)" : "", calls, double(body.size()) / MiB, startKb / 1024.0,
+                    peakKb / 1024.0, idleKb / 1024.0, ok, busy, other);
         for (const auto& [text, count] : errors) std::printf("  %d x %s\n", count, text.c_str());
     }
 }
@@ -85,7 +86,7 @@ void Run(benchmark::State& state, const std::string& name, const pv::Bytes& body
 void Incompressible(benchmark::State& state) {
     const int calls = int(state.range(0));
     const size_t mib = size_t(state.range(1));
-    Run(state, "incompressible", pvtest::IncompressibleCall("rpcPellavineUpdateBatchRs", mib * MiB), calls);
+    Run(state, "incompressible", pvtest::IncompressibleCall("rpcPellavineUpdateBatchRs", mib * MiB), calls, state.range(2) != 0);
 }
 
 // Empty frames one after another, up to the host's body limit.
@@ -95,5 +96,9 @@ void EmptyFrames(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(Incompressible)->Args({16, 30})->Args({32, 16})->Args({60, 3})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Incompressible)
+    ->ArgNames({"calls", "MiB", "chunked"})
+    ->Args({16, 30, 0})->Args({32, 16, 0})->Args({60, 3, 0})
+    ->Args({8, 63, 0})->Args({4, 63, 0})->Args({16, 60, 0})->Args({16, 60, 1})
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(EmptyFrames)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

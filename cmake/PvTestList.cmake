@@ -1,7 +1,9 @@
 # Run by pv_discover_tests (cmake/PvTests.cmake) after a test executable is linked: lists its tests and
-# writes the CTest file with one test per suite, or per instance of a parameterised suite.
-#   -D TEST_EXECUTABLE, TEST_WRAPPER (may be empty), TEST_WORKING_DIR, TEST_PROPERTIES, TEST_RESULTS_DIR,
-#      CTEST_FILE
+# writes the CTest file with one test per suite, or per instance of a parameterised suite. Each test runs
+# through tests/support/run-suite with the list of its cases (one file per test in TEST_CASES_DIR), so
+# that the cases a crashed process did not reach are counted and named.
+#   -D TEST_EXECUTABLE, TEST_RUNNER, TEST_WRAPPER (may be empty), TEST_WORKING_DIR, TEST_PROPERTIES,
+#      TEST_RESULTS_DIR, TEST_CASES_DIR, CTEST_FILE
 cmake_minimum_required(VERSION 3.25)
 
 execute_process(
@@ -28,15 +30,18 @@ if(at GREATER -1)
   list(REMOVE_AT properties ${at_value} ${at})
 endif()
 
-# Groups: "name|filter|count", in the order listed.
+# Groups: "name|filter|count|cases", in the order listed; the cases of a group are joined by commas.
 set(groups "")
 set(suite "")
 set(count 0)
+set(cases "")
 macro(close_suite)
   if(NOT suite STREQUAL "" AND count GREATER 0)
-    list(APPEND groups "${short}:${suite}|${suite}.*|${count}")
+    list(JOIN cases "," joined)
+    list(APPEND groups "${short}:${suite}|${suite}.*|${count}|${joined}")
   endif()
   set(count 0)
+  set(cases "")
 endmacro()
 
 # Comments (" # GetParam() = ...") may hold anything; test and suite names are identifiers and slashes.
@@ -50,9 +55,10 @@ foreach(line IN LISTS lines)
       continue()
     endif()
     if(suite MATCHES "/")
-      list(APPEND groups "${short}:${suite}.${test}|${suite}.${test}|1")
+      list(APPEND groups "${short}:${suite}.${test}|${suite}.${test}|1|${suite}.${test}")
     else()
       math(EXPR count "${count} + 1")
+      list(APPEND cases "${suite}.${test}")
     endif()
   elseif(line MATCHES "^([^ ]+)\\.$")
     close_suite()
@@ -66,14 +72,22 @@ close_suite()
 
 set(script "")
 set(index 0)
+file(GLOB stale "${TEST_CASES_DIR}/${exe_name}.*.txt")
+if(stale)
+  file(REMOVE ${stale})
+endif()
 foreach(group IN LISTS groups)
   string(REPLACE "|" ";" parts "${group}")
   list(GET parts 0 name)
   list(GET parts 1 filter)
   list(GET parts 2 n)
+  list(GET parts 3 joined)
   math(EXPR index "${index} + 1")
   set(xml "${TEST_RESULTS_DIR}/${exe_name}.${index}.xml")
-  set(command "")
+  set(list_file "${TEST_CASES_DIR}/${exe_name}.${index}.txt")
+  string(REPLACE "," "\n" lines "${joined}")
+  file(WRITE "${list_file}" "${lines}\n")
+  set(command "[==[${TEST_RUNNER}]==] [==[${list_file}]==] [==[${xml}]==] ")
   if(TEST_WRAPPER)
     string(APPEND command "[==[${TEST_WRAPPER}]==] ")
   endif()

@@ -8,9 +8,12 @@
 # OWN_DISPLAY: the tests look at the screen; each process gets an X server of its own (tests/support/
 # on-own-display), so that they can run beside other tests. The TIMEOUT property is per test, as with
 # gtest_discover_tests: a suite's limit is that times the number of its tests. Every process writes a
-# GoogleTest XML report to <build>/gtest-results, which scripts/test counts.
+# GoogleTest XML report to <build>/gtest-results, which scripts/test counts; tests/support/run-suite runs
+# it and writes the report itself when the process ends before it (a sanitizer report, a crash).
 set(PV_TEST_LIST_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/PvTestList.cmake)
 set(PV_TEST_RESULTS_DIR ${CMAKE_BINARY_DIR}/gtest-results)
+# The cases each CTest test runs, one file per test (scripts/test-counts names those that did not run).
+set(PV_TEST_CASES_DIR ${CMAKE_BINARY_DIR}/gtest-cases)
 
 function(pv_discover_tests target)
   cmake_parse_arguments(PARSE_ARGV 1 _pv "OWN_DISPLAY" "" "PROPERTIES")
@@ -25,6 +28,8 @@ function(pv_discover_tests target)
     BYPRODUCTS "${tests_file}"
     COMMAND "${CMAKE_COMMAND}"
             -D "TEST_EXECUTABLE=$<TARGET_FILE:${target}>"
+            -D "TEST_RUNNER=${PROJECT_SOURCE_DIR}/tests/support/run-suite"
+            -D "TEST_CASES_DIR=${PV_TEST_CASES_DIR}"
             -D "TEST_WRAPPER=${wrapper}"
             -D "TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}"
             -D "TEST_PROPERTIES=${_pv_PROPERTIES}"

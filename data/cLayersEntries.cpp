@@ -36,6 +36,12 @@ std::string cLayersEntries::ImageIDs() const {
 void cLayersEntries::ImageIDs(const std::string& value) {
     map_->Prop("ImageIDs", Variant(value));
 }
+std::string cLayersEntries::ShownImageID() const {
+    return GetValue("ShownImageID", Variant("")).ToString();
+}
+void cLayersEntries::ShownImageID(const std::string& value) {
+    map_->Prop("ShownImageID", Variant(value));
+}
 bool cLayersEntries::IsBaseEntry() const {
     return GetValue("IsBaseEntry", Variant(false)).ToBool();
 }

@@ -25,6 +25,10 @@ class cLayersEntries {
     void ColorFilter(int32_t value);
     std::string ImageIDs() const; // one ID, or IDs joined by ","
     void ImageIDs(const std::string& value);
+    // Of a list of image IDs, the one the layer showed; empty when absent (templates stored before it was
+    // kept load showing the first).
+    std::string ShownImageID() const;
+    void ShownImageID(const std::string& value);
     bool IsBaseEntry() const;
     void IsBaseEntry(bool value);
     std::string Key() const;

@@ -263,12 +263,16 @@ int32_t WriteLayerEntry(int32_t layerID, const std::string& key, int32_t ordInde
     cLayersEntries rec;
     rec.Key(key);
     rec.IsBaseEntry(isBase);
-    if (isBase)
+    // A list of icons keeps the one the layer shows: a load shows it again.
+    if (isBase) {
         rec.ImageIDs(JoinIDs(design.BaseIcons()));
-    else if (layer.UseAsOverlay() && design.OverlayIcons().Count() > 1)
+        rec.ShownImageID(layer.ID().ToString());
+    } else if (layer.UseAsOverlay() && design.OverlayIcons().Count() > 1) {
         rec.ImageIDs(JoinIDs(design.OverlayIcons()));
-    else
+        rec.ShownImageID(layer.ID().ToString());
+    } else {
         rec.ImageIDs(layer.ID().ToString());
+    }
     rec.Settings(layer.Settings());
     // Which layer a link names is stored only where several layers share its key: a template of
     // distinct keys is stored as it always was.
@@ -438,6 +442,14 @@ void OrderByIds(KeyedCollection& icons, const std::string& ids) {
         if (!key.empty()) icons.Add(item, key);
 }
 
+// The position of the icon with the image ID among icons; -1 when it is not there (or no ID is given).
+int32_t IndexOfImage(const KeyedCollection& icons, const std::string& id) {
+    if (id.empty()) return -1;
+    for (int32_t i = 0; i < icons.Count(); ++i)
+        if (AsLayer(icons.ItemAt(i))->ID().ToString() == id) return i;
+    return -1;
+}
+
 bool LoadLayerList(int32_t layerID, bool loadBaseIcons) {
     cDesign& design = DataCtx().Design();
     std::vector<std::string> effectKeys;
@@ -487,6 +499,12 @@ bool LoadLayerList(int32_t layerID, bool loadBaseIcons) {
             design.NotifySelectedIconsChanged();
             design.UpdateSelection(true);
             if (auto layer = design.Layer("_BaseIco")) {
+                // The template's own icons: the one it was saved with shows, before its settings go on.
+                if (const int32_t shown = IndexOfImage(design.BaseIcons(), rec.ShownImageID());
+                    loadBaseIcons && shown > 0) {
+                    design.SelectionIndex(*layer, shown);
+                    design.ShowIcon(*layer, *AsLayer(design.BaseIcons().ItemAt(shown)));
+                }
                 layer->Filter(rec.ColorFilter());
                 layer->Settings(rec.Settings());
                 layer->FillOptions(rec.FillOptions());
@@ -500,15 +518,16 @@ bool LoadLayerList(int32_t layerID, bool loadBaseIcons) {
             AddBaseSVGs(design.OverlayIcons(), 0, 0, "",
                         {"[Images].ID In (?)", {Variant(IdList(rec.ImageIDs()))}}, false);
             if (design.OverlayIcons().Count() == 0) continue;
-            auto first = AsLayer(design.OverlayIcons().ItemAt(0));
+            const int32_t at = std::max(0, IndexOfImage(design.OverlayIcons(), rec.ShownImageID()));
+            auto shown = AsLayer(design.OverlayIcons().ItemAt(at));
             auto layer = std::make_shared<cSVGItem>();
-            layer->Init(first->ID(), first->SvgBytesRef(), first->FriendlyName(), ColorOf(rec), rec.Visible(),
+            layer->Init(shown->ID(), shown->SvgBytesRef(), shown->FriendlyName(), ColorOf(rec), rec.Visible(),
                         rec.ColorFilter(), rec.FillOptions(), rec.Settings(), true, nullptr);
             design.AddLayer(layer, rec.Key());
             if (layer->EffIsLine()) layer->SettingsRefresh();
             noteEffect(rec.Key(), *layer);
             noteLayer(layer, rec);
-            design.SelectionIndex(*layer, 0);
+            design.SelectionIndex(*layer, at);
         } else if (effType == EffType::LongShadow || effType == EffType::WallShadow || effType == EffType::Mirroring ||
                    !scratch.TextContent().empty()) {
             const char* display = effType == EffType::LongShadow   ? "Long Shadow"

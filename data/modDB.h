@@ -64,7 +64,8 @@ int32_t WriteTemplateContents(const std::string& name, const std::string& descri
 // Deletes a template and its entries in one transaction; false when there was no such template.
 bool DeleteLayerTemplate(int32_t layerID);
 // Rebuilds the design's layers (and, with loadBaseIcons, SelectedIcons and BaseIcons) from a saved
-// template; the design's events tell the lists. A load that fails leaves the design as it was.
+// template; the design's events tell the lists. The base-icon layer (with the template's own icons) and
+// the overlay layer show the icon each was saved with. A load that fails leaves the design as it was.
 bool FillCurrentLayerList(int32_t layerID, bool loadBaseIcons);
 
 // Repairs the image IDs of a template entry against Images (bound values): missing images are dropped

@@ -15,6 +15,7 @@
 #include "platform/core/VbError.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/DrawingSurface.h"
+#include "platform/gfx/ResamplingScope.h"
 #include "platform/io/FileError.h"
 #include "platform/io/FileSystem.h"
 
@@ -108,6 +109,8 @@ void ExportItems::Draw(int item, cPreviewItem& record, DrawingContext& cc, doubl
             if (!varyOverlays_ && layer->EffSymbolKey().empty()) layer->SettingsRefresh();
         }
     });
+    // The same pixels at every export, whatever the screen drew from the same pictures before.
+    const ResamplingScope resampled;
     RenderDesign(*copy_, cc, side, side, {});
 }
 
@@ -141,6 +144,8 @@ int ExportJob::CanvasSide() const { return PictureSize{settings_.Width, settings
 
 ExportJob::End ExportJob::Run(const ExportJobEvents& events) {
     const ExportFormat& format = *settings_.Format;
+    // What a run killed while writing left here goes before this one writes.
+    FileSystem::RemoveAbandonedTemporaries(settings_.Folder);
     const int N = Count(), S = CanvasSide();
     // Opaque formats get their background under the drawing, unless the picture is trimmed first.
     const bool backgroundFirst = format.Background && !settings_.AdjustSize;

@@ -62,6 +62,10 @@ public:
     void WidgetInit(LayoutPanel& PanelDef) override;
     void HandleResize(double NewWidth, double NewHeight) override;
     void SwitchToView() override;
+    // At the start of the program: removes what an export killed while writing left in the folders of
+    // the last run as the settings keep them (the export folder, and the format and size folders below
+    // it): the temporary files of its unfinished writes, never another file. Returns how many went.
+    static int RemoveLastRunLeftovers(const cConfig& config);
 
     // ---- fields ----
     // Edge of a preview tile in widget units (times the user zoom where surfaces are made).

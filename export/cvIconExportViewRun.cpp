@@ -1,5 +1,8 @@
 // The batch export: the options stored and handed to an ExportJob, which writes every export item;
 // the view is locked meanwhile and shows the job's items, questions and progress.
+#include <algorithm>
+#include <vector>
+
 #include "app/AppContext.h"
 #include "app/cfMain.h"
 #include "app/modFunctions.h"
@@ -55,6 +58,28 @@ void ShowSaveError(const ExportSaveFailure& failure) {
                MsgCritical);
 }
 } // namespace
+
+int cvIconExportView::RemoveLastRunLeftovers(const cConfig& config) {
+    ExportOptions last;
+    last.Folder = config.ExportPath();
+    if (last.Folder.empty()) return 0; // no run has stored its folder
+    last.Format = config.ImgFormat();
+    const std::string size = config.ImgSize();
+    if (const size_t x = size.find('x'); x != std::string::npos) {
+        last.Width = size.substr(0, x);
+        last.Height = size.substr(x + 1);
+    }
+    std::vector<std::string> folders{last.Folder};
+    last.FolderFormat = config.CreateFolderFormat();
+    folders.push_back(pv::GetExportFolder(last));
+    last.FolderSize = config.CreateFolderSize();
+    folders.push_back(pv::GetExportFolder(last));
+    std::sort(folders.begin(), folders.end());
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    int removed = 0;
+    for (const std::string& folder : folders) removed += FileSystem::RemoveAbandonedTemporaries(folder);
+    return removed;
+}
 
 void cvIconExportView::btnExport_Click() { RunExport(); }
 

@@ -2,7 +2,8 @@
 // starts as plain SQLite is opened without a password: it stands for the decrypted pages of a file made
 // with the shipped password, which anyone can recover. Anything else is opened as an encrypted file, with a
 // raw key: the same decryption and page checks, without the key derivation that under the sanitizer takes
-// most of a second per file. A refusal is fine; what a merge leaves in the library must hold together.
+// most of a second per file. The drawings go to the program's drawing worker, as the merge sends them; one
+// worker serves every input. A refusal is fine; what a merge leaves in the library must hold together.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "platform/core/VbError.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/cRecordset.h"
+#include "select/DrawingWorkers.h"
 #include "select/modLibraryImport.h"
 
 namespace li = pv::modLibraryImport;
@@ -47,6 +49,11 @@ Files& Setup() {
     return *files;
 }
 
+pv::DrawingWorkers& Workers() {
+    static auto* workers = new pv::DrawingWorkers(PV_DRAWING_WORKER, 1, {});
+    return *workers;
+}
+
 int Count(pv::SqliteConnection& cnn, const char* sql) { return cnn.Query(sql)->ValueMatrix(0, 0).ToInt(); }
 
 void Check(bool ok) {
@@ -67,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     li::MergeResult result;
     bool raised = false;
     try {
-        result = li::MergeIconDatabase(*main, files.input, plain ? "" : kRawKey);
+        result = li::MergeIconDatabase(*main, files.input, plain ? "" : kRawKey, Workers());
     } catch (const pv::VbError&) {
         raised = true;
     }

@@ -3,9 +3,13 @@
 #include "model/ModelHost.h"
 #include "model/cDesign.h"
 #include "model/cSVGItem.h"
+#include "model/modPixelOps.h"
 #include "platform/core/KeyedCollection.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/DrawingSurface.h"
+#include "platform/gfx/SvgRenderer.h"
+
+#include <optional>
 
 namespace pv {
 
@@ -28,14 +32,24 @@ void RenderDesign(cDesign& design, DrawingContext& cc, double width, double heig
     // twice; on an SVG target the group is written as one faded element around all of them.
     const bool composed = opacity < 1;
     if (composed) cc.PushGroup(DrawingSurface::ContentColourAlpha);
+    // A drawing the SVG reader refuses (one stored before drawings from outside were drawn apart) is left out
+    // before it touches the context; the other layers are drawn, and the refusal is raised the first time
+    // that drawing meets it, as the lists do.
+    std::optional<SvgRefused> refused;
     for (int32_t i = design.LayerCount() - 1; i >= 0; --i) {
         auto layer = design.LayerAt(i);
-        if (layer->Visible()) layer->RenderTo(cc, width, height, options);
+        if (!layer->Visible()) continue;
+        try {
+            layer->RenderTo(cc, width, height, options);
+        } catch (const SvgRefused& e) {
+            if (!refused && modPixelOps::FirstFailure(layer->BytesHash())) refused = e;
+        }
     }
     if (composed) {
         auto group = cc.PopGroup();
         cc.Paint(opacity < 0 ? 0 : opacity, group.get());
     }
+    if (refused) throw *refused;
 }
 
 std::unique_ptr<cDesign> CopyDesign(const cDesign& design) {

@@ -552,15 +552,14 @@ std::string CacheKey(const cSVGItem& layer, int32_t size, bool greyed) {
     return key;
 }
 
-namespace {
-
-// True the first time the bytes of that hash fail to draw.
 bool FirstFailure(const std::string& bytesHash) {
     static std::mutex mu;
     static std::unordered_set<std::string> failed;
     std::lock_guard lock(mu);
     return failed.insert(bytesHash).second;
 }
+
+namespace {
 
 bool Greyed(const cSVGItem& layer, bool grey) {
     if (!grey) return false;

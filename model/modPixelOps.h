@@ -114,6 +114,10 @@ private:
     std::unordered_map<std::string, std::shared_ptr<DrawingSurface>> items_;
 };
 
+// True the first time a drawing, by its bytes' hash (cSVGItem::BytesHash), fails to draw: a drawing that
+// cannot be drawn is reported once, wherever it is drawn, and draws nothing from then on.
+bool FirstFailure(const std::string& bytesHash);
+
 // The key of a layer's raster: text hash of its SVG bytes, its friendly name, "_" and the size;
 // a grey picture gets "#g" appended, so it never stands in for the coloured one.
 std::string CacheKey(const cSVGItem& layer, int32_t size, bool greyed);

@@ -1,17 +1,22 @@
 #include "select/cwImportIconsDB.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "app/AppContext.h"
 #include "app/modTemplateHost.h"
 #include "data/TemplateDialogHost.h"
 #include "data/cConfig.h"
+#include "platform/core/OrderedWork.h"
 #include "platform/core/Trap.h"
 #include "platform/core/VbText.h"
 #include "platform/io/FileSystem.h"
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/VirtualKeys.h"
+#include "platform/ui/WidgetEngine.h"
 #include "platform/widgets/cwButton.h"
+#include "select/DialogBusy.h"
+#include "select/DrawingWorkers.h"
 #include "widgets/WidgetServices.h"
 #include "widgets/cwFileDialog.h"
 
@@ -82,14 +87,25 @@ modLibraryImport::MergeResult cwImportIconsDB::MergeFile() {
     cConfig& config = *app_.GConfig;
     config.ImportIconsDBPath(FileSystem::FolderOfPath(ImportFilePath));
     config.Save();
-    const auto result = modLibraryImport::MergeIconDatabase(*app_.Cnn, ImportFilePath, config.IconDatabasePassword());
+    // The drawings are drawn by a worker while the window's loop runs.
+    modLibraryImport::MergeResult result;
+    try {
+        const DialogBusy busy(app_, *W);
+        // As many workers as processors at most: they start as the file's drawings need them.
+        DrawingWorkers workers(DrawingWorkers::ProgramWorker(), WorkerThreads(SIZE_MAX), {});
+        result = modLibraryImport::MergeIconDatabase(*app_.Cnn, ImportFilePath, config.IconDatabasePassword(), workers,
+                                                     [] { DoEvents(); });
+    } catch (const modLibraryImport::DrawingRefused& refused) {
+        Raise(refused.Number(), modLibraryImport::RefusalText(refused, [](const char* key) { return Text(key); }));
+    }
     auto loadError = [&](const char* key) { host_->ShowMsgBox(Text("LoadError"), Text(key), kStyleOk, ""); };
     switch (result.outcome) {
     case Outcome::InvalidFile: {
         // The file, why it is refused and, when it is damaged, what the user can do.
         const WidgetText invalid = WidgetLanguageText("InvalidFile");
         std::string message = invalid.ToolTip;
-        if (!result.problem.empty()) message += "\n\n" + ImportFilePath + ":\n" + result.problem;
+        if (result.problem != modLibraryImport::MergeResult::Problem::None)
+            message += "\n\n" + ImportFilePath + ":\n" + Text(modLibraryImport::ProblemTextKey(result.problem));
         if (result.damaged) message += "\n\n" + WidgetLanguageText("DamagedFile").ToolTip;
         host_->ShowMsgBox(invalid.Text, message, kStyleOk, "");
         break;

@@ -3,12 +3,14 @@
 #include "select/cwImportSVG.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "app/AppContext.h"
 #include "app/cfMain.h"
 #include "app/modFunctions.h"
 #include "app/modTemplateHost.h"
 #include "data/cConfig.h"
+#include "platform/core/OrderedWork.h"
 #include "platform/core/Trap.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/cRecordset.h"
@@ -22,6 +24,8 @@
 #include "platform/widgets/cwFrame.h"
 #include "platform/widgets/cwLabel.h"
 #include "platform/widgets/cwStatusBar.h"
+#include "select/DialogBusy.h"
+#include "select/DrawingWorkers.h"
 #include "select/modLibraryImport.h"
 #include "widgets/cwDropDownList.h"
 #include "widgets/cwTextBox.h"
@@ -296,22 +300,20 @@ void cwImportSVG::ImportFolder() {
     const DirectoryListing files = FileSystem::ListFiles(folder, modLibraryImport::SvgFilePatterns);
     if (files.Count() == 0) return;
     {
-        // The files are drawn on other threads while the window's loop runs: the dialog repaints, and takes no
-        // input until the run ends. The arrow and the input come back however the run ends.
-        std::shared_ptr<FormWindow> form;
-        if (auto root = W->Root()) form = root->Form();
-        struct Wait {
-            cwImportSVG& d;
-            FormWindow* form;
-            ~Wait() {
-                if (form) form->Enabled(true);
-                d.Pointer(false);
-            }
-        } wait{*this, form.get()};
-        Pointer(true);
-        if (form) form->Enabled(false);
-        modLibraryImport::ImportSvgFiles(MainDatabase(app_), files, ChosenID(*DropStyles), ChosenID(*DropThemes),
-                                         btnFit->Value() == 1, StyleIsDesignElements(), 0, [] { DoEvents(); });
+        // The files are drawn by the workers while the window's loop runs: the dialog repaints, and takes no
+        // input until the run ends.
+        const DialogBusy busy(app_, *W);
+        if (!workers_)
+            workers_ = std::make_unique<DrawingWorkers>(DrawingWorkers::ProgramWorker(), WorkerThreads(SIZE_MAX),
+                                                        DrawingWorkers::Limits{});
+        try {
+            modLibraryImport::ImportSvgFiles(MainDatabase(app_), files, ChosenID(*DropStyles), ChosenID(*DropThemes),
+                                             btnFit->Value() == 1, StyleIsDesignElements(), *workers_,
+                                             [] { DoEvents(); });
+        } catch (const modLibraryImport::DrawingRefused& refused) {
+            // Reported in the user's language.
+            Raise(refused.Number(), modLibraryImport::RefusalText(refused, [](const char* key) { return Text(key); }));
+        }
     }
     SetStatus(Text("StateMessageImport"));
     iconsChanged_ = true;

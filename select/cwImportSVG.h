@@ -16,6 +16,7 @@ class AppContext;
 class cRecordset;
 class cwDirList;
 class cwDropDownList;
+class DrawingWorkers;
 class cwFrame;
 class cwStatusBar;
 class cwTextBox;
@@ -143,6 +144,9 @@ private:
     // Set while the dialog itself copies a folder between the folder box and the folder list.
     bool syncing_ = false;
     std::string path_;
+    // The drawing workers of the dialog's imports: started by the first, they serve the next ones too and
+    // end with the dialog.
+    std::unique_ptr<DrawingWorkers> workers_;
 };
 
 } // namespace pv

@@ -3,12 +3,9 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
-#include <optional>
+#include <vector>
 
 #include "data/modDB.h"
-#include "model/modPixelOps.h"
-#include "platform/core/OrderedWork.h"
-#include "platform/core/Trap.h"
 #include "platform/core/VbError.h"
 #include "platform/core/VbText.h"
 #include "platform/db/SqliteConnection.h"
@@ -16,8 +13,13 @@
 #include "platform/db/cRecordset.h"
 #include "platform/gfx/SvgRenderer.h"
 #include "platform/io/FileSystem.h"
+#include "select/DrawingProtocol.h"
+#include "select/DrawingWorkers.h"
 
 namespace pv::modLibraryImport {
+
+static_assert(MaxDrawingBytes == drawingprotocol::kMaxDrawingBytes);
+static_assert(DrawingWorkers::Limits{}.deadline == std::chrono::seconds(MaxDrawingSeconds));
 
 namespace {
 
@@ -74,11 +76,6 @@ bool AddMissingNames(SqliteConnection& main, SqliteConnection& file, Classificat
     return added;
 }
 
-bool HasColumn(SqliteConnection& cnn, std::string_view table, std::string_view column) {
-    auto rs = cnn.Query("Select * From " + std::string(table) + " Where 1=0");
-    return rs->FieldIndex(column) >= 0;
-}
-
 bool HasIconTables(SqliteConnection& cnn) {
     auto rs = cnn.Query("Select count(*) From sqlite_master Where type = 'table' And "
                         "Name In ('Styles', 'Themes', 'Images') COLLATE NOCASE");
@@ -105,12 +102,19 @@ void AppendCopy(cRecordset& from, cRecordset& to, int32_t styleID, int32_t theme
     }
 }
 
-[[noreturn]] void Refuse(const std::string& what, const std::string& why) { Raise(vberr::InvalidCall, what + ": " + why); }
+// The job of a drawing from outside: what a worker hands back is stored.
+DrawingWorkers::Job JobOf(Bytes drawing, bool fit, bool designElement) {
+    DrawingWorkers::Job job;
+    job.drawing = std::move(drawing);
+    job.fit = fit;
+    job.designElement = designElement;
+    return job;
+}
 
-// Raises for a drawing the library does not take; `what` names it in the report.
-void CheckDrawing(const Bytes& svg, const std::string& what) {
-    const std::string why = SvgRenderer::Refusal(svg, MaxDrawingBytes);
-    if (!why.empty()) Refuse(what, why);
+// Raises for a worker's refusal, and for a result the library does not take.
+void CheckResult(const DrawingWorkers::Result& r, const std::string& what) {
+    if (r.refusal) throw DrawingRefused(what, r.refusal);
+    if (r.svg.empty() || r.svg.size() > MaxDrawingBytes) throw DrawingRefused(what, {SvgRefusal::Cause::Undrawable});
 }
 
 // Rolls back the transaction it began unless Commit ran.
@@ -130,9 +134,9 @@ private:
     bool open_ = true;
 };
 
-// While the threads normalise the files the calling thread mostly waits. With a small page cache it
+// While the workers normalise the files the calling thread mostly waits. With a small page cache it
 // writes the rows' pages (each encrypted) as they come, which the commit would otherwise do alone after
-// the threads end: SQLite spills them within the transaction, after syncing the journal, as it does
+// the workers end: SQLite spills them within the transaction, after syncing the journal, as it does
 // whenever a transaction outgrows the cache. The setting is the connection's own and is put back.
 class PagesWrittenEarly {
 public:
@@ -161,34 +165,51 @@ std::string IconNameOfFile(std::string_view fileName) {
     return std::string(fileName.substr(0, fileName.find('.')));
 }
 
+DrawingRefused::DrawingRefused(std::string what, const SvgRefusal& why)
+    : VbError(vberr::InvalidCall, what + ": " + why.Text()), what_(std::move(what)), why_(why) {}
+
+const char* RefusalTextKey(const SvgRefusal& why) {
+    using Cause = SvgRefusal::Cause;
+    switch (why.cause) {
+    case Cause::Larger: return "RefusedLarger";
+    case Cause::Entities: return "RefusedEntities";
+    case Cause::Text: return "RefusedText";
+    case Cause::Points: return "RefusedPoints";
+    case Cause::Costly: return "RefusedCostly";
+    case Cause::Slow: return "RefusedSlow";
+    case Cause::Memory: return "RefusedMemory";
+    case Cause::Unreadable: return "RefusedUnreadable";
+    case Cause::None:
+    case Cause::Undrawable: break;
+    }
+    return "RefusedUndrawable";
+}
+
+std::string RefusalText(const DrawingRefused& refused, const std::function<std::string(const char* key)>& text) {
+    std::string why = text(RefusalTextKey(refused.Why()));
+    if (const size_t at = why.find("%1"); at != std::string::npos)
+        why.replace(at, 2, std::to_string(refused.Why().figure));
+    return refused.What() + ": " + why;
+}
+
 int32_t ImportSvgFiles(SqliteConnection& cnn, const DirectoryListing& files, int32_t styleID, int32_t themeID,
-                       bool fit, bool designElement, unsigned threads, const std::function<void()>& whileWaiting) {
+                       bool fit, bool designElement, DrawingWorkers& workers, const std::function<void()>& whileWaiting) {
     auto rs = cnn.Query("Select * From Images Where 1=0");
-    // The rows are written in pieces while the threads go on with the next files, all in one transaction:
+    // The rows are written in pieces while the workers go on with the next files, all in one transaction:
     // a file that fails leaves none of them stored.
     constexpr size_t kRowsPerWrite = 64;
-    if (!threads) threads = WorkerThreads(files.Count());
-    const PagesWrittenEarly pagesWrittenEarly(cnn, threads > 1 && files.Count() > 1);
+    const PagesWrittenEarly pagesWrittenEarly(cnn, files.Count() > 1);
     SqliteSavepoint allOrNothing(cnn, "pv_svg_import");
-    // The files are read and normalised on several threads; the rows are added in the listing's order.
-    RunInOrder(
-        files.Count(), threads,
+    workers.Run(
+        files.Count(),
         [&](size_t i) {
-            const std::string path = files.FullPath(i);
-            // A file too large is not even read.
-            const std::optional<Bytes> file = FileSystem::ReadFileUpTo(path, MaxDrawingBytes);
-            if (!file) Refuse(path, "the drawing is larger than 16 MiB");
-            CheckDrawing(*file, path);
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(MaxDrawingSeconds);
-            auto icon = modPixelOps::NormaliseImportedSvg(*file, fit, designElement, nullptr, [&] {
-                if (std::chrono::steady_clock::now() > deadline)
-                    Refuse(path, "the drawing takes longer than " + std::to_string(MaxDrawingSeconds) + " s to draw");
-            });
-            if (icon.svg.empty()) Raise(vberr::InvalidCall, "The drawing gives an empty document: " + path);
-            CheckDrawing(icon.svg, path);
-            return icon;
+            // The worker reads the file.
+            DrawingWorkers::Job job = JobOf({}, fit, designElement);
+            job.path = files.FullPath(i);
+            return job;
         },
-        [&](size_t i, modPixelOps::ImportedSvg& icon) {
+        [&](size_t i, DrawingWorkers::Result& icon) {
+            CheckResult(icon, files.FullPath(i));
             rs->AddNew();
             rs->Fields("Custom").Value(Variant(kStoredTrue));
             rs->Fields("Name").Value(Variant(IconNameOfFile(files.Item(i).Name)));
@@ -242,21 +263,32 @@ bool DeleteUnusedClassification(SqliteConnection& cnn, Classification table, int
 
 // ---------------------------------------------------------------- icon database files
 
-MergeResult MergeIconDatabase(SqliteConnection& main, const std::string& path, const std::string& password) {
+const char* ProblemTextKey(MergeResult::Problem problem) {
+    switch (problem) {
+    case MergeResult::Problem::NoPassword: return "IconDatabaseNoPassword";
+    case MergeResult::Problem::Damaged: return "IconDatabaseDamaged";
+    case MergeResult::Problem::NoTables: return "IconDatabaseNoTables";
+    case MergeResult::Problem::None: break;
+    }
+    return "";
+}
+
+MergeResult MergeIconDatabase(SqliteConnection& main, const std::string& path, const std::string& password,
+                              DrawingWorkers& workers, const std::function<void()>& whileWaiting) {
     MergeResult result;
     const auto opened = SqliteConnection::Create();
     SqliteConnection& file = *opened;
     if (!file.OpenDBReadOnly(path, password)) {
-        result.problem = "it does not open with the icon database password (" + file.LastError() + ")";
+        result.problem = MergeResult::Problem::NoPassword;
         return result;
     }
-    result.problem = file.Damage();
-    if (!result.problem.empty()) {
+    if (!file.Damage().empty()) {
+        result.problem = MergeResult::Problem::Damaged;
         result.damaged = true;
         return result;
     }
     if (!HasIconTables(file)) {
-        result.problem = "it has no tables Styles, Themes and Images";
+        result.problem = MergeResult::Problem::NoTables;
         return result;
     }
 
@@ -269,34 +301,56 @@ MergeResult MergeIconDatabase(SqliteConnection& main, const std::string& path, c
 
     // The inner joins leave out images whose style or theme the file lacks.
     auto images = file.Query(modDB::CreateSQLSelectImages("order by Styles_Name, Themes_Name"));
-    if (images->RecordCount() == 0) return result;
-    // The search words travel with the icons.
-    std::map<int64_t, Variant> synonyms;
-    if (HasColumn(file, "Images", "Synonyms")) {
-        auto rs = file.Query("Select ID, Synonyms From Images Where Synonyms Is Not Null");
-        for (int row = 0; row < rs->RecordCount(); ++row)
-            synonyms.emplace(rs->ValueMatrix(row, 0).ToLong(), rs->ValueMatrix(row, 1));
+    const int rows = images->RecordCount();
+    if (rows == 0) return result;
+    // Every image's style and theme, before any drawing is drawn.
+    std::vector<std::pair<int32_t, int32_t>> filed(size_t(rows), {0, 0});
+    for (int row = 0; row < rows; ++row) {
+        images->AbsolutePosition(row + 1);
+        filed[size_t(row)].first = IDOf(styles, images->Value("Styles_Name"));
+        if (filed[size_t(row)].first == 0) {
+            result.outcome = MergeResult::Outcome::MissingStyle;
+            return result;
+        }
+        filed[size_t(row)].second = IDOf(themes, images->Value("Themes_Name"));
+        if (filed[size_t(row)].second == 0) {
+            result.outcome = MergeResult::Outcome::MissingTheme;
+            return result;
+        }
     }
 
     auto added = main.Query("Select * From Images Where 1=0");
     Transaction transaction(main);
-    for (images->MoveFirst(); !images->Eof(); images->MoveNext()) {
-        const int32_t style = IDOf(styles, images->Value("Styles_Name"));
-        if (style == 0) {
-            result.outcome = MergeResult::Outcome::MissingStyle;
-            return result;
-        }
-        const int32_t theme = IDOf(themes, images->Value("Themes_Name"));
-        if (theme == 0) {
-            result.outcome = MergeResult::Outcome::MissingTheme;
-            return result;
-        }
-        const Variant svg = images->Value("SVG");
-        if (!svg.IsNull() && !svg.IsEmpty()) CheckDrawing(svg.ToBytes(), "Image " + images->Value("ID").ToString());
-        AppendCopy(*images, *added, style, theme, {"styles_name", "themes_name"});
-        if (auto s = synonyms.find(images->Value("ID").ToLong()); s != synonyms.end())
-            added->Fields("Synonyms").Value(s->second);
+    // Rows without a drawing are copied without one; every drawing goes through a worker, unfitted.
+    std::vector<int> drawn;
+    for (int row = 0; row < rows; ++row) {
+        const Variant svg = images->ValueMatrix(row, images->FieldIndex("SVG"));
+        if (!svg.IsNull() && !svg.IsEmpty()) drawn.push_back(row);
     }
+    const auto what = [&](int row) { return "Image " + images->ValueMatrix(row, images->FieldIndex("ID")).ToString(); };
+    int copied = 0;
+    const auto copyUpTo = [&](int row) {
+        for (; copied < row; ++copied) {
+            images->AbsolutePosition(copied + 1);
+            AppendCopy(*images, *added, filed[size_t(copied)].first, filed[size_t(copied)].second,
+                       {"styles_name", "themes_name"});
+        }
+    };
+    workers.Run(
+        drawn.size(),
+        [&](size_t i) {
+            const Variant svg = images->ValueMatrix(drawn[i], images->FieldIndex("SVG"));
+            if (svg.ToBytes().size() > MaxDrawingBytes)
+                throw DrawingRefused(what(drawn[i]), {SvgRefusal::Cause::Larger, MaxDrawingBytes >> 20});
+            return JobOf(svg.ToBytes(), false, false);
+        },
+        [&](size_t i, DrawingWorkers::Result& drawing) {
+            CheckResult(drawing, what(drawn[i]));
+            copyUpTo(drawn[i] + 1);
+            added->Fields("SVG").Value(Variant(std::move(drawing.svg)));
+        },
+        whileWaiting);
+    copyUpTo(rows);
     added->SaveChanges();
     transaction.Commit();
     result.outcome = MergeResult::Outcome::Merged;

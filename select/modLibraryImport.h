@@ -10,10 +10,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/VbError.h"
+#include "platform/gfx/SvgRenderer.h"
+
 namespace pv {
 
 class cRecordset;
 class DirectoryListing;
+class DrawingWorkers;
 class SqliteConnection;
 
 namespace modLibraryImport {
@@ -25,10 +29,29 @@ inline constexpr const char* SvgFilePatterns = "*.svg; *.svgz";
 inline constexpr const char* DesignElementsStyle = "Design Elements";
 
 // The largest drawing the library takes: an imported file (inflated) and what it becomes, and every image a
-// merged icon database brings. Its entities, text and path points stay within the SVG reader's bounds.
+// merged icon database brings. Its entities, text, path points, filters and crossings stay within the SVG
+// reader's bounds.
 inline constexpr size_t MaxDrawingBytes = 16u << 20;
-// The longest an imported file may take to be drawn and normalised; checked after each of its steps.
+// The longest a drawing from outside may take to be drawn and normalised (its worker is ended then).
 inline constexpr int MaxDrawingSeconds = 10;
+
+// A drawing from outside that the library does not take, named by `What` (a file's path, "Image 40");
+// the run that met it stores nothing.
+class DrawingRefused : public VbError {
+public:
+    DrawingRefused(std::string what, const SvgRefusal& why);
+    const std::string& What() const { return what_; }
+    const SvgRefusal& Why() const { return why_; }
+
+private:
+    std::string what_;
+    SvgRefusal why_;
+};
+
+// The text key that says why, in the user's language; its text holds "%1" where the figure goes.
+const char* RefusalTextKey(const SvgRefusal& why);
+// "what: why" with why in the user's language: `text` gives the text of a text key.
+std::string RefusalText(const DrawingRefused& refused, const std::function<std::string(const char* key)>& text);
 
 // The icon name of a file: its name up to the first dot ("arrow.left.svg" gives "arrow"), the whole
 // name when it has none.
@@ -37,13 +60,13 @@ std::string IconNameOfFile(std::string_view fileName);
 // Every file of the listing normalised into a 256 x 256 document and stored as a new Images row of the
 // style and theme (Custom set). fit centres the drawing and scales it to fill the square; so does
 // designElement, which without fit also stores the zoom and offsets that show it where it was drawn.
-// The rows are written in the listing's order, in one transaction: a file that cannot be read or drawn, or
-// that the library does not take (MaxDrawingBytes), raises (the first such file of the listing), and then no
-// row is stored. Gives the number of rows stored. The files are normalised on `threads` threads (0: as many
-// as the machine has processors); with `whileWaiting` never on the calling thread, which calls it while it
-// waits (the window's loop).
+// The rows are written in the listing's order, in one transaction: a file that cannot be read, or that a
+// worker refuses (it cannot be drawn, takes too long or too much memory, or the library does not take it),
+// raises DrawingRefused for the first such file of the listing, and then no row is stored. Gives the number
+// of rows stored. The files are read and drawn by the workers; the calling thread calls whileWaiting while
+// it waits (the window's loop).
 int32_t ImportSvgFiles(SqliteConnection& cnn, const DirectoryListing& files, int32_t styleID, int32_t themeID,
-                       bool fit, bool designElement, unsigned threads = 0,
+                       bool fit, bool designElement, DrawingWorkers& workers,
                        const std::function<void()>& whileWaiting = nullptr);
 
 // ---- styles and themes ----
@@ -77,18 +100,25 @@ struct MergeResult {
     };
     Outcome outcome = Outcome::InvalidFile;
     // For a file that does not open, is damaged or lacks the tables: why.
-    std::string problem;
+    enum class Problem { None, NoPassword, Damaged, NoTables };
+    Problem problem = Problem::None;
     bool damaged = false; // a page of it does not read or its check fails
     int32_t images = 0;              // images stored
     bool classificationsAdded = false; // styles or themes added to the library
 };
 
+// The text key of a merge's problem in the user's language.
+const char* ProblemTextKey(MergeResult::Problem problem);
+
 // Merges the file (opened read-only and checked first) into the library: its styles and themes that the
 // library lacks (by name, without regard to case) are added, then every image whose style and theme the
-// file holds is appended with the library's IDs of them, all images in one transaction. Added styles and
-// themes stay when the images are not stored. Other failures raise after the images were rolled back, among
-// them an image too large for the library (MaxDrawingBytes).
-MergeResult MergeIconDatabase(SqliteConnection& main, const std::string& path, const std::string& password);
+// file holds is appended with the library's IDs of them, all images in one transaction. Each image's
+// drawing is stored as the workers normalise it (256 x 256, not fitted); its name, favourite mark, zoom and
+// offsets come from the file, its Custom and Synonyms are the library's defaults. Added styles and themes
+// stay when the images are not stored. A drawing the workers refuse raises DrawingRefused ("Image " and the
+// file's ID); other failures raise too, always after the images were rolled back.
+MergeResult MergeIconDatabase(SqliteConnection& main, const std::string& path, const std::string& password,
+                              DrawingWorkers& workers, const std::function<void()>& whileWaiting = nullptr);
 
 struct ExportResult {
     enum class Outcome { Exported, NoStyle, NoTheme, NoIcons };

@@ -9,6 +9,7 @@
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/FormWindow.h"
 #include "platform/ui/Theme.h"
+#include "platform/ui/VirtualKeys.h"
 #include "platform/ui/WidgetEngine.h"
 #include "platform/widgets/cwButton.h"
 #include "platform/widgets/WidgetRegistry.h"
@@ -114,7 +115,15 @@ void cwMsgBox::W_AddedToHierarchy() {
         btnNo = AddButton("btnNo", "No", noLeft, btnYes->Widget().Top(), 40, 30);
         btnNo->Widget().IsDefaultButton(true);
         // Escape answers as the box's way out: Cancel where it has one, else No (else Ok).
-        if (style_ == 4) btnNo->Widget().IsCancelButton(true);
+        if (style_ == 4 && !escapeUnanswered_) btnNo->Widget().IsCancelButton(true);
+        auto form = style_ == 4 && escapeUnanswered_ && W->Root() ? W->Root()->Form() : nullptr;
+        if (form) {
+            formKeys_ = form->KeyDown.Connect([this](int& KeyCode, int&) {
+                if (KeyCode != vk::Escape) return;
+                KeyCode = 0;
+                CloseWindow();
+            });
+        }
         btnYes->Click.Connect([this] { btnYes_Click(); });
         btnNo->Click.Connect([this] { btnNo_Click(); });
         if (style_ == 3) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/Event.h"
 #include "platform/ui/WidgetCore.h"
 
 namespace pv {
@@ -31,6 +32,9 @@ public:
     void ShowMsgCheckBox(bool v) { showMsgCheckBox_ = v; }
     bool ShowUseForAll() const { return showUseForAll_; }
     void ShowUseForAll(bool v) { showUseForAll_ = v; }
+    // Escape closes a Yes/No question without an answer (MsgBoxResult 0) instead of answering No: for a
+    // question whose No would lose work.
+    void EscapeLeavesUnanswered(bool v) { escapeUnanswered_ = v; }
 
     void W_AddedToHierarchy() override;
     void W_KeyPress(int& KeyAscii) override;
@@ -58,7 +62,8 @@ private:
     std::string yesLetter_, noLetter_;
     int style_ = 0;
     int result_ = 0;
-    bool showMsgCheckBox_ = false, showUseForAll_ = false, laidOut_ = false;
+    bool showMsgCheckBox_ = false, showUseForAll_ = false, laidOut_ = false, escapeUnanswered_ = false;
+    ScopedConnection formKeys_;
 };
 
 } // namespace pv

@@ -131,6 +131,7 @@ struct cwTextBox::FontScope {
 
 cwTextBox::cwTextBox() {
     W->MousePointer(32513);
+    W->TabStop(true);
     W->DeclareRuntimeProperties("SelStart,SelLength,SelText,TopRow");
     scrollerSize_ = ThemeOf().GetScrollerSize();
     edit_.Relayout = [this] { LayoutRows(); };
@@ -426,8 +427,9 @@ void cwTextBox::W_KeyUp(int& KeyCode, int& Shift) {
 
 void cwTextBox::W_GotFocus() {
     shiftDown_ = false;
-    if (autoSelectAll_) SelectAll();
     auto root = W->Root();
+    // A box entered by Tab is selected whole, so that typing replaces what it holds.
+    if (autoSelectAll_ || (root && root->FocusMovingByTab())) SelectAll();
     tCaret_ = root ? root->NewTimer(40, true) : WidgetEngine::Instance().NewTimer(40, true);
     caretConn_ = tCaret_->Timer.Connect([this] { tCaret_Timer(); });
     ShowCaretNow();

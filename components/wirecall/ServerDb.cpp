@@ -161,8 +161,10 @@ void AddServerMembers(DispatchTable& d, const ServerFolders& (*folders)(Dispatch
         const ServerFolders& f = folders(o);
         std::string name = Arg(a, 0).ToString();
         bool create = ArgOr(a, 1, false).ToBool(), readOnly = ArgOr(a, 2, false).ToBool();
-        return Variant(f.connections ? f.connections->Open(f.dataFolder, name, create, readOnly, f.database)
-                                     : OpenDataDatabase(f.dataFolder, name, create, readOnly, f.database));
+        auto cnn = f.connections ? f.connections->Open(f.dataFolder, name, create, readOnly, f.database)
+                                 : OpenDataDatabase(f.dataFolder, name, create, readOnly, f.database);
+        if (auto memory = f.callMemory) cnn->ChargeQueryRowsTo([memory](size_t n) { TakeServerMemory(*memory, n); });
+        return Variant(cnn);
     });
     d.Add("CallTimeLimitMs", CallKind::PropertyGet, [folders](DispatchObject& o, std::span<Variant>) {
         return Variant(static_cast<long long>(folders(o).callTime.count()));
@@ -175,11 +177,16 @@ void AddServerMembers(DispatchTable& d, const ServerFolders& (*folders)(Dispatch
         const auto& budget = folders(o).memory;
         if (!budget) return Variant();
         int64_t n = Arg(a, 0).ToLong();
+        if (n < 0) Raise(vberr::InvalidCall, "ReserveMemory needs a count of bytes");
         auto lease = budget->NewLease();
-        if (n < 0 || !lease.Grow(static_cast<size_t>(n)))
-            Raise(vberr::OutOfMemory, "The server is busy: no memory for " + std::to_string(n) + " more bytes");
+        TakeServerMemory(lease, static_cast<size_t>(n));
         return Variant(std::static_pointer_cast<DispatchObject>(std::make_shared<MemoryLeaseObject>(std::move(lease))));
     });
+}
+
+void TakeServerMemory(MemoryBudget::Lease& lease, size_t bytes) {
+    if (!lease.Grow(bytes))
+        Raise(vberr::OutOfMemory, "The server is busy: no memory for " + std::to_string(bytes) + " more bytes");
 }
 
 } // namespace wirecall

@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "platform/core/DispatchObject.h"
-
 #include "platform/db/SqliteConnection.h"
+#include "platform/net/MemoryBudget.h"
 
 namespace pv {
-class MemoryBudget;
 class StopFlag;
 }
 
@@ -57,6 +56,7 @@ struct ServerFolders {
     size_t maxRequestBytes = 0;
     size_t maxDecompressedBytes = 0;
     std::shared_ptr<pv::MemoryBudget> memory; // shared by all calls; none: unbounded
+    std::shared_ptr<pv::MemoryBudget::Lease> callMemory; // of one call: its page's script, its queries' rows
     std::shared_ptr<DataConnectionPool> connections; // none: every OpenDatabase opens the file
     pv::ConfinedLimits database;                     // of every database a script opens
     std::chrono::milliseconds callTime{0};           // of a call's scripts; 0: none
@@ -68,5 +68,8 @@ struct ServerFolders {
 // StopFlag); used by the in-process server too. ReserveMemory(bytes) takes that much of the memory budget and returns an
 // object that gives it back when released (Nothing without a budget); a full budget raises.
 void AddServerMembers(pv::DispatchTable& table, const ServerFolders& (*folders)(pv::DispatchObject&));
+
+// Takes `bytes` more of the server's memory into the lease; a full budget raises "The server is busy".
+void TakeServerMemory(pv::MemoryBudget::Lease& lease, size_t bytes);
 
 } // namespace wirecall

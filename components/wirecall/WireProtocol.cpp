@@ -67,6 +67,12 @@ Bytes SerializeUtf8(DispatchObject& json) {
 
 Bytes CompressForWire(std::span<const uint8_t> bytes) { return CryptService::CompressBytesFast(bytes); }
 
+size_t CompressForWireBytes(size_t n) {
+    // Each piece is made in room for its worst case, then the pieces are joined into the result.
+    const size_t pieces = n / CryptService::PieceBytes + 1;
+    return 2 * (n + n / 128 + pieces * 1024);
+}
+
 Bytes WriteRequest(DispatchObject& request, const Bytes* extraIn) {
     if (extraIn) SetKey(request, KeyExtraBytes, static_cast<int32_t>(extraIn->size()));
     Bytes body = SerializeUtf8(request);
@@ -133,7 +139,7 @@ ReadRequestResult ReadRequest(std::span<const uint8_t> body, const Limits& limit
     if (parsed > limits.maxDecompressedBytes)
         Raise(vberr::InvalidCall, "Request too complex: its parsed form would take more than " +
                                       std::to_string(limits.maxDecompressedBytes) + " bytes");
-    if (limits.reserve) limits.reserve(parsed);
+    if (const auto& reserve = limits.reserveParsed ? limits.reserveParsed : limits.reserve) reserve(parsed);
     r.json = ParseJsonObjectPrefix(r.buffer);
     if (!r.json) Raise(vberr::InvalidCall, "Request does not begin with a JSON object");
     if (HasKey(*r.json, KeyProcedure)) {

@@ -41,6 +41,8 @@ struct Limits {
     // Told the size of every buffer reading a request is about to make (decompressed body, extra
     // input); may raise to refuse the request.
     std::function<void(size_t bytes)> reserve;
+    // The same for the parsed request object, which lasts as long as the call (reserve when not set).
+    std::function<void(size_t bytes)> reserveParsed;
 };
 
 std::string StatusErrorText(std::string_view statusText);              // "http-status: Not Found"
@@ -68,6 +70,8 @@ std::shared_ptr<pv::KeyedCollection> ParseJsonObjectPrefix(std::span<const uint8
 // Both directions use the platform's fast form, a large body in pieces on several threads: most of a
 // large call's time went into compressing and decompressing. Bodies in the zlib form read as well.
 Bytes CompressForWire(std::span<const uint8_t> bytes);
+// The most memory CompressForWire of n bytes takes besides its input, its result included.
+size_t CompressForWireBytes(size_t n);
 
 // Request body: compress(JSON text + extra input). With extra input, ExtraBytes is set on the object
 // before it is written.

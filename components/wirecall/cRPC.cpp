@@ -48,6 +48,11 @@ std::string WithoutServerFolders(std::string text, const std::shared_ptr<Dispatc
 
 std::shared_ptr<DispatchObject> Obj(std::span<Variant> a, size_t i) { return Arg(a, i).IsObject() ? Arg(a, i).ToObject() : nullptr; }
 
+// The server had no memory for a buffer a call was about to make.
+struct MemoryRefused : VbError {
+    explicit MemoryRefused(const VbError& e) : VbError(e) {}
+};
+
 // A byte argument taken over rather than copied (what a caller passes is its own copy already).
 Bytes TakeBytes(std::span<Variant> a, size_t i) {
     if (i < a.size() && a[i].IsBytes()) return std::move(a[i].AsBytes());
@@ -168,7 +173,7 @@ void cRPC::HandleRequest(const std::shared_ptr<DispatchObject>& server, const st
             }
             r.handling_ = false;
             r.reserve_ = nullptr;
-            r.copies_.clear(); // the script's copies went with its state
+            r.copies_.clear(); // the script's copies went with its state, the answer to the response
             if (r.cleanupPending_) r.Cleanup();
         }
     } busy(*this);
@@ -227,13 +232,13 @@ void cRPC::HandleRequest(const std::shared_ptr<DispatchObject>& server, const st
         maxDecompressed_ = limits.maxDecompressedBytes;
         memory_.clear();
         if (server->MemberKinds("ReserveMemory")) {
-            auto reserveInto = [server](std::vector<std::shared_ptr<DispatchObject>>& leases, size_t n) {
+            reserve_ = [server](size_t n) -> std::shared_ptr<DispatchObject> {
                 Variant bytes(static_cast<long long>(n));
                 Variant lease = server->Invoke("ReserveMemory", CallKind::Method, std::span<Variant>(&bytes, 1));
-                if (lease.IsObject()) leases.push_back(lease.ToObject());
+                return lease.IsObject() ? lease.ToObject() : nullptr;
             };
-            limits.reserve = [this, reserveInto](size_t n) { reserveInto(memory_, n); };
-            reserve_ = [this, reserveInto](size_t n) { reserveInto(copies_, n); };
+            limits.reserve = [this](size_t n) { Reserve(memory_, n); };
+            limits.reserveParsed = [this](size_t n) { Reserve(copies_, n); }; // jsIn stays to the end
         }
         int64_t total = request->Get("TotalBytes").ToLong();
         if (total < 0 || static_cast<uint64_t>(total) > limits.maxBodyBytes)
@@ -266,6 +271,8 @@ void cRPC::HandleRequest(const std::shared_ptr<DispatchObject>& server, const st
             scriptLimits.time = std::chrono::milliseconds(std::max<int64_t>(0, v->ToLong()));
         if (auto v = Optional(server, "StopFlag"); v && v->IsObject())
             if (auto flag = std::dynamic_pointer_cast<StopFlag>(v->ToObject())) scriptLimits.stop = flag->Flag();
+        // What the script's values take (its memory, copies passed to and from objects) counts as well.
+        if (reserve_) scriptLimits.charge = [this](size_t n) { Reserve(copies_, n); };
         sh_->SetLimits(scriptLimits);
 
         // Script text sent by a client (key Script) is never loaded: only files of the server run.
@@ -304,9 +311,19 @@ void cRPC::HandleRequest(const std::shared_ptr<DispatchObject>& server, const st
     auto m = IntKey(*answer, KeyComprBytes);
     bool withTail = m && !dst_.empty() && static_cast<size_t>(*m) == dst_.size();
     if (!withTail && answer->Exists(KeyComprBytes)) answer->Remove(KeyComprBytes);
-    // One write of one buffer: the tail is copied once.
+    // One write of one buffer: the tail is copied once, into memory taken for it first.
     Bytes body = answer->SerializeToJsonUtf8();
-    if (withTail) body.insert(body.end(), dst_.begin(), dst_.end());
+    if (withTail) {
+        try {
+            Reserve(copies_, body.size() + dst_.size());
+            body.reserve(body.size() + dst_.size());
+            body.insert(body.end(), dst_.begin(), dst_.end());
+        } catch (const MemoryRefused& e) {
+            answer->Remove(KeyComprBytes);
+            Refused(e);
+            body = answer->SerializeToJsonUtf8();
+        }
+    }
     Variant whole(std::move(body));
     response->Invoke("BinaryWrite", CallKind::Method, std::span<Variant>(&whole, 1));
 }
@@ -374,8 +391,11 @@ bool cRPC::CompressRsSQLite(const std::shared_ptr<DispatchObject>& rs) {
         // Our own recordset gives its content without a copy through a Variant.
         if (auto own = std::dynamic_pointer_cast<cRecordset>(rs)) src_ = own->Content();
         else src_ = rs->Get("Content").ToBytes();
+        Reserve(memory_, src_.size() + CompressForWireBytes(src_.size()));
         dst_ = CompressForWire(src_);
         return FinishCompression();
+    } catch (const MemoryRefused& e) {
+        return Refused(e);
     } catch (const std::exception&) {
         return false;
     }
@@ -389,8 +409,29 @@ bool cRPC::CompressRsADO(const Variant&) {
     return false;
 }
 
+void cRPC::Reserve(std::vector<std::shared_ptr<DispatchObject>>& into, size_t bytes) {
+    if (!reserve_ || !bytes) return;
+    std::shared_ptr<DispatchObject> lease;
+    try {
+        lease = reserve_(bytes);
+    } catch (const VbError& e) {
+        throw MemoryRefused(e);
+    }
+    if (lease) into.push_back(std::move(lease));
+}
+
+bool cRPC::Refused(const VbError& e) {
+    // The operations do not raise; the caller learns why from the answer. What the refused operation
+    // had made already goes with it.
+    Bytes().swap(src_);
+    Bytes().swap(dst_);
+    memory_.clear();
+    CheckError(Variant(e.Description()), std::string(HandleRequestInfo));
+    return false;
+}
+
 Bytes cRPC::ScriptCopy(const Bytes& buffer) {
-    if (reserve_ && !buffer.empty()) reserve_(buffer.size());
+    Reserve(copies_, buffer.size());
     return buffer;
 }
 
@@ -398,8 +439,11 @@ bool cRPC::CompressBytes(Bytes bytes) {
     try {
         StartCompression();
         src_ = std::move(bytes);
+        Reserve(memory_, CompressForWireBytes(src_.size()));
         dst_ = CompressForWire(src_);
         return FinishCompression();
+    } catch (const MemoryRefused& e) {
+        return Refused(e);
     } catch (const std::exception&) {
         return false;
     }
@@ -411,8 +455,10 @@ bool cRPC::DeCompressBytes(Bytes bytes, int64_t offset) {
         if (offset > 0 && static_cast<uint64_t>(offset) >= bytes.size()) return false;
         src_ = std::move(bytes);
         if (offset > 0) src_.erase(src_.begin(), src_.begin() + offset);
-        dst_ = CryptService::DecompressBytes(src_, maxDecompressed_);
+        dst_ = CryptService::DecompressBytes(src_, maxDecompressed_, [this](size_t n) { Reserve(memory_, n); });
         return src_.size() < dst_.size() && !dst_.empty() && !src_.empty();
+    } catch (const MemoryRefused& e) {
+        return Refused(e);
     } catch (const std::exception&) {
         return false;
     }

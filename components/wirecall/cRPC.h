@@ -10,6 +10,7 @@
 #include "platform/core/DispatchObject.h"
 
 namespace pv {
+class VbError;
 class cConstructor;
 class CryptService;
 class KeyedCollection;
@@ -76,9 +77,13 @@ private:
     std::shared_ptr<pv::KeyedCollection> request_;
     std::shared_ptr<pv::KeyedCollection> answer_;
     pv::Bytes src_, dst_;
-    std::vector<std::shared_ptr<pv::DispatchObject>> memory_; // the server's memory the request's buffers hold
-    std::vector<std::shared_ptr<pv::DispatchObject>> copies_; // ... and the copies its script took
-    std::function<void(size_t)> reserve_;                     // takes memory into copies_ while a request runs
+    // Takes that many bytes of the server's memory into `into` (while a request runs; a full budget raises).
+    void Reserve(std::vector<std::shared_ptr<pv::DispatchObject>>& into, size_t bytes);
+    bool Refused(const pv::VbError& e); // a refused reserve told in the answer's Error; false
+
+    std::vector<std::shared_ptr<pv::DispatchObject>> memory_; // the server's memory the buffers hold
+    std::vector<std::shared_ptr<pv::DispatchObject>> copies_; // ... and what the call made besides, until it ends
+    std::function<std::shared_ptr<pv::DispatchObject>(size_t)> reserve_; // set while a request runs
     std::string procedure_;
     size_t maxDecompressed_ = Limits{}.maxDecompressedBytes;
     bool handling_ = false;

@@ -2,6 +2,7 @@
 // Internal state of a recordset, shared by the recordset, its serialiser and the connection.
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,8 @@ enum ContentTag : uint8_t { TNull = 0, TLong = 1, TDouble = 2, TText = 3, TBytes
 class ContentBuilder {
 public:
     ContentBuilder(const RecordsetData& d, size_t expectedBytes, uint8_t kind = 0);
+    // Told the size of every larger buffer before it is made (may raise); the function must outlive this.
+    void ChargeGrowthTo(const std::function<void(size_t)>& charge) { charge_ = &charge; }
     // A fetched row without a change mask; its values follow.
     void BeginRow(bool hasRowid, int64_t rowid) {
         uint8_t* at = RowHead(RowState::Unchanged, hasRowid, rowid, 1);
@@ -107,6 +110,7 @@ private:
     }
     Bytes out_;
     size_t used_ = 0, rows_ = 0, baseTableAt_ = 0, countAt_ = 0;
+    const std::function<void(size_t)>* charge_ = nullptr;
 };
 
 } // namespace pv::dbdetail

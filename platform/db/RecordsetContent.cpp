@@ -221,7 +221,9 @@ void cRecordset::ReadWrittenRows() const {
 
 void ContentBuilder::Grow(size_t n) {
     if (n <= out_.size() - used_) return;
-    out_.resize(std::max(out_.size() * 2, used_ + n));
+    const size_t size = std::max(out_.size() * 2, used_ + n);
+    if (charge_ && *charge_) (*charge_)(size);
+    out_.resize(size);
 }
 
 void ContentBuilder::Str(const void* p, size_t n) {

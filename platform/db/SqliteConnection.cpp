@@ -37,6 +37,27 @@ bool IsMissingColumnMessage(std::string_view msg) {
 
 [[noreturn]] void RaiseDb(sqlite3* db) { RaiseMessage(sqlite3_errmsg(db)); }
 
+bool IsDamage(int code) { return (code & 0xFF) == SQLITE_CORRUPT || (code & 0xFF) == SQLITE_NOTADB; }
+
+// The findings of a check (a row may hold many lines): the first few, and how many more there are.
+std::string CheckFindings(const cRecordset& rs) {
+    constexpr size_t kShown = 3;
+    std::vector<std::string> lines;
+    for (int row = 0; row < rs.RecordCount(); ++row) {
+        const std::string text = rs.ValueMatrix(row, 0).ToString();
+        for (size_t at = 0; at <= text.size();) {
+            size_t end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            if (end > at) lines.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+    }
+    std::string found;
+    for (size_t i = 0; i < lines.size() && i < kShown; ++i) found += (i ? "; " : "") + lines[i];
+    if (lines.size() > kShown) found += " and " + std::to_string(lines.size() - kShown) + " more";
+    return found;
+}
+
 struct Stmt {
     sqlite3_stmt* st = nullptr;
     Stmt() = default;
@@ -135,13 +156,16 @@ int KeySqliteHandle(sqlite3* db, std::string_view password) {
 
 struct SqliteConnection::Impl {
     sqlite3* db = nullptr;
-    std::string path;
+    std::string path, tried;
     std::string password;
     std::string lastError;
     bool readOnly = false;
     bool confined = false;
     bool rowsAsContent = false;
+    std::function<void(size_t)> rowsCharge;
     int affected = 0;
+    std::function<void(const std::string&)> onDamage;
+    bool damaged = false; // a statement met damage since the file was opened
     ConfinedLimits limits;
     std::atomic<int64_t> deadline{0}; // steady-clock ticks; 0: none
     std::atomic<bool> timedOut{false};
@@ -149,6 +173,7 @@ struct SqliteConnection::Impl {
     void Close() {
         if (db) sqlite3_close_v2(db);
         db = nullptr;
+        damaged = false;
         path.clear();
         password.clear();
         readOnly = false;
@@ -161,18 +186,21 @@ struct SqliteConnection::Impl {
     }
     void Exec(const char* sql) {
         char* err = nullptr;
-        if (sqlite3_exec(Need(), sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        if (const int rc = sqlite3_exec(Need(), sql, nullptr, nullptr, &err); rc != SQLITE_OK) {
             std::string msg = err ? err : sqlite3_errmsg(db);
             sqlite3_free(err);
-            RaiseMessage(std::move(msg));
+            Fail(rc, std::move(msg));
         }
     }
-    // The failure of the statement just stepped; one stopped by its time limit says so.
-    [[noreturn]] void Fail() { Fail(sqlite3_errcode(db), sqlite3_errmsg(db)); }
+    // The failure of the statement just prepared or stepped; one stopped by its time limit says so.
+    [[noreturn]] void Fail() { Fail(sqlite3_extended_errcode(db), sqlite3_errmsg(db)); }
     [[noreturn]] void Fail(int code, std::string message) {
         if (code == SQLITE_INTERRUPT && timedOut)
             Raise(dberr::TimedOut, "The statement ran longer than " + std::to_string(limits.statementTime.count()) +
                                        " ms and was stopped");
+        // Once a page did not read, SQLite answers the statements after it as out of memory.
+        damaged = damaged || IsDamage(code);
+        if (onDamage && (IsDamage(code) || (damaged && (code & 0xFF) == SQLITE_NOMEM))) onDamage(message);
         RaiseMessage(std::move(message));
     }
     static int Progress(void* self) {
@@ -203,9 +231,9 @@ struct SqliteConnection::Impl {
         Clock& operator=(const Clock&) = delete;
     };
     // Opens, applies the key and proves the file readable; returns the failure text or "".
-    std::string OpenChecked(const std::string& file, const std::string& pw, int flags) {
+    std::string OpenChecked(const std::string& file, const std::string& pw, int flags, const char* vfs = nullptr) {
         sqlite3* h = nullptr;
-        int rc = sqlite3_open_v2(file.c_str(), &h, flags, nullptr);
+        int rc = sqlite3_open_v2(file.c_str(), &h, flags, vfs);
         std::string err;
         if (rc == SQLITE_OK && !pw.empty()) rc = KeySqliteHandle(h, pw);
         if (rc == SQLITE_OK) {
@@ -228,6 +256,7 @@ SqliteConnection::~SqliteConnection() { p_->Close(); }
 bool SqliteConnection::OpenDB(const std::string& path, const std::string& password, bool readOnly) {
     p_->Close();
     p_->lastError.clear();
+    p_->tried = path;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
         p_->lastError = "File not found: " + path;
@@ -248,6 +277,7 @@ bool SqliteConnection::OpenDB(const std::string& path, const std::string& passwo
 bool SqliteConnection::CreateNewDB(const std::string& path, const std::string& password) {
     p_->Close();
     p_->lastError.clear();
+    p_->tried = path;
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) {
         p_->lastError = "File already exists: " + path;
@@ -278,6 +308,7 @@ void SqliteConnection::CloseDB() { p_->Close(); }
 bool SqliteConnection::IsOpen() const { return p_->db != nullptr; }
 bool SqliteConnection::ReadOnly() const { return p_->readOnly; }
 const std::string& SqliteConnection::FileName() const { return p_->path; }
+const std::string& SqliteConnection::FileTried() const { return p_->tried; }
 const std::string& SqliteConnection::LastError() const { return p_->lastError; }
 int64_t SqliteConnection::LastInsertID() const { return p_->db ? sqlite3_last_insert_rowid(p_->db) : 0; }
 int SqliteConnection::AffectedRows() const { return p_->affected; }
@@ -288,7 +319,7 @@ std::shared_ptr<cRecordset> SqliteConnection::Query(std::string_view sqlText, st
     Stmt plain;
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(db, text.sql.c_str(), static_cast<int>(text.sql.size()), &plain.st, &tail) != SQLITE_OK)
-        RaiseDb(db);
+        p_->Fail();
     if (!plain.st) Raise(vberr::InvalidCall, "Empty SQL statement");
     if (!NothingFollows(db, tail)) Raise(vberr::InvalidCall, "Query runs one statement only");
 
@@ -357,6 +388,7 @@ std::shared_ptr<cRecordset> SqliteConnection::Query(std::string_view sqlText, st
                                               : std::static_pointer_cast<SqliteConnection>(shared_from_this());
     if (p_->rowsAsContent) {
         ContentBuilder out(d, size_t(64) << 10);
+        out.ChargeGrowthTo(p_->rowsCharge);
         bool everyRowKeyed = true;
         for (;;) {
             int rc = sqlite3_step(st);
@@ -424,7 +456,7 @@ bool SqliteConnection::ExecuteSql(std::string_view sqlText, std::span<const Vari
         while (cur < end) {
             Stmt s;
             const char* tail = nullptr;
-            if (sqlite3_prepare_v2(db, cur, static_cast<int>(end - cur), &s.st, &tail) != SQLITE_OK) RaiseDb(db);
+            if (sqlite3_prepare_v2(db, cur, static_cast<int>(end - cur), &s.st, &tail) != SQLITE_OK) p_->Fail();
             cur = tail;
             if (!s.st) continue;
             if (boundOnce && !text.params.empty())
@@ -438,7 +470,7 @@ bool SqliteConnection::ExecuteSql(std::string_view sqlText, std::span<const Vari
                 // A commit that fails keeps its transaction open, as does a failure after a BEGIN of
                 // this text: every later write would land in it and be lost at close. It is undone,
                 // and the caller hears of the failure once.
-                int code = sqlite3_errcode(db);
+                int code = sqlite3_extended_errcode(db);
                 std::string msg = sqlite3_errmsg(db);
                 if (InTransaction() && (!hadTransaction || IsCommit(s.st)))
                     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -515,18 +547,33 @@ void SqliteConnection::BackupTo(const std::string& path) {
     }
 }
 
-int SqliteConnection::RemoveAbandonedBackups(const std::string& folder) {
+int SqliteConnection::RemoveAbandonedBackups(const std::string& folder,
+                                             const std::function<bool(std::string_view)>& isCopy) {
     namespace fs = std::filesystem;
+    // "<copy>.part-" and six letters or digits, as mkstemp makes them, of a copy isCopy accepts. (Earlier
+    // builds' "<copy>." and six characters cannot be told from a user's "<copy>.backup".)
+    auto temporary = [&](std::string_view name) {
+        const std::string_view mark = BackupPartMark;
+        if (name.size() < mark.size() + 6) return false;
+        const std::string_view tail = name.substr(name.size() - 6), copy = name.substr(0, name.size() - 6 - mark.size());
+        return name.substr(copy.size(), mark.size()) == mark &&
+               std::all_of(tail.begin(), tail.end(), [](char c) { return std::isalnum(uint8_t(c)) != 0; }) &&
+               isCopy(copy);
+    };
+    constexpr const char* kJournals[] = {"-journal", "-wal", "-shm"};
     std::error_code ec;
-    std::vector<fs::path> parts;
+    std::vector<fs::path> parts, journals;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        const size_t mark = name.rfind(BackupPartMark);
-        // The copy itself: the mark and six characters at the end; earlier builds named it "<copy>.db.XXXXXX".
-        const bool part = mark != name.npos && mark + std::strlen(BackupPartMark) + 6 == name.size();
-        const bool earlier = name.size() > 10 && name.compare(name.size() - 10, 4, ".db.") == 0 &&
-                             std::all_of(name.end() - 6, name.end(), [](char c) { return std::isalnum(uint8_t(c)); });
-        if ((part || earlier) && it->is_regular_file(ec)) parts.push_back(it->path());
+        if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
+        if (temporary(name)) {
+            parts.push_back(it->path());
+            continue;
+        }
+        // A journal whose copy is gone already.
+        for (std::string_view journal : kJournals)
+            if (name.ends_with(journal) && temporary(std::string_view(name).substr(0, name.size() - journal.size())))
+                journals.push_back(it->path());
     }
     int removed = 0;
     for (const fs::path& part : parts) {
@@ -534,10 +581,16 @@ int SqliteConnection::RemoveAbandonedBackups(const std::string& folder) {
         if (fd < 0) continue;
         const bool abandoned = flock(fd, LOCK_EX | LOCK_NB) == 0;
         if (abandoned) {
-            for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-                if (fs::remove(part.string() + suffix, ec)) ++removed;
+            if (fs::remove(part, ec)) ++removed;
+            for (const char* journal : kJournals)
+                if (fs::remove(part.string() + journal, ec)) ++removed;
         }
         close(fd);
+    }
+    for (const fs::path& journal : journals) {
+        const std::string name = journal.string();
+        const std::string part = name.substr(0, name.rfind('-'));
+        if (!fs::exists(part, ec) && fs::remove(journal, ec)) ++removed;
     }
     return removed;
 }
@@ -554,14 +607,62 @@ std::string SqliteConnection::Damage() {
                    " bytes, more than the file's " + std::to_string(size) + " bytes hold";
         auto rs = Query("PRAGMA quick_check");
         if (rs->RecordCount() == 1 && rs->ValueMatrix(0, 0).ToString() == "ok") return {};
-        std::string found;
-        for (int row = 0; row < rs->RecordCount() && row < 3; ++row)
-            found += (row ? "; " : "") + rs->ValueMatrix(row, 0).ToString();
-        return "the check of its pages found: " + found;
+        return "the check of its pages found: " + CheckFindings(*rs);
     } catch (const VbError& e) {
         return "a page of it does not read (" + e.Description() + ")";
     }
 }
+
+std::string SqliteConnection::PageDamage() {
+    if (p_->password.empty()) return Damage();
+    try {
+        // One row for each page whose checksum differs, none when all agree.
+        auto rs = Query("PRAGMA cipher_integrity_check");
+        if (rs->RecordCount() == 0) return {};
+        return "the check of its pages found: " + CheckFindings(*rs);
+    } catch (const VbError& e) {
+        return "a page of it does not read (" + e.Description() + ")";
+    }
+}
+
+std::shared_ptr<SqliteConnection::PageCheck> SqliteConnection::NewPageCheck() const {
+    p_->Need();
+    auto check = std::make_shared<PageCheck>();
+    check->path_ = p_->path;
+    check->password_ = p_->password;
+    return check;
+}
+
+std::string SqliteConnection::PageCheck::Run() {
+    if (stopped_) return {};
+    // The first pass takes none of the file's locks (the pass holds a read lock from its start to its
+    // end, and a writer of the program waiting that long would give up), read-only: it changes nothing.
+    // A page read while another connection wrote it may look damaged, so a finding counts only when a
+    // second pass inside a read transaction, which no write enters, finds damage too.
+    std::string damage;
+    {
+        SqliteConnection loose;
+        if (!loose.p_->OpenChecked(path_, password_, SQLITE_OPEN_READONLY, "unix-none").empty()) return {};
+        loose.p_->path = path_;
+        loose.p_->password = password_;
+        loose.p_->readOnly = true;
+        damage = loose.PageDamage();
+    }
+    if (damage.empty() || stopped_) return {};
+    SqliteConnection c;
+    if (!c.OpenDB(path_, password_, true) || stopped_) return {};
+    c.BeginTrans();
+    try {
+        c.Query("SELECT count(*) FROM sqlite_master");
+        damage = c.PageDamage();
+    } catch (const VbError& e) {
+        damage = "a page of it does not read (" + e.Description() + ")";
+    }
+    c.RollbackTrans();
+    return stopped_ ? std::string() : damage;
+}
+
+void SqliteConnection::OnDamage(std::function<void(const std::string&)> handler) { p_->onDamage = std::move(handler); }
 
 namespace {
 bool Listed(const char* name, std::initializer_list<const char*> list) {
@@ -648,6 +749,7 @@ void SqliteConnection::LimitEngineMemory(int64_t bytes) { sqlite3_hard_heap_limi
 bool SqliteConnection::Confined() const { return p_->db && p_->confined; }
 void SqliteConnection::QueryRowsAsContent(bool on) { p_->rowsAsContent = on; }
 bool SqliteConnection::QueryRowsAsContent() const { return p_->rowsAsContent; }
+void SqliteConnection::ChargeQueryRowsTo(std::function<void(size_t)> charge) { p_->rowsCharge = std::move(charge); }
 
 void SqliteConnection::TakeDatabaseOf(SqliteConnection& other) {
     if (&other == this) return;
@@ -716,7 +818,7 @@ void SqliteConnection::ApplyChanges(RecordsetData& d) {
         Stmt& s = prepared[sql];
         if (!s.st && sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &s.st, nullptr) != SQLITE_OK) {
             prepared.erase(sql);
-            RaiseDb(db);
+            p_->Fail();
         }
         Bind(db, s.st, vals);
         bool done;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <span>
@@ -66,6 +67,8 @@ public:
     bool IsOpen() const;
     bool ReadOnly() const;
     const std::string& FileName() const;
+    // The file of the last OpenDB or CreateNewDB, whether or not it opened.
+    const std::string& FileTried() const;
     const std::string& LastError() const;
 
     // Runs one SELECT with bound values (positional ? or numbered ?n; an array value fills "In (?)")
@@ -101,18 +104,33 @@ public:
     bool InTransaction() const;
 
     // Online copy of the open database into a file (same password); written to a temporary file beside
-    // the target (its name followed by BackupPartMark and six characters, locked while it is written) and
-    // renamed when complete. Raises on failure.
+    // the target (its name followed by BackupPartMark and six letters or digits, locked while it is
+    // written) and renamed when complete. Raises on failure.
     void BackupTo(const std::string& path);
     static constexpr const char* BackupPartMark = ".part-";
-    // Removes the temporary files of copies that ended without finishing (a killed program) from the
-    // folder, with their journals: those no running copy holds, and those of earlier builds ("<copy>.db."
-    // and six characters). Gives how many files went.
-    static int RemoveAbandonedBackups(const std::string& folder);
+    // Removes from the folder the temporary files of copies that ended without finishing (a killed
+    // program), with their journals: those no running copy holds, named "<copy>.part-" and six letters
+    // or digits for a file name <copy> that isCopy accepts. No other file is touched. Gives how many
+    // files went.
+    static int RemoveAbandonedBackups(const std::string& folder,
+                                      const std::function<bool(std::string_view copyName)>& isCopy);
     // What is wrong with the open file as SQLite's quick check of its pages and indexes finds it (a page
     // that does not read, a header that claims more pages than the file holds); empty when it is whole.
-    // Reads only.
+    // The first few of the check's findings are given, and how many more there are. Reads only.
     std::string Damage();
+    // The check of every page of an encrypted file against the checksum it was written with (what reading
+    // a page verifies), without the quick check's walk through the tables: cheaper, and it finds every
+    // change to the file's bytes. A plain file has no checksums and gets Damage(). Reads only.
+    std::string PageDamage();
+    // PageDamage of the open file on a connection of its own, for running on another thread while this
+    // connection goes on: writers are not held up, and a finding is checked again inside a read
+    // transaction (a page read while it was written is no damage).
+    class PageCheck;
+    std::shared_ptr<PageCheck> NewPageCheck() const;
+    // Called when a statement fails because the file is damaged (a page that does not read as written, a
+    // file that is no database), on the failing call's thread and before the caller hears of it; the
+    // text is SQLite's.
+    void OnDamage(std::function<void(const std::string& message)> handler);
 
     // For SQL from outside callers: no ATTACH or DETACH (so no other database file is reached), no
     // extension loading, only the SQL functions of an allow-list (the core, date, aggregate and window
@@ -133,6 +151,10 @@ public:
     // only when they are first used. Content, rows and values are the same either way. Off by default.
     void QueryRowsAsContent(bool on);
     bool QueryRowsAsContent() const;
+    // Told the size of each larger buffer before the rows a query writes as content take it; may raise,
+    // which ends the query with that error. Belongs to this object: a connection that takes over its
+    // database does not take it along.
+    void ChargeQueryRowsTo(std::function<void(size_t bytes)> charge);
 
     // Takes over the open database of `other` (its file, mode, password and confinement); `other` is
     // left closed. This connection's own error text and affected rows start anew.
@@ -152,6 +174,19 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> p_;
+};
+
+class SqliteConnection::PageCheck {
+public:
+    // PageDamage's answer; "" also after Stop, or when the file does not open a second time.
+    std::string Run();
+    // From any thread: a check not begun does not begin; one begun ends after its pass over the pages.
+    void Stop() { stopped_ = true; }
+
+private:
+    friend class SqliteConnection;
+    std::string path_, password_;
+    std::atomic<bool> stopped_{false};
 };
 
 } // namespace pv

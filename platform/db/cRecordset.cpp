@@ -252,7 +252,9 @@ const DispatchTable& RecordsetTable() {
         get({"ActiveConnection"}, [](cRecordset& r) { return Variant(r.ActiveConnection()); });
         t.Add("Content", K::PropertyLet, [=](DispatchObject& o, std::span<Variant> a) {
             if (a.empty()) Raise(vberr::InvalidCall);
-            self(o).Content(a.back().ToBytes());
+            // The caller's value is its own copy: taken over rather than copied again.
+            if (a.back().IsBytes()) self(o).Content(std::move(a.back().AsBytes()));
+            else self(o).Content(a.back().ToBytes());
             return Variant();
         });
         t.Add("ActiveConnection", K::PropertySet, [=](DispatchObject& o, std::span<Variant> a) {

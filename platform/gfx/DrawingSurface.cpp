@@ -22,6 +22,7 @@
 #include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/FillPattern.h"
 #include "platform/gfx/GfxInternal.h"
+#include "platform/gfx/ResamplingScope.h"
 #include "platform/io/FileSystem.h"
 
 namespace pv {
@@ -316,8 +317,16 @@ void DrawingSurface::PrepareScaledCopy(const TransformMatrix& deviceMatrix, int 
         cairo_surface_destroy(copy);
 }
 
+namespace {
+thread_local int resampling = 0;
+} // namespace
+
+ResamplingScope::ResamplingScope() { ++resampling; }
+ResamplingScope::~ResamplingScope() { --resampling; }
+bool ResamplingScope::Active() { return resampling > 0; }
+
 bool DrawingSurface::PaintScaledCopy(cairo_t* cr, int filter, double alpha) const {
-    if (!scaled_) return false;
+    if (!scaled_ || ResamplingScope::Active()) return false;
     // Only image targets: a vector target keeps the picture and the placement as they are.
     cairo_surface_t* target = cairo_get_group_target(cr);
     if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;

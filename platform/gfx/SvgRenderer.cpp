@@ -149,50 +149,109 @@ static Cache& TheCache() {
 SvgRenderer::SvgRenderer() = default;
 SvgRenderer::~SvgRenderer() = default;
 
-Bytes SvgRenderer::Gunzip(const Bytes& in, size_t limit) {
-    if (in.size() < 2 || in[0] != 0x1F || in[1] != 0x8B)
-        return in;
+namespace {
+
+enum class Inflated { Done, TooLarge, Broken };
+
+// Inflates gzip data into `out` while it stays within the limit.
+Inflated Inflate(const Bytes& in, size_t limit, Bytes& out) {
     z_stream zs{};
     if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK)
         Raise(vberr::OutOfMemory, "Cannot inflate");
-    Bytes out;
     uint8_t buf[65536];
     zs.next_in = const_cast<Bytef*>(in.data());
     zs.avail_in = uInt(in.size());
-    int rc = Z_OK;
-    while (rc != Z_STREAM_END) {
+    Inflated result = Inflated::Done;
+    for (int rc = Z_OK; rc != Z_STREAM_END;) {
         zs.next_out = buf;
         zs.avail_out = sizeof buf;
         rc = inflate(&zs, Z_NO_FLUSH);
         if (rc != Z_OK && rc != Z_STREAM_END) {
-            inflateEnd(&zs);
-            Raise(vberr::InvalidCall, "Broken gzip data");
+            result = Inflated::Broken;
+            break;
         }
-        size_t got = sizeof buf - zs.avail_out;
+        const size_t got = sizeof buf - zs.avail_out;
         if (out.size() + got > limit) {
-            inflateEnd(&zs);
-            Raise(vberr::InvalidCall, "Compressed SVG too large");
+            result = Inflated::TooLarge;
+            break;
         }
         out.insert(out.end(), buf, buf + got);
         if (rc != Z_STREAM_END && zs.avail_in == 0 && got == 0) {
-            inflateEnd(&zs);
-            Raise(vberr::InvalidCall, "Truncated gzip data");
+            result = Inflated::Broken; // truncated
+            break;
         }
     }
     inflateEnd(&zs);
-    return out;
+    return result;
 }
 
-std::string SvgRenderer::Refusal(const Bytes& bytes, size_t maxBytes) {
-    const std::string limit = std::to_string(maxBytes >> 20) + " MiB";
-    if (bytes.size() > maxBytes)
-        return "the drawing is larger than " + limit;
-    Bytes text;
-    try {
-        text = Gunzip(bytes, maxBytes);
-    } catch (const VbError&) {
-        return "the drawing is broken or inflates beyond " + limit;
+bool IsGzip(const Bytes& b) { return b.size() >= 2 && b[0] == 0x1F && b[1] == 0x8B; }
+
+} // namespace
+
+Bytes SvgRenderer::Gunzip(const Bytes& in, size_t limit) {
+    if (!IsGzip(in))
+        return in;
+    Bytes out;
+    switch (Inflate(in, limit, out)) {
+    case Inflated::Done: return out;
+    case Inflated::TooLarge: Raise(vberr::InvalidCall, "Compressed SVG too large");
+    case Inflated::Broken: break;
     }
+    Raise(vberr::InvalidCall, "Broken gzip data");
+}
+
+std::string SvgRefusal::Text() const {
+    const std::string n = std::to_string(figure);
+    switch (cause) {
+    case Cause::None: return {};
+    case Cause::Larger: return "the drawing is larger than " + n + " MiB";
+    case Cause::Undrawable: return "the drawing could not be drawn";
+    case Cause::Entities: return "the drawing's entities expand beyond " + n + " MiB";
+    case Cause::Text: return "the drawing has more than " + n + " characters of text";
+    case Cause::Points: return "the drawing has more than " + n + " path points";
+    case Cause::Costly: return "the drawing's filters or paths take too long to draw";
+    case Cause::Slow: return "the drawing takes longer than " + n + " s to draw";
+    case Cause::Memory: return "the drawing needs more than " + n + " MiB";
+    case Cause::Unreadable: return "the drawing's file could not be read";
+    }
+    return {};
+}
+
+SvgRefused::SvgRefused(const SvgRefusal& why) : VbError(vberr::InvalidCall, "SVG refused: " + why.Text()), why_(why) {}
+
+namespace {
+
+// The plain text of the bytes within maxBytes, or why not.
+SvgRefusal PlainText(const Bytes& bytes, size_t maxBytes, Bytes* text) {
+    const SvgRefusal larger{SvgRefusal::Cause::Larger, maxBytes >> 20};
+    if (bytes.size() > maxBytes)
+        return larger;
+    if (!IsGzip(bytes)) {
+        if (text)
+            *text = bytes;
+        return {};
+    }
+    Bytes inflated;
+    switch (Inflate(bytes, maxBytes, inflated)) {
+    case Inflated::Done:
+        if (text)
+            *text = std::move(inflated);
+        return {};
+    case Inflated::TooLarge: return larger;
+    case Inflated::Broken: break;
+    }
+    return {SvgRefusal::Cause::Undrawable};
+}
+
+} // namespace
+
+SvgRefusal SvgRenderer::SizeRefusal(const Bytes& bytes, size_t maxBytes) { return PlainText(bytes, maxBytes, nullptr); }
+
+SvgRefusal SvgRenderer::Refusal(const Bytes& bytes, size_t maxBytes) {
+    Bytes text;
+    if (const SvgRefusal why = PlainText(bytes, maxBytes, &text))
+        return why;
     return TextRefusal(text);
 }
 
@@ -213,8 +272,8 @@ Bytes CheckedText(const Bytes& input) {
 std::shared_ptr<SvgRenderer::Doc> SvgRenderer::NewDoc(Bytes data, uint64_t hash) {
     // librsvg expands entities as it reads (a few kilobytes can stand for gigabytes), and its time grows with
     // the square of a text's length.
-    if (const std::string why = TextRefusal(data); !why.empty())
-        Raise(vberr::InvalidCall, "SVG refused: " + why);
+    if (const SvgRefusal why = TextRefusal(data))
+        throw SvgRefused(why);
     auto doc = std::make_shared<Doc>();
     doc->bytes = std::move(data);
     doc->hash = hash;

@@ -7,10 +7,44 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/VbError.h"
+
 namespace pv {
 
 class DrawingContext;
 using Bytes = std::vector<uint8_t>;
+
+// Why a drawing is not taken: the bound it goes beyond, with that bound's figure where it has one.
+struct SvgRefusal {
+    enum class Cause {
+        None,
+        Larger,     // bytes, plain or inflated, beyond `figure` MiB
+        Undrawable, // not read, or known to end the SVG library
+        Entities,   // entity references that add more than `figure` MiB
+        Text,       // more than `figure` characters of text
+        Points,     // more than `figure` path points (wide round strokes weigh more)
+        Costly,     // filters or crossing paths that take too long to draw
+        Slow,       // drawn longer than `figure` seconds (a worker's deadline)
+        Memory,     // needs more than `figure` MiB (a worker's limit)
+        Unreadable, // its file could not be read
+    };
+    Cause cause = Cause::None;
+    size_t figure = 0;
+    explicit operator bool() const { return cause != Cause::None; }
+    bool operator==(const SvgRefusal&) const = default;
+    // In English, for reports that are not shown in the user's language.
+    std::string Text() const;
+};
+
+// What ParseSvg raises for a drawing it refuses before the SVG library reads it.
+class SvgRefused : public VbError {
+public:
+    explicit SvgRefused(const SvgRefusal& why);
+    const SvgRefusal& Why() const { return why_; }
+
+private:
+    SvgRefusal why_;
+};
 
 class SvgRenderer {
 public:
@@ -20,7 +54,8 @@ public:
     SvgRenderer();
     ~SvgRenderer();
 
-    // Plain or gzip-compressed SVG. Bad input raises VbError 5 and leaves no current document.
+    // Plain or gzip-compressed SVG. Bad input raises VbError 5 and leaves no current document; a document
+    // beyond the bounds below raises SvgRefused.
     void ParseSvg(const Bytes& bytes);
     void ParseSvg(std::string_view text);
     // As ParseSvg, for a document drawn right away and not again (a file being imported): it is not kept
@@ -62,23 +97,56 @@ public:
     // gzip); a document without an internal DTD costs one search.
     static size_t EntityExpansion(const Bytes& document);
     // What drawing a document costs, counted from its parsed tree before the reader sees it: the characters
-    // of its text and its path points, each reused piece (a use, a clip path, a marker at every point, ...)
-    // counted again, entity references as what they add. Drawing time grows with the square of a text's
-    // length (1,000 characters: 0.15 s; 20,000: half a minute) and with the points.
+    // of its text, its path points, its filter steps and the crossings of its paths' edges, each reused piece
+    // (a use, a clip path, a filter, a marker at every point, ...) counted again, entity references as what
+    // they add. Drawing time grows with the square of a text's length (1,000 characters: 0.15 s; 20,000: half
+    // a minute), with the points, with the filter steps and with the crossings.
     struct Workload {
         size_t textChars = 0;
+        // Points of round-joined strokes wider than an eighth of the drawing weigh more: every join draws
+        // the pen's outline.
         size_t pathPoints = 0;
+        // One per filter primitive, a turbulence one per octave, for every element drawn through its filter.
+        size_t filterSteps = 0;
+        // Crossings of its paths' edges, estimated from the length of edge in each patch of the path's
+        // area: edges drawn at random over a square cross about (length)^2 / (pi x area) times.
+        size_t crossings = 0;
+        // Convolution kernels of more than MaxKernelCells cells: the SVG library ends the process on them.
+        size_t oversizedKernels = 0;
+        // Pixels of the pictures it draws (data: addresses), as their headers give them; a picture of a kind
+        // the reader of this count does not know counts as unbounded.
+        size_t imagePixels = 0;
+        // Dashes its strokes would have: the length of all its paths and shapes (each drawn one counted
+        // again) over the shortest dash pattern named anywhere; 0 without one.
+        double dashes = 0;
     };
     static Workload MeasureWorkload(const Bytes& document);
     // ParseSvg refuses a document that costs more. The points leave room for the program's own drawings:
     // traced outlines of up to 100,000 steps, grown once, and 1,000 characters of text drawn as glyphs.
     static constexpr size_t MaxTextChars = 1000;
     static constexpr size_t MaxPathPoints = 250000;
-    // Why the plain or gzip bytes are no document of at most maxBytes (inflated) within MaxEntityBytes,
-    // MaxTextChars and MaxPathPoints; empty when they are one. Not drawn.
-    static std::string Refusal(const Bytes& bytes, size_t maxBytes);
+    // 32 steps: about half a second at 256 x 256 pixels (a blur or a dilation over the whole drawing takes 15
+    // to 50 ms a step), 6 s at 1024 x 1024; 500 of them took minutes.
+    static constexpr size_t MaxFilterSteps = 32;
+    // 250,000: a path of 1,700 points at random, drawn in 0.8 s at 256 x 256; 2,000 take 1.1 s, 20,000
+    // took 19 s and 750 MB. A path that does not cross itself estimates below one crossing per point.
+    static constexpr size_t MaxPathCrossings = 250000;
+    // Columns times rows of a convolution kernel: 400 are drawn, 401 (21 x 21, or 401 x 1) end the process.
+    static constexpr size_t MaxKernelCells = 400;
+    // 100,000 dashes: 0.8 s at 256 x 256 pixels when all lie on the drawing (a dash takes 8 us there, 15 ns
+    // beyond its edges); 100 lines 20,000,000 units long dashed every unit took 30 s and 540 MB.
+    static constexpr double MaxDashes = 1e5;
+    // 1024 x 1024: 0.2 s to decode and draw at 256 x 256 pixels, 0.5 s at 1024 x 1024; 4096 x 4096 took 3.3 s,
+    // and a PNG of 30,000 x 30,000 pixels of one colour is a few hundred kilobytes that decode to 3.6 GB.
+    static constexpr size_t MaxImagePixels = size_t(1024) * 1024;
+    // Why the plain or gzip bytes are no document of at most maxBytes (inflated) within MaxEntityBytes and
+    // the bounds of MeasureWorkload; none when they are one. Not drawn.
+    static SvgRefusal Refusal(const Bytes& bytes, size_t maxBytes);
+    // The same for the size alone: larger than maxBytes (inflated), or gzip data that is broken. ParseSvg
+    // measures the rest.
+    static SvgRefusal SizeRefusal(const Bytes& bytes, size_t maxBytes);
     // The same for a document as text (not gzip), of any size.
-    static std::string TextRefusal(const Bytes& document);
+    static SvgRefusal TextRefusal(const Bytes& document);
 
     struct Doc; // a parsed document, shared through the cache
 

@@ -11,6 +11,7 @@
 #include <limits.h>
 #include <mutex>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -185,13 +186,27 @@ std::string& ProgramFolderOverride() {
     return s;
 }
 
+// The temporary file of a write: ".<name>.<12 hex digits>.tmp" beside the target.
+constexpr size_t kTempDigits = 12;
+constexpr std::string_view kTempEnd = ".tmp";
+
 std::string RandomSuffix() {
     static thread_local std::mt19937_64 rng{std::random_device{}()};
     static const char hex[] = "0123456789abcdef";
     uint64_t v = rng();
     std::string s;
-    for (int i = 0; i < 12; ++i) s.push_back(hex[(v >> (4 * i)) & 15]);
+    for (size_t i = 0; i < kTempDigits; ++i) s.push_back(hex[(v >> (4 * i)) & 15]);
     return s;
+}
+
+std::string TemporaryName(const std::string& name) { return "." + name + "." + RandomSuffix() + std::string(kTempEnd); }
+
+bool IsTemporaryName(std::string_view n) {
+    const size_t fixed = 1 + 1 + kTempDigits + kTempEnd.size(); // "." name "." digits ".tmp"
+    if (n.size() <= fixed || n.front() != '.' || !n.ends_with(kTempEnd)) return false;
+    const std::string_view digits = n.substr(n.size() - kTempEnd.size() - kTempDigits, kTempDigits);
+    return n[n.size() - kTempEnd.size() - kTempDigits - 1] == '.' &&
+           std::all_of(digits.begin(), digits.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 } // namespace
@@ -321,11 +336,14 @@ void FileSystem::WriteAllBytes(const std::string& pathIn, std::span<const uint8_
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder + "." + name + "." + RandomSuffix() + ".tmp";
+        temp = folder + TemporaryName(name);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) RaiseErrno(errno, "Cannot write", path);
     }
     if (fd < 0) RaiseErrno(EEXIST, "Cannot write", path);
+    // The lock tells RemoveAbandonedTemporaries that the file is being written; it is held until the
+    // file has its name, and goes with the process.
+    (void)::flock(fd, LOCK_EX);
 
     auto fail = [&](int err) {
         ::close(fd);
@@ -343,16 +361,26 @@ void FileSystem::WriteAllBytes(const std::string& pathIn, std::span<const uint8_
         done += static_cast<size_t>(n);
     }
     if (::fsync(fd) != 0 && errno != EINVAL) fail(errno);
-    if (::close(fd) != 0) {
-        int err = errno;
-        ::unlink(temp.c_str());
-        RaiseErrno(err, "Cannot write", path);
+    if (::rename(temp.c_str(), path.c_str()) != 0) fail(errno);
+    if (::close(fd) != 0) RaiseErrno(errno, "Cannot write", path);
+}
+
+int FileSystem::RemoveAbandonedTemporaries(const std::string& folder) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (IsTemporaryName(name) && it->is_regular_file(ec) && !it->is_symlink(ec)) found.push_back(it->path().string());
     }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        int err = errno;
-        ::unlink(temp.c_str());
-        RaiseErrno(err, "Cannot write", path);
+    int removed = 0;
+    for (const std::string& path : found) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.c_str()) == 0) ++removed;
+        ::close(fd);
     }
+    return removed;
 }
 
 std::string FileSystem::ReadTextFile(const std::string& path, int, int codePage) {

@@ -67,8 +67,13 @@ public:
     // read). A missing file or one that is not a regular file raises 53, an unreadable one 70/75.
     static std::optional<Bytes> ReadFileUpTo(const std::string& path, size_t maxBytes);
     // Writes a temporary file in the same folder and renames it over the target when complete, so a
-    // failed write leaves the old file as it was. A missing folder raises 76.
+    // failed write leaves the old file as it was. A missing folder raises 76. The temporary file is
+    // named ".<file name>.<12 hex digits>.tmp" and locked while it is written.
     static void WriteAllBytes(const std::string& path, std::span<const uint8_t> data);
+    // Removes from the folder the temporary files of writes that never ended (their process was killed
+    // while writing): files of exactly that name form that no write holds locked. Every other file
+    // stays. Returns how many were removed; a missing or unreadable folder removes none.
+    static int RemoveAbandonedTemporaries(const std::string& folder);
     // codePage 65001 (UTF-8; a byte-order mark is stripped, invalid bytes become U+FFFD) or
     // 1200 (UTF-16LE; a byte-order mark is stripped). Other code pages raise 5. The second
     // argument is unused and kept for the callers' argument list.

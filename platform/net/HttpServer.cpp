@@ -33,6 +33,8 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kDrainTime = std::chrono::seconds(2);
 // Read from one drained connection per round of the watchdog (ten rounds a second).
 constexpr size_t kDrainBytesPerRound = size_t(4) << 20;
+// A connection this young that has not sent its headers yet is not idle: its caller may be sending them.
+constexpr auto kFreshTime = std::chrono::seconds(1);
 
 // One connection as the watchdog sees it; phases change on the connection's thread.
 struct Connection {
@@ -58,6 +60,7 @@ struct RequestState {
     std::optional<HttpServerResponse> refusal; // found while the body came in: queued at its end
     std::atomic<unsigned>* active = nullptr; // counts this request while set
     MemoryBudget::Lease memory;
+    MemoryBudget::Lease answerMemory; // as the handler counted its answer
     ~RequestState() {
         if (active) --*active;
     }
@@ -183,31 +186,36 @@ struct HttpServer::Impl {
 
     // Under the connection list's lock. A connection beyond a client address's share, or beyond the
     // limit of open connections, takes the place of the longest idle one (of that address, or of any);
-    // without one it is answered 503. Idle: waiting for the headers of a request.
+    // without one it is answered 503. Idle: waiting for the headers of a request for kFreshTime or
+    // longer. A younger one may be a caller whose request is on its way, so it stays, unless its address
+    // holds more than its share while every connection is taken (a flood, whose oldest go first).
     void MakeRoomFor(Connection& fresh) {
-        size_t open = 0, fromSame = 0;
+        size_t open = 0;
+        std::map<std::string_view, size_t> perAddress;
         for (Connection* c : connections) {
             if (c->closing) continue;
             ++open;
-            fromSame += c->address == fresh.address;
+            ++perAddress[c->address];
         }
         const size_t share = std::max<size_t>(4, settings.maxOpenConnections / 4);
-        if (fromSame >= share) {
-            if (!CloseLongestIdle(&fresh.address)) fresh.overflow = true;
-        } else if (open >= settings.maxOpenConnections) {
-            if (!CloseLongestIdle(nullptr)) fresh.overflow = true;
+        const bool full = open >= settings.maxOpenConnections;
+        const bool overShare = perAddress[fresh.address] >= share;
+        if (!overShare && !full) return;
+        const auto now = Clock::now();
+        Connection* victim = nullptr;
+        for (Connection* c : connections) {
+            if (c->closing || c->fd < 0 || c->phase != Connection::Headers) continue;
+            if (overShare && c->address != fresh.address) continue;
+            const bool idle = now - Clock::time_point(Clock::duration(c->since.load())) >= kFreshTime;
+            const bool flooding = full && perAddress[c->address] > share;
+            if ((idle || flooding) && (!victim || c->since < victim->since)) victim = c;
         }
-    }
-    bool CloseLongestIdle(const std::string* address) {
-        Connection* oldest = nullptr;
-        for (Connection* c : connections)
-            if (!c->closing && c->fd >= 0 && c->phase == Connection::Headers && (!address || c->address == *address) &&
-                (!oldest || c->since < oldest->since))
-                oldest = c;
-        if (!oldest) return false;
-        oldest->closing = true;
-        ::shutdown(oldest->fd, SHUT_RDWR);
-        return true;
+        if (!victim) {
+            fresh.overflow = true;
+            return;
+        }
+        victim->closing = true;
+        ::shutdown(victim->fd, SHUT_RDWR);
     }
 
     // As a connection closes whose caller was answered before its body was read: the socket stays open
@@ -316,11 +324,13 @@ struct HttpServer::Impl {
             return QueueStatus(connection, 500);
         }
         // From here the request's share of the memory is what it still holds, the answer included, until
-        // the answer has gone out (the budget may not have room for a larger answer: it goes all the same).
+        // the answer has gone out. The answer exists already: it counts even beyond the budget.
         if (self->settings.memory) {
-            const size_t held = state->request.body.capacity() + response.body.size();
-            if (held > state->memory.Bytes()) state->memory.Grow(held - state->memory.Bytes());
+            const bool counted = response.memory.Bytes() > 0;
+            const size_t held = state->request.body.capacity() + (counted ? 0 : response.body.size());
+            if (held > state->memory.Bytes()) state->memory.Take(held - state->memory.Bytes());
             else state->memory.Shrink(state->memory.Bytes() - held);
+            state->answerMemory = std::move(response.memory);
         }
         return Queue(connection, std::move(response));
     }

@@ -32,6 +32,8 @@ struct HttpServerResponse {
     int status = 200;
     HttpHeaders headers;
     Bytes body;
+    MemoryBudget::Lease memory; // the body's share of the server's memory when the handler counted it;
+                                // kept until the answer has gone out (without it the server counts it)
     void AddHeader(std::string name, std::string value) { headers.emplace_back(std::move(name), std::move(value)); }
 };
 
@@ -42,7 +44,8 @@ struct HttpServerSettings {
     unsigned maxConnections = 64;                 // requests being read or handled at once; more get 503
     unsigned maxOpenConnections = 256;            // connections at all (waiting ones included); a client
                                                   // address has a quarter of them; one more takes the
-                                                  // place of the longest idle one, or gets 503
+                                                  // place of the longest idle one (silent for a second
+                                                  // or more), or gets 503
     unsigned idleTimeoutSec = 30;                 // a connection silent this long is closed
     unsigned headerTimeoutSec = 10;               // the headers of a request must be complete this long after
                                                   // the connection opened or its last answer went out

@@ -23,6 +23,9 @@ public:
         ~Lease() { Release(); }
         // Takes `more` bytes in addition; false (and nothing taken) when the budget has no room.
         bool Grow(size_t more);
+        // Takes `more` bytes whether or not the budget has room: for memory that exists already and is
+        // counted by another lease until a moment later, so that it is never uncounted in between.
+        void Take(size_t more);
         // Gives `less` of its bytes back (at most all of them).
         void Shrink(size_t less);
         void Release();
@@ -41,6 +44,7 @@ public:
         return l;
     }
     bool TryTake(size_t bytes);
+    void Take(size_t bytes); // beyond the capacity if need be
     void Give(size_t bytes);
 
     size_t Capacity() const { return capacity_; }

@@ -25,6 +25,11 @@ constexpr const char* kObjectMeta = "pv.object";
 constexpr const char* kBytesMeta = "pv.bytes";
 constexpr int kHookPeriod = 1000;
 constexpr int kMaxTableDepth = 32;
+// Lua's memory up to this is not charged (a state with its libraries and a script take far less); beyond
+// it, charged in steps of kChargeStep. Copies of values shorter than kChargedCopy are not charged.
+constexpr size_t kUnchargedLuaBytes = size_t(256) << 10;
+constexpr size_t kChargeStep = size_t(256) << 10;
+constexpr size_t kChargedCopy = size_t(64) << 10;
 char kMissingTag; // address identifies the Missing marker
 
 std::string Lower(std::string_view s) {
@@ -48,6 +53,8 @@ struct ScriptHost::Impl {
     Limits limits;
     lua_State* L = nullptr;
     size_t memoryUsed = 0;
+    size_t memoryCharged = 0; // of Lua's memory, told to limits.charge
+    std::string chargeRefused; // why limits.charge refused Lua more memory
     bool memoryLimitHit = false;
     uint64_t instructionsUsed = 0;
     bool instructionLimitHit = false; // the instruction count, the time or a stop ended the script
@@ -84,14 +91,34 @@ void* Allocate(void* ud, void* ptr, size_t osize, size_t nsize) {
         im->memoryUsed -= old;
         return nullptr;
     }
-    if (nsize > old && im->memoryUsed - old + nsize > im->limits.memoryBytes) {
+    const size_t used = im->memoryUsed - old + nsize;
+    if (nsize > old && used > im->limits.memoryBytes) {
         im->memoryLimitHit = true;
         return nullptr;
     }
+    if (nsize > old && im->limits.charge && used > kUnchargedLuaBytes + im->memoryCharged) {
+        const size_t more = (used - kUnchargedLuaBytes - im->memoryCharged + kChargeStep - 1) / kChargeStep * kChargeStep;
+        try {
+            im->limits.charge(more);
+        } catch (const VbError& e) {
+            im->chargeRefused = e.Description();
+            return nullptr;
+        } catch (...) {
+            im->chargeRefused = "not enough memory";
+            return nullptr;
+        }
+        im->memoryCharged += more;
+    }
     void* p = std::realloc(ptr, nsize);
     if (!p) return nullptr;
-    im->memoryUsed = im->memoryUsed - old + nsize;
+    im->memoryUsed = used;
     return p;
+}
+
+// Before a copy of `bytes` is made for a value passed between the script and an object.
+void ChargeCopy(lua_State* L, size_t bytes) {
+    Impl* im = GetImpl(L);
+    if (bytes >= kChargedCopy && im->limits.charge) im->limits.charge(bytes);
 }
 
 } // namespace
@@ -185,7 +212,10 @@ void PushVariant(lua_State* L, const Variant& v, int depth) {
     case VarType::Long: lua_pushinteger(L, static_cast<lua_Integer>(v.ToLong())); break;
     case VarType::Double: lua_pushnumber(L, v.ToDouble()); break;
     case VarType::String: lua_pushlstring(L, v.AsString().data(), v.AsString().size()); break;
-    case VarType::Bytes: PushBytes(L, v.AsBytes()); break;
+    case VarType::Bytes:
+        ChargeCopy(L, v.AsBytes().size());
+        PushBytes(L, v.AsBytes());
+        break;
     case VarType::Object: PushObject(L, v.ToObject()); break;
     case VarType::Array: {
         if (depth >= kMaxTableDepth) Raise(vberr::TypeMismatch, "Array nested too deeply");
@@ -216,6 +246,7 @@ Variant ToVariant(lua_State* L, int idx, int depth = 0) {
     case LUA_TSTRING: {
         size_t len = 0;
         const char* s = lua_tolstring(L, idx, &len);
+        ChargeCopy(L, len);
         return Variant(std::string(s, len));
     }
     case LUA_TLIGHTUSERDATA:
@@ -223,7 +254,10 @@ Variant ToVariant(lua_State* L, int idx, int depth = 0) {
         break;
     case LUA_TUSERDATA:
         if (auto* box = static_cast<ObjectBox*>(luaL_testudata(L, idx, kObjectMeta))) return Variant(box->object);
-        if (auto* box = static_cast<BytesBox*>(luaL_testudata(L, idx, kBytesMeta))) return Variant(box->data);
+        if (auto* box = static_cast<BytesBox*>(luaL_testudata(L, idx, kBytesMeta))) {
+            ChargeCopy(L, box->data.size());
+            return Variant(box->data);
+        }
         break;
     case LUA_TTABLE: {
         if (depth >= kMaxTableDepth) Raise(vberr::TypeMismatch, "Table nested too deeply to pass");
@@ -376,8 +410,10 @@ int MakeBytes(lua_State* L) {
         if (lua_type(L, 1) == LUA_TSTRING) {
             size_t len = 0;
             const char* s = lua_tolstring(L, 1, &len);
+            ChargeCopy(L, len);
             data.assign(s, s + len);
         } else if (auto* box = static_cast<BytesBox*>(luaL_testudata(L, 1, kBytesMeta))) {
+            ChargeCopy(L, box->data.size());
             data = box->data;
         } else if (lua_type(L, 1) == LUA_TTABLE) {
             Variant v = ToVariant(L, 1);
@@ -621,7 +657,9 @@ void ScriptHost::Impl::RecordError(int status) {
     e.number = pendingNumber;
     std::string msg = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "script error";
     if (status == LUA_ERRMEM) {
-        msg = memoryLimitHit ? "not enough memory (script memory limit reached)" : "not enough memory";
+        msg = !chargeRefused.empty() ? chargeRefused
+              : memoryLimitHit      ? "not enough memory (script memory limit reached)"
+                                    : "not enough memory";
         e.number = vberr::OutOfMemory;
     } else if (HasPosition(msg.c_str())) {
         size_t colon = msg.find(':');
@@ -641,6 +679,7 @@ bool ScriptHost::Impl::Protected(const std::function<int(lua_State*)>& fn) {
         instructionsUsed = 0;
         instructionLimitHit = false;
         memoryLimitHit = false;
+        chargeRefused.clear();
         deadline = limits.time.count() > 0 ? std::chrono::steady_clock::now() + limits.time
                                            : std::chrono::steady_clock::time_point::max();
         lua_sethook(L, CountHook, LUA_MASKCOUNT, kHookPeriod);
@@ -768,7 +807,10 @@ void ScriptHost::ClearScript() {
     impl_->Open();
 }
 
-void ScriptHost::SetLimits(const Limits& limits) { impl_->limits = limits; }
+void ScriptHost::SetLimits(const Limits& limits) {
+    impl_->limits = limits;
+    impl_->memoryCharged = 0; // a new charge starts from the allowance
+}
 
 void ScriptHost::RegisterCreatable(std::string_view className, ObjectFactory factory) {
     std::string lower = Lower(className);

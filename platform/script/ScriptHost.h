@@ -64,6 +64,11 @@ public:
         uint64_t instructions = 200'000'000;
         std::chrono::milliseconds time{0};              // each top-level entry; 0: no limit
         std::shared_ptr<const std::atomic<bool>> stop;  // once set, the running script ends
+        // Told before the host takes more memory for the script's values: Lua's own memory as it grows
+        // past a small allowance (in steps), and each copy of a long text or byte array passed between
+        // the script and objects. Never told of memory it gave back. May raise a VbError to refuse: the
+        // script then ends with that error.
+        std::function<void(size_t bytes)> charge;
     };
     using ObjectFactory = std::function<std::shared_ptr<DispatchObject>()>;
 

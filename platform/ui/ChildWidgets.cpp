@@ -84,6 +84,7 @@ void ChildWidgets::Detach(size_t i) {
     if (inside(e.capture.lock())) e.capture.reset();
     if (inside(e.pressed.lock())) e.pressed.reset();
     if (inside(e.tip.widget.lock())) {
+        e.RefreshTipWindows();
         e.tip.widget.reset();
         e.tip.visible = false;
     }

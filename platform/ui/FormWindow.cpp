@@ -1,6 +1,9 @@
 #include "platform/ui/FormWindow.h"
 
 #include <cmath>
+#include <functional>
+#include <optional>
+#include <vector>
 
 #include "platform/core/VbError.h"
 #include "platform/gfx/CairoEngine.h"
@@ -65,6 +68,43 @@ WidgetCore* FormRoot::ActiveWidget() const { return focus_.lock().get(); }
 std::shared_ptr<WidgetOwner> FormRoot::ActiveWidgetOwner() const {
     auto f = focus_.lock();
     return f ? f->OwnerObject() : nullptr;
+}
+
+bool FormRoot::TabFocus(bool backwards) {
+    // The tab stops in tree order; `at` is where the focused widget stands among them (a focused
+    // widget that is no stop counts as standing between the stops around it).
+    auto focused = focus_.lock();
+    std::vector<WidgetCore*> stops;
+    std::optional<size_t> at;
+    // What has no area shows nothing of itself or of its children.
+    std::function<void(WidgetCore&)> walk = [&](WidgetCore& w) {
+        if (!w.Visible() || !w.Enabled() || !(w.Width() > 0 && w.Height() > 0)) return;
+        if (&w == focused.get()) at = stops.size();
+        if (w.TabStop() && w.CanGetFocus()) stops.push_back(&w);
+        for (auto& child : w.Widgets().Items()) walk(child->Widget());
+    };
+    walk(*W);
+    if (stops.empty()) return false;
+    size_t next;
+    if (!at) next = backwards ? stops.size() - 1 : 0;
+    else if (backwards) next = *at == 0 ? stops.size() - 1 : *at - 1;
+    else next = *at < stops.size() && stops[*at] == focused.get() ? *at + 1 : *at;
+    if (next >= stops.size()) next = 0;
+    WidgetCore& target = *stops[next];
+    FocusCues(true);
+    if (&target == focused.get()) return false;
+    struct Tabbing {
+        bool& on;
+        ~Tabbing() { on = false; }
+    } tabbing{tabbing_ = true};
+    target.SetFocus();
+    return target.HasFocus();
+}
+
+void FormRoot::FocusCues(bool v) {
+    if (v == focusCues_) return;
+    focusCues_ = v;
+    if (auto f = focus_.lock()) f->Refresh();
 }
 
 bool FormRoot::IsMouseButtonDown() const {

@@ -32,6 +32,16 @@ public:
     bool IsActive() const;
     // The widget with the keyboard focus, or nullptr.
     WidgetCore* ActiveWidget() const;
+    // Moves the focus to the next tab stop after the focused widget (backwards: before it) among the
+    // visible and enabled ones, wrapping at the ends; false when there is none or the focused widget
+    // keeps the focus (Validate).
+    bool TabFocus(bool backwards);
+    // True from a focus move by the keyboard until the next mouse press in the form: a focused button
+    // then shows its focus.
+    bool FocusCues() const { return focusCues_; }
+    void FocusCues(bool v);
+    // True while TabFocus gives the focus (in the GotFocus of the widget it moves to).
+    bool FocusMovingByTab() const { return tabbing_; }
     std::shared_ptr<WidgetOwner> ActiveWidgetOwner() const;
     double InnerWidth() const { return W->InnerWidth(); }
     double InnerHeight() const { return W->InnerHeight(); }
@@ -59,6 +69,7 @@ private:
     FormWindow* form_ = nullptr;
     std::string bgKey_;
     std::weak_ptr<WidgetCore> focus_;
+    bool focusCues_ = false, tabbing_ = false;
 };
 
 class FormWindow : public DispatchObject {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/core/Trap.h"
 #include "platform/core/VbError.h"
@@ -71,7 +72,7 @@ void Engine::Register(const std::shared_ptr<FormWindow>& f) {
 
 void Engine::Unregister(FormWindow* f) {
     if (keyForm == f) keyForm = nullptr;
-    if (tip.form == f) tip = Tip{};
+    if (tip.form == f) HideTip();
     if (captureForm == f) {
         captureForm = nullptr;
         capture.reset();
@@ -274,33 +275,71 @@ void Engine::PaintPending() {
     }
 }
 
-static void DrawTip(DrawingContext& cc, const Engine::Tip& tip, double cw, double ch) {
+static void TipFont(DrawingContext& cc) {
     auto t = WidgetEngine::Instance().Theme();
-    cc.Save();
-    cc.ResetMatrix();
     cc.SetFont(t ? t->GetIconFontName() : "DejaVu Sans", 9, 0x202020);
+}
+
+// Below the pointer, inside its form's client area (above the pointer where it does not fit below).
+void Engine::PlaceTip() {
+    if (!tip.form) return;
+    auto surface = DrawingSurface::NewImage(1, 1);
+    auto cc = surface->NewContext();
+    TipFont(*cc);
     // One line per line of the text (a shortened text's whole text above the widget's own tip).
     double tw = 0, th = 6;
     for (size_t start = 0; start <= tip.text.size();) {
         size_t end = tip.text.find('\n', start);
         if (end == std::string::npos) end = tip.text.size();
-        tw = std::max(tw, cc.TextWidth(std::string_view(tip.text).substr(start, end - start)));
-        th += cc.FontHeight();
+        tw = std::max(tw, cc->TextWidth(std::string_view(tip.text).substr(start, end - start)));
+        th += cc->FontHeight();
         start = end + 1;
     }
     tw += 10;
+    const double cw = std::lround(tip.form->InnerWidth()), ch = std::lround(tip.form->InnerHeight());
     double x = std::min(tip.x, cw - tw), y = tip.y + 20;
     if (y + th > ch) y = tip.y - th - 4;
-    x = std::max(0.0, x);
-    y = std::max(0.0, y);
-    cc.Rectangle(x, y, tw, th);
+    tip.box = PixelRect::FromSize(std::max(0.0, x), std::max(0.0, y), tw, th);
+}
+
+static void DrawTip(DrawingContext& cc, const Engine::Tip& tip, double dx, double dy) {
+    cc.Save();
+    cc.ResetMatrix();
+    TipFont(cc);
+    const PixelRect b = tip.box;
+    cc.Rectangle(b.x0 + dx, b.y0 + dy, b.Width(), b.Height());
     cc.SetSourceColour(0xE1FFFF, 1.0);
     cc.Fill(true);
     cc.SetLineWidth(1);
     cc.SetSourceColour(0x767676, 1.0);
     cc.Stroke();
-    cc.DrawTextAt(x + 5, y + 3, tip.text);
+    cc.DrawTextAt(b.x0 + dx + 5, b.y0 + dy + 3, tip.text);
     cc.Restore();
+}
+
+bool Engine::TipOver(FormWindow& f, double& dx, double& dy) const {
+    if (!tip.visible || !tip.form || tip.text.empty() || tip.box.Empty()) return false;
+    dx = dy = 0;
+    if (&f == tip.form) return true;
+    if (f.IsEmbedded() || !f.Loaded() || !f.Visible()) return false;
+    double tx, ty, fx, fy;
+    tip.form->ClientScreenOrigin(tx, ty);
+    f.ClientScreenOrigin(fx, fy);
+    dx = tx - fx;
+    dy = ty - fy;
+    const PixelRect there{tip.box.x0 + dx, tip.box.y0 + dy, tip.box.x1 + dx, tip.box.y1 + dy};
+    return !there.Intersected(PixelRect::FromSize(0, 0, f.InnerWidth(), f.InnerHeight())).Empty();
+}
+
+void Engine::RefreshTipWindows() {
+    double dx, dy;
+    for (auto& f : Forms())
+        if (TipOver(*f, dx, dy)) f->Refresh();
+}
+
+void Engine::HideTip() {
+    if (tip.visible) RefreshTipWindows();
+    tip = Tip{};
 }
 
 void Engine::PaintForm(FormWindow& f) {
@@ -316,7 +355,9 @@ void Engine::PaintForm(FormWindow& f) {
     }
     const PixelRect window{0, 0, double(cw), double(ch)};
     // The tip may lie anywhere: repaint everything while one is involved.
-    const bool everything = full || tip.form == &f;
+    double tipX = 0, tipY = 0;
+    const bool tipOver = TipOver(f, tipX, tipY);
+    const bool everything = full || tip.form == &f || tipOver;
     const PixelRect clip = everything ? window : FormAccess::DirtyRect(f).WholePixels().Intersected(window);
     if (clip.Empty()) return;
     FormAccess::Painting(f) = true;
@@ -339,7 +380,7 @@ void Engine::PaintForm(FormWindow& f) {
             PaintWidgetTree(er.Widget(), *cc, ex, ey, er.ZoomFactor(),
                             clip.Intersected(PixelRect::FromSize(ex, ey, e->Width(), e->Height())));
         }
-        if (tip.visible && tip.form == &f && !tip.text.empty()) DrawTip(*cc, tip, cw, ch);
+        if (tipOver) DrawTip(*cc, tip, tipX, tipY);
     } catch (...) {
         ReportError(std::current_exception());
     }
@@ -511,8 +552,7 @@ void UpdateCursor() {
 }
 
 void Engine::QuietTip() {
-    if (tip.visible && tip.form) tip.form->Refresh();
-    tip = Tip{};
+    HideTip();
     tipQuietOver = hover;
 }
 
@@ -527,14 +567,12 @@ void Engine::UpdateTip() {
         text = TipTextAt(*h, mouseScreenX - ox, mouseScreenY - oy);
     }
     if (text.empty()) {
-        if (tip.visible && tip.form) tip.form->Refresh();
-        tip = Tip{};
+        HideTip();
         return;
     }
     // Another widget, or another shortened text of the same one: a tip of its own.
     if (tip.widget.lock() != h || tip.text != text) {
-        if (tip.visible && tip.form) tip.form->Refresh();
-        tip = Tip{};
+        HideTip();
         tip.widget = h;
         tip.since = now;
         tip.text = text;
@@ -549,12 +587,13 @@ void Engine::UpdateTip() {
             tip.form->ClientScreenOrigin(ox, oy);
             tip.x = mouseScreenX - ox;
             tip.y = mouseScreenY - oy;
-            tip.form->Refresh();
+            PlaceTip();
+            RefreshTipWindows();
         }
     } else if (tip.visible && now - tip.shownAt >= h->ToolTipDuration()) {
+        RefreshTipWindows();
         tip.visible = false;
         tip.shownAt = -2; // not again until the pointer moves to another widget
-        if (tip.form) tip.form->Refresh();
     }
 }
 
@@ -605,10 +644,11 @@ void Engine::Dispatch(const InputEvent& ev) {
         Target t = FormAt(*top, ev.x, ev.y);
         keyForm = t.form;
         SetActive(top);
-        tip = Tip{};
+        HideTip();
         double z = FormAccess::Root(*t.form).ZoomFactor();
         auto keepF = std::static_pointer_cast<FormWindow>(t.form->shared_from_this());
         Guard([&] { t.form->MouseDown.Raise(ev.button, ev.shift, t.lx / z, t.ly / z); });
+        FormAccess::Root(*t.form).FocusCues(false);
         auto w = WidgetAt(t);
         capture = w;
         captureForm = t.form;
@@ -760,6 +800,12 @@ void Engine::Dispatch(const InputEvent& ev) {
         FormRoot& root = FormAccess::Root(*f);
         auto focus = FormAccess::Focus(root).lock();
         if (focus && Attached(focus) && focus->IsEffectivelyEnabled() && focus->IsEffectivelyVisible()) FireKey(*focus, down, kc, sh);
+        // Tab is the window's: unless the focused widget or a parent took it, it moves the focus.
+        if (down && kc == vk::Tab && (sh & ~vk::ShiftMask) == 0) {
+            root.TabFocus((sh & vk::ShiftMask) != 0);
+            swallowTab = true;
+            return;
+        }
         if (down && (kc == vk::Return || kc == vk::Escape)) {
             if (WidgetCore* b = FindButton(root.Widget(), kc == vk::Return, focus.get())) {
                 auto keepB = b->shared_from_this();
@@ -771,8 +817,10 @@ void Engine::Dispatch(const InputEvent& ev) {
     case InputEvent::Text: {
         FormWindow* f = keyForm && TopLevelOf(keyForm) == top ? keyForm : top;
         auto keepF = std::static_pointer_cast<FormWindow>(f->shared_from_this());
+        const bool tabTaken = std::exchange(swallowTab, false);
         for (char16_t u : ev.text) {
             int ka = int(u);
+            if (tabTaken && ka == vk::Tab) continue; // the Tab that moved the focus types nothing
             Guard([&] { top->KeyPress.Raise(ka); });
             if (ka == 0) continue;
             auto focus = FormAccess::Focus(FormAccess::Root(*f)).lock();

@@ -116,6 +116,7 @@ public:
     std::weak_ptr<WidgetCore> hover, capture, pressed, focusRequest;
     FormWindow* captureForm = nullptr;
     int buttonsHeld = 0;
+    bool swallowTab = false; // the character of the Tab key that moved the focus is not typed
     double mouseScreenX = 0, mouseScreenY = 0;
     // dragging a DragMovable widget
     std::weak_ptr<WidgetCore> moving;
@@ -137,10 +138,18 @@ public:
         std::string text;
         double x = 0, y = 0; // form pixels
         FormWindow* form = nullptr;
+        PixelRect box;       // where it is drawn, client pixels of form
     } tip;
     // No tip over this widget until the pointer has moved to another one (a window opened over it).
     std::weak_ptr<WidgetCore> tipQuietOver;
     void QuietTip();
+    // The tip is drawn on top in every window of ours it lies over, its own and any other (a popup
+    // that opened over its window): these paint again when it comes, changes or goes.
+    void RefreshTipWindows();
+    void HideTip();
+    // The offset from the tip's form's client pixels to f's, when the tip lies over f.
+    bool TipOver(FormWindow& f, double& dx, double& dy) const;
+    void PlaceTip();
 
     std::shared_ptr<cTheme> theme;
     int handlerDepth = 0;

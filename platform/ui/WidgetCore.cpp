@@ -549,11 +549,14 @@ void WidgetCore::ImageKey(const std::string& v) {
 
 void WidgetCore::ToolTip(const std::string& v) {
     toolTip_ = v;
-    auto& tip = Engine::Get().tip;
+    auto& e = Engine::Get();
+    auto& tip = e.tip;
     if (tip.widget.lock().get() == this) {
+        e.RefreshTipWindows();
         tip.text = v;
         if (v.empty()) tip.visible = false;
-        if (tip.form) tip.form->Refresh();
+        e.PlaceTip();
+        e.RefreshTipWindows();
     }
 }
 

@@ -149,6 +149,10 @@ public:
     double PaintAlpha() const; // own alpha times the ancestors'
     bool CanGetFocus() const { return canGetFocus_; }
     void CanGetFocus(bool v) { canGetFocus_ = v; }
+    // Tab and Shift+Tab move the focus between the widgets that are tab stops, in the order of the
+    // widget tree (FormRoot::TabFocus). Text boxes, buttons and drop-down fields are; others are not.
+    bool TabStop() const { return tabStop_; }
+    void TabStop(bool v) { tabStop_ = v; }
     bool DragMovable() const { return dragMovable_; }
     void DragMovable(bool v) { dragMovable_ = v; }
     bool IsDefaultButton() const { return isDefault_; }
@@ -253,7 +257,7 @@ private:
     std::string key_;
     double left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     double ownZoom_ = 0;
-    bool visible_ = true, enabled_ = true, canGetFocus_ = true, dragMovable_ = false;
+    bool visible_ = true, enabled_ = true, canGetFocus_ = true, tabStop_ = false, dragMovable_ = false;
     bool isDefault_ = false, isCancel_ = false, redrawLocked_ = false, inMoving_ = false;
     Variant tag_;
     double alpha_ = 1.0;

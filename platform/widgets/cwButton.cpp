@@ -8,6 +8,7 @@
 #include "platform/gfx/DrawingSurface.h"
 #include "platform/gfx/ImageList.h"
 #include "platform/ui/ChildWidgets.h"
+#include "platform/ui/FormWindow.h"
 #include "platform/ui/VirtualKeys.h"
 #include "platform/widgets/WidgetsInternal.h"
 
@@ -18,6 +19,7 @@ using widgets_detail::Theme;
 
 cwButton::cwButton() {
     W->ImageKeyRenderBehaviour(3);
+    W->TabStop(true);
 }
 
 void cwButton::Caption(const std::string& v) {
@@ -86,8 +88,22 @@ void cwButton::W_MouseUp(int, int, double, double) {
     W->Refresh();
 }
 
+void cwButton::W_KeyDown(int& KeyCode, int& Shift) {
+    // Return presses the focused push button; on a check or option button it stays the default
+    // button's. Taken here, it presses no other button.
+    if (KeyCode == vk::Return && Shift == 0 && (style_ < 2 || style_ == 3) && W->IsEffectivelyEnabled()) {
+        KeyCode = 0;
+        UserClick();
+    }
+}
+
 void cwButton::W_KeyUp(int& KeyCode, int& Shift) {
     if (KeyCode == vk::Space && Shift == 0 && W->IsEffectivelyEnabled()) UserClick();
+}
+
+bool cwButton::ShowsFocus() const {
+    auto root = W->Root();
+    return root && root->FocusCues() && W->HasFocus();
 }
 
 void cwButton::DrawContent(DrawingContext& CC, double x, double y, double dx, double dy, int hAlign,
@@ -136,7 +152,10 @@ void cwButton::W_Paint(DrawingContext& CC, double, double, double dx, double dy,
     if (!pressed && !on) {
         bool cancel = false;
         OwnerDrawUpState.Raise(CC, 0, 0, dx, dy, cancel);
-        if (cancel) return;
+        if (cancel) {
+            if (ShowsFocus()) Theme().DrawTo(CC, *W, 18, 0, 2, 2, dx - 4, dy - 4, 2);
+            return;
+        }
     }
     auto& th = Theme();
     int hover = W->MouseOver() && W->IsEffectivelyEnabled() ? 2 : 0;
@@ -156,6 +175,7 @@ void cwButton::W_Paint(DrawingContext& CC, double, double, double dx, double dy,
                 CC.Fill();
             }
             th.DrawTo(CC, *W, 0, hover | (pressed ? 1 : 0), on ? x0 + w - h : x0, y0, h, h);
+            if (ShowsFocus()) th.DrawTo(CC, *W, 18, 0, x0 - 1.5, y0 - 1.5, w + 3, h + 3, 2);
             return;
         }
         double box = std::min(13.0, dy);
@@ -165,11 +185,13 @@ void cwButton::W_Paint(DrawingContext& CC, double, double, double dx, double dy,
         else
             th.DrawTo(CC, *W, 12, on ? 4 : 0, 0.5, by, box, box, box / 2);
         DrawContent(CC, box + 4, 0, dx - box - 4, dy, 0, false);
+        if (ShowsFocus()) th.DrawTo(CC, *W, 18, 0, 1, 1, dx - 2, dy - 2, 2);
         return;
     }
     int state = hover | ((pressed || latched || on) ? 1 : 0);
     th.DrawTo(CC, *W, 0, state, 0, 0, dx, dy);
     DrawContent(CC, 0, 0, dx, dy, 2, pressed || latched);
+    if (ShowsFocus()) th.DrawTo(CC, *W, 18, 0, 2, 2, dx - 4, dy - 4, 2);
 }
 
 } // namespace pv

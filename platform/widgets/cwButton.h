@@ -48,6 +48,7 @@ class cwButton : public WidgetOwner {
     void W_MouseUp(int Button, int Shift, double X, double Y) override;
     void W_MouseEnter(WidgetCore*) override { W->Refresh(); }
     void W_MouseLeave(WidgetCore*) override { W->Refresh(); }
+    void W_KeyDown(int& KeyCode, int& Shift) override;
     void W_KeyUp(int& KeyCode, int& Shift) override;
     void W_GotFocus() override { W->Refresh(); }
     void W_LostFocus() override { W->Refresh(); }
@@ -55,6 +56,8 @@ class cwButton : public WidgetOwner {
   private:
     void UserClick();
     void SwitchOn();
+    // Focused, and the focus came by the keyboard.
+    bool ShowsFocus() const;
     void DrawContent(DrawingContext& CC, double x, double y, double dx, double dy, int hAlign, bool down);
     std::string caption_;
     int imageSize_ = 16;

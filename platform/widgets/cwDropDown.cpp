@@ -12,7 +12,7 @@
 
 namespace pv {
 
-cwDropDown::cwDropDown() = default;
+cwDropDown::cwDropDown() { W->TabStop(true); }
 
 cwDropDown::~cwDropDown() {
     for (auto& c : popupConns_)

@@ -16,6 +16,7 @@
 #include "platform/ui/FittedText.h"
 #include "platform/ui/FormView.h"
 #include "platform/ui/FormWindow.h"
+#include "platform/ui/VirtualKeys.h"
 #include "platform/widgets/cwButton.h"
 
 using namespace pv;
@@ -279,6 +280,26 @@ TEST_F(MainFixture, CloseAsksOnlyForAChangedDesignAndACancelledSaveKeepsTheWindo
     // Unloading released both connections.
     EXPECT_FALSE(Cnn());
     EXPECT_FALSE(ResourcesCnn());
+}
+
+// Escape at the save question keeps the program open with the design as it is, from the close button
+// and from the window manager's close alike; the question stays asked.
+TEST_F(MainFixture, EscapeAtTheCloseQuestionKeepsTheWindowAndTheDesign) {
+    auto& buttons = *main->TitleBar->FormButtons;
+    Design().AddLayer(NewLayer("123"), "123");
+    Design().DesignChanged(true);
+    const std::function<void()> closes[] = {[&] { buttons.btnClose_Click(); },
+                                            [&] { headless::CloseWindow(*main->Form); }};
+    for (const auto& close : closes) {
+        headless::OnModal([](FormWindow& f) { headless::KeyDown(f, vk::Escape); });
+        close();
+        EXPECT_EQ(headless::PendingModalActions(), 0);
+        EXPECT_TRUE(main->Form->Loaded());
+        EXPECT_EQ(Design().LayerCount(), 1);
+        EXPECT_TRUE(Design().DesignChanged());
+        EXPECT_EQ(views[2]->Count("ShowSaveTemplate"), 0);
+        EXPECT_TRUE(GConfig()->MsgSaveDesign());
+    }
 }
 
 TEST_F(MainFixture, CloseWithoutChangesOrWithASavedDesignAsksNothingMore) {

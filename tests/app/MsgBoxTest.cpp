@@ -85,16 +85,26 @@ TEST(ShowMsgBox, ResultsOfEveryButton) {
     }
 }
 
-// Escape leaves a box as dialogs are left: Cancel where it has one, else No, else Ok.
+// Escape leaves a box as dialogs are left: Cancel where it has one, else No, else Ok. A Yes/No question
+// whose caller tells a close without an answer apart is left unanswered instead (its No loses work).
 TEST(ShowMsgBox, EscapeAnswersCancelElseNoElseOk) {
     AppEnv env("escape");
     env.Open();
     for (auto [style, expected] : {std::pair{3, 2}, {4, 7}, {0, 1}, {16, 1}}) {
         SCOPED_TRACE(style);
-        headless::OnModal([](FormWindow& form) { headless::KeyDown(form, vk::Escape); });
-        EXPECT_EQ(ShowMsgBox("Title", "Message", style), expected);
-        EXPECT_EQ(headless::PendingModalActions(), 0);
+        for (const bool asked : {false, true}) {
+            headless::OnModal([](FormWindow& form) { headless::KeyDown(form, vk::Escape); });
+            bool closed = false;
+            EXPECT_EQ(ShowMsgBox("Title", "Message", style, "", false, asked ? &closed : nullptr), expected);
+            EXPECT_EQ(headless::PendingModalActions(), 0);
+            EXPECT_EQ(closed, asked && style == 4);
+        }
     }
+    // The answers by button stay as they were for such a question.
+    bool closed = true;
+    Answer({"btnNo"});
+    EXPECT_EQ(ShowMsgBox("", "q", 4, "", false, &closed), 7);
+    EXPECT_FALSE(closed);
 }
 
 // A question asked without a title (the save question) is not a window without a name.
@@ -233,6 +243,41 @@ TEST(ShowError, ALongReportMakesTheBoxTallerAndTheBoxIsCentredOnTheScreen) {
         EXPECT_EQ(topRows, 0) << "the first line is cut at the top";
         EXPECT_EQ(besideOk, 0) << "the message runs beside or under Ok";
         EXPECT_TRUE(framed);
+    }
+}
+
+// A message of hundreds of lines: the box stays on the screen with its Ok button, and the message keeps
+// its first lines (the subject) and its last ones (what to do) around an ellipsis.
+TEST(ShowMsgBox, AMessageTallerThanTheScreenKeepsItsEndsAndTheBoxFits) {
+    AppEnv env("tallmessage");
+    env.Open();
+    std::string message = "/home/user/Pellavine/Database/Pellavine.db\nThe file is damaged:";
+    for (int i = 0; i < 200; ++i) message += "\nTree 4 page " + std::to_string(1000 + i) + " cell 0: 2nd reference to page";
+    message += "\n\nClose the program and copy a backup over the file.";
+    for (const int style : {0, 4}) {
+        SCOPED_TRACE(style);
+        double top = -1, height = 0, okBottom = 0;
+        std::string shown;
+        headless::OnModal([&](FormWindow& form) {
+            top = form.Top(), height = form.Height();
+            auto body = std::dynamic_pointer_cast<cwMsgBox>(form.Widgets().Item("ToolWindows"));
+            ASSERT_TRUE(body);
+            shown = std::dynamic_pointer_cast<cwLabel>(body->Widgets().Item("lblCaption"))->Caption();
+            double x, y, w, h;
+            body->Widgets().Item(style == 0 ? "btnOk" : "btnNo")->Widget().AbsolutePixelRect(x, y, w, h);
+            okBottom = form.Top() + y + h;
+            headless::Click(form, style == 0 ? "ToolWindows/btnOk" : "ToolWindows/btnNo");
+        });
+        ShowMsgBox("Damaged database", message, style);
+        EXPECT_GE(top, 0);
+        EXPECT_LE(top + height, 1080);
+        EXPECT_LE(okBottom, 1080);
+        EXPECT_GT(height, 800) << "the screen's height is used";
+        EXPECT_EQ(shown.rfind("/home/user/Pellavine/Database/Pellavine.db\nThe file is damaged:\nTree 4 page 1000", 0), 0u)
+            << shown.substr(0, 200);
+        EXPECT_TRUE(shown.ends_with("\n\nClose the program and copy a backup over the file.")) << shown;
+        EXPECT_NE(shown.find("\n\xE2\x80\xA6\n"), std::string::npos);
+        EXPECT_LT(shown.size(), message.size());
     }
 }
 

@@ -214,6 +214,27 @@ TEST(SettingsView, EveryLanguageChangeIsStored) {
     }
 }
 
+// Chosen as a user chooses it, in the drop-down's open list: the note shows (and is answered), the list
+// closes, and the choice is stored.
+TEST(SettingsView, TheRestartNoteShowsWhenTheLanguageIsChosenInTheList) {
+    SettingsFolder f;
+    auto& v = *f.view;
+    headless::Click(v.DropLanguage->Widget());
+    auto popup = v.DropLanguage->Popup();
+    ASSERT_TRUE(popup);
+    Message m;
+    m.Expect();
+    const double rowMiddle = v.DropLanguage->VList()->RowHeight() / 2.0 + 2;
+    headless::Click(*popup, 20, rowMiddle * popup->Root()->ZoomFactor()); // "Deutsch", the first row
+    EXPECT_EQ(headless::PendingModalActions(), 0) << "no note was shown";
+    EXPECT_EQ(m.caption, "Please start Application again");
+    EXPECT_EQ(m.text, "Please start Application again");
+    EXPECT_FALSE(v.DropLanguage->Popup());
+    EXPECT_EQ(v.DropLanguage->Text(), "Deutsch");
+    EXPECT_EQ(GConfig()->Language_ID(), 1);
+    EXPECT_NE(f.StoredSettings().find("\"Language_ID\":1"), std::string::npos);
+}
+
 // The note after a change of language is in the language the program runs in, as its other texts.
 TEST(SettingsView, TheRestartNoteIsInTheRunningLanguage) {
     SettingsFolder f([](SqliteConnection& main) {

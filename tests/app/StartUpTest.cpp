@@ -2,14 +2,20 @@
 // the installation settings, with the failures that end the start with "OpenDB-Error".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <tuple>
 
 #include "AppTestEnv.h"
 #include "tests/gfx/GfxTestUtil.h"
 #include "app/cfMain.h"
 #include "app/cwTitleBar.h"
+#include "app/modDatabaseWatch.h"
 #include "app/modMain.h"
+#include "app/modStartFailure.h"
+#include "data/SchemaScripts.h"
 #include "platform/core/KeyedCollection.h"
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/FormView.h"
@@ -19,6 +25,8 @@
 #include "platform/gfx/DrawingSurface.h"
 #include "platform/gfx/ImageList.h"
 #include "platform/script/ScriptHost.h"
+#include "platform/widgets/cwLabel.h"
+#include "widgets/cwMsgBox.h"
 
 using namespace pv;
 using apptest::AppEnv;
@@ -138,8 +146,9 @@ void DamageLastPage(const std::string& path) {
 
 } // namespace
 
-// A database that is empty, does not open or has a damaged page ends the start with one box that names the
-// file, the cause and what the user can do, before anything writes to it: the file stays as it was.
+// A main database that is empty, or a resource database that does not open or has a damaged page, ends
+// the start with one box that names the file, the cause and what the user can do, before anything writes
+// to it: the file stays as it was.
 TEST(StartUp, DamagedDatabasesAreNamedWithWhatToDoAndStayUnchanged) {
     struct Case {
         const char* name;
@@ -148,7 +157,6 @@ TEST(StartUp, DamagedDatabasesAreNamedWithWhatToDoAndStayUnchanged) {
     };
     const Case cases[] = {
         {"an empty main database", true, [](const std::string& path) { std::ofstream(path, std::ios::trunc).close(); }},
-        {"a damaged page in the main database", true, DamageLastPage},
         {"a resource database of junk", false,
          [](const std::string& path) { std::ofstream(path, std::ios::trunc) << std::string(8192, 'j'); }},
         {"a damaged page in the resource database", false, DamageLastPage},
@@ -165,24 +173,31 @@ TEST(StartUp, DamagedDatabasesAreNamedWithWhatToDoAndStayUnchanged) {
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_NE(boxes[0].find("OpenDB-Error"), std::string::npos);
         EXPECT_NE(boxes[0].find(file), std::string::npos) << boxes[0];
-        EXPECT_NE(boxes[0].find(c.main ? "backup" : "install the program"), std::string::npos) << boxes[0];
+        EXPECT_NE(boxes[0].find(c.main ? "copy a backup over the file" : "install the program"), std::string::npos)
+            << boxes[0];
         EXPECT_FALSE(MainWindowShown());
         EXPECT_EQ(FileBytes(file), before);
     }
 }
 
-// The temporary files of a backup that a kill ended are gone after the next start; a finished copy stays.
-TEST(StartUp, RemovesTheTemporaryFilesOfKilledBackups) {
+// The temporary files of a backup that a kill ended are gone after the next start; a finished copy and
+// the user's own files in the folder stay, whatever their names end in.
+TEST(StartUp, RemovesTheTemporaryFilesOfKilledBackupsAndNothingElse) {
     StartFolder folder;
     const std::string backups = folder.env.dir + "/Backup";
     fs::create_directories(backups);
-    for (const char* name : {"Pellavine_202601010101.db.part-Ab12Cd", "Pellavine_202601010101.db.part-Ab12Cd-journal",
-                             "Pellavine_202601010102.db.Xy34Zw", "Pellavine_202601010100.db"})
+    for (const char* name : {"Pellavine_202601010101.db.part-Ab12Cd", "Pellavine_202601010101.db.part-Ab12Cd-journal"})
         std::ofstream(backups + "/" + name).close();
+    std::vector<std::string> kept = {"Pellavine_202601010100.db", "Pellavine.db.backup", "notes.part-zzzzzz",
+                                     "Pellavine_202601010102.db.Xy34Zw", "Pellavine_202601010103.db.backup"};
+    for (const std::string& name : kept) std::ofstream(backups + "/" + name) << "the user's";
     ASSERT_TRUE(StartUp());
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(backups)) left.push_back(e.path().filename().string());
-    EXPECT_EQ(left, std::vector<std::string>{"Pellavine_202601010100.db"});
+    std::sort(left.begin(), left.end());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(left, kept);
+    for (const std::string& name : kept) EXPECT_EQ(FileBytes(backups + "/" + name), "the user's") << name;
 }
 
 TEST(StartUp, ScriptErrorsShowOneScriptBoxThenOpenDBError) {
@@ -215,4 +230,251 @@ end
     EXPECT_EQ(host->GetGlobal("AppPath").ToString(), folder.env.dir); // a folder with blanks, one text
     EXPECT_TRUE(host->GetGlobal("fMain").IsObject());
     EXPECT_TRUE(host->GetGlobal("rsTexts").IsObject());
+}
+
+namespace {
+
+struct ShippedText {
+    std::string de, tipDe, en, tipEn;
+};
+
+// The shipped texts by key, as resources/texts/texts.tsv holds them.
+const std::map<std::string, ShippedText>& Shipped() {
+    static const std::map<std::string, ShippedText> texts = [] {
+        std::map<std::string, ShippedText> m;
+        std::ifstream in(std::string(PV_FIXTURES) + "/../../resources/texts/texts.tsv");
+        std::string line;
+        std::getline(in, line); // the header
+        while (std::getline(in, line)) {
+            std::vector<std::string> f;
+            for (size_t at = 0;;) {
+                const size_t tab = line.find('\t', at);
+                f.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+                if (tab == std::string::npos) break;
+                at = tab + 1;
+            }
+            if (f.size() == 5) m[f[0]] = {f[1], f[2], f[3], f[4]};
+        }
+        return m;
+    }();
+    return texts;
+}
+
+bool StartKey(const std::string& key) { return key == "DatabaseDamaged" || key.rfind("Start", 0) == 0; }
+
+// The start's texts in both languages, into the folder's resource database.
+void AddStartTexts(const std::string& dir) {
+    SqliteConnection res;
+    ASSERT_TRUE(res.OpenDB(dir + "/Database/Resources.db"));
+    for (const auto& [key, t] : Shipped())
+        if (StartKey(key) && key != "StartSearch")
+            for (auto [language, text, tip] : {std::tuple{1, t.de, t.tipDe}, std::tuple{2, t.en, t.tipEn}})
+                res.ExecuteSql("Insert Into Texts (Language_ID, Name, Text, Tooltip) Values (?, ?, ?, ?)",
+                               {Variant(language), Variant(key), Variant(text), Variant(tip)});
+    res.CloseDB();
+}
+
+// A main database like the folder's, encrypted with the password.
+void EncryptMainDatabase(const StartFolder& folder, const std::string& password) {
+    fs::remove(folder.MainDatabase());
+    SqliteConnection main;
+    schema::CreateMainDatabase(main, folder.MainDatabase(), password);
+    main.ExecuteSql("Insert Into Styles (ID, Name) Values (1, 'Pellavine')");
+    main.ExecuteSql("Insert Into Themes (ID, Name) Values (2, 'Shapes')");
+    main.ExecuteSql("Insert Into Images (ID, Name, SVG, Styles_ID, Themes_ID) Values (7, 'Filled_Circle', "
+                    "'<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 8 8\"><circle cx=\"4\" cy=\"4\" r=\"4\"/></svg>', 1, 2)");
+    main.CloseDB();
+}
+
+// The locale of the test for a while.
+struct Locale {
+    std::string before;
+    explicit Locale(const char* value) {
+        const char* now = std::getenv("LC_ALL");
+        before = now ? now : "";
+        setenv("LC_ALL", value, 1);
+    }
+    ~Locale() { before.empty() ? unsetenv("LC_ALL") : setenv("LC_ALL", before.c_str(), 1); }
+};
+
+} // namespace
+
+// Every start that fails tells, under the first words the boxes always had, the file at fault, the cause
+// and what to do, in the user's language (the system's: the settings are not read yet), in English where
+// the resource database cannot give the texts; a script that fails says so in its own box first.
+TEST(StartUp, FailedStartsNameTheFileTheCauseAndWhatToDo) {
+    struct Case {
+        const char* name;
+        std::function<void(StartFolder&)> prepare;
+        const char* file;   // below the program folder
+        const char* cause;  // text key
+        const char* remedy; // text key; "DatabaseDamaged" for its tool tip
+        bool scriptBox;
+        bool resources = true;   // the texts can come from Resources.db
+        bool configRead = false; // in the language of the settings (English), read before the failure
+    };
+    const auto ini = [](StartFolder& f) { return f.env.dir + "/Dat/Pellavine.ini"; };
+    const auto setKey = [&](StartFolder& f, const std::string& key, const std::string& value) {
+        std::ifstream in(ini(f));
+        std::string text, line;
+        while (std::getline(in, line)) text += (line.rfind(key + "=", 0) == 0 ? key + "=" + value : line) + "\n";
+        in.close();
+        std::ofstream(ini(f), std::ios::trunc) << text;
+    };
+    const Case cases[] = {
+        {"Pellavine.ini missing", [&](StartFolder& f) { fs::remove(ini(f)); }, "Dat/Pellavine.ini",
+         "StartCauseMissing", "StartRemedyScript", false},
+        {"Pellavine.ini of random bytes",
+         [&](StartFolder& f) {
+             std::string junk;
+             for (int i = 0; i < 300; ++i) junk += char((i * 7919 + 13) % 251);
+             std::ofstream(ini(f), std::ios::trunc | std::ios::binary) << junk;
+         },
+         "Dat/Pellavine.ini", "StartCauseKeyMissing", "StartRemedyScript", false},
+        {"an empty key in Pellavine.ini", [&](StartFolder& f) { setKey(f, "KeyPart", ""); }, "Dat/Pellavine.ini",
+         "StartCauseKeyMissing", "StartRemedyScript", true},
+        {"a key that does not fit", [&](StartFolder& f) { setKey(f, "KeyPart", "Piece08"); }, "Dat/Pellavine.dat",
+         "StartCauseScriptKey", "StartRemedyScript", true},
+        {"Pellavine.dat missing", [](StartFolder& f) { fs::remove(f.env.dir + "/Dat/Pellavine.dat"); },
+         "Dat/Pellavine.dat", "StartCauseMissing", "StartRemedyScript", false},
+        {"a main database with another password", [](StartFolder& f) { EncryptMainDatabase(f, "another"); },
+         "Database/Pellavine.db", "StartCauseOtherPassword", "DatabaseDamaged", true},
+        {"main database missing", [](StartFolder& f) { fs::remove(f.MainDatabase()); }, "Database/Pellavine.db",
+         "StartCauseMissing", "DatabaseDamaged", true},
+        {"no table Images",
+         [](StartFolder& f) {
+             SqliteConnection main;
+             ASSERT_TRUE(main.OpenDB(f.MainDatabase()));
+             main.ExecuteSql("Drop Table Images");
+         },
+         "Database/Pellavine.db", "StartCauseNoLibrary", "DatabaseDamaged", false, true, true},
+        {"Resources.db missing", [](StartFolder& f) { fs::remove(f.env.dir + "/Database/Resources.db"); },
+         "Database/Resources.db", "StartCauseMissing", "StartRemedyResources", false, false},
+    };
+    for (const char* locale : {"en_GB.UTF-8", "de_DE.UTF-8"}) {
+        Locale lang(locale);
+        const bool german = locale[0] == 'd';
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " " + locale);
+            StartFolder folder;
+            AddStartTexts(folder.env.dir);
+            c.prepare(folder);
+            const size_t before = headless::MessageBoxes().size();
+            EXPECT_FALSE(StartUp());
+            EXPECT_FALSE(MainWindowShown());
+            const auto boxes = BoxesSince(before);
+            ASSERT_EQ(boxes.size(), c.scriptBox ? 2u : 1u);
+            const bool inGerman = german && c.resources && !c.configRead;
+            auto text = [&](const std::string& key) {
+                const ShippedText& t = Shipped().at(key);
+                return key == "DatabaseDamaged" ? (inGerman ? t.tipDe : t.tipEn) : (inGerman ? t.de : t.en);
+            };
+            const std::string file = folder.env.dir + "/" + c.file;
+            const std::string opendb = "Pellavine Design Studio|OpenDB-Error\n\n" + file + "\n" + text(c.cause);
+            EXPECT_EQ(boxes.back().rfind(opendb, 0), 0u) << boxes.back();
+            EXPECT_NE(boxes.back().find("\n\n", opendb.size()), std::string::npos) << boxes.back();
+            EXPECT_NE(boxes.back().find(text(c.remedy)), std::string::npos) << boxes.back();
+            if (c.scriptBox) {
+                EXPECT_EQ(boxes.front().rfind("Pellavine Design Studio|VBScript Fehler: ", 0), 0u) << boxes.front();
+                EXPECT_NE(boxes.front().find("\n\n" + file + "\n" + text(c.cause)), std::string::npos) << boxes.front();
+                EXPECT_NE(boxes.front().find(text(c.remedy)), std::string::npos) << boxes.front();
+            }
+        }
+    }
+}
+
+namespace {
+
+// Writes 64 bytes of junk into the first table page of the main database the start does not read (the
+// templates' table) and puts the file's time back: its size and time show nothing.
+void DamageTemplatesKeepingSizeAndTime(const std::string& path, const std::string& password) {
+    int64_t page = 0, pageSize = 0;
+    {
+        SqliteConnection main;
+        ASSERT_TRUE(main.OpenDB(path, password));
+        page = main.Query("Select rootpage From sqlite_master Where name = 'LayerEntries'")->ValueMatrix(0, 0).ToLong();
+        pageSize = main.Query("PRAGMA page_size")->ValueMatrix(0, 0).ToLong();
+    }
+    const auto time = fs::last_write_time(path);
+    {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(std::streamoff(pageSize * (page - 1)));
+        f.write(std::string(64, char(0xA5)).data(), 64);
+    }
+    fs::last_write_time(path, time);
+}
+
+} // namespace
+
+// Damage that keeps the main database's size and time does not stop the start; it is found beside it
+// (the check of every page) or by the first statement that meets it, and told once: the file, the cause
+// and what to do, in a box of the program. A trapped error of that damage shows no raw report.
+TEST(StartUp, DamageThatKeepsSizeAndTimeIsToldOnceWithTheFileAndWhatToDo) {
+    const std::string encrypted = R"(
+function Init()
+    assert(Cnn:OpenDB(AppPath .. "/Database/Pellavine.db", "pw"), "cannot open the main database")
+end
+function Language() return 2 end
+)";
+    for (const bool sealed : {false, true}) {
+        for (const bool statement : {false, true}) {
+            SCOPED_TRACE(std::string(sealed ? "encrypted" : "plain") + (statement ? ", met by a statement" : ""));
+            StartFolder folder(sealed ? encrypted : kGoodScript);
+            if (sealed) EncryptMainDatabase(folder, "pw");
+            fs::create_directories(folder.env.dir + "/Backup");
+            std::ofstream(folder.env.dir + "/Backup/Pellavine_202601020304.db") << "a copy";
+            DamageTemplatesKeepingSizeAndTime(folder.MainDatabase(), sealed ? "pw" : "");
+            const size_t boxesBefore = headless::MessageBoxes().size();
+            ASSERT_TRUE(StartUp());
+            EXPECT_TRUE(MainWindowShown());
+            std::vector<std::pair<std::string, std::string>> told;
+            auto expectBox = [&] {
+                headless::OnModal([&](FormWindow& form) {
+                    auto body = std::dynamic_pointer_cast<cwMsgBox>(form.Widgets().Item("ToolWindows"));
+                    told.emplace_back(form.Caption(),
+                                      body ? std::dynamic_pointer_cast<cwLabel>(body->Widgets().Item("lblCaption"))->Caption()
+                                           : std::string());
+                    headless::Click(form, "ToolWindows/btnOk");
+                });
+            };
+            expectBox();
+            if (statement) {
+                // As the icon search meets it: the statement fails, a trapped handler reports it.
+                EXPECT_FALSE(Cnn()->ExecuteSql("Update LayerEntries Set Layer_ID = Layer_ID"));
+                ShowError("cvIconSelectView:txtSearch_Change", dberr::Failed, Cnn()->LastError());
+            }
+            G().DatabaseWatch->WaitForCheck();
+            headless::AdvanceClock(1100);
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(headless::PendingModalActions(), 0);
+            EXPECT_EQ(told[0].first, "Damaged database");
+            const std::string& message = told[0].second;
+            EXPECT_EQ(message.rfind(folder.MainDatabase() + "\nThe file is damaged: ", 0), 0u) << message;
+            EXPECT_NE(message.find("\n\nClose the program and copy a backup over the file"), std::string::npos) << message;
+            EXPECT_NE(message.find(folder.env.dir + "/Backup/Pellavine_202601020304.db."), std::string::npos) << message;
+            // Told once: later failures of that damage, and their reports, show nothing.
+            expectBox();
+            EXPECT_FALSE(Cnn()->ExecuteSql("Update LayerEntries Set Layer_ID = Layer_ID"));
+            ShowError("cvIconSelectView:txtSearch_Change", dberr::Failed, Cnn()->LastError());
+            headless::AdvanceClock(1100);
+            EXPECT_EQ(told.size(), 1u);
+            EXPECT_EQ(headless::PendingModalActions(), 1);
+            headless::DropModalActions();
+            EXPECT_EQ(headless::MessageBoxes().size(), boxesBefore); // no system box either
+        }
+    }
+}
+
+// Without a resource database the start's texts are the program's own, the same as the shipped English.
+TEST(StartUp, TheStartsOwnTextsAreTheShippedEnglishOnes) {
+    AppEnv env("own texts");
+    ASSERT_FALSE(ResourcesCnn());
+    int keys = 0;
+    for (const auto& [key, t] : Shipped()) {
+        if (!StartKey(key) || key == "StartSearch") continue;
+        ++keys;
+        EXPECT_EQ(StartText(key), t.en) << key;
+        EXPECT_EQ(StartText(key, true), t.tipEn) << key;
+    }
+    EXPECT_GT(keys, 0);
 }

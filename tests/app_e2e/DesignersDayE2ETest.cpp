@@ -1,8 +1,8 @@
 // A designer's day in the real program, driven through the X server: icons chosen, searched, put into
 // the selection and renamed; a design built from them with an element, text, effects and colours,
-// moved, undone and redone; saved and loaded as a template; exported and checked with other tools;
-// the language switched across a restart; a folder of drawings imported; the program closed with an
-// unsaved change.
+// moved, undone and redone; its base icon stepped on, saved and loaded as a template; exported and
+// checked with other tools; the language switched across a restart; a folder of drawings imported; the
+// program closed with an unsaved change.
 #include "ProgramDriver.h"
 
 #include <gtest/gtest.h>
@@ -411,6 +411,10 @@ struct DesignPanel {
     // The layer list: rows of 70 units under its 36-unit header, 87 units down, from 213 to 449 across.
     int RowX() const { return day.Px(213 + 100); }
     int RowY(int row) const { return day.Px(87 + 36 + 70 * row + 35); }
+    // A row's "+" (the next icon of a base-icon or overlay row): 60 to 40 units left of the list's right
+    // edge, in the row's bottom strip of 21 units.
+    int PlusX() const { return day.Px(449 - 50); }
+    int StripY(int row) const { return day.Px(87 + 36 + 70 * (row + 1) - 10); }
     int RowInk(DrawingSurface& s, int row) const {
         return LightPixels(s, day.Px(217), day.Px(87 + 36 + 70 * row + 4), day.Px(440), day.Px(87 + 36 + 70 * (row + 1) - 4));
     }
@@ -639,7 +643,21 @@ void SavesClearsAndLoadsATemplate(Day& day, std::shared_ptr<DrawingSurface>& des
     const int emptyRow = p.RowInk(*designed, 6);
     const int layers = LayerRows(p, *designed, emptyRow);
     EXPECT_EQ(layers, 5);
-    // Save: the dialog of 320 x 200 units below the item; the name box at (100, 50), Save at (90, 130).
+    // The base icon (the fourth row) stepped twice by its "+": the third icon of the selection shows,
+    // and the template keeps it.
+    for (int k = 1; k <= 2; ++k) {
+        const std::string step = "4_plus_" + std::to_string(k);
+        ClickAt(p.PlusX(), p.StripY(3));
+        std::shared_ptr<DrawingSurface> stepped;
+        EXPECT_TRUE(WaitFor(
+            [&] { return (stepped = day.Shot(step)) && p.CanvasDiff(*stepped, *designed) > 200; }, 60))
+            << "the \"+\" showed no other icon (" << step << ")";
+        stepped = day.Idle(step);
+        ASSERT_TRUE(stepped);
+        designed = stepped;
+    }
+    // Save: the dialog of 320 x 200 units below the item; the name box at (100, 50), the description box
+    // under it, Save at (90, 130) and Close beside it, each 70 x 30.
     auto [sx, sy] = p.LayerItem(6);
     ClickAt(sx, sy);
     Geometry g;
@@ -649,9 +667,22 @@ void SavesClearsAndLoadsATemplate(Day& day, std::shared_ptr<DrawingSurface>& des
     ClickAt(g.x + day.Px(205), top + day.Px(62));
     day.Key("ctrl+a");
     day.Type(name);
-    day.Shot("4_save");
-    ClickAt(g.x + day.Px(125), top + day.Px(145));
+    // The keyboard alone from here: Tab to the description, Tab to Save, Tab to Close, Shift+Tab back to
+    // Save, which shows its focus, and Return presses it.
+    const int saveX = g.x + day.Px(90), saveY = top + day.Px(130);
+    const auto typed = day.Idle("4_save_typed");
+    day.Key("Tab");
+    day.Type("round blue");
+    day.Key("Tab Tab shift+Tab");
+    std::shared_ptr<DrawingSurface> focused;
+    EXPECT_TRUE(WaitFor([&] { return (focused = day.Shot("4_save")) && typed && Differ(*focused, *typed, saveX, saveY, saveX + day.Px(70), saveY + day.Px(30)) > 20; }, 30))
+        << "Save shows no focus";
+    day.Key("Return");
     EXPECT_TRUE(day.WaitGone(320, 200)) << "the save dialog stays";
+    EXPECT_TRUE(WaitFor([&] { return day.Count("Select count(*) From Layer Where Name = ? And Description = 'round blue'",
+                                               {Variant(name)}) == 1; },
+                        30))
+        << "not saved with the name and the description as typed";
     int stored = 0;
     EXPECT_TRUE(WaitFor(
         [&] {
@@ -1030,7 +1061,7 @@ void ClosesWithAnUnsavedChange(Day& day) {
 } // namespace
 
 TEST(DesignersDay, FromIconsToExportAndBack) {
-    if (const std::string why = MissingForSession(); !why.empty()) GTEST_SKIP() << why;
+    PV_NEEDS_SCREEN(MissingForSession());
     Day day;
     day.password = Secret("DatabasePassword");
     day.folder.CopyShippedData();

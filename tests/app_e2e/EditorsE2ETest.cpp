@@ -761,7 +761,7 @@ void CloseTheProgram(Session& s) {
 } // namespace
 
 TEST(EditorsOnX11, TheLayerEditorsAndColourToolsInTheProgram) {
-    if (const std::string why = MissingForSession(); !why.empty()) GTEST_SKIP() << why;
+    PV_NEEDS_SCREEN(MissingForSession());
     const std::string dbPassword = Secret("DatabasePassword");
     CopiedFolder folder;
     folder.CopyShippedData();

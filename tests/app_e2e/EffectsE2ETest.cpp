@@ -583,7 +583,7 @@ void PasteAndDuplicate(Desk& k) {
 } // namespace
 
 TEST(EffectsOnX11, EffectsMenuMakesEachEffectAndItsEditorChangesLiveKeepsOnOkAndRestoresOnCancel) {
-    if (const std::string why = MissingForSession(); !why.empty()) GTEST_SKIP() << why;
+    PV_NEEDS_SCREEN(MissingForSession());
     CopiedFolder folder;
     folder.CopyShippedData();
     Program program(folder.Exe());

@@ -545,7 +545,7 @@ void TheTabAtOtherZooms(Ctx& c) {
 } // namespace
 
 TEST(ExportOnX11, ExportsThreeIconsTimesTwoOverlaysInEveryFormatAndKeepsTheDesign) {
-    if (const std::string why = MissingForSession(); !why.empty()) GTEST_SKIP() << why;
+    PV_NEEDS_SCREEN(MissingForSession());
     const std::string dbPassword = Secret("DatabasePassword");
     CopiedFolder folder;
     folder.CopyShippedData();

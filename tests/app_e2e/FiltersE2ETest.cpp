@@ -241,7 +241,7 @@ void BaseIconAndOverlay(Session& s) {
 
 // Each of the seven modes clicked in turn changes the canvas; Original gives the drawing back exactly.
 // With the current layer (the overlay) as scope the base icon's row of the layer list stays as it was;
-// with all layers it changes too.
+// with all layers it changes too, and a drag in the colour adjustment panel recolours both.
 void SevenModesOnTheCurrentLayerAndOnAll(Session& s) {
     SCOPED_TRACE("the seven filter modes");
     auto start = s.Settled("modes_start");
@@ -280,6 +280,21 @@ void SevenModesOnTheCurrentLayerAndOnAll(Session& s) {
     EXPECT_TRUE(s.WaitCanvasChange(*start, "mode_all_color", now, 50,
                                    [&](DrawingSurface& shot) { return s.LayerRow(shot, 1) != s.LayerRow(*start, 1); }))
         << "the base icon kept its colours";
+    // The red slider of the colour adjustment panel dragged: below the filter panel and the colour themes
+    // (145 and 160 units high, 5 apart), its track 20 to 140 units in and 27 down, 20 high. Every move
+    // recolours both layers.
+    auto coloured = s.Settled("mode_all_color");
+    ASSERT_TRUE(coloured);
+    const int redY = s.Px(s.PanelY() + 145 + 5 + 160 + 5 + 27 + 10);
+    Output("xdotool mousemove " + At(s.Px(s.PanelX() + 50), redY) + " mousedown 1");
+    for (int step = 1; step <= 6; ++step) Output("xdotool mousemove " + At(s.Px(s.PanelX() + 50 + 13 * step), redY));
+    Output("xdotool mouseup 1");
+    EXPECT_TRUE(s.WaitCanvasChange(*coloured, "mode_all_red", now, 50,
+                                   [&](DrawingSurface& shot) {
+                                       return s.LayerRow(shot, 0) != s.LayerRow(*coloured, 0) &&
+                                              s.LayerRow(shot, 1) != s.LayerRow(*coloured, 1);
+                                   }))
+        << "the drag did not recolour both layers";
     s.ClickPanel(5 + 8, 34 + 10);
     EXPECT_TRUE(WaitFor(
         [&] {
@@ -688,7 +703,7 @@ void CancelKeepsTheThemeColour(Session& s) {
 } // namespace
 
 TEST(FiltersOnX11, PanelReplacementGradientAndPresetsInTheProgram) {
-    if (const std::string why = MissingForSession(); !why.empty()) GTEST_SKIP() << why;
+    PV_NEEDS_SCREEN(MissingForSession());
     const std::string dbPassword = Secret("DatabasePassword");
     Session s;
     s.folder.CopyShippedData();

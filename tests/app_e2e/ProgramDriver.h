@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 #include "components/sealbox/SealValues.h"
+#include "tests/support/NeedsScreen.h"
 #include "tests/support/ProcessFigures.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/cRecordset.h"
@@ -32,7 +33,7 @@ namespace fs = std::filesystem;
 
 inline const std::string kApp = PV_APP_DIR;
 
-inline bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+using pvtest::Have;
 
 // Runs a command; its standard output, or "" on failure.
 inline std::string Output(const std::string& cmd) {
@@ -363,8 +364,7 @@ inline void PastDoubleClickTime(std::chrono::steady_clock::time_point clickedAt)
 // Why a session of the real program cannot run here, "" when it can: no display, no X tools, or no key
 // material of the build to read the copied folder's databases with.
 inline std::string MissingForSession() {
-    if (!std::getenv("DISPLAY")) return "no X display";
-    if (!Have("xdotool") || !Have("import")) return "xdotool or ImageMagick's import missing";
+    if (std::string why = pvtest::ScreenMissing({"xdotool", "import"}); !why.empty()) return why;
     if (Secret("DatabasePassword").empty()) return "the build's key material is not there";
     return "";
 }

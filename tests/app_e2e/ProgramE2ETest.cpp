@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/gfx/DrawingContext.h"
+#include "tests/support/HostileDrawings.h"
+
 using namespace pv;
 using namespace pv::e2e;
 
@@ -147,7 +150,8 @@ void AddTextLayerDragItAndUndo(int W, int H, double z, DrawingSurface& emptyDesi
 // The design tab of the program shown at zoom z on a screen W pixels wide, with the base icon as its one
 // layer: the first theme of the design elements is chosen in the element tree and its first element
 // added by a double click; the close button (70 units into the 100-unit group at the right edge) asks
-// whether to save the changed design, Yes opens the save dialog, a name is typed and Save stores the
+// whether to save the changed design, Escape leaves the question with the program and its design as they
+// were, the close button asks again, Yes opens the save dialog, a name is typed and Save stores the
 // template with its picture, and the program ends. The template is taken out of the database again.
 void AddAnElementAndSaveTheDesignOnClose(Program& program, int W, double z) {
     auto px = [&](double units) { return int(units * z); };
@@ -213,6 +217,16 @@ void AddAnElementAndSaveTheDesignOnClose(Program& program, int W, double z) {
     Geometry question, dialog;
     ASSERT_TRUE(WaitFor([&] { return windowOfSize(300, 140, question); }, 60)) << "no question: " << program.Errors();
     Screenshot("e2e_elements_question.png");
+    // Escape leaves the question unanswered: the program stays open with its design.
+    Output("xdotool key Escape");
+    EXPECT_TRUE(WaitFor([&] { return !windowOfSize(300, 140, question); }, 30)) << "the question stays";
+    ASSERT_EQ(program.WaitExit(2), -1) << "Escape ended the program: " << program.Errors();
+    auto kept = Screenshot("e2e_elements_escaped.png");
+    ASSERT_TRUE(kept);
+    EXPECT_GT(secondLayerRow(*kept), emptyRow + 50) << "the design lost its layer";
+    Output("xdotool mousemove " + std::to_string(int((W / z - 100 + 80) * z)) + " " + std::to_string(px(20)) +
+           " click 1");
+    ASSERT_TRUE(WaitFor([&] { return windowOfSize(300, 140, question); }, 60)) << "no question: " << program.Errors();
     Output("xdotool mousemove " + std::to_string(question.x + px(150 - 25)) + " " +
            std::to_string(question.y + px(65)) + " click 1");
     // The save dialog (320 x 200 units): the name box at (100, 50), 210 wide; Save at (90, 130), 70 wide.
@@ -273,6 +287,43 @@ bool AnswerMessageBox(Program& program, const std::string& title, const std::str
     return true;
 }
 
+// Starts a program of the system (not ours) with its arguments; its process id.
+pid_t StartTool(std::vector<std::string> argv) {
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+    return pid;
+}
+
+// Pixels of the magenta cover in a box of the screen.
+int CoverPixels(DrawingSurface& s, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    const Pixels px(s);
+    for (int y = std::max(0, y0); y < std::min(y1, s.Height()); ++y)
+        for (int x = std::max(0, x0); x < std::min(x1, s.Width()); ++x) {
+            const Rgb c = px.At(x, y);
+            n += c.r > 200 && c.g < 60 && c.b > 200;
+        }
+    return n;
+}
+
+// An icon database file of the shipped password with the library's tables, one style and one theme, and the
+// images given as name and drawing.
+void WriteIconDatabase(SqliteConnection& library, const std::string& path, const std::string& style,
+                       const std::string& theme, const std::vector<std::pair<std::string, std::string>>& images) {
+    SqliteConnection file;
+    ASSERT_TRUE(file.CreateNewDB(path, "Tw7kRb4mWq9sLe2hXv")) << file.LastError();
+    for (const char* table : {"Images", "Styles", "Themes"}) ASSERT_TRUE(file.ExecuteSql(library.TableDefinition(table)));
+    file.ExecuteSql("Insert Into Styles (ID, Name) Values (1, ?)", {Variant(style)});
+    file.ExecuteSql("Insert Into Themes (ID, Name) Values (1, ?)", {Variant(theme)});
+    for (const auto& [name, svg] : images)
+        ASSERT_TRUE(file.ExecuteSql("Insert Into Images (Name, SVG, Styles_ID, Themes_ID) Values (?, ?, 1, 1)",
+                                    {Variant(name), Variant(Bytes(svg.begin(), svg.end()))}));
+    file.CloseDB();
+}
+
 } // namespace
 
 // Help > Website where xdg-open finds no program for the address (a stand-in that ends as xdg-open
@@ -299,8 +350,7 @@ void HelpSaysWhenNoProgramOpensTheWebsite(Program& program, const Underline& set
 }
 
 TEST(ProgramOnX11, StartsMaximisedSelectsIconsAndSwitchesViewsByItsTabs) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    if (!Have("xdotool") || !Have("import")) GTEST_SKIP() << "xdotool or ImageMagick's import missing";
+    PV_NEEDS_SCREEN(pvtest::ScreenMissing({"xdotool", "import"}));
     ASSERT_TRUE(fs::exists(kApp + "/Database/Pellavine.db")) << "the shipped data is not built";
     // An xdg-open that finds no program for anything, first in the program's PATH.
     const fs::path opener = fs::temp_directory_path() / ("pv_e2e_opener_" + std::to_string(::getpid()));
@@ -548,8 +598,29 @@ TEST(ProgramStart, FailuresEndWithOneOpenDBErrorAndNoWindow) {
         const char* name;
         std::function<void(const std::string& dir)> prepare;
         int scriptBoxes;
+        std::string says = ""; // after "OpenDB-Error", below the folder: the file and the cause
+    };
+    const auto withShippedData = [](const std::string& dir) {
+        fs::copy_file(kApp + "/Database/Resources.db", dir + "/Database/Resources.db");
+        fs::create_symlink(kApp + "/Database/Pellavine.db", dir + "/Database/Pellavine.db");
     };
     const std::vector<Case> cases = {
+        {"Pellavine.ini missing",
+         [&](const std::string& dir) {
+             withShippedData(dir);
+             fs::remove(dir + "/Dat/Pellavine.ini");
+         },
+         0, "/Dat/Pellavine.ini\nThe file is missing.\n\nDat/Pellavine.dat and Dat/Pellavine.ini come with the program"},
+        {"an empty key in Pellavine.ini",
+         [&](const std::string& dir) {
+             withShippedData(dir);
+             std::ifstream in(dir + "/Dat/Pellavine.ini");
+             std::string text, line;
+             while (std::getline(in, line)) text += (line.rfind("KeyPart=", 0) == 0 ? "KeyPart=" : line) + "\n";
+             in.close();
+             std::ofstream(dir + "/Dat/Pellavine.ini", std::ios::trunc) << text;
+         },
+         1, "/Dat/Pellavine.ini\nThe key of the start-up script (section [Script]) is missing or empty in it."},
         {"missing main database",
          [](const std::string& dir) { fs::copy_file(kApp + "/Database/Resources.db", dir + "/Database/Resources.db"); },
          1},
@@ -584,6 +655,7 @@ TEST(ProgramStart, FailuresEndWithOneOpenDBErrorAndNoWindow) {
         EXPECT_EQ(code, 1) << err;
         EXPECT_EQ(Count(err, ": OpenDB-Error"), 1) << err;
         EXPECT_EQ(Count(err, "VBScript Fehler: "), c.scriptBoxes) << err;
+        if (!c.says.empty()) EXPECT_NE(err.find("OpenDB-Error\n\n" + folder.dir + c.says), std::string::npos) << err;
         if (c.scriptBoxes) {
             EXPECT_LT(err.find("VBScript Fehler: "), err.find("OpenDB-Error"));
         }
@@ -617,8 +689,7 @@ TEST(ProgramStart, WithoutADisplayItSaysHowToRunIt) {
 // The system messages of a failed start appear on a bare X server (no core fonts): drawn by the
 // program itself, with their text and an OK button that closes them.
 TEST(ProgramStart, SystemMessagesShowOnABareXServer) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    if (!Have("xdotool") || !Have("import")) GTEST_SKIP() << "xdotool or ImageMagick's import missing";
+    PV_NEEDS_SCREEN(pvtest::ScreenMissing({"xdotool", "import"}));
     CopiedFolder folder; // no main database: the script's Init fails, then the start ends
     fs::copy_file(kApp + "/Database/Resources.db", folder.dir + "/Database/Resources.db");
     Program program(folder.Exe(), {"PV_HEADLESS"});
@@ -671,11 +742,18 @@ TEST(ProgramStart, SystemMessagesShowOnABareXServer) {
 // chess-board switch, the history size, a database backup with its message, and a new scale factor that
 // lays the window out anew. Every change is in the database while the program still runs.
 TEST(ProgramOnX11, SettingsTabStoresItsChangesAndBacksUpTheDatabase) {
-    if (const std::string why = MissingForSession(); !why.empty()) GTEST_SKIP() << why;
+    PV_NEEDS_SCREEN(MissingForSession());
     const std::string dbPassword = Secret("DatabasePassword");
     CopiedFolder folder;
     folder.CopyShippedData();
-    fs::create_directories(folder.dir + "/Backup");
+    // In the backup folder: the user's own files, and what a backup a kill ended left.
+    const std::string backups = folder.dir + "/Backup";
+    fs::create_directories(backups);
+    const std::vector<std::string> usersFiles = {"Pellavine.db.backup", "notes.part-zzzzzz",
+                                                 "Pellavine_202601010102.db.Xy34Zw"};
+    for (const std::string& name : usersFiles) std::ofstream(backups + "/" + name) << "the user's";
+    for (const char* name : {"Pellavine_202601010101.db.part-Ab12Cd", "Pellavine_202601010101.db.part-Ab12Cd-journal"})
+        std::ofstream(backups + "/" + name) << "half a copy";
     Program program(folder.Exe());
 
     // Shown, maximised and painted.
@@ -710,11 +788,46 @@ TEST(ProgramOnX11, SettingsTabStoresItsChangesAndBacksUpTheDatabase) {
         },
         60));
 
+    // The start removed the killed backup's files and nothing of the user's.
+    std::vector<std::string> inBackup;
+    for (auto& e : fs::directory_iterator(backups)) inBackup.push_back(e.path().filename());
+    std::sort(inBackup.begin(), inBackup.end());
+    std::vector<std::string> expected = usersFiles;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(inBackup, expected);
+
     SqliteConnection cnn;
     ASSERT_TRUE(cnn.OpenDB(folder.dir + "/Database/Pellavine.db", dbPassword));
     auto stored = [&] { return cnn.Query("Select Settings From Config")->ValueMatrix(0, 0).ToString(); };
     auto storedHas = [&](const std::string& part) {
         return WaitFor([&] { return stored().find(part) != std::string::npos; }, 30);
+    };
+    // The message window of the program with a body of 300 x 130 units, painted with the dark face.
+    auto isMessage = [&](const Geometry& m) {
+        return std::abs(m.w - 300 * z) <= 1 && std::abs(m.h - 130 * z) <= 1;
+    };
+    auto waitForMessage = [&](const std::string& shot, Geometry& g) {
+        std::string box;
+        return WaitFor(
+            [&] {
+                for (std::stringstream ids(Output("xdotool search --onlyvisible --pid " + std::to_string(program.pid)));
+                     std::getline(ids, box);)
+                    if (isMessage(g = WindowGeometry(box))) {
+                        auto s = Screenshot(shot);
+                        return s && PixelAt(*s, g.x + 5, g.y + 5).r == 50;
+                    }
+                return false;
+            },
+            60);
+    };
+    auto stillThere = [&](const Geometry& was) {
+        std::string box;
+        for (std::stringstream ids(Output("xdotool search --onlyvisible --pid " + std::to_string(program.pid)));
+             std::getline(ids, box);) {
+            const Geometry g = WindowGeometry(box);
+            if (isMessage(g) && g.x == was.x && g.y == was.y) return true;
+        }
+        return false;
     };
 
     // The chess board behind icons, switched on; the history box emptied and typed, then left.
@@ -723,6 +836,23 @@ TEST(ProgramOnX11, SettingsTabStoresItsChangesAndBacksUpTheDatabase) {
     xdo("mousemove " + at(200, 332) + " click 1 key ctrl+a type --delay 80 30");
     xdo("mousemove " + at(245, 172) + " click 1");
     EXPECT_TRUE(storedHas("\"HistoryMax\":30")) << stored();
+
+    // Deutsch chosen in the language list (the field 150 units in, 120 down; its list opens below it,
+    // Deutsch in its first row): the note to start again, closed by its Ok; the choice is stored.
+    xdo("mousemove " + at(320, 132) + " click 1");
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            Geometry list; // 190 units wide, two rows high
+            return !ProgramWindow(program.pid, int(190 * z), 0, list).empty();
+        },
+        30))
+        << "the language list does not open";
+    xdo("mousemove " + at(200, 154) + " click 1");
+    Geometry note;
+    EXPECT_TRUE(waitForMessage("e2e_settings_language.png", note)) << "no note to start again";
+    EXPECT_TRUE(storedHas("\"Language_ID\":1")) << stored();
+    xdo("mousemove " + std::to_string(note.x + note.w / 2) + " " + std::to_string(int(note.y + 65 * z)) + " click 1");
+    EXPECT_TRUE(WaitFor([&] { return !stillThere(note); }, 30)) << "the note stays";
 
     // The backup: a new file through the start-up script, and the message about it (closed by its Ok).
     xdo("mousemove " + at(100, 512) + " click 1");
@@ -738,27 +868,11 @@ TEST(ProgramOnX11, SettingsTabStoresItsChangesAndBacksUpTheDatabase) {
     ASSERT_EQ(backup.size(), std::string("Pellavine_202401020304.db").size()) << backup;
     EXPECT_EQ(backup.substr(0, 10), "Pellavine_");
     EXPECT_EQ(backup.substr(10, 12).find_first_not_of("0123456789"), std::string::npos) << backup;
-    // The message: a window of the program with a body of 300 x 130 units, painted with the dark face.
-    std::string box;
+    // The message, closed by its Ok: in the middle, 50 to 80 units down.
     Geometry g;
-    auto isMessage = [&](const Geometry& m) {
-        return std::abs(m.w - 300 * z) <= 1 && std::abs(m.h - 130 * z) <= 1;
-    };
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            for (std::stringstream ids(Output("xdotool search --onlyvisible --pid " + std::to_string(program.pid)));
-                 std::getline(ids, box);)
-                if (isMessage(g = WindowGeometry(box))) {
-                    auto s = Screenshot("e2e_settings_backup.png");
-                    return s && PixelAt(*s, g.x + 5, g.y + 5).r == 50;
-                }
-            return false;
-        },
-        60))
-        << "no message window";
-    // Ok: in the middle, 50 to 80 units down.
+    EXPECT_TRUE(waitForMessage("e2e_settings_backup.png", g)) << "no message window";
     xdo("mousemove " + std::to_string(g.x + g.w / 2) + " " + std::to_string(int(g.y + 65 * z)) + " click 1");
-    EXPECT_TRUE(WaitFor([&] { return !isMessage(WindowGeometry(box)); }, 30)) << "the message stays";
+    EXPECT_TRUE(WaitFor([&] { return !stillThere(g); }, 30)) << "the message stays";
 
     // The wheel over the scale factor steps to another factor and lays the window out (up: a display of
     // 1080 pixels offers nothing beyond 125).
@@ -790,10 +904,12 @@ TEST(ProgramOnX11, SettingsTabStoresItsChangesAndBacksUpTheDatabase) {
 }
 
 // The SVG import in a program folder of its own, driven by real clicks and keys: a new style and a new
-// theme typed and saved in the import dialog, a folder of three drawings typed and imported, and, once
-// the dialog is closed, the selection view showing the new style, theme and icons.
+// theme typed and saved in the import dialog; folders of drawings that ended or held the program refused,
+// the dialog answering meanwhile; a folder of three drawings typed and imported, and, once the dialog is
+// closed, the selection view showing the new style, theme and icons; icon database files merged or refused
+// into them; and after a restart the icons tab again, with a row the program cannot draw.
 TEST(ProgramOnX11, ImportsAFolderOfDrawingsIntoANewStyleAndTheme) {
-    if (const std::string why = MissingForSession(); !why.empty()) GTEST_SKIP() << why;
+    PV_NEEDS_SCREEN(MissingForSession());
     const std::string dbPassword = Secret("DatabasePassword");
     CopiedFolder folder;
     folder.CopyShippedData();
@@ -819,6 +935,15 @@ TEST(ProgramOnX11, ImportsAFolderOfDrawingsIntoANewStyleAndTheme) {
     auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y); };
     // The selection view's main panel starts 80 units down, less a pixel.
     const int mainTop = px(32 + 48) - 1;
+    // A visible window of the program `units` wide: its place and size, and its id.
+    auto windowOfWidth = [&](double units, Geometry& found, std::string& id) {
+        std::stringstream ids(Output("xdotool search --onlyvisible --pid " + std::to_string(program.pid)));
+        for (std::string w; std::getline(ids, w);) {
+            const Geometry g = WindowGeometry(w);
+            if (std::abs(g.w - units * z) <= 1) return (found = g), (id = w), true;
+        }
+        return false;
+    };
 
     // The icons tab, then its import button.
     xdo("mousemove " + at(design.x0 / 2 + 4, design.y - 12) + " click 1");
@@ -834,17 +959,7 @@ TEST(ProgramOnX11, ImportsAFolderOfDrawingsIntoANewStyleAndTheme) {
     // The dialog: a window of the program 500 units wide, centred on the main window.
     Geometry dialog;
     std::string dialogWindow;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            std::stringstream ids(Output("xdotool search --onlyvisible --pid " + std::to_string(program.pid)));
-            for (std::string id; std::getline(ids, id);) {
-                const Geometry g = WindowGeometry(id);
-                if (std::abs(g.w - 500 * z) <= 1) return (dialog = g), (dialogWindow = id), true;
-            }
-            return false;
-        },
-        60))
-        << "no import dialog";
+    ASSERT_TRUE(WaitFor([&] { return windowOfWidth(500, dialog, dialogWindow); }, 60)) << "no import dialog";
     // A point of the dialog's body in its units, on the screen.
     auto in = [&](double u, double v) { return at(dialog.x + px(u), dialog.y + px(v)); };
 
@@ -902,6 +1017,76 @@ TEST(ProgramOnX11, ImportsAFolderOfDrawingsIntoANewStyleAndTheme) {
     EXPECT_LT(std::chrono::steady_clock::now() - clicked, std::chrono::seconds(20));
     EXPECT_EQ(count(imported), 0);
 
+    // Drawings that ended or held the program when it drew them itself. The kernel of 21 x 21 cells, listed after
+    // 60 good drawings of 10 blur steps each (seconds of work for the workers, each well within the deadline on a
+    // busy machine): the import ends with its one error (it names the file), stores nothing, and the program runs on. Meanwhile the dialog answers: a window
+    // of another program laid over it and taken away again leaves no trace once the dialog has painted anew.
+    const std::string kernel = folder.dir + "/kernel";
+    fs::create_directories(kernel);
+    {
+        std::string blurs;
+        for (int i = 0; i < 10; ++i) blurs += "<feGaussianBlur stdDeviation=\"0.5\"/>";
+        char name[32];
+        for (int i = 0; i < 60; ++i) {
+            std::snprintf(name, sizeof name, "/good%02d.svg", i);
+            std::ofstream(kernel + name) << svg("<filter id=\"b\">" + blurs + "</filter><rect x=\"" + std::to_string(10 + i) +
+                                                "\" y=\"10\" width=\"60\" height=\"80\" fill=\"#3080c0\" filter=\"url(#b)\"/>");
+        }
+        std::ofstream(kernel + "/kernel.svg") << hostile::PanickingKernel();
+    }
+    const std::string coverPicture = std::string(PV_BUILD_DIR) + "/e2e_import_cover.png";
+    {
+        auto magenta = DrawingSurface::NewImage(160, 80);
+        auto cc = magenta->NewContext();
+        cc->SetSourceColour(0xFF00FF); // magenta in either byte order
+        cc->Paint();
+        magenta->WritePngFile(coverPicture);
+    }
+    chooseFolder(kernel);
+    const int coverX = dialog.x + px(150), coverY = dialog.y + px(250);
+    auto errorShown = [] { return !Trimmed(Output("xdotool search --onlyvisible --name '^Error$' 2>/dev/null")).empty(); };
+    xdo("mousemove " + in(250, 480) + " click 1");
+    const pid_t cover = StartTool({"display", "-geometry", "160x80+" + std::to_string(coverX) + "+" + std::to_string(coverY),
+                                   coverPicture});
+    ASSERT_GT(cover, 0);
+    std::shared_ptr<DrawingSurface> covered;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            covered = Screenshot("e2e_import_covered.png");
+            return covered && CoverPixels(*covered, coverX, coverY, coverX + 160, coverY + 80) > 160 * 80 / 2;
+        },
+        30))
+        << "the cover did not show";
+    kill(cover, SIGTERM);
+    waitpid(cover, nullptr, 0);
+    bool repaintedWhileRunning = false;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            auto s = Screenshot("e2e_import_uncovered.png");
+            if (!s || CoverPixels(*s, coverX, coverY, coverX + 160, coverY + 80) > 0) return false;
+            repaintedWhileRunning = !errorShown();
+            return true;
+        },
+        10))
+        << "the dialog did not paint where the cover lay";
+    EXPECT_TRUE(repaintedWhileRunning) << "the run ended before the dialog was seen to answer";
+    EXPECT_TRUE(AnswerMessageBox(program, "^Error$", "e2e_import_kernel_refused.png"));
+    EXPECT_EQ(program.WaitExit(0), -1) << program.Errors();
+    EXPECT_EQ(count(imported), 0);
+
+    // Noise of a billion octaves beside a good drawing: refused within the deadline of 10 s and 2 s more.
+    const std::string noise = folder.dir + "/noise";
+    fs::create_directories(noise);
+    std::ofstream(noise + "/good.svg") << svg("<circle cx=\"50\" cy=\"50\" r=\"40\" fill=\"#f0c020\"/>");
+    std::ofstream(noise + "/noise.svg") << hostile::EndlessTurbulence();
+    chooseFolder(noise);
+    xdo("mousemove " + in(250, 480) + " click 1");
+    const auto noiseClicked = std::chrono::steady_clock::now();
+    EXPECT_TRUE(WaitFor(errorShown, 12)) << "no refusal within 12 s";
+    EXPECT_LT(std::chrono::steady_clock::now() - noiseClicked, std::chrono::seconds(12));
+    EXPECT_TRUE(AnswerMessageBox(program, "^Error$", "e2e_import_noise_refused.png"));
+    EXPECT_EQ(count(imported), 0);
+
     // The folder of the three drawings; Import stores them.
     chooseFolder(drawings);
     xdo("mousemove " + in(250, 480) + " click 1");
@@ -925,8 +1110,82 @@ TEST(ProgramOnX11, ImportsAFolderOfDrawingsIntoANewStyleAndTheme) {
         },
         60))
         << "the view does not show the imported icons";
+
+    // Icon database files merged from the icons tab's second button into the same style and theme: one with a
+    // plain icon and the kernel is refused with its one error and stores nothing; one with a plain icon,
+    // "zebra", is merged, and the grid shows it after the three drawings.
+    const std::string icons = folder.dir + "/icons";
+    fs::create_directories(icons);
+    const std::string plainSquare = svg("<rect x=\"15\" y=\"15\" width=\"70\" height=\"70\" fill=\"#20c040\"/>");
+    WriteIconDatabase(cnn, icons + "/hostile.db", "Garden Style", "Garden Theme",
+                      {{"plain", plainSquare}, {"kernel", hostile::PanickingKernel()}});
+    WriteIconDatabase(cnn, icons + "/zebra.db", "Garden Style", "Garden Theme", {{"zebra", plainSquare}});
+    auto merge = [&](const std::string& file, const std::string& answer) {
+        xdo("mousemove " + at(px(925 + 12), mainTop + px(10 + 12)) + " click 1");
+        Geometry merging;
+        std::string mergeWindow;
+        ASSERT_TRUE(WaitFor([&] { return windowOfWidth(600, merging, mergeWindow); }, 60)) << "no icon database dialog";
+        auto inMerge = [&](double u, double v) { return at(merging.x + px(u), merging.y + px(v)); };
+        // The file dialog's name box (70 units in, 5 down, in the file dialog 5 units in), the path typed;
+        // then Import, 85 units left of the middle, 40 units above the bottom (550 units down).
+        xdo("windowfocus --sync " + mergeWindow);
+        xdo("mousemove " + inMerge(5 + 70 + 200, 5 + 5 + 12) + " click 1 key ctrl+a");
+        xdo("type --delay 20 '" + file + "'");
+        xdo("mousemove " + inMerge(300 - 85 + 40, 550 - 40 + 15) + " click 1");
+        // The message: a window of that title other than the dialog (whose caption may read the same).
+        auto message = [&] {
+            std::stringstream ids(Output("xdotool search --onlyvisible --name '" + answer + "' 2>/dev/null"));
+            for (std::string id; std::getline(ids, id);)
+                if (id != mergeWindow && WindowGeometry(id).w != merging.w) return id;
+            return std::string();
+        };
+        std::string box;
+        EXPECT_TRUE(WaitFor([&] { return !(box = message()).empty(); }, 60)) << "no message " << answer;
+        Screenshot("e2e_merge_" + fs::path(file).stem().string() + ".png");
+        xdo("windowfocus --sync " + box + " key Return");
+        EXPECT_TRUE(WaitFor([&] { return message().empty(); }, 30)) << "the message stays";
+        // Close, 5 units right of the middle.
+        xdo("windowfocus --sync " + mergeWindow);
+        xdo("mousemove " + inMerge(300 + 5 + 40, 550 - 40 + 15) + " click 1");
+        EXPECT_TRUE(WaitFor([&] { return WindowGeometry(mergeWindow).w != merging.w; }, 30)) << "the dialog stays";
+    };
+    const std::string garden = "Select count(*) From Images Join Styles On Styles.ID = Images.Styles_ID Join Themes On "
+                               "Themes.ID = Images.Themes_ID Where Styles.Name = 'Garden Style' And Themes.Name = "
+                               "'Garden Theme'";
+    merge(icons + "/hostile.db", "^Error$");
+    EXPECT_EQ(count(garden), 3);
+    merge(icons + "/zebra.db", "^Import icons from database$");
+    EXPECT_EQ(count(garden + " And Images.Name = 'zebra' And Custom = 0"), 1);
+    auto green = [](const Rgb& c) { return c.g > 150 && c.r < 100 && c.b < 120; };
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            view = Screenshot("e2e_merge_view.png");
+            return view && green(cellColour(*view, 3)) && cellColour(*view, 0).r > 200;
+        },
+        60))
+        << "the view does not show the merged icon";
+
+    // The program closes, starts again and shows the icons tab on the merged style and theme, the merged icon
+    // after the three drawings; the program runs on.
     cnn.CloseDB();
     ASSERT_EQ(program.WaitExit(0), -1) << program.Errors();
     xdo("mousemove " + at(int((shot->Width() / z - 100 + 80) * z), int(20 * z)) + " click 1");
     EXPECT_EQ(program.WaitExit(30), 0) << program.Errors();
+
+    Program again(folder.Exe());
+    const Underline restarted = WaitForDesignTab(again, "e2e_restart_start.png", shot);
+    ASSERT_GT(restarted.y, 0) << again.Errors();
+    xdo("mousemove " + at(restarted.x0 / 2 + 4, restarted.y - 12) + " click 1");
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            view = Screenshot("e2e_restart_view.png");
+            // disc, ring, square, zebra.
+            return view && cellColour(*view, 0).r > 200 && green(cellColour(*view, 3));
+        },
+        60))
+        << "the view does not show the merged icon after the restart";
+    EXPECT_FALSE(errorShown()) << again.Errors();
+    ASSERT_EQ(again.WaitExit(0), -1) << again.Errors();
+    xdo("mousemove " + at(int((shot->Width() / z - 100 + 80) * z), int(20 * z)) + " click 1");
+    EXPECT_EQ(again.WaitExit(30), 0) << again.Errors();
 }

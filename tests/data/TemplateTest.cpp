@@ -1,7 +1,9 @@
 #include "DataTestUtil.h"
 
+#include "data/TemplateFile.h"
 #include "data/cLayersEntries.h"
 #include "data/modDB.h"
+#include "model/LayerCodes.h"
 #include "model/cColorItem.h"
 #include "model/cDesign.h"
 #include "platform/core/Json.h"
@@ -339,6 +341,106 @@ TEST_F(TemplateTest, LoadKeepsSelectionWithoutBaseIconFlag) {
     EXPECT_EQ(D().LayerCount(), 0);
 }
 
+// A base icon and an overlay, each stepped through three icons: saved in the database, and carried
+// through a template file, every position loads showing the icon it was saved with, and steps on from
+// there. Entries stored without that icon, and a load that keeps the user's selection, show the first.
+TEST_F(TemplateTest, TemplatesLoadShowingTheIconsTheyWereSavedWith) {
+    AddImage(5, "Moon", 1, 19, true);
+    AddImage(6, "Sun", 1, 19, true);
+    modDB::AddBaseSVGs(D().SelectedIcons(), 0, 0, "",
+                       {"[Images].ID In (?)", {Variant(VariantArray{Variant(1), Variant(2), Variant(4)})}},
+                       false);
+    D().UpdateSelection(false);
+    ASSERT_EQ(D().BaseIcons().Keys(), (std::vector<std::string>{"1", "2", "4"}));
+    D().Edit(D().Layer("_BaseIco"), [](cSVGItem& l) { l.Opacity(40); });
+    modDB::AddOverlaySVGs(D().OverlayIcons(), "Flat");
+    ASSERT_EQ(D().OverlayIcons().Keys(), (std::vector<std::string>{"5", "3", "6"})); // by name
+    auto overlay = ImageLayer(5, "Moon");
+    overlay->UseAsOverlay(true);
+    D().AddLayer(overlay, "_Overlay", 0);
+
+    struct Shown {
+        int32_t base, baseIndex, overlay, overlayIndex;
+    };
+    auto shown = [&] {
+        auto b = D().Layer("_BaseIco");
+        auto o = D().Layer("_Overlay");
+        EXPECT_TRUE(b && o);
+        if (!b || !o) return Shown{};
+        EXPECT_EQ(b->Opacity(), 40) << "the base layer's own settings";
+        EXPECT_EQ(D().NavLeftEnabled(*b), D().BaseIconIndex() > 0);
+        EXPECT_EQ(D().NavRightEnabled(*b), D().BaseIconIndex() < 2);
+        EXPECT_EQ(D().NavLeftEnabled(*o), D().OverlayIndex() > 0);
+        EXPECT_EQ(D().NavRightEnabled(*o), D().OverlayIndex() < 2);
+        return Shown{b->ID().ToInt(), D().BaseIconIndex(), o->ID().ToInt(), D().OverlayIndex()};
+    };
+    auto step = [&](const std::string& key, KeyedCollection& icons, int32_t to) {
+        auto layer = D().Layer(key);
+        D().SelectionIndex(*layer, to);
+        D().ShowIcon(*layer, *LayerAt(icons, to));
+    };
+    auto load = [&](int32_t id, bool ownIcons) {
+        ClearSelection();
+        ASSERT_TRUE(modDB::FillCurrentLayerList(id, ownIcons));
+    };
+    const int32_t bases[] = {1, 2, 4}, overlays[] = {5, 3, 6};
+    for (int32_t at = 0; at < 3; ++at) {
+        SCOPED_TRACE(at);
+        step("_BaseIco", D().BaseIcons(), at);
+        step("_Overlay", D().OverlayIcons(), at);
+        const std::string name = "Shown " + std::to_string(at);
+        ASSERT_TRUE(modDB::WriteCurrentLayerList(name, "", B("PNG"), 100, false));
+        const int32_t id = Scalar("Select ID From Layer Where Name = '" + name + "'").ToInt();
+        std::vector<std::string> contents;
+        auto rs = ctx->Cnn->Query("Select Content From LayerEntries Where Layer_ID = " + std::to_string(id) +
+                                  " Order By OrdIndex");
+        for (int row = 0; row < rs->RecordCount(); ++row)
+            contents.push_back(rs->ValueMatrix(row, 0).ToString());
+        const auto file = TemplateFile::FromBytes(TemplateFile{B("PNG"), "", 100, false, contents}.ToBytes());
+        ASSERT_TRUE(file);
+        const int32_t imported = modDB::WriteTemplateContents("File " + std::to_string(at), "", file->Image,
+                                                              100, false, file->Contents);
+
+        for (int32_t from : {id, imported}) {
+            load(from, true);
+            const Shown s = shown();
+            EXPECT_EQ(s.base, bases[at]);
+            EXPECT_EQ(s.baseIndex, at);
+            EXPECT_EQ(s.overlay, overlays[at]);
+            EXPECT_EQ(s.overlayIndex, at);
+            EXPECT_EQ(D().BaseIcons().Keys(), (std::vector<std::string>{"1", "2", "4"}));
+        }
+        // The user's selection (the template's icons now) kept: its first icon, as before.
+        D().ClearLayers();
+        ASSERT_TRUE(modDB::FillCurrentLayerList(id, false));
+        EXPECT_EQ(shown().base, 1);
+        // Back to the saved design for the next step.
+        load(id, true);
+    }
+
+    // Entries stored before the shown icon was kept: the first of each list.
+    Exec("Insert Into Layer (ID, Name) Values (40, 'Older')");
+    auto older = [&](int32_t ord, const std::string& key, bool base, const std::string& ids,
+                     const std::string& settings) {
+        cLayersEntries e;
+        e.Key(key);
+        e.IsBaseEntry(base);
+        e.ImageIDs(ids);
+        e.Settings(settings);
+        ASSERT_TRUE(
+            ctx->Cnn->ExecuteSql("Insert Into LayerEntries (Layer_ID, OrdIndex, Content) Values (40, ?, ?)",
+                                 {Variant(ord), Variant(e.Content())}));
+    };
+    older(0, "_Overlay", false, "3,6,5", R"({"UseAsOverlay":true})");
+    older(1, "_BaseIco", true, "4,1,2", R"({"Opacity":40})");
+    load(40, true);
+    const Shown s = shown();
+    EXPECT_EQ(s.base, 4);
+    EXPECT_EQ(s.baseIndex, 0);
+    EXPECT_EQ(s.overlay, 5);
+    EXPECT_EQ(s.overlayIndex, 0);
+}
+
 } // namespace
 
 namespace {
@@ -362,6 +464,81 @@ TEST_F(TemplateTest, ContentsFromAFileReplaceATemplateWhole) {
     EXPECT_EQ(modDB::WriteTemplateContents("imported", "new", B("two"), 80, true, contents), id);
     ASSERT_TRUE(modDB::FillCurrentLayerList(id, true));
     EXPECT_EQ(Keys(), (std::vector<std::string>{"4", "T"}));
+}
+
+} // namespace
+
+namespace {
+
+// Numbers that no short decimal holds, in the bag (placement, opacity, blur, gradient and its stops) and
+// in the colour's six parts: the database, a template file and the copy an undo state keeps each give
+// every one back to the last bit.
+TEST_F(TemplateTest, StoredNumbersComeBackToTheLastBit) {
+    const double odd[] = {0.1 + 0.2, 1.0 / 3, 39.706653225806456, 73.00000000000001,
+                          200.0 / 3, 1e-17,   255.99999999999997, 217.24137931034483};
+    ClearSelection();
+    auto layer = ImageLayer(4, "Heart", FilterMode::HslShift);
+    layer->ZoomPercent(odd[4]);
+    layer->OffSetx(odd[0]);
+    layer->OffSetY(odd[2]);
+    layer->Opacity(odd[3]);
+    layer->EffBlur(odd[1] * 10);
+    layer->GradAngleDeg(odd[6]);
+    layer->GradPointCX(odd[5]);
+    layer->GradStopsAdd(odd[1], 0x123456, odd[0], 99);
+    layer->GradStopsAdd(2.0 / 3, 0x654321, odd[1], 99);
+    cColorItem colour;
+    colour.r(odd[6]);
+    colour.G(odd[1] * 255);
+    colour.B(12.5);
+    colour.H(odd[7]);
+    colour.s(odd[4]);
+    colour.l(odd[0] * 100);
+    layer->ColorItem(colour);
+    D().AddLayer(layer, "4");
+
+    // What drives the drawing, compared exactly.
+    auto valuesOf = [](cSVGItem& l) {
+        std::vector<double> v{l.ZoomPercent(), l.OffSetx(),      l.OffSetY(),    l.Opacity(),
+                              l.EffBlur(),     l.GradAngleDeg(), l.GradPointCX()};
+        for (int32_t i = 0; i < 2; ++i) {
+            double offset = 0, alpha = 0;
+            int32_t c = 0;
+            cSVGItem::ReadStop(*l.GradStopsItem(i), offset, c, alpha);
+            v.insert(v.end(), {offset, double(c), alpha});
+        }
+        const cColorItem& c = *l.ColorItem();
+        for (auto part : {c.r(), c.G(), c.B(), c.H(), c.s(), c.l()})
+            v.push_back(part.value_or(-1));
+        return v;
+    };
+    const std::vector<double> saved = valuesOf(*layer);
+    ASSERT_EQ(saved[0], odd[4]);
+    ASSERT_EQ(saved.back(), odd[0] * 100);
+
+    ASSERT_TRUE(modDB::WriteCurrentLayerList("Odd", "", B("PNG"), 100, false));
+    const int32_t id = Scalar("Select ID From Layer Where Name = 'Odd'").ToInt();
+    const auto file = TemplateFile::FromBytes(
+        TemplateFile{B("PNG"), "", 100, false, {Scalar("Select Content From LayerEntries").ToString()}}
+            .ToBytes());
+    ASSERT_TRUE(file);
+    const int32_t imported =
+        modDB::WriteTemplateContents("Odd file", "", file->Image, 100, false, file->Contents);
+    for (int32_t from : {id, imported}) {
+        ClearSelection();
+        ASSERT_TRUE(modDB::FillCurrentLayerList(from, true));
+        auto back = D().Layer("4");
+        ASSERT_TRUE(back);
+        EXPECT_EQ(valuesOf(*back), saved) << from;
+    }
+
+    // The copy an undo state keeps of the loaded layer, and the layer restored from it after a change.
+    auto loaded = D().Layer("4");
+    auto stored = loaded->Clone();
+    EXPECT_EQ(valuesOf(*stored), saved);
+    loaded->ZoomPercent(50);
+    loaded->RestoreFrom(*stored);
+    EXPECT_EQ(valuesOf(*loaded), saved);
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <set>
 
 #include "DbTestUtil.h"
 
@@ -170,8 +172,9 @@ TEST_F(Connection, AFailedBackupLeavesNothingBehind) {
 }
 
 // A program killed while it copies leaves the temporary copy (and its journal) behind; a later cleanup of the
-// folder removes those that no running copy holds, and the names of earlier builds' copies too.
-TEST_F(Connection, CopiesAKilledProgramLeftAreRemovedLater) {
+// folder removes those that no running copy holds, of copies named as the caller's copies are, and no
+// other file: not a user's file that looks like one, not a copy being written.
+TEST_F(Connection, CopiesAKilledProgramLeftAreRemovedLaterAndNothingElse) {
     auto c = MakeDb("main.db", "pw");
     const auto folder = dir / "backup";
     std::filesystem::create_directories(folder);
@@ -182,19 +185,41 @@ TEST_F(Connection, CopiesAKilledProgramLeftAreRemovedLater) {
         std::sort(left.begin(), left.end());
         return left;
     };
-    ASSERT_FALSE(names().empty());
-    // One of an earlier build, one being written now (its lock held) and a finished copy beside them.
-    pvtest::WriteText(folder / "Pellavine_202601010101.db.Ab12Cd", "");
+    const std::vector<std::string> killed = names();
+    ASSERT_FALSE(killed.empty());
+    for (const std::string& name : killed) EXPECT_EQ(name.rfind("Pellavine_202703031405.db.part-", 0), 0u) << name;
+    // The journal of a copy whose file went already.
+    pvtest::WriteText(folder / "Pellavine_202601010103.db.part-Qr56St-journal", "");
+    const std::vector<std::string> kept = {
+        "Pellavine.db.backup",                          // copied by hand
+        "Pellavine_202601010101.db",                    // a finished copy
+        "Pellavine_202601010101.db.Ab12Cd",             // as earlier builds named their copies, or a user
+        "Pellavine_202601010101.db.backup",             // a user's copy of a copy
+        "Pellavine_202601010101.db.part-Ab-2Cd",        // not six letters or digits
+        "Pellavine_202601010101.db.part-Ab12Cde",
+        "Pellavine_2026.db.part-Ab12Cd",                // not a name of the program's copies
+        "Sunset_202601010101.db.part-Ab12Cd",
+        "notes.part-zzzzzz",
+        "notes.part-zzzzzz-journal",
+        "Pellavine_202703031406.db.part-Xy34Zw",        // being written: its lock is held
+    };
+    for (const std::string& name : kept) pvtest::WriteText(folder / name, "mine");
     const std::string writing = (folder / "Pellavine_202703031406.db.part-Xy34Zw").string();
-    pvtest::WriteText(writing, "");
     const int fd = open(writing.c_str(), O_RDONLY);
     ASSERT_EQ(flock(fd, LOCK_EX), 0);
-    pvtest::WriteText(folder / "Pellavine_202601010101.db", "a copy");
-    EXPECT_GE(SqliteConnection::RemoveAbandonedBackups(folder.string()), 2);
-    EXPECT_EQ(names(), (std::vector<std::string>{"Pellavine_202601010101.db", "Pellavine_202703031406.db.part-Xy34Zw"}));
+    const auto ours = [](std::string_view copy) {
+        return copy.size() == 25 && copy.starts_with("Pellavine_") && copy.ends_with(".db") &&
+               std::all_of(copy.begin() + 10, copy.begin() + 22, [](char ch) { return std::isdigit(uint8_t(ch)); });
+    };
+    EXPECT_EQ(SqliteConnection::RemoveAbandonedBackups(folder.string(), ours), int(killed.size()) + 1);
+    std::vector<std::string> sorted = kept;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(names(), sorted);
+    for (const std::string& name : kept)
+        if (name != "Pellavine_202703031406.db.part-Xy34Zw") EXPECT_EQ(ReadText(folder / name), "mine") << name;
     close(fd);
-    EXPECT_EQ(SqliteConnection::RemoveAbandonedBackups(folder.string()), 1);
-    EXPECT_EQ(SqliteConnection::RemoveAbandonedBackups((dir / "no such folder").string()), 0);
+    EXPECT_EQ(SqliteConnection::RemoveAbandonedBackups(folder.string(), ours), 1);
+    EXPECT_EQ(SqliteConnection::RemoveAbandonedBackups((dir / "no such folder").string(), ours), 0);
 }
 
 // The quick check of a file: a page that does not read (encrypted) or a broken page header (plain) is named,
@@ -222,6 +247,171 @@ TEST_F(Connection, DamagedPagesAreFoundWithoutChangingTheFile) {
         c->CloseDB();
         EXPECT_EQ(ReadText(dir / name), before);
     }
+}
+
+namespace {
+
+struct Pages {
+    int64_t size, count;
+};
+
+// A table of rows of 500 random bytes each (500 rows: some hundred pages), closed; the file's pages.
+Pages FillAndClose(SqliteConnection& c, int rows = 500) {
+    EXPECT_TRUE(c.ExecuteSql("Insert Into Images (Name, SVG) With Recursive n(i) As (Select 1 Union All "
+                             "Select i + 1 From n Where i < ?) Select 'x', randomblob(500) From n",
+                             {Variant(rows)}));
+    const Pages pages{c.Query("PRAGMA page_size")->ValueMatrix(0, 0).ToLong(),
+                      c.Query("PRAGMA page_count")->ValueMatrix(0, 0).ToLong()};
+    c.CloseDB();
+    return pages;
+}
+
+// Writes 64 bytes of junk into each of the pages (by number, from 1) of the file and puts its time of
+// change back: the file's size and time show nothing.
+void DamagePagesKeepingSizeAndTime(const std::filesystem::path& file, int64_t pageSize, const std::vector<int64_t>& pages) {
+    const auto time = std::filesystem::last_write_time(file);
+    {
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        for (int64_t page : pages) {
+            f.seekp(pageSize * (page - 1)); // its header: the quick check of a plain file sees it too
+            const std::string junk(64, char(0xA5));
+            f.write(junk.data(), std::streamsize(junk.size()));
+        }
+    }
+    std::filesystem::last_write_time(file, time);
+}
+
+} // namespace
+
+// The check of every page against its checksum (encrypted) finds 64 changed bytes in one page whose file
+// kept its size and time, without reading the tables; and one of many damaged pages names the first
+// few and how many more there are, on one line. A plain file gets the quick check, summed up the same.
+TEST_F(Connection, ThePageCheckFindsChangedBytesAndNamesTheFirstFewFindings) {
+    for (const std::string password : {"pw", ""}) {
+        SCOPED_TRACE(password.empty() ? "plain" : "encrypted");
+        const std::string name = password.empty() ? "plain.db" : "sealed.db";
+        auto c = MakeDb(name, password);
+        const auto [pageSize, pages] = FillAndClose(*c);
+        ASSERT_TRUE(c->OpenDB((dir / name).string(), password));
+        EXPECT_EQ(c->PageDamage(), "");
+        c->CloseDB();
+
+        DamagePagesKeepingSizeAndTime(dir / name, pageSize, {pages / 2});
+        const std::string before = ReadText(dir / name);
+        ASSERT_TRUE(c->OpenDB((dir / name).string(), password)) << c->LastError();
+        const std::string one = c->PageDamage();
+        if (!password.empty())
+            EXPECT_EQ(one, "the check of its pages found: HMAC verification failed for page " + std::to_string(pages / 2));
+        else
+            EXPECT_NE(one, "");
+        c->CloseDB();
+
+        std::vector<int64_t> many;
+        const int64_t first = pages / 3 | 1; // past the pages of the schema, which the opening reads
+        for (int64_t page = first; page < pages && many.size() < 40; page += 2) many.push_back(page);
+        DamagePagesKeepingSizeAndTime(dir / name, pageSize, many);
+        ASSERT_TRUE(c->OpenDB((dir / name).string(), password)) << c->LastError();
+        for (const std::string& found : {c->PageDamage(), c->Damage()}) {
+            EXPECT_EQ(found.find('\n'), std::string::npos) << found;
+            EXPECT_LT(found.size(), 400u) << found;
+            if (found.rfind("the check of its pages found: ", 0) == 0) {
+                EXPECT_NE(found.find(" more"), std::string::npos) << found;
+                EXPECT_EQ(std::count(found.begin(), found.end(), ';'), 2) << found;
+            }
+        }
+        std::set<int64_t> damaged(many.begin(), many.end());
+        damaged.insert(pages / 2);
+        if (!password.empty())
+            EXPECT_EQ(c->PageDamage(), "the check of its pages found: HMAC verification failed for page " +
+                                           std::to_string(first) + "; HMAC verification failed for page " +
+                                           std::to_string(first + 2) + "; HMAC verification failed for page " +
+                                           std::to_string(first + 4) + " and " + std::to_string(damaged.size() - 3) +
+                                           " more");
+        c->CloseDB();
+        EXPECT_NE(ReadText(dir / name), before); // the second damage, not the checks, changed it
+    }
+}
+
+// The check runs on a connection of its own on another thread while the first one goes on, and holds no
+// writer up (a write that would wait fails at once here); stopped before it begins it finds nothing.
+TEST_F(Connection, APageCheckRunsBesideItsConnection) {
+    auto c = MakeDb("sealed.db", "pw");
+    const auto [pageSize, pages] = FillAndClose(*c, 8000);
+    ASSERT_TRUE(c->OpenDB((dir / "sealed.db").string(), "pw"));
+    ASSERT_TRUE(c->ExecuteSql("PRAGMA busy_timeout = 0"));
+    auto whole = std::async(std::launch::async, [check = c->NewPageCheck()] { return check->Run(); });
+    int writes = 0;
+    for (; whole.wait_for(std::chrono::seconds(0)) != std::future_status::ready; ++writes)
+        ASSERT_TRUE(c->ExecuteSql("Update Styles Set Name = Name || ''")) << c->LastError() << " after " << writes;
+    EXPECT_EQ(whole.get(), "");
+    EXPECT_GT(writes, 3);
+    c->CloseDB();
+    DamagePagesKeepingSizeAndTime(dir / "sealed.db", pageSize, {pages - 1});
+    ASSERT_TRUE(c->OpenDB((dir / "sealed.db").string(), "pw"));
+    auto check = c->NewPageCheck();
+    auto result = std::async(std::launch::async, [check] { return check->Run(); });
+    EXPECT_EQ(c->Query("Select count(*) From Styles")->ValueMatrix(0, 0).ToLong(), 4); // meanwhile
+    EXPECT_EQ(result.get(), "the check of its pages found: HMAC verification failed for page " + std::to_string(pages - 1));
+    auto stopped = c->NewPageCheck();
+    stopped->Stop();
+    EXPECT_EQ(stopped->Run(), "");
+    EXPECT_THROW(SqliteConnection().NewPageCheck(), VbError);
+}
+
+// A statement that meets a damaged page tells the connection's damage handler first, with the text its
+// caller then gets as an error or with a False; so do the statements after it (SQLite answers them as
+// out of memory then). Other failures before it do not.
+TEST_F(Connection, StatementsMeetingDamageTellTheHandlerBeforeTheirCaller) {
+    auto c = MakeDb("sealed.db", "pw");
+    const auto [pageSize, pages] = FillAndClose(*c);
+    DamagePagesKeepingSizeAndTime(dir / "sealed.db", pageSize, {pages / 2});
+    ASSERT_TRUE(c->OpenDB((dir / "sealed.db").string(), "pw"));
+    std::vector<std::string> told;
+    c->OnDamage([&](const std::string& message) { told.push_back(message); });
+    auto failure = [&](const std::function<void()>& run) {
+        try {
+            run();
+        } catch (const VbError& e) {
+            return e.Description();
+        }
+        return c->LastError();
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        bool damage;
+    };
+    const Case cases[] = {
+        {"a mistyped query", [&] { c->Query("Select Nme From Images"); }, false},
+        {"a whole page", [&] { EXPECT_EQ(c->Query("Select count(*) From Styles")->RecordCount(), 1); }, false},
+        {"a query", [&] { c->Query("Select Name, SVG From Images"); }, true},
+        {"a statement", [&] { EXPECT_FALSE(c->ExecuteSql("Update Images Set Name = 'y'")); }, true},
+        {"a transaction's statement",
+         [&] {
+             c->BeginTrans();
+             EXPECT_FALSE(c->ExecuteSql("Delete From Images"));
+             c->RollbackTrans();
+         },
+         true},
+        {"the query again", [&] { c->Query("Select Name, SVG From Images"); }, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        told.clear();
+        const std::string error = failure(k.run);
+        if (k.damage) {
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(told[0], error);
+        } else {
+            EXPECT_TRUE(told.empty()) << told[0];
+        }
+    }
+    c->CloseDB();
+    ASSERT_TRUE(c->OpenDB((dir / "sealed.db").string(), "pw"));
+    c->OnDamage([&](const std::string& message) { told.push_back(message); });
+    told.clear();
+    EXPECT_EQ(failure([&] { c->ExecuteSql("Update Images Set Name = 'y'"); }), "database disk image is malformed");
+    EXPECT_EQ(told.size(), 1u);
 }
 
 // A write refused because another connection reads the database must not leave its transaction open:

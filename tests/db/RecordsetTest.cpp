@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -310,6 +311,22 @@ TEST_F(Recordset, RowsWrittenAsContentAreTheRowsReadIntoValues) {
     EXPECT_EQ(names->ValueMatrix(names->RecordCount() - 1, 0).ToString(), "Brand new");
     // A query error raises as before.
     EXPECT_EQ(CatchVb([&] { written->Query("Select Nope From Styles"); }).Number(), vberr::MissingColumn);
+
+    // Each larger buffer the rows take is told before it is made; a refusal ends the query with its error.
+    const char* many = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 5000) "
+                       "SELECT x, hex(zeroblob(100)) FROM c";
+    std::vector<size_t> told;
+    written->ChargeQueryRowsTo([&](size_t n) { told.push_back(n); });
+    const size_t size = written->Query(many)->Content().size();
+    ASSERT_FALSE(told.empty());
+    EXPECT_GE(told.back(), size);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    written->ChargeQueryRowsTo([](size_t) { Raise(vberr::OutOfMemory, "no room"); });
+    pv::VbError refused = CatchVb([&] { written->Query(many); });
+    EXPECT_EQ(refused.Number(), vberr::OutOfMemory);
+    EXPECT_EQ(refused.Description(), "no room");
+    // Rows that fit the first buffer take nothing more: the connection goes on.
+    EXPECT_EQ(written->Query("Select * From Styles")->RecordCount(), cnn->Query("Select * From Styles")->RecordCount());
 }
 
 TEST_F(Recordset, ChangeSetsApplyToAnotherConnection) {

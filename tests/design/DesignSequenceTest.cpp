@@ -601,6 +601,7 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
 
     std::map<std::string, std::pair<std::vector<Row>, std::shared_ptr<DrawingSurface>>> templates_;
     std::vector<std::string> templateNames_;
+    std::map<std::string, std::string> templateShows_; // the base icon shown when saved
 
     // Runs the step; false when the view offered no such command (nothing happened).
     bool Run(const Step& s, int number) {
@@ -705,6 +706,7 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
             Capture(); // the canvas's drawing goes into the thumbnail
             auto rows = Rows();
             auto pixels = FreshRender();
+            templateShows_[templateName] = BaseIconShown();
             view->ShowSaveTemplate();
             templates_[templateName] = {rows, pixels};
             templateNames_.push_back(templateName);
@@ -736,9 +738,12 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
         }
         case Op::TabVisit: {
             const bool redo = Design().History().RedoEnabled();
+            // The tab hands its selection over again, showing the first base icon: with another one shown
+            // (stepped to), that is a change, which ends redo.
+            const bool shownAlready = ShowsFirstBaseIcon() && Design().BaseIconIndex() == 0;
             Tab(1);
             Tab(2);
-            if (Design().History().RedoEnabled() != redo)
+            if (shownAlready && Design().History().RedoEnabled() != redo)
                 stepProblems_.push_back("a visit to the Icons tab with the same icons turned Redo off");
             return true;
         }
@@ -1213,6 +1218,18 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
     static constexpr int kMostLayers = 8;
     static constexpr int kExportSide = 256;
 
+    // The icon the base icon's layer shows; empty without one.
+    std::string BaseIconShown() {
+        const int base = RowOf("_BaseIco");
+        return base < 0 ? std::string() : Design().LayerAt(base)->ID().ToString();
+    }
+    // No base icon's layer, or it shows the first of the base icons.
+    bool ShowsFirstBaseIcon() {
+        if (BaseIconShown().empty() || Design().BaseIcons().Count() == 0) return true;
+        auto first = std::dynamic_pointer_cast<cSVGItem>(Design().BaseIcons().ItemAt(0).ToObject());
+        return first && first->ID().ToString() == BaseIconShown();
+    }
+
     // The export's item of the icon the base icon's layer shows.
     int ItemShown() {
         const int32_t shown = Design().LayerAt(RowOf("_BaseIco"))->ID().ToInt();
@@ -1330,12 +1347,18 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
                 std::shared_ptr<DrawingSurface> rendered;
                 problems = CheckReading(s, before, &rendered);
                 if (s.op == Op::LoadTemplate) {
-                    // The design as it was saved.
+                    // The design as it was saved. A store that keeps only the list of base icons loads
+                    // showing the first of them.
                     const std::string name = templateNames_[s.other % templateNames_.size()];
-                    const Diff diff = Compare(*templates_[name].second, *rendered);
-                    if (diff.pixels != 0)
-                        problems.push_back("the loaded template " + name + " differs from the saved design in " +
-                                           std::to_string(diff.pixels) + " pixels");
+                    if (BaseIconShown() == templateShows_[name]) {
+                        const Diff diff = Compare(*templates_[name].second, *rendered);
+                        if (diff.pixels != 0)
+                            problems.push_back("the loaded template " + name + " differs from the saved design in " +
+                                               std::to_string(diff.pixels) + " pixels");
+                    } else if (!ShowsFirstBaseIcon()) {
+                        problems.push_back("the loaded template " + name +
+                                           " shows neither the base icon it was saved with nor its first");
+                    }
                 }
             }
             } catch (const std::exception& e) {

@@ -1,8 +1,10 @@
 // Templates from the design view: the thumbnail, the save dialog opened below the "Save" item and
 // pre-filled with the template last saved or loaded, a save that leaves the history alone, a
-// loaded template taken over as the design, and outlined effect layers loaded as saved.
+// loaded template taken over as the design, outlined effect layers loaded as saved, and a loaded design
+// that exports the pixels the saved one did.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,14 +14,20 @@
 #include "data/cwLoadTemplate.h"
 #include "data/cwSaveTemplate.h"
 #include "data/modDB.h"
-#include "model/DesignRender.h"
-#include "model/cDesign.h"
 #include "design/cwCanvas.h"
+#include "export/ExportJob.h"
+#include "export/cPreviewItem.h"
+#include "model/DesignRender.h"
+#include "model/LayerCodes.h"
+#include "model/cColorItem.h"
+#include "model/cDesign.h"
 #include "model/cSVGItem.h"
+#include "model/modPixelOps.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/cRecordset.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/DrawingSurface.h"
+#include "platform/gfx/SvgRenderer.h"
 #include "widgets/cwTextBox.h"
 
 using namespace pv;
@@ -268,6 +276,124 @@ TEST_F(Templates, AnOutlinedShadowOrMirroringLoadsAsSaved) {
         EXPECT_EQ(Covered(*saved), c.covered);
         EXPECT_EQ(Differing(*saved, *loaded), 0);
     }
+}
+
+// The export's picture of an item at 256.
+std::shared_ptr<DrawingSurface> Exported(cDesign& design, int item) {
+    ExportItems items(design, true, false);
+    cPreviewItem record;
+    auto s = DrawingSurface::NewImage(256, 256);
+    items.Draw(item, record, *s->NewContext(), 256);
+    return s;
+}
+// Pixels that differ at all, and by how much at most.
+std::string ExactDiff(DrawingSurface& a, DrawingSurface& b) {
+    int n = 0, most = 0;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const Rgba p = At(a, x, y), q = At(b, x, y);
+            const int d = std::max(
+                {std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b), std::abs(p.a - q.a)});
+            n += d > 0;
+            most = std::max(most, d);
+        }
+    return n == 0 ? "" : std::to_string(n) + " pixels differ, by up to " + std::to_string(most);
+}
+
+// A design of curved, partly translucent drawings with what drives the drawing set to numbers that are
+// not round (zoom, offsets, opacities, a gradient at an angle, an HSL shift, the effects' settings):
+// exported, saved, and loaded again after the drawing caches are emptied (as after a new start), every
+// base-icon item exports the very same pixels.
+TEST_F(Templates, ASavedAndLoadedDesignExportsTheSamePixels) {
+    const std::string gear = Svg(
+        "<path d='M128 24 C140 24 146 44 156 48 C166 52 184 40 194 48 C204 56 196 76 200 86 C204 96 226 100 "
+        "228 112 C230 124 210 132 208 142 C206 152 222 168 216 178 C210 188 188 182 180 190 C172 198 176 "
+        "220 166 226 C156 232 142 214 130 214 C118 214 104 232 94 226 C84 220 88 198 80 190 C72 182 50 188 "
+        "44 178 C38 168 54 152 52 142 C50 132 30 124 32 112 C34 100 56 96 60 86 C64 76 56 56 66 48 C76 40 "
+        "94 52 104 48 C114 44 116 24 128 24 Z M128 96 A32 32 0 1 0 128.1 96 Z' fill='#204080' "
+        "fill-rule='evenodd'/><circle cx='128' cy='128' r='60' fill='#204080' opacity='0.2'/>");
+    for (int i = 0; i < 3; ++i) {
+        const int32_t id = 700 + i;
+        const std::string name = "Gear" + std::to_string(i);
+        // The three icons differ in where the drawing sits.
+        const std::string svg =
+            Svg("<g transform='rotate(" + std::to_string(17 * i) + " 128 128)'>" +
+                gear.substr(gear.find('>') + 1, gear.rfind("</svg>") - gear.find('>') - 1) + "</g>");
+        Cnn()->ExecuteSql("Insert Into Images (ID, Name, SVG, Styles_ID, Themes_ID) Values (?, ?, ?, 1, 1)",
+                          {Variant(id), Variant(name), Variant(Bytes(svg.begin(), svg.end()))});
+        auto icon = std::make_shared<cSVGItem>();
+        icon->Init(Variant(id), Bytes(svg.begin(), svg.end()), name, nullptr, true, -1, 2, "{}");
+        Design().SelectedIcons().Add(Variant(icon), name + std::to_string(id));
+    }
+    Design().NotifySelectedIconsChanged();
+    Design().UpdateSelection(false);
+    auto element = AddImageLayer("101", "Disc", R"({"ZoomPercent":61.3,"OffsetX":-13.7,"OffsetY":9.1})", true,
+                                 Svg("<circle cx='128' cy='128' r='110' fill='#c05020'/>"));
+    view->vlstLayers->ListCount(Design().LayerCount());
+    auto base = Design().Layer("_BaseIco");
+    ASSERT_TRUE(base);
+    Design().Edit(base,
+                  [](cSVGItem& l) {
+                      l.ZoomPercent(100.0 * 7 / 9);
+                      l.OffSetx(1.0 / 3);
+                      l.OffSetY(-5.0 / 7);
+                      l.Opacity(200.0 / 3);
+                      l.Filter(FilterMode::Gradient);
+                      l.GradStopsAdd(0.1 + 0.2, 0x3A77D4, 0.9, 99);
+                      l.GradStopsAdd(2.0 / 3, 0xF0C040, 1.0 / 3, 99);
+                      l.GradAngleDeg(37.3);
+                  },
+                  {.Record = true});
+    Design().Edit(element,
+                  [](cSVGItem& l) {
+                      cColorItem c;
+                      c.Color(0x3050C0);
+                      c.H(217.24137931034483);
+                      c.s(43.1);
+                      c.l(51.7);
+                      l.ColorItem(c);
+                      l.Filter(FilterMode::HslShift);
+                      l.Opacity(61.7);
+                  },
+                  {.Record = true});
+    Select(Design().IndexOf(base.get()));
+    WhenDialogOpens();
+    view->RunEffectsMenuEntry("Mirroring");
+    Design().Edit(Design().LayerAt(Design().IndexOf(base.get()) + 1),
+                  [](cSVGItem& l) {
+                      l.EffHeightPerc(100.0 / 3);
+                      l.EffOpacity1(71.3);
+                      l.EffOffsetY(-2.0 / 7);
+                  },
+                  {.Record = true});
+    Select(Design().IndexOf(element.get()));
+    WhenDialogOpens();
+    view->RunEffectsMenuEntry("Glow");
+    Design().Edit(Design().LayerAt(Design().IndexOf(element.get()) + 1),
+                  [](cSVGItem& l) {
+                      l.EffBlur(7.3);
+                      l.EffLineWidth(4.0 / 3);
+                      l.EffGlowColor(0x40E0F0);
+                      l.Opacity(83.3);
+                  },
+                  {.Record = true});
+    ASSERT_EQ(Design().LayerCount(), 4);
+
+    std::vector<std::shared_ptr<DrawingSurface>> live;
+    for (int item = 0; item < 3; ++item)
+        live.push_back(Exported(Design(), item));
+    ASSERT_TRUE(modDB::WriteCurrentLayerList("Exact", "", {}, 100, false));
+    Design().ClearLayers();
+    SvgRenderer::ClearCache();
+    env.app->SurfaceCache().Clear();
+    LoadTemplateNamed("Exact");
+    ASSERT_EQ(Design().LayerCount(), 4);
+    for (int item = 0; item < 3; ++item) {
+        SCOPED_TRACE(item);
+        EXPECT_GT(Covered(*live[item]), 20000);
+        EXPECT_EQ(ExactDiff(*live[item], *Exported(Design(), item)), "");
+    }
+    EXPECT_EQ(errors, std::vector<std::string>{});
 }
 
 } // namespace

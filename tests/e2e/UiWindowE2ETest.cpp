@@ -2,6 +2,7 @@
 // the screen shows what the widget drew.
 #include <gtest/gtest.h>
 
+#include "tests/support/NeedsScreen.h"
 #include "tests/support/X11Tools.h"
 
 #include <cstdlib>
@@ -36,8 +37,7 @@ struct FaceButton : WidgetOwner {
 };
 
 TEST(UiOnX11, ClickThroughTheXServerReachesTheButtonAndTheScreenShowsItsFace) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    if (!Have("xdotool") || !Have("import")) GTEST_SKIP() << "xdotool or ImageMagick's import missing";
+    PV_NEEDS_SCREEN(ScreenMissing({"xdotool", "import"}));
     WidgetEngine::UseHeadless(false);
     ASSERT_FALSE(WidgetEngine::IsHeadless()) << "SDL2 could not open the display";
 
@@ -86,8 +86,7 @@ TEST(UiOnX11, ClickThroughTheXServerReachesTheButtonAndTheScreenShowsItsFace) {
 }
 
 TEST(UiOnX11, EnterFromTheXServerClicksTheDefaultButtonOfAModalDialog) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    if (!Have("xdotool")) GTEST_SKIP() << "xdotool missing";
+    PV_NEEDS_SCREEN(ScreenMissing({"xdotool"}));
     WidgetEngine::UseHeadless(false);
     ASSERT_FALSE(WidgetEngine::IsHeadless()) << "SDL2 could not open the display";
 
@@ -131,8 +130,7 @@ TEST(UiOnX11, EnterFromTheXServerClicksTheDefaultButtonOfAModalDialog) {
 // A system message is modal: a click on the window it covers does nothing, neither while it is shown nor
 // once it is closed; a click after it works.
 TEST(UiOnX11, ClicksOnAWindowWhileASystemMessageIsShownAreDropped) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    if (!Have("xdotool")) GTEST_SKIP() << "xdotool missing";
+    PV_NEEDS_SCREEN(ScreenMissing({"xdotool"}));
     WidgetEngine::UseHeadless(false);
     ASSERT_FALSE(WidgetEngine::IsHeadless()) << "SDL2 could not open the display";
 

@@ -8,6 +8,7 @@
 
 #include "platform/ui/FormWindow.h"
 #include "platform/ui/WidgetEngine.h"
+#include "tests/support/NeedsScreen.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -39,7 +40,7 @@ Display* SdlDisplay() {
 }
 
 TEST(XErrorsOnX11DeathTest, AMessageToAGoneWindowEndsNeitherTheSessionNorItsClose) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    PV_NEEDS_SCREEN(pvtest::ScreenMissing());
     // A process of its own: SDL may be running in this one from an earlier test.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(

@@ -14,6 +14,7 @@
 #include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/SvgRenderer.h"
 #include "platform/io/FileSystem.h"
+#include "tests/support/KilledWrite.h"
 #include "widgets/cwFolderDialog.h"
 
 using namespace pv;
@@ -74,6 +75,41 @@ TEST_F(ExportRun, TwoByTwoWritesFourFilesPerFormatWithTheNamesAndFolders) {
     const Bytes bmp = pvtest::ReadFile(out / "BMP/32x32/app_home_plus_32.bmp");
     EXPECT_EQ(bmp.at(0), 'B');
     EXPECT_EQ(pvtest::Le32(bmp, 18), 32u);
+}
+
+// A run killed while it wrote a file leaves the file's hidden temporary file beside it. The next run into
+// that folder removes it; the next start removes such leftovers from the folders of the last run as the
+// settings keep them. Hidden files of other names stay, as does a leftover in any other folder.
+TEST_F(ExportRun, WhatAKilledRunLeftGoesWithTheNextRunIntoItsFolderAndTheNextStart) {
+    TwoByTwo();
+    Show();
+    view->btnFolderFormat->Value(1);
+    view->btnFolderSize->Value(1);
+    Options("PNG", 32, 32);
+    const std::string files = out / "PNG/32x32";
+    fs::create_directories(files);
+    ASSERT_TRUE(pvtest::KilledWrite(files + "/app_home_plus_32.png"));
+    std::ofstream(files + "/.notes.0123456789AB.tmp") << "mine";
+    auto hidden = [](const std::string& folder) {
+        std::vector<std::string> names;
+        for (auto& e : fs::directory_iterator(folder))
+            if (e.path().filename().string().starts_with(".")) names.push_back(e.path().filename().string());
+        return names;
+    };
+    ASSERT_EQ(hidden(files).size(), 2u);
+    view->btnExport_Click();
+    EXPECT_EQ(hidden(files), std::vector<std::string>{".notes.0123456789AB.tmp"});
+    EXPECT_EQ(FilesIn(files).size(), 5u);
+
+    // The start: the run stored its folder and options.
+    fs::create_directories(out / "other");
+    for (const std::string& killed : {out / "a.png", out / "PNG/b.png", files + "/c.png", out / "other/d.png"})
+        ASSERT_TRUE(pvtest::KilledWrite(killed)) << killed;
+    EXPECT_EQ(cvIconExportView::RemoveLastRunLeftovers(*GConfig()), 3);
+    EXPECT_TRUE(hidden(out.path).empty());
+    EXPECT_TRUE(hidden(out / "PNG").empty());
+    EXPECT_EQ(hidden(files), std::vector<std::string>{".notes.0123456789AB.tmp"});
+    EXPECT_EQ(hidden(out / "other").size(), 1u);
 }
 
 TEST_F(ExportRun, UnequalSidesTakeTheMiddleRowsOfTheSquareCanvas) {

@@ -18,6 +18,7 @@
 #include "platform/db/DataSource.h"
 #include "platform/ui/FormView.h"
 #include "platform/ui/VirtualKeys.h"
+#include "tests/support/NeedsScreen.h"
 #include "platform/widgets/cwButton.h"
 #include "platform/widgets/cwMenu.h"
 #include "platform/widgets/cwTree.h"
@@ -38,7 +39,7 @@ constexpr int German = 1, English = 2;
 class ScreenFit : public testing::TestWithParam<int> {
 protected:
     void SetUp() override {
-        if (!ProgramFolder::Shipped()) GTEST_SKIP() << "the build's program folder has no shipped data";
+        PV_NEEDS_SCREEN(ProgramFolder::Shipped() ? "" : "the build's program folder has no shipped data");
         // A full-HD display; PV_FIT_SCREEN=<width>x<height> sweeps another one (its
         // offered factors), as a local campaign.
         int width = 1920, height = 1080;

@@ -1,5 +1,5 @@
 // Pictures that keep their scaled drawings: a kept copy paints the pixels that resampling the picture
-// paints there, and no copy outlives a change of the picture.
+// paints there, and no copy outlives a change of the picture; inside a resampling scope none is used.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include "GfxTestUtil.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/DrawingSurface.h"
+#include "platform/gfx/ResamplingScope.h"
 #include "platform/gfx/TransformMatrix.h"
 
 using namespace pv;
@@ -173,4 +174,25 @@ TEST(ScaledCopies, AnSvgTargetGetsThePictureItself) {
     auto kept = Picture();
     kept->KeepScaledCopies();
     EXPECT_EQ(document(*kept), document(*Picture()));
+}
+
+// Inside a resampling scope a kept picture paints exactly what a picture that keeps none paints, however
+// often it is drawn, and the scope leaves no copy behind; afterwards copies serve again.
+TEST(ScaledCopies, InsideAResamplingScopeEveryDrawingResamples) {
+    for (const Placement& p : kPlacements) {
+        SCOPED_TRACE(p.what);
+        const TransformMatrix device = p.m.Multiply(TransformMatrix{p.w / 120, 0, 0, p.h / 120, p.x, p.y});
+        auto kept = Picture();
+        kept->KeepScaledCopies();
+        auto expected = Drawn(*Picture(), p, true);
+        {
+            const ResamplingScope scope;
+            const ResamplingScope inner; // scopes nest
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(Difference(*Drawn(*kept, p, true), *expected), 0) << "drawing " << i + 1;
+            EXPECT_FALSE(kept->HasScaledCopy(device, p.filter));
+        }
+        EXPECT_FALSE(ResamplingScope::Active());
+        Drawn(*kept, p), Drawn(*kept, p);
+        EXPECT_EQ(kept->HasScaledCopy(device, p.filter), p.filter != 3);
+    }
 }

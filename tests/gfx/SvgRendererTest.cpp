@@ -3,6 +3,8 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +17,8 @@
 #include "platform/gfx/DrawingSurface.h"
 #include "platform/gfx/ImageList.h"
 #include "platform/gfx/SvgRenderer.h"
+#include "platform/crypt/CryptService.h"
+#include "tests/support/HostileDrawings.h"
 
 using namespace pv;
 using namespace pv::test;
@@ -318,17 +322,22 @@ TEST(SvgRenderer, EntitiesThatExpandFarAreRefused) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(SvgRenderer::EntityExpansion(c.text), c.expansion);
         const bool refused = c.expansion > SvgRenderer::MaxEntityBytes;
-        EXPECT_EQ(SvgRenderer::Refusal(c.text, SvgRenderer::MaxBytes).empty(), !refused);
+        EXPECT_EQ(bool(SvgRenderer::Refusal(c.text, SvgRenderer::MaxBytes)), refused);
     }
     // The parser never sees a document that expands too far; one within the bound is drawn.
     const std::string far = doc(big, times("&big;", 100));
     EXPECT_THROW(SvgRenderer().ParseSvg(far), VbError);
     EXPECT_THROW(SvgRenderer().ParseSvg(Gzip(far)), VbError);
     EXPECT_EQ(CountAlpha(*Render(doc(big, times("&big;", 2)), 64, 64), 255, 255), 64 * 64);
-    // Refusal: larger than the limit before or after inflating.
-    EXPECT_FALSE(SvgRenderer::Refusal(ToBytes(far), 1000).empty());
-    EXPECT_FALSE(SvgRenderer::Refusal(Gzip(svgOpen + times(rect, 100) + "</svg>"), 1000).empty());
-    EXPECT_TRUE(SvgRenderer::Refusal(Gzip(svgOpen + rect + "</svg>"), 1000).empty());
+    // Refusal: larger than the limit before or after inflating; gzip data that is broken.
+    EXPECT_EQ(SvgRenderer::Refusal(ToBytes(far), 1000).cause, SvgRefusal::Cause::Larger);
+    EXPECT_EQ(SvgRenderer::Refusal(Gzip(svgOpen + times(rect, 100) + "</svg>"), 1000).cause, SvgRefusal::Cause::Larger);
+    EXPECT_FALSE(SvgRenderer::Refusal(Gzip(svgOpen + rect + "</svg>"), 1000));
+    EXPECT_EQ(SvgRenderer::Refusal(ToBytes(far), SvgRenderer::MaxBytes),
+              (SvgRefusal{SvgRefusal::Cause::Entities, SvgRenderer::MaxEntityBytes >> 20}));
+    Bytes cut = Gzip(svgOpen + rect + "</svg>");
+    cut.resize(cut.size() / 2);
+    EXPECT_EQ(SvgRenderer::Refusal(cut, 1000), SvgRefusal{SvgRefusal::Cause::Undrawable});
 }
 
 // What a drawing costs the reader, from its parsed tree: text characters (a text's drawing time grows with
@@ -396,16 +405,137 @@ TEST(SvgRenderer, DrawingsThatCostTooMuchAreRefusedBeforeTheyAreRead) {
     };
     for (const std::string& text : refused) {
         SCOPED_TRACE(text.substr(0, 120));
-        EXPECT_NE(SvgRenderer::Refusal(ToBytes(text), SvgRenderer::MaxBytes), "");
-        EXPECT_NE(SvgRenderer::Refusal(Gzip(text), SvgRenderer::MaxBytes), "");
+        EXPECT_TRUE(SvgRenderer::Refusal(ToBytes(text), SvgRenderer::MaxBytes));
+        EXPECT_TRUE(SvgRenderer::Refusal(Gzip(text), SvgRenderer::MaxBytes));
         EXPECT_THROW(SvgRenderer().ParseSvg(text), VbError);
         EXPECT_THROW(SvgRenderer().ParseSvgUncached(Gzip(text)), VbError);
     }
     // At the bounds a drawing is read and drawn.
     const std::string within = svg(R"(<rect width="256" height="256"/><text y="9">)" +
                                    std::string(SvgRenderer::MaxTextChars, 'x') + "</text>");
-    EXPECT_EQ(SvgRenderer::Refusal(ToBytes(within), SvgRenderer::MaxBytes), "");
+    EXPECT_FALSE(SvgRenderer::Refusal(ToBytes(within), SvgRenderer::MaxBytes));
     EXPECT_EQ(CountAlpha(*Render(within, 64, 64), 255, 255), 64 * 64);
+}
+
+// Drawings that end the SVG library or hold it for minutes when it draws them, refused before it reads them
+// with their cause: a convolution kernel of more than 400 cells (the library panics: 21 x 21, 21 x 20 and
+// 401 x 1 end the process, 20 x 20 and 400 x 1 draw), filters of more steps than a drawing takes half a
+// second for (noise of a billion octaves ran for five minutes, 500 chained blurs and dilations for more than
+// a minute), paths whose edges cross each other too often (20,000 points at random took 19 s and 750 MB, a
+// star of 20,001 corners 120 s and 984 MB), round joins of strokes far wider than the drawing at every point,
+// pictures of more than 1024 x 1024 pixels and more than 100,000 dashes (100 long lines dashed every unit took
+// 30 s and 540 MB). Each of these drawings ended or held the program before.
+TEST(SvgRenderer, DrawingsThatEndOrHoldTheSvgLibraryAreRefusedBeforeItReadsThem) {
+    using Cause = SvgRefusal::Cause;
+    auto ToBytes = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+    auto picture = [](int w, int h, const std::string& around = "") {
+        const Bytes png = DrawingSurface::NewImage(w, h)->EncodePng();
+        const std::string image = "<image id=\"p\" width=\"100\" height=\"100\" href=\"data:image/png;base64," +
+                                  CryptService::Base64Encode(png) + "\"/>";
+        return hostile::Svg100(around.empty() ? image : "<defs>" + image + "</defs>" + around);
+    };
+    // A filter of `steps` blurs, drawn on `elements` rectangles.
+    auto blurs = [](int steps, int elements) {
+        std::string filter = "<filter id=\"b\">", rects;
+        for (int i = 0; i < steps; ++i) filter += "<feGaussianBlur stdDeviation=\"1\"/>";
+        for (int i = 0; i < elements; ++i) rects += "<rect width=\"9\" height=\"9\" filter=\"url(#b)\"/>";
+        return hostile::Svg100("<defs>" + filter + "</filter></defs>" + rects);
+    };
+    auto turbulence = [](int octaves) {
+        return hostile::Svg100("<filter id=\"t\"><feTurbulence baseFrequency=\"0.05\" numOctaves=\"" +
+                               std::to_string(octaves) + "\"/></filter><rect width=\"100\" height=\"100\" "
+                               "filter=\"url(#t)\"/>");
+    };
+    // A smooth closed line of that many points (it crosses nothing).
+    auto circle = [](int points, double strokeWidth) {
+        std::string d = "M";
+        char xy[40];
+        for (int i = 0; i < points; ++i) {
+            std::snprintf(xy, sizeof xy, " %.4f,%.4f", 50 + 45 * std::cos(2 * M_PI * i / points),
+                          50 + 45 * std::sin(2 * M_PI * i / points));
+            d += xy;
+        }
+        return hostile::Svg100("<path fill=\"none\" stroke=\"#000\" stroke-linejoin=\"round\" stroke-width=\"" +
+                               std::to_string(strokeWidth) + "\" d=\"" + d + " Z\"/>");
+    };
+    // `lines` lines `length` long, dashed every unit.
+    auto dashed = [](int lines, double length, const std::string& where = "attribute") {
+        std::string d;
+        for (int i = 0; i < lines; ++i)
+            d += "M " + std::to_string(-length / 2 + 50) + " " + std::to_string(i * 100.0 / lines) + " h " +
+                 std::to_string(length) + " ";
+        const std::string path = "<path fill=\"none\" d=\"" + d + "\" stroke=\"#000\" stroke-width=\"0.05\"";
+        if (where == "style sheet")
+            return hostile::Svg100("<style>path { stroke-dasharray: 0.5 }</style>" + path + "/>");
+        return hostile::Svg100(path + " stroke-dasharray=\"0.5\"/>");
+    };
+    // `squares` squares of 100 x 100 stroked and dashed every unit: 400 dashes each.
+    auto dashedSquares = [](int squares) {
+        std::string body;
+        for (int i = 0; i < squares; ++i)
+            body += "<rect x=\"" + std::to_string(i % 10) + "\" width=\"100\" height=\"100\" fill=\"none\" stroke=\"#000\" "
+                    "stroke-width=\"0.05\" stroke-dasharray=\"0.5 0.5\"/>";
+        return hostile::Svg100(body);
+    };
+    struct Case {
+        const char* what;
+        std::string drawing;
+        SvgRefusal why;
+    } cases[] = {
+        {"100 lines 20,000,000 long dashed every unit", dashed(100, 2e7), {Cause::Costly}},
+        {"the same dashed by a style sheet", dashed(100, 2e7, "style sheet"), {Cause::Costly}},
+        {"251 squares dashed every unit", dashedSquares(251), {Cause::Costly}},
+        {"250 squares dashed every unit", dashedSquares(250), {}},
+        {"a kernel of 21 x 21", hostile::PanickingKernel(), {Cause::Undrawable}},
+        {"a kernel of 21 x 20", hostile::Kernel(21, 20), {Cause::Undrawable}},
+        {"a kernel of 401 x 1", hostile::Kernel(401, 1), {Cause::Undrawable}},
+        {"a kernel of an unknown order", hostile::Svg100("<filter id=\"f\"><feConvolveMatrix order=\"&o;\" "
+                                                         "kernelMatrix=\"1\"/></filter>"),
+         {Cause::Undrawable}},
+        {"a kernel of 20 x 20", hostile::Kernel(20, 20), {}},
+        {"a kernel of 400 x 1", hostile::Kernel(400, 1), {}},
+        {"a billion octaves of noise", hostile::EndlessTurbulence(), {Cause::Costly}},
+        {"33 octaves of noise", turbulence(33), {Cause::Costly}},
+        {"32 octaves of noise", turbulence(32), {}},
+        {"500 chained blurs and dilations", hostile::ChainedFilter(250), {Cause::Costly}},
+        {"a filter of 4 steps on 9 elements", blurs(4, 9), {Cause::Costly}},
+        {"a filter of 4 steps on 8 elements", blurs(4, 8), {}},
+        {"200,000 points at random, even-odd", hostile::RandomEvenOddPath(200000), {Cause::Costly}},
+        {"20,000 points at random, even-odd", hostile::RandomEvenOddPath(20000), {Cause::Costly}},
+        {"2,000 points at random, even-odd", hostile::RandomEvenOddPath(2000), {Cause::Costly}},
+        {"1,000 points at random, even-odd", hostile::RandomEvenOddPath(1000), {}},
+        {"a star of 20,001 corners", hostile::Star(20001), {Cause::Costly}},
+        {"a circle of 100,000 points", circle(100000, 1), {}},
+        {"100,000 round joins 100,000 wide", hostile::WideRoundStroke(100000, 100000), {Cause::Points, 250000}},
+        {"1,000 round joins 100,000 wide", hostile::WideRoundStroke(1000, 100000), {Cause::Points, 250000}},
+        {"10,000 round joins as wide as the drawing", circle(10000, 100), {}},
+        {"a picture of 1025 x 1024 pixels", picture(1025, 1024), {Cause::Costly}},
+        {"a picture of 1024 x 1024 pixels used twice", picture(1024, 1024, "<use href=\"#p\"/><use href=\"#p\"/>"),
+         {Cause::Costly}},
+        {"a picture of 1024 x 1024 pixels", picture(1024, 1024), {}},
+        {"a picture of an unknown kind",
+         hostile::Svg100("<image width=\"9\" height=\"9\" href=\"data:image/tiff;base64,SUkqAAgAAAA=\"/>"),
+         {Cause::Costly}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SvgRenderer::Refusal(ToBytes(c.drawing), SvgRenderer::MaxBytes), c.why)
+            << SvgRenderer::Refusal(ToBytes(c.drawing), SvgRenderer::MaxBytes).Text();
+        SvgRenderer reader;
+        if (c.why) {
+            try {
+                reader.ParseSvg(c.drawing);
+                ADD_FAILURE() << "read";
+            } catch (const SvgRefused& e) {
+                EXPECT_EQ(e.Why(), c.why);
+            }
+            EXPECT_FALSE(reader.HasDocument());
+        } else {
+            EXPECT_NO_THROW(reader.ParseSvg(c.drawing));
+        }
+    }
+    // Within the bounds the panicking filter's neighbour draws.
+    EXPECT_GT(CountAlpha(*Render(hostile::Kernel(20, 20), 64, 64), 1, 255), 0);
 }
 
 TEST(ImageList, KeysSizesAndSources) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <dirent.h>
 #include <grp.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +15,7 @@
 #include "platform/io/ByteStream.h"
 #include "platform/io/FileSystem.h"
 #include "TempFolder.h"
+#include "tests/support/KilledWrite.h"
 
 using namespace pv;
 using namespace pvtest;
@@ -97,6 +101,51 @@ TEST(FileSystemFiles, FailedWriteKeepsTheOldFile) {
     EXPECT_NE(err, 0);
     EXPECT_EQ(t.Read("old.png"), "old content");
     EXPECT_EQ(AllNames(t.Path()), (std::vector<std::string>{"old.png", "out.svg"}));
+}
+
+// A write killed halfway leaves its hidden temporary file; the clean-up of leftovers removes exactly
+// such files, and neither one a write still holds nor any file of another name form.
+TEST(FileSystemFiles, OnlyTheTemporaryFilesOfKilledWritesAreLeftoversThatGo) {
+    TempFolder t;
+    ASSERT_TRUE(KilledWrite(t / "icon.png"));
+    std::vector<std::string> left = AllNames(t.Path());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left[0].starts_with(".icon.png.") && left[0].ends_with(".tmp")) << left[0];
+    EXPECT_GT(FileSystem::FileSize(t / left[0]), 0);
+
+    // Names of other forms stay: the user's, or ours with one character other.
+    const std::vector<std::string> kept{
+        "..0123456789ab.tmp",             ".icon.png-0123456789ab.tmp",  ".icon.png.0123456789AB.tmp",
+        ".icon.png.0123456789a.tmp",      ".icon.png.0123456789abc.tmp", ".icon.png.0123456789ab.TMP",
+        ".icon.png.0123456789ab.tmp.bak", ".icon.png.0123456789ag.tmp",  "icon.png.0123456789ab.tmp",
+        "notes.tmp",
+    };
+    for (const std::string& name : kept) t.Write(name, "mine");
+    // A folder and a link of the form stay, and so does the file the link names.
+    FileSystem::CreateFolder(t / ".dir.png.0123456789ab.tmp");
+    t.Write("target.txt", "mine");
+    ASSERT_EQ(symlink((t / "target.txt").c_str(), (t / ".link.png.0123456789ab.tmp").c_str()), 0);
+    // A write in progress holds its file locked.
+    t.Write(".busy.png.0123456789ab.tmp", "half");
+    const int busy = open((t / ".busy.png.0123456789ab.tmp").c_str(), O_RDONLY);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(flock(busy, LOCK_EX), 0);
+
+    EXPECT_EQ(FileSystem::RemoveAbandonedTemporaries(t.Path()), 1);
+    std::vector<std::string> expected = kept;
+    for (const char* name : {".busy.png.0123456789ab.tmp", ".dir.png.0123456789ab.tmp", ".link.png.0123456789ab.tmp",
+                             "target.txt"})
+        expected.push_back(name);
+    std::vector<std::string> now = AllNames(t.Path());
+    std::sort(expected.begin(), expected.end());
+    std::sort(now.begin(), now.end());
+    EXPECT_EQ(now, expected);
+    EXPECT_EQ(t.Read("target.txt"), "mine");
+    // Once the write has ended (its process gone), its file is a leftover too.
+    close(busy);
+    EXPECT_EQ(FileSystem::RemoveAbandonedTemporaries(t.Path()), 1);
+    EXPECT_FALSE(FileSystem::FileExists(t / ".busy.png.0123456789ab.tmp"));
+    EXPECT_EQ(FileSystem::RemoveAbandonedTemporaries(t / "missing"), 0);
 }
 
 TEST(FileSystemFiles, ReadErrors) {

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -249,6 +250,83 @@ TEST(HttpServerLimits, RefusalsAreAnsweredWhileTheBodyIsHeldBack) {
     chunked.Send("0\r\n\r\n");
     EXPECT_EQ(chunked.Receive(10s, 12).substr(0, 12), "HTTP/1.1 413");
     EXPECT_TRUE(Eventually([&] { return memory->InUse() == 0; }));
+}
+
+// Callers beyond the slots are answered 503 however they arrive: all at once on a free server, or
+// together while every slot is held. None finds its connection closed without an answer.
+TEST(HttpServerLimits, EveryCallerBeyondTheSlotsGets503) {
+    struct Statuses {
+        int ok = 0, busy = 0, none = 0;
+    };
+    // Each caller on a connection of its own; the ones admitted wait at the gate until it opens.
+    auto callAtOnce = [](const std::string& url, int callers, Gate& gate, int admitted) {
+        std::vector<std::future<int>> calls;
+        for (int i = 0; i < callers; ++i)
+            calls.push_back(std::async(std::launch::async, [&url] {
+                try {
+                    return Post(url, 1000).status;
+                } catch (const std::exception&) {
+                    return 0; // the connection ended without an answer
+                }
+            }));
+        auto refused = [&] {
+            return int(std::count_if(calls.begin(), calls.end(),
+                                     [](auto& c) { return c.wait_for(0s) == std::future_status::ready; }));
+        };
+        EXPECT_TRUE(gate.WaitInside(admitted, 30s));
+        for (auto end = Clock::now() + 30s; refused() < callers - admitted && Clock::now() < end;) std::this_thread::sleep_for(10ms);
+        gate.Open();
+        Statuses s;
+        for (auto& c : calls) {
+            const int status = c.get();
+            (status == 200 ? s.ok : status == 503 ? s.busy : s.none)++;
+            EXPECT_TRUE(status == 200 || status == 503) << status;
+        }
+        return s;
+    };
+    HttpServerSettings settings; // 64 slots
+    for (int callers : {65, 70, 80}) {
+        Gate gate;
+        std::shared_ptr<void> opens(nullptr, [&](void*) { gate.Open(); });
+        HttpServer server(settings, gate.Handler());
+        server.Start();
+        Statuses s = callAtOnce(server.BaseUrl() + "/p", callers, gate, 64);
+        EXPECT_EQ(s.ok, 64) << callers;
+        EXPECT_EQ(s.busy, callers - 64) << callers;
+    }
+
+    Gate held, never;
+    std::shared_ptr<void> opens(nullptr, [&](void*) { held.Open(); never.Open(); });
+    HttpServer server(settings, held.Handler());
+    server.Start();
+    const std::string url = server.BaseUrl() + "/p";
+    std::vector<std::future<HttpResponse>> holders;
+    for (int i = 0; i < 64; ++i) holders.push_back(std::async(std::launch::async, [&] { return Post(url, 1000); }));
+    ASSERT_TRUE(held.WaitInside(64, 30s));
+    Statuses together = callAtOnce(url, 20, never, 0);
+    EXPECT_EQ(together.busy, 20);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(Post(url, 1000).status, 503) << i;
+    held.Open();
+    for (auto& h : holders) EXPECT_EQ(h.get().status, 200);
+}
+
+// Connections that say nothing make room for a caller once they have been silent a while: the oldest
+// one goes, the others stay.
+TEST(HttpServerLimits, SilentConnectionsMakeRoomOnceIdle) {
+    HttpServerSettings s;
+    s.maxOpenConnections = 8; // four per address
+    s.headerTimeoutSec = 60;
+    HttpServer server(s, [](HttpServerRequest& q, HttpServerResponse& r) { r.body = q.body; });
+    server.Start();
+    std::vector<std::unique_ptr<RawConnection>> silent;
+    for (int i = 0; i < 4; ++i) {
+        silent.push_back(std::make_unique<RawConnection>(server.Port()));
+        ASSERT_TRUE(silent.back()->Connected());
+    }
+    EXPECT_TRUE(Eventually([&] { return Post(server.BaseUrl() + "/x", 100).status == 200; }));
+    EXPECT_TRUE(silent[0]->ClosedWithin(2s));
+    // The room was made before the answer went out: the others are open still.
+    for (size_t i = 1; i < silent.size(); ++i) EXPECT_FALSE(silent[i]->ClosedWithin(50ms)) << i;
 }
 
 TEST(HttpServerLimits, SlowHeadersAndBodiesAreCutOffWhileOthersAreServed) {

@@ -224,6 +224,53 @@ TEST(ScriptHost, RunawayScriptsEnd) {
     EXPECT_EQ(host.GetGlobal("ok"), Variant(2));
 }
 
+// The memory a script's values take is told before it is taken: Lua's own memory past a small
+// allowance, and long texts and byte arrays copied between the script and objects. A refusal ends the
+// script with the refusal's text and changes nothing.
+TEST(ScriptHost, MemoryForValuesIsChargedBeforeItIsTaken) {
+    constexpr size_t KiB = 1024, MiB = KiB * KiB;
+    size_t charged = 0, cap = SIZE_MAX;
+    ScriptHost::Limits limits;
+    limits.charge = [&](size_t n) {
+        if (n > cap - charged) Raise(vberr::OutOfMemory, "no room for " + std::to_string(n) + " bytes");
+        charged += n;
+    };
+    ScriptHost host("Lua", limits);
+    auto counter = std::make_shared<Counter>();
+    host.ExposeObject("Obj", counter);
+    ASSERT_TRUE(host.LoadScriptText("Obj.Name = string.rep('a', 60000) small = {1, 2, 3} function Id(v) return v end"))
+        << host.LastErrorText();
+    EXPECT_EQ(charged, 0u); // a script's own state and short values are not counted
+
+    ASSERT_TRUE(host.ExecuteLine("s = string.rep('x', 4 * 1024 * 1024)")) << host.LastErrorText();
+    EXPECT_GE(charged, 4 * MiB - 256 * KiB);
+    EXPECT_EQ(charged % (256 * KiB), 0u);
+    struct Copy {
+        const char* line;
+        size_t bytes;
+    };
+    for (const Copy& c : {Copy{"Obj.Name = s", 4 * MiB}, Copy{"b = Bytes(s)", 4 * MiB}, Copy{"c = Bytes(b)", 4 * MiB}}) {
+        const size_t before = charged;
+        ASSERT_TRUE(host.ExecuteLine(c.line)) << host.LastErrorText();
+        EXPECT_EQ(charged - before, c.bytes) << c.line;
+    }
+    EXPECT_EQ(counter->name.size(), 4 * MiB);
+    // Into the script and back out of it.
+    size_t before = charged;
+    EXPECT_EQ(Call(host, "Id", {Variant(Bytes(MiB, 7))}), Variant(Bytes(MiB, 7)));
+    EXPECT_EQ(charged - before, 2 * MiB);
+
+    cap = charged + MiB;
+    for (const char* line : {"t = s .. s", "Obj.Name = s", "d = Bytes(s)"}) {
+        before = charged;
+        EXPECT_FALSE(host.ExecuteLine(line)) << line;
+        EXPECT_NE(host.LastErrorText().find("no room for"), std::string::npos) << line << ": " << host.LastErrorText();
+        EXPECT_LE(charged, cap) << line;
+    }
+    EXPECT_TRUE(host.GetGlobal("t").IsEmpty());
+    EXPECT_TRUE(host.GetGlobal("d").IsEmpty());
+}
+
 // A time limit holds inside the string library's pattern matching too (a pattern that backtracks over a
 // long subject runs as one instruction), and a stop ends a running script at once.
 TEST(ScriptHost, TimeLimitAndStopHoldInsidePatterns) {

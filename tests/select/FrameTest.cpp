@@ -17,6 +17,7 @@
 #include "platform/widgets/cwStatusBar.h"
 #include "widgets/cwDropDownList.h"
 #include "widgets/cwVListNew.h"
+#include "tests/support/HostileDrawings.h"
 
 using namespace pv;
 using selecttest::SelectViewTest;
@@ -119,11 +120,16 @@ TEST_F(SelectViewTest, ALibraryOfDesignElementsOnlyLeavesTheListsEmpty) {
 }
 
 // A stored drawing that cannot be drawn is reported once and then shows an empty cell, however often the
-// grid is painted.
-TEST_F(SelectViewTest, ARowThatCannotBeDrawnIsReportedOnceAndPaintsEmpty) {
+// grid is painted; the row can be deleted. Among them the drawings that a library filled before the workers
+// drew holds: a kernel that made the SVG library end the program, noise that held it for minutes.
+// A stored drawing and what its report says.
+using StoredRow = std::pair<std::string, std::string>;
+class SelectViewRowTest : public SelectViewTest, public testing::WithParamInterface<StoredRow> {};
+
+TEST_P(SelectViewRowTest, ARowThatCannotBeDrawnIsReportedOnceAndPaintsEmptyAndCanBeDeleted) {
+    const auto& [drawing, report] = GetParam();
     Open(2, 20);
-    const std::string broken = "<svg a stored row that cannot be drawn";
-    ASSERT_TRUE(Cnn()->ExecuteSql("Update Images Set SVG = ? Where ID = 5", {Variant(Bytes(broken.begin(), broken.end()))}));
+    ASSERT_TRUE(Cnn()->ExecuteSql("Update Images Set SVG = ? Where ID = 5", {Variant(Bytes(drawing.begin(), drawing.end()))}));
     // The headless loop hands a paint's error to its caller where the program shows its error report.
     std::vector<std::string> reports;
     auto reported = [&](auto&& step) {
@@ -142,7 +148,7 @@ TEST_F(SelectViewTest, ARowThatCannotBeDrawnIsReportedOnceAndPaintsEmpty) {
             shot = headless::Capture(Form());
         });
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_NE(reports[0].find("Invalid SVG"), std::string::npos) << reports[0];
+    EXPECT_NE(reports[0].find(report), std::string::npos) << reports[0];
     EXPECT_TRUE(errors.empty());
     // Cell 0 ("100% Sure") is empty where its square would be; cell 1 is drawn.
     ASSERT_TRUE(shot);
@@ -152,7 +158,22 @@ TEST_F(SelectViewTest, ARowThatCannotBeDrawnIsReportedOnceAndPaintsEmpty) {
     auto at = [&](int cell, double x, double y) { return Pixel(*shot, lx + (2 + cell * 120 + x) * z, ly + (1 + y) * z); };
     EXPECT_NE(at(0, 28 + 32, 2 + 32), 0x0000FFu);
     EXPECT_EQ(at(1, 28 + 32, 2 + 32), 0x00FF00u);
+    // Chosen and deleted like any icon.
+    ClickRow(*view->vlstIcons, 0);
+    headless::OnModal([](FormWindow& f) { headless::TypeText(f, "y"); });
+    reported([&] { headless::Click(view->btnDeleteIcons->Widget()); });
+    EXPECT_EQ(Cnn()->Query("Select count(*) From Images Where ID = 5")->ValueMatrix(0, 0).ToInt(), 0);
+    EXPECT_EQ(Keys(IconList()), (std::vector<std::string>{"a_b6", "Arrow10"}));
+    EXPECT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(errors.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SelectViewRowTest,
+    testing::Values(StoredRow("<svg a stored row that cannot be drawn", "Invalid SVG"),
+                    StoredRow(hostile::PanickingKernel(), "could not be drawn"),
+                    StoredRow(hostile::EndlessTurbulence(), "take too long to draw")),
+    [](const testing::TestParamInfo<StoredRow>& p) { return std::string(p.index == 0 ? "Broken" : p.index == 1 ? "Kernel" : "Noise"); });
 
 TEST_F(SelectViewTest, GridCellsShowTheThumbnailAboveTheName) {
     Open(2, 20);

@@ -1,12 +1,15 @@
 // The import dialogs opened from the selection view's buttons in the shell's main window (headless):
 // the SVG import with its styles and themes, the icon database import, and the lists that follow.
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
 #include "ImportFixtures.h"
 #include "SelectTestEnv.h"
+#include "tests/support/HostileDrawings.h"
 #include "app/cfToolDialog.h"
 #include "data/SchemaScripts.h"
 #include "data/cConfig.h"
@@ -17,6 +20,8 @@
 #include "platform/widgets/cwDirList.h"
 #include "platform/widgets/cwLabel.h"
 #include "platform/widgets/cwStatusBar.h"
+#include "platform/io/FileSystem.h"
+#include "select/DrawingWorkers.h"
 #include "select/cwImportIconsDB.h"
 #include "select/cwImportSVG.h"
 #include "widgets/cwDropDownList.h"
@@ -54,6 +59,11 @@ void AddImportTexts(SqliteConnection& res) {
         {"ImportIconsFromDB", "Import icons", "Import icons from an icon database"},
         {"ImportTemplate", "Import", ""},
         {"Explorer", "Explorer", ""},
+        // The causes of refusals, as the German texts give them.
+        {"RefusedUndrawable", "Die Zeichnung kann nicht gezeichnet werden.", ""},
+        {"RefusedCostly", "Die Filter oder Pfade der Zeichnung brauchen zu lange zum Zeichnen.", ""},
+        {"RefusedSlow", "Die Zeichnung braucht länger als %1 s zum Zeichnen.", ""},
+        {"IconDatabaseNoPassword", "Die Datei öffnet sich nicht mit dem Kennwort der Icon-Datenbanken.", ""},
     });
 }
 
@@ -94,6 +104,9 @@ public:
 
     void OpenView() {
         Open();
+        // The program's folder holds the drawing worker in Bin/, as the program's does.
+        fs::create_directories(FileSystem::ProgramFolder() + "/Bin");
+        fs::create_symlink(PV_DRAWING_WORKER, DrawingWorkers::ProgramWorker());
         AddImportTexts(*ResourcesCnn());
         env.LoadTexts();
         libraryChanged = env.app->LibraryChanged.Connect([this](int32_t) { ++libraryChanges; });
@@ -333,11 +346,72 @@ TEST_F(ImportDialogTest, AFailingRunStoresNothingReportsOnceAndGivesThePointerBa
         headless::Click(d.btnClose->Widget());
     });
     ASSERT_EQ(errors.size(), 2u);
-    EXPECT_EQ(errors[0].rfind("cwImportSVG:btnImport_Click ", 0), 0u) << errors[0];
+    EXPECT_EQ(errors[0], "cwImportSVG:btnImport_Click 5 " + folder.path + "/5b.svg: Die Zeichnung kann nicht gezeichnet werden.");
     EXPECT_EQ(errors[1].rfind("cwImportSVG:btnCopyDB_Click ", 0), 0u) << errors[1];
     EXPECT_EQ(Count("Select count(*) From Images"), images);
     EXPECT_EQ(Form().MousePointer(), 32512);
     EXPECT_EQ(libraryChanges, 0);
+}
+
+// The drawings that ended or held the program when it drew them itself, imported beside a good one: the
+// run ends with the import's one error, which names the file and says why in the user's language; nothing is
+// stored, the dialog takes input again, and no worker is left.
+TEST_F(ImportDialogTest, DrawingsThatEndedTheProgramAreRefusedWithTheirCauseInTheUsersLanguage) {
+    const std::pair<std::string, std::string> cases[] = {
+        {hostile::PanickingKernel(), "Die Zeichnung kann nicht gezeichnet werden."},
+        {hostile::EndlessTurbulence(), "Die Filter oder Pfade der Zeichnung brauchen zu lange zum Zeichnen."},
+    };
+    OpenView();
+    const int images = Count("Select count(*) From Images");
+    for (const auto& [drawing, why] : cases) {
+        SCOPED_TRACE(why);
+        Folder folder("hostile", {"good.svg"});
+        std::ofstream(folder.path + "/hostile.svg") << drawing;
+        GConfig()->ImportPath(folder.path);
+        errors.clear();
+        WithSvgImport([&](cwImportSVG& d, FormWindow& f) {
+            d.DropStyles->ListIndex(0);
+            d.DropThemes->ListIndex(0);
+            headless::Click(d.btnImport->Widget());
+            EXPECT_FALSE(d.IconsChanged());
+            EXPECT_TRUE(f.Enabled());
+            headless::Click(d.btnClose->Widget());
+        });
+        EXPECT_EQ(errors, std::vector<std::string>{"cwImportSVG:btnImport_Click 5 " + folder.path + "/hostile.svg: " + why});
+        EXPECT_EQ(Count("Select count(*) From Images"), images);
+        EXPECT_EQ(Form().MousePointer(), 32512);
+        int status = 0;
+        EXPECT_TRUE(waitpid(-1, &status, WNOHANG) < 0 && errno == ECHILD) << "a worker is left";
+    }
+    EXPECT_EQ(libraryChanges, 0);
+}
+
+// An icon database file with a plain icon and one holding the drawing that ended the program: the merge
+// stores no image, its one error names the image and says why in the user's language.
+TEST_F(ImportDialogTest, AnIconDatabaseHoldingADrawingThatEndedTheProgramStoresNoImage) {
+    Folder folder("icondb hostile");
+    OpenView();
+    GConfig()->IconDatabasePassword(kPassword);
+    const std::string path = folder.path + "/icons.db";
+    importtest::WriteIconFile(*Cnn(), path, kPassword);
+    {
+        SqliteConnection file;
+        ASSERT_TRUE(file.OpenDB(path, kPassword));
+        const std::string kernel = hostile::PanickingKernel();
+        ASSERT_TRUE(file.ExecuteSql("Update Images Set SVG = ? Where ID = 41", {Variant(Bytes(kernel.begin(), kernel.end()))}));
+    }
+    const int images = Count("Select count(*) From Images");
+    headless::OnModal([&](FormWindow& f) {
+        cwImportIconsDB& d = *view->ImportIconsDB;
+        d.Filedialog_ValueChanged(path);
+        headless::Click(d.btnImport->Widget());
+        EXPECT_TRUE(f.Enabled());
+        headless::PressKey(f, vk::Escape);
+    });
+    headless::Click(view->btnImportIconsDB->Widget());
+    EXPECT_EQ(errors, std::vector<std::string>{"cwImportIconsDB:btnImport_Click 5 Image 41: Die Zeichnung kann nicht gezeichnet werden."});
+    EXPECT_EQ(Count("Select count(*) From Images"), images);
+    EXPECT_EQ(Form().MousePointer(), 32512);
 }
 
 TEST_F(ImportDialogTest, AnIconDatabaseMergedFromItsDialogReloadsTheLists) {
@@ -368,7 +442,8 @@ TEST_F(ImportDialogTest, AnIconDatabaseMergedFromItsDialogReloadsTheLists) {
         // The tool tip, then the file and why it was refused.
         EXPECT_EQ(said.text.rfind("The file does not have the expected format.\n\n" + folder.path + "/other.db:\n", 0), 0u)
             << said.text;
-        EXPECT_NE(said.text.find("does not open with the icon database password"), std::string::npos) << said.text;
+        EXPECT_NE(said.text.find("Die Datei öffnet sich nicht mit dem Kennwort der Icon-Datenbanken."), std::string::npos)
+            << said.text;
         EXPECT_EQ(libraryChanges, 0);
 
         d.Filedialog_ValueChanged(folder.path + "/icons.DB");

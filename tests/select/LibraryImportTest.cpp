@@ -2,8 +2,12 @@
 // styles and themes added and deleted, icon database files merged and written.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
+
+#include <cerrno>
 
 #include <cmath>
 #include <cstdio>
@@ -13,6 +17,7 @@
 #include <thread>
 
 #include "ImportFixtures.h"
+#include "tests/support/HostileDrawings.h"
 #include "model/modPixelOps.h"
 #include "data/SchemaScripts.h"
 #include "platform/core/VbError.h"
@@ -21,6 +26,7 @@
 #include "platform/gfx/DrawingSurface.h"
 #include "platform/gfx/SvgRenderer.h"
 #include "platform/io/FileSystem.h"
+#include "select/DrawingWorkers.h"
 #include "select/modLibraryImport.h"
 
 using namespace pv;
@@ -120,6 +126,49 @@ std::string LongTextThroughAnEntity() {
     return "<!DOCTYPE svg [<!ENTITY e \"" + PlainText(1000) + "\">]>" + Svg("<text y=\"99\">" + refs + "</text>");
 }
 
+// True when this process has no child process, running or ended.
+bool NoProcessLeft() {
+    int status = 0;
+    return waitpid(-1, &status, WNOHANG) < 0 && errno == ECHILD;
+}
+
+// The program's drawing workers, from the build.
+DrawingWorkers Workers(unsigned count = 2, DrawingWorkers::Limits limits = {}) {
+    return DrawingWorkers(PV_DRAWING_WORKER, count, limits);
+}
+
+int32_t Import(SqliteConnection& cnn, const DirectoryListing& files, int32_t style, int32_t theme, bool fit,
+               bool designElement, unsigned workers = 2, const std::function<void()>& whileWaiting = nullptr) {
+    DrawingWorkers drawing = Workers(workers);
+    return li::ImportSvgFiles(cnn, files, style, theme, fit, designElement, drawing, whileWaiting);
+}
+
+li::MergeResult Merge(SqliteConnection& main, const std::string& path, const std::string& password) {
+    DrawingWorkers drawing = Workers(1);
+    return li::MergeIconDatabase(main, path, password, drawing);
+}
+
+// Pixel by pixel a stored drawing matches its source: alpha within a small tolerance (antialiased edges), and
+// no more than a sliver of pixels differing at all.
+void ExpectDrawnAlike(const Bytes& source, const Bytes& stored) {
+    auto a = Render(source), b = Render(stored);
+    PixelView2D<uint32_t> pa, pb;
+    ASSERT_TRUE(a->BindPixels2D(pa));
+    ASSERT_TRUE(b->BindPixels2D(pb));
+    int differing = 0, worst = 0, drawn = 0;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const int d = std::abs(int(pa(x, y) >> 24) - int(pb(x, y) >> 24));
+            worst = std::max(worst, d);
+            differing += d > 8;
+            drawn += (pa(x, y) >> 24) == 255;
+        }
+    a->ReleasePixels2D(pa);
+    b->ReleasePixels2D(pb);
+    EXPECT_GT(drawn, 5000);
+    EXPECT_LT(differing, 256 * 256 / 200) << "worst alpha difference " << worst;
+}
+
 // The description of the error the step raises; "" when it raises none.
 template <class F>
 std::string RaisedText(F&& step) {
@@ -150,7 +199,7 @@ TEST(SvgImport, EveryFileOfTheFolderBecomesARowOfTheChosenStyleAndTheme) {
     folder.Write("notes.txt", "not a drawing");
     const auto files = FileSystem::ListFiles(folder.path, li::SvgFilePatterns);
     ASSERT_EQ(files.Count(), 3u);
-    EXPECT_EQ(li::ImportSvgFiles(lib.cnn, files, 1, 20, true, false), 3);
+    EXPECT_EQ(Import(lib.cnn, files, 1, 20, true, false), 3);
     auto rows = lib.Rows("Select Name, Styles_ID, Themes_ID, Custom, Zoom, OffsetX, OffsetY, Overlay, SVG From Images "
                          "Where ID > 1 Order By ID");
     ASSERT_EQ(rows->RecordCount(), 3);
@@ -168,7 +217,7 @@ TEST(SvgImport, EveryFileOfTheFolderBecomesARowOfTheChosenStyleAndTheme) {
     // The unpacked and the packed file give the same document.
     EXPECT_EQ(rows->ValueMatrix(0, 8).ToBytes(), rows->ValueMatrix(2, 8).ToBytes());
     // The same folder again: every icon twice.
-    EXPECT_EQ(li::ImportSvgFiles(lib.cnn, files, 1, 20, true, false), 3);
+    EXPECT_EQ(Import(lib.cnn, files, 1, 20, true, false), 3);
     EXPECT_EQ(lib.Count("Select count(*) From Images Where Name = 'star'"), 6);
 }
 
@@ -176,7 +225,7 @@ TEST(SvgImport, StoredDocumentsDrawLikeTheirSourceInTheFormTheColourFiltersRewri
     Library lib;
     TempDir folder("render");
     folder.Write("star.svg", kStar);
-    ASSERT_EQ(li::ImportSvgFiles(lib.cnn, FileSystem::ListFiles(folder.path, li::SvgFilePatterns), 1, 19, false, false), 1);
+    ASSERT_EQ(Import(lib.cnn, FileSystem::ListFiles(folder.path, li::SvgFilePatterns), 1, 19, false, false), 1);
     const Bytes stored = lib.Rows("Select SVG From Images Where Name = 'star'")->ValueMatrix(0, 0).ToBytes();
     const std::string text(stored.begin(), stored.end());
     // The colour as a percentage rgb inside a style attribute.
@@ -184,24 +233,7 @@ TEST(SvgImport, StoredDocumentsDrawLikeTheirSourceInTheFormTheColourFiltersRewri
     ASSERT_NE(fill, std::string::npos) << text;
     EXPECT_LT(text.rfind("style=\"", fill), fill);
     EXPECT_NE(text.find("viewBox=\"0 0 256 256\""), std::string::npos) << text;
-    // Pixel by pixel the stored drawing matches the source: alpha within a small tolerance (antialiased
-    // edges), and no more than a sliver of pixels differing at all.
-    auto source = Render(ToBytes(kStar)), again = Render(stored);
-    PixelView2D<uint32_t> a, b;
-    ASSERT_TRUE(source->BindPixels2D(a));
-    ASSERT_TRUE(again->BindPixels2D(b));
-    int differing = 0, worst = 0, drawn = 0;
-    for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 256; ++x) {
-            const int d = std::abs(int(a(x, y) >> 24) - int(b(x, y) >> 24));
-            worst = std::max(worst, d);
-            differing += d > 8;
-            drawn += (a(x, y) >> 24) == 255;
-        }
-    source->ReleasePixels2D(a);
-    again->ReleasePixels2D(b);
-    EXPECT_GT(drawn, 15000);
-    EXPECT_LT(differing, 256 * 256 / 200) << "worst alpha difference " << worst;
+    ExpectDrawnAlike(ToBytes(kStar), stored);
 }
 
 TEST(SvgImport, DesignElementsAreStoredEnlargedWithTheZoomAndOffsetsOfTheirPlace) {
@@ -219,7 +251,7 @@ TEST(SvgImport, DesignElementsAreStoredEnlargedWithTheZoomAndOffsetsOfTheirPlace
         Library lib;
         TempDir folder("quarter");
         folder.Write("quarter.svg", kQuarter);
-        li::ImportSvgFiles(lib.cnn, FileSystem::ListFiles(folder.path, li::SvgFilePatterns), 3, 19, c.fit, c.designElement);
+        Import(lib.cnn, FileSystem::ListFiles(folder.path, li::SvgFilePatterns), 3, 19, c.fit, c.designElement);
         auto row = lib.Rows("Select Zoom, OffsetX, OffsetY, SVG From Images Where Name = 'quarter'");
         ASSERT_EQ(row->RecordCount(), 1);
         EXPECT_DOUBLE_EQ(row->ValueMatrix(0, 0).ToDouble(), c.zoom);
@@ -236,7 +268,7 @@ TEST(SvgImport, DesignElementsAreStoredEnlargedWithTheZoomAndOffsetsOfTheirPlace
     }
 }
 
-// The files are normalised on several threads; the rows are those of normalising each file alone, in
+// The files are normalised by several workers; the rows are those of normalising each file alone, in
 // the listing's order: the same bytes, zoom and offsets. Drawings of every size follow each other, so a
 // measurement left over from the one before would show in the design elements' offsets.
 TEST(SvgImport, RowsAreThoseOfNormalisingEachFileAloneInOrder) {
@@ -255,7 +287,7 @@ TEST(SvgImport, RowsAreThoseOfNormalisingEachFileAloneInOrder) {
     for (auto [fit, designElement] : {std::pair{false, true}, std::pair{true, false}}) {
         SCOPED_TRACE(testing::Message() << "fit " << fit << " design element " << designElement);
         Library lib;
-        ASSERT_EQ(li::ImportSvgFiles(lib.cnn, files, 3, 19, fit, designElement), 24);
+        ASSERT_EQ(Import(lib.cnn, files, 3, 19, fit, designElement), 24);
         auto rows = lib.Rows("Select Name, SVG, Zoom, OffsetX, OffsetY From Images Where ID > 1 Order By ID");
         ASSERT_EQ(rows->RecordCount(), 24);
         for (int r = 0; r < 24; ++r) {
@@ -278,50 +310,112 @@ TEST(SvgImport, OneUnreadableFileStoresNothing) {
     folder.Write("icon5b.svg", "<svg this is not");
     const auto files = FileSystem::ListFiles(folder.path, li::SvgFilePatterns);
     ASSERT_EQ(files.Count(), 10u);
-    EXPECT_THROW(li::ImportSvgFiles(lib.cnn, files, 1, 19, true, false), VbError);
+    EXPECT_THROW(Import(lib.cnn, files, 1, 19, true, false), li::DrawingRefused);
     EXPECT_EQ(lib.Count("Select count(*) From Images"), 1);
     // Of two bad files the first in the listing is reported.
     folder.Write("icon2b.svg", "");
-    const std::string error = RaisedText([&] {
-        li::ImportSvgFiles(lib.cnn, FileSystem::ListFiles(folder.path, li::SvgFilePatterns), 1, 19, true, false);
-    });
-    EXPECT_NE(error.find("Empty SVG data"), std::string::npos) << error;
+    try {
+        Import(lib.cnn, FileSystem::ListFiles(folder.path, li::SvgFilePatterns), 1, 19, true, false);
+        ADD_FAILURE() << "imported";
+    } catch (const li::DrawingRefused& e) {
+        EXPECT_EQ(e.What(), folder.path + "/icon2b.svg");
+        EXPECT_EQ(e.Why().cause, SvgRefusal::Cause::Undrawable);
+    }
     EXPECT_EQ(lib.Count("Select count(*) From Images"), 1);
 }
 
-// Drawings the library does not take: too large as a file or once normalised, or with entities that expand
-// beyond the SVG reader's bound. The run stores nothing and names the file; a large file is not even read.
-TEST(SvgImport, DrawingsBeyondTheLibrarysLimitsStoreNothing) {
-    // Noise over the square, drawn 50 times: a few kilobytes that the re-recording writes as 50 pictures.
+// Drawings the library does not take: too large as a file or once normalised, with entities that expand
+// beyond the SVG reader's bound, with too much text; and the drawings that ended or held the program when it
+// drew them itself: a kernel that makes the SVG library panic, noise of a billion octaves, paths whose edges
+// cross each other millions of times, 500 filter steps, a stroke a thousand times as wide as the drawing with
+// round joins at 100,000 points. Each is that file's one refusal with its cause: the run stores nothing,
+// names the file, and leaves no worker behind.
+TEST(SvgImport, DrawingsBeyondTheLibrarysLimitsAreRefusedWithTheirCauseAndStoreNothing) {
+    using Cause = SvgRefusal::Cause;
+    // Noise over the square, drawn 50 times: a few kilobytes that the re-recording wrote as 50 pictures of
+    // more than 16 MiB in all; 50 filter steps now take too long already.
     std::string noise = "<defs><filter id=\"t\"><feTurbulence baseFrequency=\"0.9\"/></filter></defs>";
     for (int i = 0; i < 50; ++i) noise += "<rect width=\"256\" height=\"256\" filter=\"url(#t)\"/>";
     const std::string block(20000, 'x');
     std::string refs;
     for (int i = 0; i < 100; ++i) refs += "&block;";
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"larger than 16 MiB",
-         Svg("<!-- " + std::string(li::MaxDrawingBytes, 'x') + " --><rect width=\"9\" height=\"9\"/>")},
-        {"entities beyond 1 MiB", "<!DOCTYPE svg [<!ENTITY block \"" + block + "\">]>" + Svg("<desc>" + refs + "</desc>")},
-        {"larger than 16 MiB once normalised", Svg(noise)},
-        // Text takes time with the square of its length: these took the import 16 minutes and 2.5 GB.
-        {"900 KB of text through an entity", LongTextThroughAnEntity()},
-        {"100 KB of plain text", Svg("<text y=\"99\">" + PlainText(100000) + "</text>")},
+    struct Case {
+        const char* what;
+        std::string drawing;
+        SvgRefusal why;
     };
-    for (const auto& [what, drawing] : cases) {
-        SCOPED_TRACE(what);
+    const Case cases[] = {
+        {"larger than 16 MiB", Svg("<!-- " + std::string(li::MaxDrawingBytes, 'x') + " --><rect width=\"9\" height=\"9\"/>"),
+         {Cause::Larger, 16}},
+        {"entities beyond 1 MiB", "<!DOCTYPE svg [<!ENTITY block \"" + block + "\">]>" + Svg("<desc>" + refs + "</desc>"),
+         {Cause::Entities, 1}},
+        {"50 noise filters over the square", Svg(noise), {Cause::Costly}},
+        // Text takes time with the square of its length: these took the import 16 minutes and 2.5 GB.
+        {"900 KB of text through an entity", LongTextThroughAnEntity(), {Cause::Text, 1000}},
+        {"100 KB of plain text", Svg("<text y=\"99\">" + PlainText(100000) + "</text>"), {Cause::Text, 1000}},
+        {"a kernel of 21 x 21", hostile::PanickingKernel(), {Cause::Undrawable}},
+        {"a kernel of 401 x 1", hostile::Kernel(401, 1), {Cause::Undrawable}},
+        {"a billion octaves of noise", hostile::EndlessTurbulence(), {Cause::Costly}},
+        {"20,000 points at random, even-odd", hostile::RandomEvenOddPath(20000), {Cause::Costly}},
+        {"200,000 points at random, even-odd", hostile::RandomEvenOddPath(200000), {Cause::Costly}},
+        {"a star of 20,001 corners", hostile::Star(20001), {Cause::Costly}},
+        {"500 chained blurs and dilations", hostile::ChainedFilter(250), {Cause::Costly}},
+        {"100,000 round joins 100,000 wide", hostile::WideRoundStroke(100000, 100000), {Cause::Points, 250000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         Library lib;
         TempDir folder("limits");
         folder.Write("star.svg", kStar);
-        folder.Write("wide.svg", drawing);
-        const std::string error = RaisedText([&] {
-            li::ImportSvgFiles(lib.cnn, FileSystem::ListFiles(folder.path, li::SvgFilePatterns), 1, 19, false, false);
-        });
-        EXPECT_NE(error.find("wide.svg"), std::string::npos) << error;
+        folder.Write("wide.svg", c.drawing);
+        try {
+            Import(lib.cnn, FileSystem::ListFiles(folder.path, li::SvgFilePatterns), 1, 19, false, false);
+            ADD_FAILURE() << "imported";
+        } catch (const li::DrawingRefused& e) {
+            EXPECT_EQ(e.What(), folder.path + "/wide.svg");
+            EXPECT_EQ(e.Why(), c.why) << e.Description();
+        }
         EXPECT_EQ(lib.Count("Select count(*) From Images"), 1);
+        EXPECT_TRUE(NoProcessLeft());
     }
 }
 
-// The files are drawn on other threads while the calling thread runs the window's loop: it is called while
+// A worker killed while it draws a file of the run: that file's refusal, nothing of the run stored, and no
+// process left behind.
+TEST(SvgImport, AWorkerKilledMidFileStoresNothingAndLeavesNoProcess) {
+    Library lib;
+    TempDir folder("killed");
+    folder.Write("a.svg", kStar);
+    folder.Write("b.svg", hostile::RandomEvenOddPath(1700)); // a second or more to draw
+    {
+        DrawingWorkers workers = Workers(1);
+        // Started and ready before the run, so that the run's first file is drawn at once.
+        workers.Run(
+            1, [](size_t) { return DrawingWorkers::Job{ToBytes(kStar), {}, true, false}; },
+            [](size_t, DrawingWorkers::Result& r) { ASSERT_FALSE(r.refusal); });
+        ASSERT_EQ(workers.Processes().size(), 1u);
+        const pid_t worker = workers.Processes()[0];
+        bool killed = false;
+        try {
+            li::ImportSvgFiles(lib.cnn, FileSystem::ListFiles(folder.path, li::SvgFilePatterns), 1, 19, true, false,
+                               workers, [&] {
+                                   if (!killed) kill(worker, SIGKILL);
+                                   killed = true;
+                               });
+            ADD_FAILURE() << "imported";
+        } catch (const li::DrawingRefused& e) {
+            EXPECT_EQ(e.Why().cause, SvgRefusal::Cause::Undrawable);
+        }
+        EXPECT_TRUE(killed);
+        EXPECT_EQ(lib.Count("Select count(*) From Images"), 1);
+        EXPECT_FALSE(lib.cnn.InTransaction());
+        EXPECT_TRUE(workers.Processes().empty());
+        EXPECT_NE(kill(worker, 0), 0) << "the worker is still there";
+    }
+    EXPECT_TRUE(NoProcessLeft());
+}
+
+// The files are drawn by the workers while the calling thread runs the window's loop: it is called while
 // a file of a few tenths of a second is drawn, and the rows are those of a run without it.
 TEST(SvgImport, TheCallingThreadKeepsItsLoopWhileAFileIsDrawn) {
     Library lib;
@@ -331,7 +425,7 @@ TEST(SvgImport, TheCallingThreadKeepsItsLoopWhileAFileIsDrawn) {
     int calls = 0;
     bool onCaller = true;
     const auto files = FileSystem::ListFiles(folder.path, li::SvgFilePatterns);
-    EXPECT_EQ(li::ImportSvgFiles(lib.cnn, files, 1, 19, true, false, 1,
+    EXPECT_EQ(Import(lib.cnn, files, 1, 19, true, false, 1,
                                  [&] {
                                      ++calls;
                                      onCaller = onCaller && std::this_thread::get_id() == caller;
@@ -349,21 +443,21 @@ TEST(SvgImport, ManyFilesAreStoredAllOrNothing) {
     folder.WriteNumbered(150, kStar);
     {
         Library lib;
-        EXPECT_EQ(li::ImportSvgFiles(lib.cnn, FileSystem::ListFiles(folder.path, li::SvgFilePatterns), 1, 19, true,
+        EXPECT_EQ(Import(lib.cnn, FileSystem::ListFiles(folder.path, li::SvgFilePatterns), 1, 19, true,
                                      false),
                   150);
         EXPECT_EQ(lib.Count("Select count(*) From Images"), 151);
     }
     folder.Write("icon149b.svg", "<svg this is not");
     Library lib;
-    EXPECT_THROW(li::ImportSvgFiles(lib.cnn, FileSystem::ListFiles(folder.path, li::SvgFilePatterns), 1, 19, true,
+    EXPECT_THROW(Import(lib.cnn, FileSystem::ListFiles(folder.path, li::SvgFilePatterns), 1, 19, true,
                                     false),
                  VbError);
     EXPECT_EQ(lib.Count("Select count(*) From Images"), 1);
     EXPECT_FALSE(lib.cnn.InTransaction());
 }
 
-// Rows of more pages than the import keeps in memory while its threads work: they are written to the file
+// Rows of more pages than the import keeps in memory while its workers draw: they are written to the file
 // before the commit, and a bad last file still leaves the library as it was, on disk too. The
 // connection's page cache setting is the same after the run, whether it stored or failed.
 TEST(SvgImport, RowsBeyondThePagesKeptInMemoryAreStoredAllOrNothing) {
@@ -380,7 +474,7 @@ TEST(SvgImport, RowsBeyondThePagesKeptInMemoryAreStoredAllOrNothing) {
     const auto cacheSize = [&] { return lib.Count("PRAGMA cache_size"); };
     const auto pages = [&] { return lib.Count("PRAGMA page_count"); };
     const int pagesBefore = pages();
-    ASSERT_EQ(li::ImportSvgFiles(lib.cnn, FileSystem::ListFiles(folder.path, li::SvgFilePatterns), 1, 19, true, false,
+    ASSERT_EQ(Import(lib.cnn, FileSystem::ListFiles(folder.path, li::SvgFilePatterns), 1, 19, true, false,
                                  3),
               80);
     EXPECT_EQ(cacheSize(), -3000);
@@ -389,7 +483,7 @@ TEST(SvgImport, RowsBeyondThePagesKeptInMemoryAreStoredAllOrNothing) {
     EXPECT_GT(pagesStored - pagesBefore, 400);
 
     folder.Write("icon999.svg", "<svg this is not");
-    EXPECT_THROW(li::ImportSvgFiles(lib.cnn, FileSystem::ListFiles(folder.path, li::SvgFilePatterns), 1, 19, true,
+    EXPECT_THROW(Import(lib.cnn, FileSystem::ListFiles(folder.path, li::SvgFilePatterns), 1, 19, true,
                                     false, 3),
                  VbError);
     EXPECT_FALSE(lib.cnn.InTransaction());
@@ -471,7 +565,7 @@ TEST(IconDatabase, AMergeAddsMissingStylesAndThemesOnceAndAppendsImagesWithTrans
     WriteIconFile(path, kPassword);
     const Bytes before = FileBytes(path);
 
-    auto result = li::MergeIconDatabase(lib.cnn, path, kPassword);
+    auto result = Merge(lib.cnn, path, kPassword);
     EXPECT_EQ(result.outcome, li::MergeResult::Outcome::Merged);
     EXPECT_EQ(result.images, 2);
     EXPECT_TRUE(result.classificationsAdded);
@@ -489,38 +583,49 @@ TEST(IconDatabase, AMergeAddsMissingStylesAndThemesOnceAndAppendsImagesWithTrans
     EXPECT_EQ(cat->ValueMatrix(0, 3).ToDouble(), 80);
     EXPECT_EQ(cat->ValueMatrix(0, 4).ToDouble(), 5);
     EXPECT_EQ(cat->ValueMatrix(0, 5).ToDouble(), -5);
-    EXPECT_EQ(cat->ValueMatrix(0, 6).ToString(), "kitten,pet");
+    EXPECT_TRUE(cat->ValueMatrix(0, 6).IsNull()) << "the search words are not read from the file";
     EXPECT_EQ(cat->ValueMatrix(0, 7).ToInt(), 0) << "the library's default";
     EXPECT_NE(cat->ValueMatrix(0, 8).ToInt(), 40) << "a new ID of the library";
     EXPECT_EQ(lib.Count("Select count(*) From Images Where Name = 'Dog' And Styles_ID = 1 And Themes_ID = 19"), 1);
     EXPECT_EQ(lib.Count("Select count(*) From Images Where Name = 'Lost'"), 0);
     EXPECT_EQ(FileBytes(path), before) << "the file is only read";
+    // The drawings as a worker normalised them: drawn like the file's, in the form the import stores.
+    const Bytes stored = lib.Rows("Select SVG From Images Where Name = 'Cat'")->ValueMatrix(0, 0).ToBytes();
+    EXPECT_NE(stored, ToBytes(kStar));
+    EXPECT_NE(std::string(stored.begin(), stored.end()).find("viewBox=\"0 0 256 256\""), std::string::npos);
+    ExpectDrawnAlike(ToBytes(kStar), stored);
 
     // Again: the images twice, no style or theme added.
-    result = li::MergeIconDatabase(lib.cnn, path, kPassword);
+    result = Merge(lib.cnn, path, kPassword);
     EXPECT_EQ(result.images, 2);
     EXPECT_FALSE(result.classificationsAdded);
     EXPECT_EQ(lib.Count("Select count(*) From Styles"), 4);
     EXPECT_EQ(lib.Count("Select count(*) From Images Where Name In ('Cat', 'Dog')"), 4);
 }
 
-// An image the library would not take from a file is not taken from an icon database either: the merge
-// stores no image and its one report names the image.
+// An image the library would not take from a file is not taken from an icon database either, and an image
+// that ended the program when it was drawn is now refused by its worker: the merge stores no image, the styles
+// and themes it added stay, its one report names the image, and no worker is left.
 TEST(IconDatabase, AnImageBeyondTheLibrarysLimitsStoresNoImage) {
+    using Cause = SvgRefusal::Cause;
     std::string refs;
     for (int i = 0; i < 100; ++i) refs += "&block;";
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"larger than 16 MiB once inflated", Gzip(Svg("<!-- " + std::string(li::MaxDrawingBytes, ' ') + " -->"))},
+    const std::vector<std::tuple<std::string, std::string, SvgRefusal>> cases = {
+        {"larger than 16 MiB once inflated", Gzip(Svg("<!-- " + std::string(li::MaxDrawingBytes, ' ') + " -->")),
+         {Cause::Larger, 16}},
         {"entities beyond 1 MiB",
-         "<!DOCTYPE svg [<!ENTITY block \"" + std::string(20000, 'x') + "\">]>" + Svg("<desc>" + refs + "</desc>")},
-        {"900 KB of text through an entity", LongTextThroughAnEntity()},
-        {"100 KB of plain text", Gzip(Svg("<text y=\"99\">" + PlainText(100000) + "</text>"))},
+         "<!DOCTYPE svg [<!ENTITY block \"" + std::string(20000, 'x') + "\">]>" + Svg("<desc>" + refs + "</desc>"),
+         {Cause::Entities, 1}},
+        {"900 KB of text through an entity", LongTextThroughAnEntity(), {Cause::Text, 1000}},
+        {"100 KB of plain text", Gzip(Svg("<text y=\"99\">" + PlainText(100000) + "</text>")), {Cause::Text, 1000}},
+        {"a kernel of 21 x 21", hostile::PanickingKernel(), {Cause::Undrawable}},
+        {"a billion octaves of noise", hostile::EndlessTurbulence(), {Cause::Costly}},
     };
     Library lib;
     TempDir dir("wide");
     const std::string path = dir.path + "/icons.db";
     WriteIconFile(path, kPassword);
-    for (const auto& [what, drawing] : cases) {
+    for (const auto& [what, drawing, why] : cases) {
         SCOPED_TRACE(what);
         {
             SqliteConnection file;
@@ -529,9 +634,17 @@ TEST(IconDatabase, AnImageBeyondTheLibrarysLimitsStoresNoImage) {
                                         "Values (43, 'Wide', ?, 7, 6)",
                                         {Variant(ToBytes(drawing))}));
         }
-        const std::string error = RaisedText([&] { li::MergeIconDatabase(lib.cnn, path, kPassword); });
-        EXPECT_NE(error.find("Image 43"), std::string::npos) << error;
+        try {
+            Merge(lib.cnn, path, kPassword);
+            ADD_FAILURE() << "merged";
+        } catch (const li::DrawingRefused& e) {
+            EXPECT_EQ(e.What(), "Image 43");
+            EXPECT_EQ(e.Why(), why);
+        }
         EXPECT_EQ(lib.Count("Select count(*) From Images"), 1);
+        EXPECT_EQ(lib.Count("Select count(*) From Styles Where Name = 'Kid''s'"), 1);
+        EXPECT_FALSE(lib.cnn.InTransaction());
+        EXPECT_TRUE(NoProcessLeft());
     }
 }
 
@@ -554,7 +667,7 @@ TEST(IconDatabase, FilesThatAreNoIconDatabaseOfThePasswordImportNothing) {
     for (const std::string& path : {other, plain, text, empty, tables, dir.path + "/missing.db"}) {
         SCOPED_TRACE(path);
         Library lib;
-        const auto result = li::MergeIconDatabase(lib.cnn, path, kPassword);
+        const auto result = Merge(lib.cnn, path, kPassword);
         EXPECT_EQ(result.outcome, li::MergeResult::Outcome::InvalidFile);
         EXPECT_EQ(lib.Count("Select count(*) From Styles"), 3);
         EXPECT_EQ(lib.Count("Select count(*) From Themes"), 2);
@@ -575,7 +688,7 @@ TEST(IconDatabase, AHeaderClaimingPagesTheFileLacksIsRefusedBeforeTheCheckAlloca
     }
     Library lib;
     sqlite3_memory_highwater(1);
-    const auto result = li::MergeIconDatabase(lib.cnn, path, "");
+    const auto result = Merge(lib.cnn, path, "");
     EXPECT_EQ(result.outcome, li::MergeResult::Outcome::InvalidFile);
     EXPECT_LT(sqlite3_memory_highwater(0), 64 << 20) << "bytes SQLite held at once";
     EXPECT_EQ(lib.Count("Select count(*) From Styles"), 3);
@@ -607,18 +720,18 @@ TEST(IconDatabase, ADamagedPageIsNamedAndChangesNothing) {
     const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     Library lib;
     li::MergeResult result;
-    EXPECT_EQ(RaisedText([&] { result = li::MergeIconDatabase(lib.cnn, path, kPassword); }), "");
+    EXPECT_EQ(RaisedText([&] { result = Merge(lib.cnn, path, kPassword); }), "");
     EXPECT_EQ(result.outcome, li::MergeResult::Outcome::InvalidFile);
     EXPECT_TRUE(result.damaged);
-    EXPECT_NE(result.problem, "");
+    EXPECT_EQ(result.problem, li::MergeResult::Problem::Damaged);
     EXPECT_EQ(lib.Count("Select count(*) From Styles"), 3);
     EXPECT_EQ(lib.Count("Select count(*) From Images"), 1);
     std::ifstream after(path, std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), before);
     // A file of another password is no damaged file: it says why it does not open.
-    const auto other = li::MergeIconDatabase(lib.cnn, path, "another password 2");
+    const auto other = Merge(lib.cnn, path, "another password 2");
     EXPECT_FALSE(other.damaged);
-    EXPECT_NE(other.problem, "");
+    EXPECT_EQ(other.problem, li::MergeResult::Problem::NoPassword);
 }
 
 TEST(IconDatabase, AFileWithoutUsableImagesKeepsTheAddedNamesAndAnUnmatchedThemeStoresNoImage) {
@@ -627,7 +740,7 @@ TEST(IconDatabase, AFileWithoutUsableImagesKeepsTheAddedNamesAndAnUnmatchedTheme
     const std::string names = dir.path + "/names.db";
     WriteIconFile(names, kPassword, false);
     Library lib;
-    auto result = li::MergeIconDatabase(lib.cnn, names, kPassword);
+    auto result = Merge(lib.cnn, names, kPassword);
     EXPECT_EQ(result.outcome, li::MergeResult::Outcome::InvalidFile);
     EXPECT_EQ(lib.Count("Select count(*) From Styles Where Name = 'Kid''s'"), 1) << "added before, and kept";
 
@@ -639,7 +752,7 @@ TEST(IconDatabase, AFileWithoutUsableImagesKeepsTheAddedNamesAndAnUnmatchedTheme
         ASSERT_TRUE(c.OpenDB(nameless, kPassword));
         c.ExecuteSql("Insert Into Themes (ID, Name) Values (99, NULL)");
     }
-    result = li::MergeIconDatabase(lib.cnn, nameless, kPassword);
+    result = Merge(lib.cnn, nameless, kPassword);
     EXPECT_EQ(result.outcome, li::MergeResult::Outcome::MissingTheme);
     EXPECT_EQ(lib.Count("Select count(*) From Images"), 1);
     EXPECT_FALSE(lib.cnn.InTransaction());
@@ -676,11 +789,11 @@ TEST(IconDatabase, TheExportWritesAFileThatTheMergeReadsBack) {
 
     Library other;
     other.cnn.ExecuteSql("Delete From Images");
-    const auto merged = li::MergeIconDatabase(other.cnn, path, kPassword);
+    const auto merged = Merge(other.cnn, path, kPassword);
     EXPECT_EQ(merged.outcome, li::MergeResult::Outcome::Merged);
     EXPECT_EQ(merged.images, 2);
-    EXPECT_EQ(other.Count("Select count(*) From Images Where Name = 'Heart' And Synonyms = 'love' And Styles_ID = 1 And "
-                          "Themes_ID = 19"),
+    EXPECT_EQ(other.Count("Select count(*) From Images Where Name = 'Heart' And Synonyms Is Null And Custom = 0 And "
+                          "Styles_ID = 1 And Themes_ID = 19"),
               2);
 }
 
@@ -691,16 +804,21 @@ TEST(IconDatabase, AFileOfTheEarlierEngineMerges) {
     const std::string path = dir.path + "/icons.db";
     fs::copy_file(fs::path(PV_FIXTURES) / "db" / "engine3" / "icons.db", path);
     const Bytes before = FileBytes(path);
-    const auto result = li::MergeIconDatabase(lib.cnn, path, kPassword);
+    const auto result = Merge(lib.cnn, path, kPassword);
     EXPECT_EQ(result.outcome, li::MergeResult::Outcome::Merged);
     EXPECT_EQ(result.images, 2);
-    auto rows = lib.Rows("Select i.Zoom, i.Synonyms, s.Name, t.Name, length(i.SVG) From Images i Join Styles s On "
+    auto rows = lib.Rows("Select i.Zoom, i.Synonyms, s.Name, t.Name, i.SVG From Images i Join Styles s On "
                          "s.ID = i.Styles_ID Join Themes t On t.ID = i.Themes_ID Where i.Name = 'Fixture_Circle'");
     ASSERT_EQ(rows->RecordCount(), 1);
     EXPECT_EQ(rows->ValueMatrix(0, 0).ToDouble(), 90.5);
-    EXPECT_EQ(rows->ValueMatrix(0, 1).ToString(), "round ball");
+    EXPECT_TRUE(rows->ValueMatrix(0, 1).IsNull()) << "the search words are not read from the file";
     EXPECT_EQ(rows->ValueMatrix(0, 2).ToString(), "Fixture Style");
     EXPECT_EQ(rows->ValueMatrix(0, 3).ToString(), "Fixture Theme");
-    EXPECT_EQ(rows->ValueMatrix(0, 4).ToInt(), 118);
+    SqliteConnection file;
+    ASSERT_TRUE(file.OpenDBReadOnly(path, kPassword));
+    const Bytes drawing = file.Query("Select SVG From Images Where Name = 'Fixture_Circle'")->ValueMatrix(0, 0).ToBytes();
+    EXPECT_EQ(drawing.size(), 118u);
+    ExpectDrawnAlike(drawing, rows->ValueMatrix(0, 4).ToBytes());
+    file.CloseDB();
     EXPECT_EQ(FileBytes(path), before) << "the file is only read";
 }

@@ -7,5 +7,8 @@ if(TARGET pvselect)
     target_link_libraries(pv_test_select PRIVATE pv::zlib)
     # A test reads SQLite's memory high-water mark.
     target_link_libraries(pv_test_select PRIVATE pv::sqlcipher)
+    # The imports draw through the program's worker.
+    add_dependencies(pv_test_select drawing_worker)
+    target_compile_definitions(pv_test_select PRIVATE PV_DRAWING_WORKER="$<TARGET_FILE:drawing_worker>")
   endif()
 endif()

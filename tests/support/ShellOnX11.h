@@ -1,8 +1,9 @@
 #pragma once
 // The program's shell in real windows under X: the SDL backend, the build's program folder with its
 // shipped texts and images, the theme, and a fresh main database in a temporary folder. Errors reported
-// meanwhile are collected; any left at the end fails the test. A test skips itself without a display,
-// without xdotool and ImageMagick's import, or without the shipped resources.
+// meanwhile are collected; any left at the end fails the test. Without a display, without xdotool and
+// ImageMagick's import, or without the shipped resources a test skips itself (fails under CI:
+// NeedsScreen.h).
 //
 //   class MyOnX11 : public pvtest::ShellOnX11 {
 //       void SetUp() override {
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/NeedsScreen.h"
 #include "tests/support/X11Tools.h"
 
 #include "app/AppContext.h"
@@ -39,11 +41,9 @@ namespace pvtest {
 class ShellOnX11 : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-        for (const char* tool : {"xdotool", "import"})
-            if (!Have(tool)) GTEST_SKIP() << tool << " missing";
+        PV_NEEDS_SCREEN(ScreenMissing({"xdotool", "import"}));
         const std::string resources = std::string(PV_APP_DIR) + "/Database/Resources.db";
-        if (!std::filesystem::exists(resources)) GTEST_SKIP() << "no shipped resources";
+        PV_NEEDS_SCREEN(std::filesystem::exists(resources) ? "" : "no shipped resources");
         pv::WidgetEngine::UseHeadless(false);
         ASSERT_FALSE(pv::WidgetEngine::IsHeadless()) << "SDL2 could not open the display";
         previous_ = pv::SetErrorReport([this](std::string_view s, int32_t n, std::string_view d) {

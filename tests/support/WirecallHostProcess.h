@@ -117,8 +117,8 @@ public:
         return -1;
     }
     // Sends the body to the page `calls` times at once, each call with the token on a connection of its
-    // own, and waits for every answer (status 0: none came).
-    std::vector<pv::HttpResponse> CallAtOnce(const pv::Bytes& body, int calls) const {
+    // own (chunked: without a length), and waits for every answer (status 0: none came).
+    std::vector<pv::HttpResponse> CallAtOnce(const pv::Bytes& body, int calls, bool chunked = false) const {
         std::vector<pv::HttpResponse> answers(static_cast<size_t>(calls));
         std::vector<std::thread> threads;
         for (int i = 0; i < calls; ++i)
@@ -128,6 +128,7 @@ public:
                 pv::HttpRequest q;
                 q.url = PageUrl();
                 q.headers = {{"Authorization", "Bearer " + token_}, {"Content-Type", "application/octet-stream"}};
+                if (chunked) q.headers.emplace_back("Transfer-Encoding", "chunked");
                 q.body = body;
                 q.timeoutMs = 120000;
                 try {

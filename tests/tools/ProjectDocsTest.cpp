@@ -1,5 +1,6 @@
-// What the project tells a newcomer: the README's layout table names folders that are there, and the
-// hint that scripts/run prints without a display can be pasted as it stands.
+// What the project tells a newcomer: the README's layout table names folders that are there, the hint
+// that scripts/run prints without a display can be pasted as it stands, and the test command's counts
+// name every case, also those of a test process that ended early.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -77,6 +78,7 @@ TEST(ProjectDocs, TheRunScriptsXvfbHintCanBePasted) {
     fs::create_directories(root / "scripts");
     fs::create_directories(root / "bin");
     fs::copy_file(Src + "/scripts/run", root / "scripts/run");
+    fs::copy_file(Src + "/scripts/build-program", root / "scripts/build-program");
     WriteScript(root / "scripts/setup", "exit 0\n");
     WriteScript(root / "bin/cmake", "#!/bin/sh\nexit 0\n");
     // Prints each argument on a line of its own.
@@ -95,5 +97,54 @@ TEST(ProjectDocs, TheRunScriptsXvfbHintCanBePasted) {
     auto [args, pasted] = Shell("cd / && " + path + " bash -c " + Quoted(hint));
     EXPECT_EQ(pasted, 0) << hint;
     EXPECT_EQ(args, "-a\n-s\n-screen 0 1920x1080x24\n" + (root / "build/app/Pellavine").string() + "\n") << hint;
+    fs::remove_all(root);
+}
+
+// A test process that a sanitizer report ends in its third case writes no report of its own: the
+// suite's runner writes it from the output, and the counts name the case the process ended in and the
+// case it never reached. Every case of a process that left no report at all (killed at its time limit)
+// counts as not run; a process that wrote its report keeps it as it is.
+TEST(ProjectDocs, TheCountsNameTheCasesATestProcessEndedBeforeRunning) {
+    const fs::path root = fs::temp_directory_path() / ("pv_counts " + to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "results");
+    fs::create_directories(root / "cases");
+    WriteScript(root / "crashes",
+                "#!/bin/sh\n"
+                "printf '[ RUN      ] S.One\\n[       OK ] S.One (1 ms)\\n[ RUN      ] S.Two\\n"
+                "[  SKIPPED ] S.Two (0 ms)\\n[ RUN      ] S.Three\\n==1==ERROR: AddressSanitizer: heap-use-after-free\\n'\n"
+                "kill -ABRT $$\n");
+    // Writes its own report where GoogleTest would.
+    WriteScript(root / "reports",
+                "#!/bin/sh\n"
+                "xml=${1#--gtest_output=xml:}\n"
+                "printf '<testsuites>\\n<testcase name=\"Fine\" status=\"run\" result=\"completed\" "
+                "classname=\"R\" />\\n</testsuites>\\n' >\"$xml\"\n");
+    ofstream(root / "cases/crashes.1.txt") << "S.One\nS.Two\nS.Three\nS.Four\n";
+    ofstream(root / "cases/reports.1.txt") << "R.Fine\n";
+    ofstream(root / "cases/killed.1.txt") << "K.Only\n";
+    const string runner = Quoted(Src + "/tests/support/run-suite");
+
+    auto [crashed, crashCode] = Shell(runner + " " + Quoted((root / "cases/crashes.1.txt").string()) + " " +
+                                      Quoted((root / "results/crashes.1.xml").string()) + " " +
+                                      Quoted((root / "crashes").string()) + " 2>&1");
+    EXPECT_NE(crashCode, 0);
+    EXPECT_NE(crashed.find("AddressSanitizer: heap-use-after-free"), string::npos) << crashed;
+    EXPECT_NE(crashed.find("ended in S.Three"), string::npos) << crashed;
+    EXPECT_NE(crashed.find("did not run: S.Four"), string::npos) << crashed;
+    const string xml = (root / "results/reports.1.xml").string();
+    auto [reported, reportCode] = Shell(runner + " " + Quoted((root / "cases/reports.1.txt").string()) + " " +
+                                        Quoted(xml) + " " + Quoted((root / "reports").string()) + " " +
+                                        Quoted("--gtest_output=xml:" + xml) + " 2>&1");
+    EXPECT_EQ(reportCode, 0) << reported;
+    EXPECT_NE(ReadAll(xml).find("name=\"Fine\""), string::npos);
+
+    auto [counts, code] = Shell("bash " + Quoted(Src + "/scripts/test-counts") + " " +
+                                Quoted((root / "results").string()) + " " + Quoted((root / "cases").string()));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(counts, "failed: S.Three\n"
+                      "did not run: S.Four\n"
+                      "did not run: K.Only (its process left no report)\n"
+                      "tests: 2 passed, 1 failed, 1 skipped, 2 did not run\n");
     fs::remove_all(root);
 }

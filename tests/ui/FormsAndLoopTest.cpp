@@ -461,6 +461,43 @@ TEST_F(Forms, ToolTipGoesWhenAWindowOpensAndComesBackOnlyOverAnotherWidget) {
     EXPECT_EQ(headless::ToolTip().text, "Fill options");
 }
 
+// A tip lies on top of every window of ours, also of a popup that opened over its window after it; and
+// when a press ends it, it leaves no trace in either window.
+TEST_F(Forms, ATipLiesOverAPopupOfOursAndAPressLeavesNoTraceOfIt) {
+    auto f = FormFactory::CreateForm(0, "", true, 400, 300, false);
+    f->Move(100, 100, 400, 300);
+    f->Root()->Widget().BackColor(0);
+    auto p = f->Widgets().Add(std::make_shared<Probe>("P"), "P", 0, 0, 50, 50);
+    p->Widget().ToolTip("Fill options");
+    f->Show();
+    // The popup covers the window from 50 pixels down; the tip, 20 pixels below the pointer, reaches it.
+    auto popup = FormFactory::CreateForm(0, "", true, 300, 100, false);
+    popup->Move(100, 150, 300, 100);
+    popup->Root()->Widget().BackColor(0);
+    popup->Show();
+    headless::MouseMove(*f, 20, 25);
+    headless::AdvanceClock(600);
+    ASSERT_EQ(headless::ToolTip().text, "Fill options");
+    // Pixels of the tip's face in the rows y0 to y1 of a window, near the pointer.
+    auto tipPixels = [](FormWindow& w, int y0, int y1) {
+        auto s = headless::Capture(w);
+        PixelView2D<uint32_t> v;
+        s->BindPixels2D(v);
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < 120; ++x) n += (v(x, y) & 0xFFFFFF) == 0xFFFFE1;
+        s->ReleasePixels2D(v);
+        return n;
+    };
+    EXPECT_GT(tipPixels(*f, 45, 50), 100);
+    EXPECT_GT(tipPixels(*popup, 0, 10), 100) << "the popup covers the tip";
+    headless::MouseDown(*f, 20, 25);
+    EXPECT_EQ(headless::ToolTip().form, nullptr);
+    EXPECT_EQ(tipPixels(*f, 45, 50), 0) << "the window still shows the tip";
+    EXPECT_EQ(tipPixels(*popup, 0, 10), 0);
+    headless::MouseUp(*f, 20, 25);
+}
+
 TEST(MenuItems, PathsCountsAndEnabledEntries) {
     auto root = MenuItem::Create("MenuHelp", "MenuHelp", "", true);
     auto docs = root->AddSubItem("Docs", "Documentation");

@@ -1,11 +1,15 @@
 // The widget tree: bubbling, input routing, focus, default buttons, geometry and bad input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "platform/core/VbError.h"
 #include "platform/gfx/DrawingSurface.h"
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/FormWindow.h"
 #include "platform/ui/Headless.h"
+#include "platform/ui/VirtualKeys.h"
 #include "platform/ui/WidgetEngine.h"
 #include "UiTestSupport.h"
 
@@ -299,6 +303,104 @@ TEST_F(WidgetTree, FocusValidateCanKeepTheFocus) {
     b->Widget().SetFocus();
     EXPECT_TRUE(b->Widget().HasFocus());
     EXPECT_EQ(form->Root()->ActiveWidgetOwner().get(), b.get());
+}
+
+TEST_F(WidgetTree, TabVisitsTheVisibleEnabledTabStopsInTreeOrderBothWaysAndWraps) {
+    // Stops A, D (inside a container), E; B hidden, C disabled, G without a size and the container
+    // itself are no stops; F can take the focus (a click gives it) but is no stop.
+    std::map<std::string, std::shared_ptr<Probe>> w;
+    auto add = [&](WidgetCore& parent, const std::string& key, double x, bool stop) {
+        auto p = parent.Widgets().Add(std::make_shared<Probe>(key, &log), key, x, 0, 20, 20);
+        p->Widget().TabStop(stop);
+        return w[key] = p;
+    };
+    WidgetCore& root = form->Root()->Widget();
+    auto first = add(root, "A", 0, true);
+    add(root, "B", 30, true)->Widget().Visible(false);
+    add(root, "C", 60, true)->Widget().Enabled(false);
+    auto box = add(root, "Q", 90, false);
+    box->Widget().Move(90, 0, 100, 100);
+    add(box->Widget(), "D", 0, true);
+    add(root, "F", 200, false);
+    add(root, "E", 230, true);
+    add(root, "G", 260, true)->Widget().Width(0);
+    // Nothing focused yet: Tab takes the first stop, Shift+Tab the last.
+    headless::PressKey(*form, vk::Tab);
+    EXPECT_TRUE(first->Widget().HasFocus());
+    struct Case {
+        const char* from;
+        int shift;
+        const char* to;
+    } cases[] = {
+        {"A", 0, "D"}, {"D", 0, "E"}, {"E", 0, "A"}, {"A", vk::ShiftMask, "E"}, {"E", vk::ShiftMask, "D"},
+        {"D", vk::ShiftMask, "A"}, {"F", 0, "E"}, {"F", vk::ShiftMask, "D"}, {"Q", 0, "D"}, {"Q", vk::ShiftMask, "A"},
+    };
+    for (const Case& c : cases) {
+        w[c.from]->Widget().SetFocus();
+        log.clear();
+        headless::PressKey(*form, vk::Tab, c.shift);
+        EXPECT_TRUE(w[c.to]->Widget().HasFocus()) << c.from << (c.shift ? " Shift+Tab" : " Tab");
+        // The key that moved the focus types nothing into the widget it moved to.
+        EXPECT_EQ(std::count(log.begin(), log.end(), std::string(c.to) + ":KeyPress9"), 0) << c.from;
+    }
+    auto again = FormFactory::CreateForm(0, "Other", true, 100, 100, false);
+    auto only = again->Widgets().Add(std::make_shared<Probe>("Only", &log), "Only", 0, 0, 20, 20);
+    only->Widget().TabStop(true);
+    again->Show();
+    headless::PressKey(*again, vk::Tab, vk::ShiftMask);
+    EXPECT_TRUE(only->Widget().HasFocus());
+}
+
+TEST_F(WidgetTree, TabStaysWhereTheFocusedWidgetTakesItOrKeepsTheFocusOrCtrlIsHeld) {
+    struct Keeper : Probe {
+        using Probe::Probe;
+        bool keep = false;
+        void W_Validate(bool& cancel) override { cancel = keep; }
+    };
+    auto a = form->Widgets().Add(std::make_shared<Keeper>("A", &log), "A", 0, 0, 50, 50);
+    auto b = form->Widgets().Add(std::make_shared<Probe>("B", &log), "B", 100, 0, 50, 50);
+    a->Widget().TabStop(true);
+    b->Widget().TabStop(true);
+    a->Widget().SetFocus();
+    headless::PressKey(*form, vk::Tab, vk::CtrlMask);
+    EXPECT_TRUE(a->Widget().HasFocus()) << "Ctrl+Tab";
+    a->keep = true;
+    headless::PressKey(*form, vk::Tab);
+    EXPECT_TRUE(a->Widget().HasFocus()) << "Validate keeps the focus";
+    a->keep = false;
+    a->onKeyDown = [](int& k, int&) { k = 0; };
+    log.clear();
+    headless::PressKey(*form, vk::Tab);
+    EXPECT_TRUE(a->Widget().HasFocus()) << "the widget took the key";
+    EXPECT_EQ(std::count(log.begin(), log.end(), "A:KeyPress9"), 1) << "its character reaches it";
+}
+
+TEST_F(WidgetTree, FocusCuesShowFromATabUntilTheNextPress) {
+    auto a = form->Widgets().Add(std::make_shared<Probe>("A", &log), "A", 0, 0, 50, 50);
+    auto b = form->Widgets().Add(std::make_shared<Probe>("B", &log), "B", 100, 0, 50, 50);
+    a->Widget().TabStop(true);
+    b->Widget().TabStop(true);
+    FormRoot& root = *form->Root();
+    bool byTab = false;
+    struct Watch : Probe {
+        using Probe::Probe;
+        std::function<void()> got;
+        void W_GotFocus() override { got(); }
+    };
+    auto c = form->Widgets().Add(std::make_shared<Watch>("C", &log), "C", 200, 0, 50, 50);
+    c->Widget().TabStop(true);
+    c->got = [&] { byTab = root.FocusMovingByTab(); };
+    headless::Click(c->Widget());
+    EXPECT_FALSE(byTab);
+    EXPECT_FALSE(root.FocusCues());
+    headless::PressKey(*form, vk::Tab, vk::ShiftMask);
+    EXPECT_TRUE(b->Widget().HasFocus());
+    EXPECT_TRUE(root.FocusCues());
+    headless::PressKey(*form, vk::Tab);
+    EXPECT_TRUE(byTab) << "the widget the Tab moves to learns so in its GotFocus";
+    EXPECT_FALSE(root.FocusMovingByTab());
+    headless::Click(a->Widget());
+    EXPECT_FALSE(root.FocusCues());
 }
 
 TEST_F(WidgetTree, WheelGivesThreeLinesPerNotchNegativeAwayFromTheUser) {

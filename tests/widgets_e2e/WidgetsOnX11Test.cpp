@@ -2,6 +2,7 @@
 // included) arrive as text, and a screenshot of the screen shows the owner-drawn rows.
 #include <gtest/gtest.h>
 
+#include "tests/support/NeedsScreen.h"
 #include "tests/support/X11Tools.h"
 
 #include <cstdlib>
@@ -24,14 +25,12 @@ using namespace pv;
 namespace {
 
 TEST(WidgetsOnX11, TypingThroughTheXServerReachesTheTextBox) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    if (!Have("xdotool")) GTEST_SKIP() << "xdotool missing";
+    PV_NEEDS_SCREEN(ScreenMissing({"xdotool", "setxkbmap"}));
     WidgetEngine::UseHeadless(false);
     ASSERT_FALSE(WidgetEngine::IsHeadless()) << "SDL2 could not open the display";
 
     // A layout with the umlaut on a key of its own: xdotool's temporary remapping of a spare key is
     // undone before the application reads the key.
-    if (!Have("setxkbmap")) GTEST_SKIP() << "setxkbmap missing";
     bool german = Wait(Spawn({"setxkbmap", "de"})) == 0;
     ASSERT_TRUE(german) << "setxkbmap de failed";
     struct Restore {
@@ -69,8 +68,7 @@ TEST(WidgetsOnX11, TypingThroughTheXServerReachesTheTextBox) {
 }
 
 TEST(WidgetsOnX11, ScreenshotShowsTheOwnerDrawnRows) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    if (!Have("import")) GTEST_SKIP() << "ImageMagick's import missing";
+    PV_NEEDS_SCREEN(ScreenMissing({"import"}));
     WidgetEngine::UseHeadless(false);
     ASSERT_FALSE(WidgetEngine::IsHeadless()) << "SDL2 could not open the display";
 

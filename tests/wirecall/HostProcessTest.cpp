@@ -6,10 +6,13 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <string>
@@ -50,7 +53,15 @@ public:
                               "  local s = string.rep('a', 200000)\n"
                               "  jsOut:Prop('Found', s:find(string.rep('a*', 12) .. 'b') ~= nil)\n"
                               "end\n"
-                              "function rpcTake() jsOut:Prop('Taken', #RPC.DstBytes) end\n");
+                              "function rpcTake() jsOut:Prop('Taken', #RPC.DstBytes) end\n"
+                              // Copies of the extra input in every way a script makes them, held at once.
+                              "function rpcHold()\n"
+                              "  local d = RPC.DstBytes\n"
+                              "  local kept = { Bytes(d), tostring(d) }\n"
+                              "  local rs = Server:NewRecordset()\n"
+                              "  pcall(function() rs.Content = d end)\n"
+                              "  jsOut:Prop('Held', #kept[1] + #kept[2])\n"
+                              "end\n");
     }
     sealbox::RemoteDb Db() const {
         sealbox::RemoteDb db;
@@ -174,6 +185,33 @@ TEST(WirecallHostProcess, StopsOnSigtermWhileACallRuns) {
     running.get();
 }
 
+// A settings file with a limit of 0 (or any bad number) stops the host at start with one line that
+// names the file and the setting.
+TEST(WirecallHostProcess, LimitsOfZeroAreRefusedAtStart) {
+    const fs::path dir = fs::temp_directory_path() / ("wirecall_zero_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    for (const char* setting : {"StatementTimeoutSec=0", "MaxConnections=0", "MaxOpenConnections=0", "MaxTotalRequestBytes=0"}) {
+        const fs::path ini = dir / "host.ini";
+        std::ofstream(ini) << "[Wirecall]\nPort=0\nAppFolder=.\nCallerToken=" << kToken << "\n" << setting << "\n";
+        fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+        // A host that starts all the same is ended rather than waited for.
+        const std::string command = "timeout 30 " + std::string(PV_APP_DIR) + "/Bin/WirecallHost '" + ini.string() + "' 2>&1";
+        FILE* out = ::popen(command.c_str(), "r");
+        ASSERT_TRUE(out);
+        std::string text;
+        char buf[512];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, out)) > 0;) text.append(buf, n);
+        const int status = ::pclose(out);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << setting << ": " << status;
+        const std::string key = std::string(setting).substr(0, std::string(setting).find('='));
+        EXPECT_EQ(text.find('\n'), text.size() - 1) << text; // one line
+        EXPECT_EQ(text.rfind("WirecallHost: " + ini.string() + ": Setting " + key + " must be a whole number from 1 to ", 0), 0u)
+            << text;
+        EXPECT_TRUE(text.ends_with(", not \"0\"\n")) << text;
+    }
+    fs::remove_all(dir);
+}
+
 // Callers that hold connections without using them, or that send a large body without the token, do
 // not keep others from being answered, and what is refused is answered, never reset.
 TEST(WirecallHostProcess, FloodsAndRefusalsGetAnswersAndGoodCallersAreServed) {
@@ -227,8 +265,9 @@ TEST(WirecallHostProcess, FloodsAndRefusalsGetAnswersAndGoodCallersAreServed) {
 }
 
 // Large calls at once take no more memory than the host's budget allows (every copy a call's body goes
-// through is counted, the script's copy of its extra input too), and the memory goes back once they are
-// answered: calls with incompressible extra input, and bodies of nothing but empty compressed frames.
+// through is counted, the script's copies of its extra input too), and the memory goes back once they
+// are answered: calls with incompressible extra input (with a length and without), calls whose script
+// copies it several times, and bodies of nothing but empty compressed frames.
 TEST(WirecallHostProcess, LargeCallsAtOnceStayWithinTheBudgetAndGiveTheMemoryBack) {
     constexpr size_t MiB = size_t(1) << 20, budget = 64 * MiB, body = 8 * MiB, extra = body - 4096;
     // The sanitizer's own keeping of freed blocks is not the host's.
@@ -237,14 +276,19 @@ TEST(WirecallHostProcess, LargeCallsAtOnceStayWithinTheBudgetAndGiveTheMemoryBac
                                    "\nMaxTotalRequestBytes=" + std::to_string(budget) + "\n",
                      {"ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":quarantine_size_mb=0"});
     const long startKb = host.StatusKb("VmRSS");
-    const pv::Bytes call = pvtest::IncompressibleCall("rpcTake", extra, "Test.vbs"), frames = pvtest::EmptyFrames(body);
-    for (const pv::Bytes* b : {&call, &frames})
-        for (const pv::HttpResponse& r : host.CallAtOnce(*b, 12))
-            EXPECT_TRUE(r.status == 200 || r.status == 503) << r.status;
+    const pv::Bytes call = pvtest::IncompressibleCall("rpcTake", extra, "Test.vbs"), frames = pvtest::EmptyFrames(body),
+                    copies = pvtest::IncompressibleCall("rpcHold", extra, "Test.vbs");
+    for (const pv::Bytes* b : {&call, &copies, &frames})
+        for (bool chunked : {false, true})
+            for (const pv::HttpResponse& r : host.CallAtOnce(*b, 12, chunked))
+                EXPECT_TRUE(r.status == 200 || r.status == 503) << r.status;
     // One call alone goes all the way: what the others took is back in the budget.
     auto answer = pv::ParseJsonPrefix(host.CallAtOnce(call, 1)[0].body);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->Exists("Taken") ? answer->Prop("Taken").ToLong() : -1, long(extra)) << ErrorOf(answer);
+    answer = pv::ParseJsonPrefix(host.CallAtOnce(copies, 1)[0].body);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->Exists("Held") ? answer->Prop("Held").ToLong() : -1, 2 * long(extra)) << ErrorOf(answer);
     const long peakKb = host.StatusKb("VmHWM") - startKb;
     EXPECT_LT(peakKb, long((budget + kFixedBaseBytes) >> 10));
     // Back near the start once no call runs.

@@ -84,6 +84,11 @@ function rpcRows()
   jsOut:Prop("Ok", (RPC:CompressRsSQLite((cnn:GetRs((jsIn:Prop("SQL")))))))
 end
 
+function rpcCount()
+  local cnn = Server:OpenDatabase("rows.db", false, true)
+  jsOut:Prop("Count", (cnn:GetRs((jsIn:Prop("SQL")))).RecordCount)
+end
+
 function rpcTouch()
   local cnn = Server:OpenDatabase("touch.db", true, false)
   cnn:ExecuteSql("CREATE TABLE IF NOT EXISTS T(x)")
@@ -658,6 +663,26 @@ TEST_F(Wirecall, CallsTogetherHoldNoMoreMemoryThanTheHostAllows) {
     auto a = client->DoRPC(small.PageUrl(), fits, 15, extra);
     EXPECT_FALSE(a->Exists("Error")) << ErrorOf(a);
     EXPECT_EQ(a->Prop("LenDst").ToInt(), 50 << 10);
+    // A compression without room for its work says so in the answer (it raises nothing in the script):
+    // the script's text, the two copies of it as bytes fit, the pieces and their sum do not.
+    s.maxTotalRequestBytes = 1 << 20;
+    PageHost tight(s);
+    tight.Start();
+    auto packed = Req("rpcBytes");
+    packed->Prop("Size", 200 << 10);
+    auto refused = client->DoRPC(tight.PageUrl(), packed);
+    EXPECT_FALSE(refused->Prop("Ok").ToBool());
+    EXPECT_EQ(ErrorOf(refused).rfind("rpcBytes(in cRPC.HandleRequest): The server is busy", 0), 0u) << ErrorOf(refused);
+    EXPECT_TRUE(client->DoRPC(Url(), packed)->Prop("Ok").ToBool());
+    // So do the rows a query brings, as they come.
+    auto rows = Req("rpcCount");
+    rows->Prop("SQL", "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 20000) "
+                      "SELECT x, hex(randomblob(100)) FROM c");
+    error = ErrorOf(client->DoRPC(tight.PageUrl(), rows));
+    EXPECT_NE(error.find("The server is busy"), std::string::npos) << error;
+    auto many = client->DoRPC(Url(), rows);
+    EXPECT_EQ(many->Prop("Count").ToInt(), 20000) << ErrorOf(many);
+    EXPECT_TRUE(EventuallyNoMemoryHeld(tight));
     EXPECT_TRUE(EventuallyNoMemoryHeld(small));
     EXPECT_GE(small.Memory()->Peak(), size_t(150) << 10);
 }
@@ -859,6 +884,20 @@ TEST(PageHostSettingsFile, ReadsTheWirecallSection) {
     EXPECT_EQ(limits.headerTimeoutSec, 2u);
     EXPECT_EQ(limits.minBodyBytesPerSec, 500u);
     EXPECT_THROW(ParsePageHostSettings("[Wirecall]\nHeaderTimeoutSec=-1\n", "/"), VbError);
+    // 0 would switch a limit off or leave the host nothing to serve: refused, naming the setting. Port 0
+    // is any free port.
+    EXPECT_EQ(ParsePageHostSettings("[Wirecall]\nPort=0\n", "/").port, 0);
+    for (const char* key : {"MaxRequestBytes", "MaxDecompressedBytes", "MaxTotalRequestBytes", "MaxConnections",
+                            "MaxOpenConnections", "HeaderTimeoutSec", "MinBodyBytesPerSec", "SessionIdleMinutes",
+                            "MaxSessions", "StatementTimeoutSec", "CallTimeoutSec", "MaxValueBytes", "MaxEngineMemoryBytes"}) {
+        try {
+            ParsePageHostSettings("[Wirecall]\n" + std::string(key) + "=0\n", "/");
+            ADD_FAILURE() << key << "=0 was taken";
+        } catch (const VbError& e) {
+            EXPECT_EQ(e.Description().rfind("Setting " + std::string(key) + " must be a whole number from 1 to ", 0), 0u)
+                << e.Description();
+        }
+    }
 
     // The file holds the token: the host warns while others may read it.
     fs::permissions(dir / "host.ini", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);

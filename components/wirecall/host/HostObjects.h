@@ -26,24 +26,31 @@ private:
     size_t pos_ = 0;
 };
 
-// The buffered answer of a page.
+// The buffered answer of a page. With a memory budget, what is written counts against it from then on
+// (the writer counted it until then) until the answer has gone out.
 class HostResponse : public pv::DispatchObject {
 public:
+    explicit HostResponse(const std::shared_ptr<pv::MemoryBudget>& memory = nullptr) {
+        if (memory) memory_ = memory->NewLease();
+    }
     std::string TypeName() const override { return "Response"; }
     pv::Variant Invoke(std::string_view name, pv::CallKind kind, std::span<pv::Variant> args) override;
     int MemberKinds(std::string_view name) const override;
 
     // The first write's bytes become the answer as they are (a page writes its answer once).
     void BinaryWrite(pv::Bytes&& b) {
+        memory_.Take(b.size());
         if (body_.empty()) body_.swap(b);
         else body_.insert(body_.end(), b.begin(), b.end());
     }
     const pv::Bytes& Body() const { return body_; }
     pv::Bytes TakeBody() { return std::move(body_); }
+    pv::MemoryBudget::Lease TakeMemory() { return std::move(memory_); }
     std::string ContentType() const { return contentType_; }
 
 private:
     pv::Bytes body_;
+    pv::MemoryBudget::Lease memory_;
     pv::Variant buffer_ = true;
     std::string contentType_ = "text/html";
 };

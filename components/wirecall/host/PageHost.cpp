@@ -34,15 +34,20 @@ using namespace pv;
 
 namespace {
 
-uint64_t Number(const std::string& key, const std::string& value, uint64_t max) {
+// A limit of 0 would switch it off or leave the host nothing to serve: every setting but the port takes
+// at least `min`.
+uint64_t Number(const std::string& key, const std::string& value, uint64_t min, uint64_t max) {
+    size_t used = 0;
+    unsigned long long n = 0;
     try {
-        size_t used = 0;
-        unsigned long long n = std::stoull(value, &used);
-        if (used != value.size() || n > max) throw std::out_of_range(key);
-        return n;
+        n = std::stoull(value, &used);
     } catch (const std::exception&) {
-        Raise(vberr::InvalidCall, "Setting " + key + " is not a valid number: " + value);
+        used = 0;
     }
+    if (used == 0 || used != value.size() || value.front() == '-' || n < min || n > max)
+        Raise(vberr::InvalidCall, "Setting " + key + " must be a whole number from " + std::to_string(min) + " to " +
+                                      std::to_string(max) + ", not \"" + value + "\"");
+    return n;
 }
 
 struct Session {
@@ -57,38 +62,43 @@ PageHostSettings ParsePageHostSettings(std::string_view iniText, const std::stri
     IniFile ini = IniFile::Parse(iniText);
     auto text = [&](const char* key) { return ini.Value("Wirecall", key); };
     auto folder = [&](const std::string& v) { return !v.empty() && v.front() != '/' ? baseFolder + v : v; };
-    auto number = [&](const char* key, uint64_t max, auto& target) {
-        if (auto v = text(key)) target = static_cast<std::remove_reference_t<decltype(target)>>(Number(key, *v, max));
+    auto number = [&](const char* key, uint64_t min, uint64_t max, auto& target) {
+        if (auto v = text(key))
+            target = static_cast<std::remove_reference_t<decltype(target)>>(Number(key, *v, min, max));
     };
     PageHostSettings s;
     if (auto v = text("Bind")) s.bindAddress = *v;
-    number("Port", 65535, s.port);
+    number("Port", 0, 65535, s.port); // 0: any free port
     if (auto v = text("AppFolder")) s.appFolder = folder(*v);
     if (auto v = text("DataFolder")) s.dataFolder = folder(*v);
     if (auto v = text("PagePath")) s.pagePath = *v;
     if (auto v = text("CallerToken")) s.callerToken = *v;
     if (auto v = text("Wirecall")) s.wirecallLibrary = folder(*v);
-    number("MaxRequestBytes", uint64_t(1) << 34, s.maxRequestBytes);
-    number("MaxDecompressedBytes", uint64_t(1) << 34, s.maxDecompressedBytes);
-    number("MaxTotalRequestBytes", uint64_t(1) << 36, s.maxTotalRequestBytes);
-    number("MaxConnections", 100000, s.maxConnections);
-    number("MaxOpenConnections", 100000, s.maxOpenConnections);
-    number("HeaderTimeoutSec", 3600, s.headerTimeoutSec);
-    number("MinBodyBytesPerSec", uint64_t(1) << 34, s.minBodyBytesPerSec);
-    number("SessionIdleMinutes", 100000, s.sessionIdleMinutes);
-    number("MaxSessions", 1000000, s.maxSessions);
-    number("StatementTimeoutSec", 3600, s.statementTimeoutSec);
-    number("CallTimeoutSec", 3600, s.callTimeoutSec);
-    number("MaxValueBytes", uint64_t(1) << 31, s.maxValueBytes);
-    number("MaxEngineMemoryBytes", uint64_t(1) << 40, s.maxEngineMemoryBytes);
+    number("MaxRequestBytes", 1, uint64_t(1) << 34, s.maxRequestBytes);
+    number("MaxDecompressedBytes", 1, uint64_t(1) << 34, s.maxDecompressedBytes);
+    number("MaxTotalRequestBytes", 1, uint64_t(1) << 36, s.maxTotalRequestBytes);
+    number("MaxConnections", 1, 100000, s.maxConnections);
+    number("MaxOpenConnections", 1, 100000, s.maxOpenConnections);
+    number("HeaderTimeoutSec", 1, 3600, s.headerTimeoutSec);
+    number("MinBodyBytesPerSec", 1, uint64_t(1) << 34, s.minBodyBytesPerSec);
+    number("SessionIdleMinutes", 1, 100000, s.sessionIdleMinutes);
+    number("MaxSessions", 1, 1000000, s.maxSessions);
+    number("StatementTimeoutSec", 1, 3600, s.statementTimeoutSec);
+    number("CallTimeoutSec", 1, 3600, s.callTimeoutSec);
+    number("MaxValueBytes", 1, uint64_t(1) << 31, s.maxValueBytes);
+    number("MaxEngineMemoryBytes", 1, uint64_t(1) << 40, s.maxEngineMemoryBytes);
     return s;
 }
 
 PageHostSettings ReadPageHostSettings(const std::string& iniPath) {
     if (!FileSystem::FileExists(iniPath)) Raise(vberr::FileNotFound, "Settings file not found: " + iniPath);
     Bytes text = FileSystem::ReadAllBytes(iniPath);
-    return ParsePageHostSettings(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()),
-                                 FileSystem::FolderOfPath(iniPath));
+    try {
+        return ParsePageHostSettings(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()),
+                                     FileSystem::FolderOfPath(iniPath));
+    } catch (const VbError& e) {
+        Raise(e.Number(), iniPath + ": " + e.Description());
+    }
 }
 
 std::string SettingsFileWarning(const std::string& iniPath) {
@@ -174,11 +184,15 @@ struct PageHost::Impl {
         std::lock_guard busy(session->busy);
 
         auto request = std::make_shared<HostRequest>(std::move(req.body));
-        auto response = std::make_shared<HostResponse>();
-        auto server = std::make_shared<HostServer>(folders);
+        auto response = std::make_shared<HostResponse>(folders.memory);
+        auto callMemory = std::make_shared<MemoryBudget::Lease>(folders.memory->NewLease());
+        ServerFolders callFolders = folders;
+        callFolders.callMemory = callMemory;
+        auto server = std::make_shared<HostServer>(std::move(callFolders));
         ScriptHost::Limits pageLimits;
         pageLimits.time = folders.callTime;
         pageLimits.stop = folders.stop->Flag();
+        pageLimits.charge = [callMemory](size_t n) { TakeServerMemory(*callMemory, n); };
         ScriptHost page("VBScript", pageLimits);
         std::string library = settings.wirecallLibrary;
         page.RegisterCreatable("Wirecall.cRPC",
@@ -201,6 +215,7 @@ struct PageHost::Impl {
         resp.status = 200;
         resp.AddHeader("Content-Type", response->ContentType());
         resp.body = response->TakeBody();
+        resp.memory = response->TakeMemory();
     }
 
     // Freed memory stays with the process for the next call up to keptFree; beyond that, and once no

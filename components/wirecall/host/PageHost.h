@@ -22,17 +22,18 @@ struct PageHostSettings {
     std::string wirecallLibrary;                // Wirecall.so; default: beside the host executable
     size_t maxRequestBytes = size_t(64) << 20;
     size_t maxDecompressedBytes = size_t(256) << 20;
-    size_t maxTotalRequestBytes = size_t(512) << 20; // what the requests of all calls at once hold: bodies,
-                                                     // decompressed requests, extra input, the copies their
-                                                     // scripts take of them, answers being sent
+    size_t maxTotalRequestBytes = size_t(512) << 20; // what all calls at once hold: bodies, decompressed
+                                                     // requests, extra input, their scripts' values and
+                                                     // copies, the rows their queries bring, compressions,
+                                                     // answers until they have gone out
     unsigned maxConnections = 64;                // calls being read or run at once; more get 503
     unsigned maxOpenConnections = 256;           // connections at all, waiting ones included
     unsigned headerTimeoutSec = 10;              // slower headers close the connection
     size_t minBodyBytesPerSec = 16 << 10;        // slower bodies close the connection
     unsigned sessionIdleMinutes = 20;
     size_t maxSessions = 1000;
-    unsigned statementTimeoutSec = 5;             // each SQL statement of a call; 0: none
-    unsigned callTimeoutSec = 30;                 // the scripts of a call; 0: none
+    unsigned statementTimeoutSec = 5;             // each SQL statement of a call; 0 (from code only): none
+    unsigned callTimeoutSec = 30;                 // the scripts of a call; 0 (from code only): none
     size_t maxValueBytes = size_t(32) << 20;     // the longest SQL value or text a database takes
     size_t maxEngineMemoryBytes = size_t(256) << 20; // what SQLite may hold in the host at once
 };
@@ -41,7 +42,7 @@ struct PageHostSettings {
 // Wirecall, MaxRequestBytes, MaxDecompressedBytes, MaxTotalRequestBytes, MaxConnections,
 // MaxOpenConnections, HeaderTimeoutSec, MinBodyBytesPerSec, SessionIdleMinutes, MaxSessions,
 // StatementTimeoutSec, CallTimeoutSec, MaxValueBytes, MaxEngineMemoryBytes. Relative folders are taken
-// from baseFolder. A bad number raises.
+// from baseFolder. A bad number raises, and so does 0 for any of them but Port.
 PageHostSettings ParsePageHostSettings(std::string_view iniText, const std::string& baseFolder);
 // The same from a file (relative folders from the file's folder); a missing or unreadable file raises.
 PageHostSettings ReadPageHostSettings(const std::string& iniPath);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/ShortenedText.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/DrawingSurface.h"
 
@@ -21,6 +22,8 @@ constexpr int kWidth = 440, kPad = 20, kButtonW = 90, kButtonH = 30;
 constexpr int32_t kFace = 0x323232, kText = 0xE6E6E6, kAccent = 0 | (140 << 8) | (195 << 16),
                   kWhite = 0xFFFFFF;
 constexpr double kFontSize = 10;
+// Room a window manager's frame takes above and below a window; the height used without a display size.
+constexpr int kFrameRoom = 60, kFallbackHeight = 600;
 const char* const kFont = "Arial";
 
 // The window an input event belongs to; 0 for other events.
@@ -113,7 +116,14 @@ struct Box {
 // Shows the message until OK, Enter, Escape or the window's close; false when no window could be made.
 // Input to other windows is dropped; their other events wait until the box is gone.
 bool ShowSystemMessageWindow(const std::string& title, const std::string& message) {
-    const std::string text = PlainLineBreaks(message);
+    // Never taller than the display's usable area: a longer text is shortened in the middle, so that its
+    // subject and its end (what to do) stay.
+    SDL_Rect usable{0, 0, 0, 0};
+    const int most = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 ? usable.h - kFrameRoom : kFallbackHeight;
+    const int textRoom = std::max(16, most - (kPad + kPad + kButtonH + kPad));
+    const std::string text = ShortenedInTheMiddle(PlainLineBreaks(message), [&](const std::string& t) {
+        return TextHeight(t) <= textRoom;
+    });
     Box box;
     const int textH = int(std::ceil(std::max(TextHeight(text), 16.0)));
     box.height = kPad + textH + kPad + kButtonH + kPad;

@@ -89,7 +89,7 @@ protected:
     void SetUp() override {
         ShellOnX11::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        if (!Have("display")) GTEST_SKIP() << "display missing";
+        PV_NEEDS_SCREEN(ScreenMissing({"display"}));
         AddThemes();
         host = ShellColourHost();
     }

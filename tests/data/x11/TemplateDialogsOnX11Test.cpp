@@ -15,6 +15,7 @@
 #include "platform/io/FileSystem.h"
 #include "platform/ui/PlatformTimer.h"
 #include "platform/widgets/cwButton.h"
+#include "tests/support/NeedsScreen.h"
 #include "widgets/cwFileDialog.h"
 #include "widgets/cwTextBox.h"
 #include "widgets/cwVListNew.h"
@@ -57,10 +58,10 @@ struct Step {
 class TemplateDialogsOnX11 : public DataTest {
   protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-        if (!Have("xdotool") || !Have("import")) GTEST_SKIP() << "xdotool or ImageMagick's import missing";
-        if (!std::filesystem::exists(std::string(PV_APP_DIR) + "/Database/Resources.db"))
-            GTEST_SKIP() << "no shipped resources";
+        PV_NEEDS_SCREEN(ScreenMissing({"xdotool", "import"}));
+        PV_NEEDS_SCREEN(std::filesystem::exists(std::string(PV_APP_DIR) + "/Database/Resources.db")
+                            ? ""
+                            : "no shipped resources");
         DataTest::SetUp();
         WidgetEngine::UseHeadless(false);
         ASSERT_FALSE(WidgetEngine::IsHeadless()) << "SDL2 could not open the display";

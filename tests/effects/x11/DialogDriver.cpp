@@ -1,5 +1,6 @@
 #include "DialogDriver.h"
 
+#include "tests/support/NeedsScreen.h"
 #include "tests/support/X11Tools.h"
 
 #include <cstdlib>
@@ -57,8 +58,7 @@ ScreenXY SpinArrow(cwUpDown& spin, bool upper) {
 }
 
 void DialogsOnX11::SetUp() {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    if (!Have("xdotool") || !Have("import")) GTEST_SKIP() << "xdotool or ImageMagick's import missing";
+    PV_NEEDS_SCREEN(ScreenMissing({"xdotool", "import"}));
     WidgetEngine::UseHeadless(false);
     ASSERT_FALSE(WidgetEngine::IsHeadless()) << "SDL2 could not open the display";
     WidgetEngine::Instance().Theme(std::make_shared<cThemePellavine>());

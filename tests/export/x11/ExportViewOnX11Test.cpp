@@ -88,7 +88,7 @@ protected:
     void SetUp() override {
         ShellOnX11::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        if (!fs::exists(kIcons + "house.svg")) GTEST_SKIP() << "no icon package";
+        PV_NEEDS_SCREEN(fs::exists(kIcons + "house.svg") ? "" : "no icon package");
         dir_ = (fs::temp_directory_path() / ("pv export x11 " + std::to_string(::getpid()))).string();
         fs::remove_all(dir_);
         fs::create_directories(dir_ + "/out");

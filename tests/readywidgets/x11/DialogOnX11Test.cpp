@@ -2,6 +2,7 @@
 // screen as the X server shows it is saved beside the build.
 #include <gtest/gtest.h>
 
+#include "tests/support/NeedsScreen.h"
 #include "tests/support/X11Tools.h"
 #include <cstdlib>
 #include <string>
@@ -18,8 +19,7 @@ using namespace pvtest;
 using namespace pv;
 
 TEST(ReadyWidgetsOnX11, TheDialogAndAPopupMenuAreDrawnInTheDarkTheme) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    if (!Have("import")) GTEST_SKIP() << "ImageMagick's import missing";
+    PV_NEEDS_SCREEN(ScreenMissing({"import"}));
     WidgetEngine::UseHeadless(false);
     ASSERT_FALSE(WidgetEngine::IsHeadless()) << "SDL2 could not open the display";
     WidgetEngine::Instance().Theme(std::make_shared<pvtest::DarkTheme>());
@@ -63,7 +63,7 @@ TEST(ReadyWidgetsOnX11, TheDialogAndAPopupMenuAreDrawnInTheDarkTheme) {
 // A bordered window's caption bar takes the same share of its outer height on both backends: the X11
 // window manager draws its caption outside the client area, the headless backend inside its rectangle.
 TEST(ReadyWidgetsOnX11, TheCaptionBarTakesTheSameShareOnEveryBackend) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    PV_NEEDS_SCREEN(ScreenMissing());
     for (bool headless : {true, false}) {
         SCOPED_TRACE(headless ? "headless" : "sdl2");
         WidgetEngine::UseHeadless(headless);

@@ -2,6 +2,7 @@
 // X server shows it is saved beside the build.
 #include <gtest/gtest.h>
 
+#include "tests/support/NeedsScreen.h"
 #include "tests/support/X11Tools.h"
 #include <cstdlib>
 #include <string>
@@ -48,8 +49,7 @@ struct Back : WidgetOwner {
 } // namespace
 
 TEST(PickersOnX11, ToolbarDropDownAndFolderDialogAreDrawn) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    if (!Have("import")) GTEST_SKIP() << "ImageMagick's import missing";
+    PV_NEEDS_SCREEN(ScreenMissing({"import"}));
     WidgetEngine::UseHeadless(false);
     ASSERT_FALSE(WidgetEngine::IsHeadless()) << "SDL2 could not open the display";
 

@@ -1,0 +1,45 @@
+#pragma once
+// The messages between the program and its drawing workers (Bin/DrawingWorker) over a stream socket: a
+// request holds one drawing from outside, its answer the normalised drawing or why it is refused. Both ends
+// are of one build, so the headers go as the machine holds them.
+#include <cstddef>
+#include <cstdint>
+
+namespace pv::drawingprotocol {
+
+inline constexpr uint32_t kMagic = 0x57445650;
+// What a worker sends once, when it is ready to draw.
+inline constexpr uint32_t kReady = 0x59445250;
+// The largest drawing a request or an answer carries.
+inline constexpr size_t kMaxDrawingBytes = 16u << 20;
+
+// Request flags.
+inline constexpr uint32_t kFit = 1;
+inline constexpr uint32_t kDesignElement = 2;
+// The request holds the path of a file of the drawing, which the worker reads, rather than the drawing.
+inline constexpr uint32_t kPath = 4;
+
+struct RequestHeader {
+    uint32_t magic = kMagic;
+    uint32_t flags = 0;
+    uint64_t size = 0; // the drawing's bytes (or its file's path) follow
+};
+
+struct AnswerHeader {
+    uint32_t magic = kMagic;
+    uint32_t cause = 0; // SvgRefusal::Cause; 0: the normalised drawing follows
+    uint64_t figure = 0;
+    double zoom = 100, offsetX = 0, offsetY = 0;
+    uint64_t size = 0;
+};
+
+// How a worker ends while it draws, when it can tell: a crash (a panic of the SVG library among them), or
+// memory it could not have.
+inline constexpr int kExitCrashed = 70;
+inline constexpr int kExitMemory = 71;
+
+// The worker's arguments after its path: the socket's descriptor, the processor seconds and the MiB of
+// address space a drawing may take, and the program's process id (the worker ends with it).
+inline constexpr int kSocketDescriptor = 3;
+
+} // namespace pv::drawingprotocol

@@ -1,0 +1,85 @@
+#pragma once
+// Drawings from outside are read, drawn and normalised in worker processes of our own (Bin/DrawingWorker),
+// never in the program's process: a drawing that crashes the SVG library, holds it or takes all memory
+// ends or stops only its worker and becomes that drawing's refusal. Several workers run at once, each
+// serving many drawings; they are started as the drawings waiting need them (further workers only once a
+// start and a drawing have been seen: as many as draw the waiting drawings in about the time a start
+// takes) and ended with this object.
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/SvgRenderer.h"
+
+namespace pv {
+
+class DrawingWorkers {
+public:
+    struct Limits {
+        // Wall-clock time per drawing: a worker still drawing then is ended.
+        std::chrono::milliseconds deadline{std::chrono::seconds(10)};
+        // Processor time per drawing, in whole seconds, and the address space a drawing may take beyond
+        // what its worker holds once started.
+        unsigned processorSeconds = 10;
+        size_t memoryMiB = 512;
+    };
+    // The worker program in the Bin/ folder beside the running program.
+    static std::string ProgramWorker();
+    // `workers`: how many may run at once (at least 1).
+    DrawingWorkers(std::string program, unsigned workers, Limits limits);
+    ~DrawingWorkers();
+    DrawingWorkers(const DrawingWorkers&) = delete;
+    DrawingWorkers& operator=(const DrawingWorkers&) = delete;
+
+    struct Job {
+        Bytes drawing;
+        // When not empty: the file that holds the drawing, read by the worker.
+        std::string path;
+        bool fit = false;
+        bool designElement = false;
+    };
+    struct Result {
+        SvgRefusal refusal; // none: the normalised drawing
+        Bytes svg;
+        double zoom = 100, offsetX = 0, offsetY = 0;
+    };
+    // Normalises `count` drawings: job(i) is asked for when a worker is free to draw it, and take(i, result)
+    // is called for i = 0, 1, 2, ... as soon as each result is there; both on the calling thread, which
+    // otherwise waits and calls whileWaiting (when given) at least every 50 ms. What job(i) or take(i, ...)
+    // raises reaches the caller after take ran for every drawing before i and for none after it; the
+    // workers still drawing are ended then. A worker that cannot be started raises.
+    void Run(size_t count, const std::function<Job(size_t)>& job, const std::function<void(size_t, Result&)>& take,
+             const std::function<void()>& whileWaiting = nullptr);
+
+    // The worker processes running now.
+    std::vector<pid_t> Processes() const;
+    const Limits& GetLimits() const { return limits_; }
+
+    struct Worker;
+
+private:
+    struct Slot;
+    // The result of a drawing whose worker ended while it drew it (ended by the deadline, or on its own).
+    Result Ended(int status, bool atDeadline) const;
+    // Hands the next drawings (up to `stop`) to free workers, starting workers up to the number allowed.
+    void GiveNext(std::vector<Slot>& slots, size_t& next, size_t& stop, const std::function<Job(size_t)>& job);
+    // How many workers pay for their start with that many drawings waiting.
+    size_t WorkersWanted(size_t waiting) const;
+    // Waits until `wake` at most for answers, room to send, ends and deadlines, and notes what came.
+    void Wait(std::vector<Slot>& slots, std::chrono::steady_clock::time_point wake);
+
+    std::string program_;
+    unsigned most_;
+    Limits limits_;
+    std::vector<std::unique_ptr<Worker>> workers_;
+    // Seconds a worker takes to start and a drawing to be drawn, as seen lately (0: not seen yet).
+    double startSeconds_ = 0, drawSeconds_ = 0;
+};
+
+} // namespace pv
