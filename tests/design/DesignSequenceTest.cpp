@@ -391,6 +391,21 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
         // The base icon's layer is one layer to the test, whichever icon it shows and however it was made.
         for (int i = 0; i < Design().LayerCount(); ++i)
             if (Design().KeyAt(i) == "_BaseIco" && !TagOf(Design().LayerAt(i).get())) {
+                // A layer that was the base icon and became another takes a number of its own, and its
+                // effect layers with it: the base icon's number stays the base icon's.
+                for (int j = 0; j < Design().LayerCount(); ++j) {
+                    const auto was = Design().LayerAt(j);
+                    auto it = tags_.find(was.get());
+                    if (!baseUid_ || it == tags_.end() || it->second.uid != baseUid_) continue;
+                    it->second.uid = nextUid_++;
+                    for (int e = 0; e < Design().LayerCount(); ++e) {
+                        const auto effect = Design().LayerAt(e);
+                        auto et = tags_.find(effect.get());
+                        if (et != tags_.end() && et->second.madeFor == baseUid_ && IsEffect(*effect) &&
+                            Design().Layer(effect->EffSymbolKey()) == was)
+                            et->second.madeFor = it->second.uid;
+                    }
+                }
                 if (!baseUid_) baseUid_ = nextUid_++;
                 TagAs(Design().LayerAt(i), baseUid_, 0);
             }
@@ -1083,6 +1098,11 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
         cDesign& d = Design();
         const int count = d.LayerCount();
         const auto rows = Rows();
+        {
+            std::set<int> uids;
+            for (const Row& r : rows)
+                if (!uids.insert(r.uid).second) problem("two layers are layer #" + std::to_string(r.uid));
+        }
 
         // The list and the current layer.
         if (view->vlstLayers->ListCount() != count)
@@ -1414,7 +1434,13 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
             std::ostringstream s;
             s << what << " left \"" << l.FriendlyName() << "\" changed: filter " << l.Filter() << " for "
               << h.Filter() << ", colour " << l.ColorItem()->Color() << " for " << h.ColorItem()->Color()
-              << (l.Settings() == h.Settings() ? "" : ", bag " + l.Settings() + " for " + h.Settings());
+              << (l.Settings() == h.Settings() ? "" : ", bag " + l.Settings() + " for " + h.Settings())
+              << (l.ClipIPath() == h.ClipIPath() ? "" : ", another clip path object")
+              << (l.Visible() == h.Visible() && l.FillOptions() == h.FillOptions() ? "" : ", shown or fill")
+              << (l.ClipIBaseUid() == h.ClipIBaseUid() && l.ClipIOverlayUid() == h.ClipIOverlayUid() &&
+                          l.EffSymbolUid() == h.EffSymbolUid() && l.EffBGUid() == h.EffBGUid()
+                      ? ""
+                      : ", other links");
             stepProblems_.push_back(s.str());
             return;
         }
