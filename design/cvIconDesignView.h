@@ -53,6 +53,7 @@ class cwLine;
 class cwLoadTemplate;
 class cwMenu;
 class cwOpacity;
+class cwOpacityBox;
 class cwOpacity1;
 class cwPosQuad;
 class cwPreview;
@@ -214,6 +215,8 @@ public:
 
     // ---- history (snapshots, undo and redo) ----
     void SaveHistoryState();
+    // The opacity popup's or panel's step: the digits typed into its box in a row make one undo state.
+    void SaveOpacityStep(const cwOpacityBox& box);
     // 0 redo, 1 undo, 2 clear and store the design as the first state.
     void SetHistory(int32_t Action);
     void RekeyOverlayLayer();
@@ -483,6 +486,8 @@ public:
     void CanvasKey(int KeyCode, int Shift);
     // The position picker and the distance list show the layer's anchor and distance.
     void ShowPlacementOf(const cSVGItem& Layer);
+    // The layer whose anchor the position picker shows and sets for the layer (a glow's symbol).
+    std::shared_ptr<const cSVGItem> PlacedBy(const cSVGItem& Layer) const;
     void SelectDistanceOf(const cSVGItem& Layer);
     // The row becomes the selected one and its layer is loaded, also when it was selected already.
     void SelectAndLoadRow(int32_t Row);

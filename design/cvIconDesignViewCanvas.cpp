@@ -6,6 +6,7 @@
 #include "design/cwCanvas.h"
 #include "design/cwPosQuad.h"
 #include "design/cwPreview.h"
+#include "model/LayerCodes.h"
 #include "model/cDesign.h"
 #include "model/cSVGItem.h"
 #include "platform/core/Trap.h"
@@ -89,8 +90,16 @@ void cvIconDesignView::CanvasPointer(int Pointer) {
 }
 
 void cvIconDesignView::ShowPlacementOf(const cSVGItem& Layer) {
-    PosQuad->CurPos(Layer.Pos());
-    SelectDistanceOf(Layer);
+    const auto placed = PlacedBy(Layer);
+    PosQuad->CurPos(placed->Pos());
+    SelectDistanceOf(*placed);
+}
+
+std::shared_ptr<const cSVGItem> cvIconDesignView::PlacedBy(const cSVGItem& Layer) const {
+    // A glow's anchor goes to its symbol, and the glow is placed where its symbol is.
+    if (Layer.EffType() == EffType::Glow)
+        if (auto symbol = design_.SymbolOf(Layer)) return symbol;
+    return std::shared_ptr<const cSVGItem>(std::shared_ptr<const cSVGItem>{}, &Layer);
 }
 
 void cvIconDesignView::SelectDistanceOf(const cSVGItem& Layer) {

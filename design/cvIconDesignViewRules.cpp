@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/modFunctions.h"
 #include "colour/cwColorAdjust.h"
 #include "colour/cwColorButton.h"
 #include "colour/cwColorThemes.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/ChildWidgets.h"
 #include "platform/widgets/cwLabel.h"
 #include "widgets/cwDropDownList.h"
+#include "widgets/cwSlider.h"
 #include "widgets/cwToolBar.h"
 #include "widgets/cwToolBarItem.h"
 #include "widgets/cwVListNew.h"
@@ -131,16 +133,22 @@ void cvIconDesignView::SetRightPanelEnabledStates() {
     const int row = vlstLayers->ListIndex();
     const bool selected = row >= 0;
     const bool visible = selected && design_.LayerAt(row)->Visible();
-    const int32_t anchor = visible ? design_.LayerAt(row)->Pos() : NoAnchor;
-    const bool distance = visible && anchor != NoAnchor && anchor != CentreAnchor;
-    Enable(tbarCanvas.get(), visible);
+    // A mirroring takes its place, zoom and colour filter from its symbol: those controls could not change it.
+    const bool mirroring = visible && design_.LayerAt(row)->EffType() == EffType::Mirroring;
+    const int32_t anchor = visible ? PlacedBy(*design_.LayerAt(row))->Pos() : NoAnchor;
+    const bool distance = visible && !mirroring && anchor != NoAnchor && anchor != CentreAnchor;
+    Enable(tbarCanvas.get(), visible && !mirroring);
     Enable(lblDistance.get(), distance);
     Enable(DropDistance.get(), distance);
     Enable(ColorAdjust.get(), visible);
     if (selected) Enable(ColorThemes.get(), visible);
-    Enable(ColorSettings.get(), visible);
-    Enable(PosQuad.get(), visible);
+    Enable(ColorSettings.get(), visible && !mirroring);
+    Enable(PosQuad.get(), visible && !mirroring);
     Enable(Opacity1.get(), visible);
+    const std::string taken = mirroring ? LanguageText("TakenFromSymbol").ToolTip : std::string();
+    PosQuad->Widget().ToolTip(mirroring ? taken : LanguageText("IconDirection").ToolTip);
+    sldZoom->Widget().ToolTip(taken);
+    ColorSettings->Widget().ToolTip(taken);
     for (WidgetOwner* w : std::initializer_list<WidgetOwner*>{Opacity1.get(), ColorThemes.get(), ColorAdjust.get(),
                                                             ColorSettings.get(), PosQuad.get(), tbarCanvas.get(),
                                                             tbarCanvas2.get(), DropDistance.get(), lblDistance.get()})

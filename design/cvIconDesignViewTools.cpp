@@ -12,6 +12,7 @@
 #include "design/cwPosQuad.h"
 #include "effects/cwClipForm.h"
 #include "effects/cwFillOptions.h"
+#include "effects/cwOpacity.h"
 #include "effects/cwOpacity1.h"
 #include "filters/cwColorSettings.h"
 #include "model/LayerCodes.h"
@@ -179,7 +180,7 @@ void cvIconDesignView::DesignLayerChanged(const std::shared_ptr<cSVGItem>& Layer
 
 void cvIconDesignView::ShowRebuiltLayer(const cSVGItem& Layer) {
     Pushing pushing(IsUpdating); // what is shown is not written back
-    if (PosQuad->CurPos() != Layer.Pos()) ShowPlacementOf(Layer);
+    if (PosQuad->CurPos() != PlacedBy(Layer)->Pos()) ShowPlacementOf(Layer);
     const int32_t zoom = CLng(Layer.ZoomPercent());
     if (zoom != sldZoom->Value()) sldZoom->Value(zoom);
     ColorSettings->Init();
@@ -199,7 +200,12 @@ void cvIconDesignView::DesignLayersChanged(int32_t Count) {
 }
 
 void cvIconDesignView::Opacity_AddHistory() {
-    SaveHistoryState();
+    SaveOpacityStep(*Opacity);
+}
+
+void cvIconDesignView::SaveOpacityStep(const cwOpacityBox& box) {
+    if (SuspendHistory()) return;
+    design_.SaveState(box.Typed() ? &box : nullptr, box.Continued());
 }
 
 void cvIconDesignView::Opacity1_Changed(int32_t Layer, int32_t Value) {
@@ -221,7 +227,7 @@ void cvIconDesignView::Opacity1_LayerChanged(int32_t Layer) {
 }
 
 void cvIconDesignView::Opacity1_AddHistory() {
-    SaveHistoryState();
+    SaveOpacityStep(*Opacity1);
 }
 
 void cvIconDesignView::FillOptions_ValueChanged() {
@@ -414,6 +420,8 @@ void cvIconDesignView::ApplyAnchor(int32_t CurPos) {
     }
     const int32_t row = SelectedRow();
     if (row < 0 || !design_.CurrentLayer() || IsUpdating) return;
+    // The cell the layer is anchored at already changes nothing.
+    if (PlacedBy(*design_.LayerAt(row))->Pos() == CurPos) return FocusCanvas();
     design_.Edit(design_.LayerAt(row), [&](cSVGItem& l) {
         l.Pos(CurPos);
         UpdateSymbolOfEffect();

@@ -50,7 +50,6 @@ void cwBlur::StoreDefaults() {
 }
 
 void cwBlur::RestoreLayer() {
-    RestoreKeys({"EffBlur", "Opacity"});
     RefreshItem();
 }
 

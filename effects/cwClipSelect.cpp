@@ -297,7 +297,7 @@ void cwClipSelect::btnOk_Click() {
 
 void cwClipSelect::btnCancel_Click() {
     Trap(Source("btnCancel_Click"), [&] {
-        RestoreBag();
+        PutBackLayer();
         ValueChanged.Raise();
         CloseDialog();
     });

@@ -162,7 +162,6 @@ void cwClipWithIcon::StoreDefaults() {
 
 void cwClipWithIcon::RestoreLayer() {
     ShowHiddenClip();
-    RestoreBag();
     RefreshItem();
 }
 

@@ -143,8 +143,8 @@ void cwEditorBody::CloseDialog() {
     HideHostForm(*W);
 }
 
-void cwEditorBody::RestoreKeys(std::initializer_list<std::string_view> keys) {
-    ctx_.Design.Edit(Layer(), [&](cSVGItem& l) { l.CopyBagKeys(Saved(), keys); });
+void cwEditorBody::PutBackLayer() {
+    if (HasCopy()) ctx_.Design.PutBack({ctx_.CurrentLayer, saved_});
 }
 
 void cwEditorBody::RestoreBag() {
@@ -278,6 +278,7 @@ void cwEffectEditor::btnOk_Click() {
 void cwEffectEditor::btnCancel_Click() {
     Trap(Source("btnCancel_Click"), [&] {
         // The design tells the views of what is put back, the opacity too.
+        PutBackLayer();
         RestoreLayer();
         CloseDialog();
     });

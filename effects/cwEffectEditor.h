@@ -130,8 +130,8 @@ class cwEditorBody : public cwBodyWidget {
     void CloseDialog();
     // The question before a clip is deleted (silenced by the MsgDelClip flag): true for Yes.
     bool ConfirmClipDeletion() const;
-    // Puts these bag keys back as the copy has them: its value, or no key when the copy has none.
-    void RestoreKeys(std::initializer_list<std::string_view> keys);
+    // The layer put back whole as the copy holds it (colour, filter, bag, drawing).
+    void PutBackLayer();
     // The whole bag back as the copy has it.
     void RestoreBag();
 
@@ -186,6 +186,7 @@ class cwEffectEditor : public cwEditorBody {
     void btnOk_Click() override;
     void btnCancel_Click() override;
     virtual void StoreDefaults() = 0;
+    // What Cancel does after the layer is put back (its drawing made anew, other layers it reached).
     virtual void RestoreLayer() = 0;
 
     // A transparency row chosen (not while loading): the row's number becomes the layer's Opacity.

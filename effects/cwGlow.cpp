@@ -77,9 +77,6 @@ void cwGlow::StoreDefaults() {
 }
 
 void cwGlow::RestoreLayer() {
-    RestoreKeys({"EffBlur", "Opacity"});
-    // Every part of the colour, as it was.
-    ctx_.Design.Edit(Layer(), [&](cSVGItem& l) { l.ColorItemAsIs(*Saved().ColorItem()); });
     RefreshItem();
 }
 

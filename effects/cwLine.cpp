@@ -90,7 +90,6 @@ void cwLine::StoreDefaults() {
 }
 
 void cwLine::RestoreLayer() {
-    RestoreBag();
     Refresh();
 }
 

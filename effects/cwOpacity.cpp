@@ -40,11 +40,12 @@ void cwOpacity::SvgItem(std::shared_ptr<cSVGItem> layer) {
 
 void cwOpacity::txtOpacity_Change() {
     Trap("cwOpacity:txtOpacity_Change", [&] {
+        if (loading_) TextSetByProgram();
         ClampDigits(*txtOpacity_, Least, Most);
         const auto typed = WholeNumber(txtOpacity_->Text());
         if (!typed) return;
         if (RowValue(*dsOpacity_) != typed) FindNumber(*dsOpacity_, *typed);
-        if (!loading_ && *typed != opacityAtBinding_) AddHistory.Raise();
+        if (!loading_ && *typed != opacityAtBinding_) RaiseTyped();
     });
 }
 

@@ -84,11 +84,12 @@ void cwOpacity1::optAllLayers_Click() {
 
 void cwOpacity1::txtOpacity_Change() {
     Trap("cwOpacity1:txtOpacity_Change", [&] {
+        if (loading_) TextSetByProgram();
         ClampDigits(*txtOpacity_, Least, Most);
         const auto typed = WholeNumber(txtOpacity_->Text());
         if (!typed || RowValue(*dsOpacity_) == typed) return;
         FindNumber(*dsOpacity_, *typed);
-        if (!loading_) AddHistory.Raise();
+        if (!loading_) RaiseTyped();
     });
 }
 

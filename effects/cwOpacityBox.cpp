@@ -28,6 +28,19 @@ cwOpacityBox::~cwOpacityBox() {
     conns_.clear();
 }
 
+void cwOpacityBox::RaiseTyped() {
+    const std::string now = txtOpacity_->Text();
+    const std::string& before = typedText_;
+    continued_ = !before.empty() && !now.empty() && (now.rfind(before, 0) == 0 || before.rfind(now, 0) == 0);
+    typedText_ = now;
+    struct Reset {
+        bool &typed, &continued;
+        ~Reset() { typed = continued = false; }
+    } reset{typed_, continued_};
+    typed_ = true;
+    AddHistory.Raise();
+}
+
 void cwOpacityBox::PlaceBoxes(const EditorBox& spin, const EditorBox& box) {
     W->Widgets().Add(upDnOpacity_, "UpDnOpacity", spin.l, spin.t, spin.w, spin.h);
     PlaceDigitsBox(*upDnOpacity_, txtOpacity_, "txtOpacity", box, kCentred);

@@ -20,6 +20,10 @@ class cwOpacityBox : public cwBodyWidget {
 
     // The design view should store an undo snapshot now.
     Event<> AddHistory;
+    // The running AddHistory follows a digit typed into the box; Continued: a digit added to or taken from
+    // the number typed before, which makes one step with it.
+    bool Typed() const { return typed_; }
+    bool Continued() const { return continued_; }
 
     virtual void txtOpacity_Change() = 0;
     virtual void dsOpacity_Move(int NewRowIdxZeroBased) = 0;
@@ -36,7 +40,13 @@ class cwOpacityBox : public cwBodyWidget {
     cwOpacityBox();
     void PlaceBoxes(const EditorBox& spin, const EditorBox& box);
 
+    // AddHistory for the box's text typed (the text set by the program starts no number).
+    void RaiseTyped();
+    void TextSetByProgram() { typedText_.clear(); }
+
     bool loading_ = false;
+    bool typed_ = false, continued_ = false;
+    std::string typedText_;
     std::shared_ptr<cwUpDown> upDnOpacity_;
     std::shared_ptr<cwTextBox> txtOpacity_;
     std::shared_ptr<DataSource> dsOpacity_;

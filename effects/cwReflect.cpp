@@ -71,7 +71,6 @@ void cwReflect::StoreDefaults() {
 }
 
 void cwReflect::RestoreLayer() {
-    RestoreBag();
     RefreshItem();
 }
 

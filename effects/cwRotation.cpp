@@ -23,7 +23,7 @@ cwRotation::cwRotation(EditorContext ctx) : cwEditorBody(std::move(ctx)) {
 }
 
 void cwRotation::Init() {
-    if (!ctx_.CurrentLayer) return;
+    if (!TakeCopy()) return;
     openingAngle_ = ctx_.CurrentLayer->Angle();
     Loading loading(loading_);
     angle_->GradSteps(kAngleStep);
@@ -43,6 +43,7 @@ void cwRotation::btnOk_Click() {
 void cwRotation::btnCancel_Click() {
     Trap(Source("btnCancel_Click"), [&] {
         AngleChanged.Raise(openingAngle_);
+        PutBackLayer();
         CloseDialog();
     });
 }

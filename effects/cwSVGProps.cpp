@@ -161,7 +161,6 @@ void cwSVGProps::StoreDefaults() {
 }
 
 void cwSVGProps::RestoreLayer() {
-    RestoreBag();
     RefreshItem();
 }
 

@@ -58,7 +58,6 @@ void cwShadowLong::StoreDefaults() {
 }
 
 void cwShadowLong::RestoreLayer() {
-    RestoreBag();
     RefreshItem();
 }
 

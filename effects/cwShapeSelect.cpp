@@ -84,6 +84,7 @@ void cwShapeSelect::btnCancel_Click() {
         if (HasCopy()) {
             vlstShapes_->ListIndex(RowOf(Saved())); // its Click puts the opening shape back
             ChooseShape();
+            PutBackLayer();
         }
         CloseDialog();
     });

@@ -68,7 +68,6 @@ void cwWallShadow::StoreDefaults() {
 }
 
 void cwWallShadow::RestoreLayer() {
-    RestoreBag();
     RefreshItem();
 }
 

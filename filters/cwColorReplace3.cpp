@@ -356,13 +356,10 @@ void cwColorReplace3::Ok() {
 }
 
 void cwColorReplace3::Cancel() {
-    if (opening_) {
-        ChangeLayer([&](cSVGItem& L) {
-            L.RCOldColorString(opening_->RCOldColorString());
-            L.RCNewColorString(opening_->RCNewColorString());
-            // The switch too: a cancelled dialog opens next time in the mode it was in.
-            L.RCUseTheme(opening_->RCUseTheme());
-        });
+    cancelled_ = true;
+    if (opening_ && design_.CurrentLayer()) {
+        // The whole layer, the switch too: a cancelled dialog opens next time in the mode it was in.
+        design_.PutBack({design_.CurrentLayer(), opening_});
         ValueChanged.Raise(false);
     }
     HideHostForm(*W);

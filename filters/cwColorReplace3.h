@@ -65,6 +65,8 @@ class cwColorReplace3 : public cwBodyWidget {
     void UseThemeSwitched();
     void Ok();
     void Cancel();
+    // The dialog ended with Cancel.
+    bool Cancelled() const { return cancelled_; }
     void SaveTheme();
     // The name box is about to lose the focus: the built-in themes' names are refused.
     void ValidateName(bool& cancel);
@@ -110,6 +112,7 @@ class cwColorReplace3 : public cwBodyWidget {
     std::vector<int32_t> oldColors_, newColors_;
     int scope_ = NoImages;
     std::shared_ptr<cSVGItem> opening_;
+    bool cancelled_ = false;
     bool loading_ = false, hasReplacement_ = false;
 
     std::shared_ptr<cwVListNew> vlstColors_;

@@ -178,7 +178,8 @@ void cwColorSettings::Layer(int32_t value) {
 }
 
 void cwColorSettings::FilterOptionClicked(int32_t filter) {
-    previousFilter_ = colorFilter_;
+    // The dialogs check their own mode again: the mode chosen before stays.
+    if (!suppress_ || filter != colorFilter_) previousFilter_ = colorFilter_;
     colorFilter_ = filter;
     const bool fromUser = !suppress_ && !loading_;
     if (filter == FilterMode::HslShift && fromUser) {
@@ -196,6 +197,8 @@ void cwColorSettings::FilterOptionClicked(int32_t filter) {
     }
     // A preset load always makes an undo step, also for the two modes whose dialogs make their own.
     const bool dialogMode = filter == FilterMode::Replace || filter == FilterMode::Gradient;
+    // Cancel of the dialog puts the layer back as it was before this choice.
+    if (fromUser && dialogMode) opening_ = design_.TakeMemo(CurrentLayer());
     RaiseValueChanged(loading_ || !dialogMode);
     if (!fromUser) return;
     if (filter == FilterMode::Replace) OpenColorReplace();
@@ -242,11 +245,29 @@ void cwColorSettings::FallBackFrom(int32_t mode) {
     RaiseValueChanged(false);
 }
 
+cDesign::LayerMemo cwColorSettings::TakeOpening() {
+    cDesign::LayerMemo opening = opening_ ? std::move(opening_) : design_.TakeMemo(CurrentLayer());
+    opening_ = {};
+    return opening;
+}
+
+void cwColorSettings::PutBackOpening(const cDesign::LayerMemo& opening, int32_t mode) {
+    design_.PutBack(opening);
+    auto layer = CurrentLayer();
+    if (!layer) return;
+    // A layer that was in the mode with its result keeps it; else the panel returns to the mode before.
+    const bool result = mode == FilterMode::Gradient ? layer->GradStops()->Count() > 0 : !layer->RCOldColorString().empty();
+    if (layer->Filter() == mode && result) return;
+    FallBackFrom(mode);
+}
+
 void cwColorSettings::OpenGradient() {
     {
         FlagScope suppress(suppress_);
         FilterOption(FilterMode::Gradient).Value(1);
     }
+    const cDesign::LayerMemo opening = TakeOpening();
+    bool cancelled = false;
     {
         HeldDialog dialog(gradient_, std::make_shared<cwGradient>(design_, host_));
         dialog->Init();
@@ -260,7 +281,9 @@ void cwColorSettings::OpenGradient() {
         });
         ShowCentred(*host_, dialog.Get(), Text("Gradient"), cwGradient::Layout::Width,
                     cwGradient::Layout::Height);
+        cancelled = dialog->Cancelled();
     }
+    if (cancelled) return PutBackOpening(opening, FilterMode::Gradient);
     auto layer = CurrentLayer();
     if (!layer || layer->GradStops()->Count() > 0) return;
     FallBackFrom(FilterMode::Gradient);
@@ -272,13 +295,17 @@ void cwColorSettings::OpenColorReplace() {
         FlagScope suppress(suppress_);
         FilterOption(FilterMode::Replace).Value(1);
     }
+    const cDesign::LayerMemo opening = TakeOpening();
+    bool cancelled = false;
     {
         HeldDialog dialog(colorReplace_, std::make_shared<cwColorReplace3>(design_, host_));
         ScopedConnection changed = dialog->ValueChanged.Connect([this](bool add) { RaiseValueChanged(add); });
         ScopedConnection themes = dialog->ThemesChanged.Connect([this] { ThemesChanged.Raise(); });
         ShowCentred(*host_, dialog.Get(), Text("ReplaceColors"), cwColorReplace3::Layout::Width,
                     cwColorReplace3::Layout::Height);
+        cancelled = dialog->Cancelled();
     }
+    if (cancelled) return PutBackOpening(opening, FilterMode::Replace);
     auto layer = CurrentLayer();
     if (!layer || !layer->RCOldColorString().empty()) return;
     FallBackFrom(FilterMode::Replace);

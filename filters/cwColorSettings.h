@@ -11,6 +11,7 @@
 
 #include "filters/FilterWidgets.h"
 #include "model/LayerCodes.h"
+#include "model/cDesign.h"
 #include "platform/core/Event.h"
 #include "platform/ui/WidgetCore.h"
 
@@ -87,6 +88,11 @@ class cwColorSettings : public cwBodyWidget {
     // After a dialog that left its mode without a result: back to the mode chosen before (Original
     // when that was the mode itself).
     void FallBackFrom(int32_t mode);
+    // The mode's dialog was cancelled: the layer back as it was before the mode was chosen (or the dialog
+    // opened), and the fallback unless the layer was in that mode with its result.
+    void PutBackOpening(const cDesign::LayerMemo& opening, int32_t mode);
+    // The memo taken when the user chose a dialog's mode, for its Cancel; empty otherwise.
+    cDesign::LayerMemo TakeOpening();
     std::shared_ptr<cwButton> AddOption(WidgetCore& parent, std::string_view key, std::string_view textKey,
                                         double left, double top, double width);
 
@@ -96,6 +102,7 @@ class cwColorSettings : public cwBodyWidget {
     int32_t colorFilter_ = FilterMode::Unchanged;
     int32_t previousFilter_ = 0;
     bool suppress_ = false, loading_ = false;
+    cDesign::LayerMemo opening_;
     std::shared_ptr<cRecordset> presets_;
     std::shared_ptr<cwGradient> gradient_;
     std::shared_ptr<cwColorReplace3> colorReplace_;

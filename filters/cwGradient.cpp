@@ -477,8 +477,9 @@ void cwGradient::Ok() {
 }
 
 void cwGradient::Cancel() {
+    cancelled_ = true;
     if (snapshot_ && design_.CurrentLayer()) {
-        ChangeLayer([&](cSVGItem& l) { l.Settings(snapshot_->Settings()); });
+        design_.PutBack({design_.CurrentLayer(), snapshot_});
         RefreshCanvas();
     }
     HideHostForm(*W);

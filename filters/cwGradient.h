@@ -2,7 +2,7 @@
 // The gradient editor: a linear gradient in one of four directions or a radial one with a movable
 // centre, its colour stops on the stop bar with colour, opacity and position of the selected stop,
 // and named gradient presets. Every edit is written into the current layer at once and the canvas
-// redrawn; Cancel puts the layer's property bag back as it was at Init, Ok keeps the gradient as the
+// redrawn; Cancel puts the whole layer back as it was at Init, Ok keeps the gradient as the
 // default of layers that have none and raises Changed.
 #include <cstdint>
 #include <functional>
@@ -67,6 +67,8 @@ class cwGradient : public cwBodyWidget {
     // --- the actions behind the controls (the handlers trap and call these) ---
     void Ok();
     void Cancel();
+    // The dialog ended with Cancel.
+    bool Cancelled() const { return cancelled_; }
     void ChooseDirection();
     void CentreRadial();
     void InvertClicked();
@@ -127,6 +129,7 @@ class cwGradient : public cwBodyWidget {
     cDesign& design_;
     std::shared_ptr<FilterHost> host_;
     std::shared_ptr<cSVGItem> snapshot_;
+    bool cancelled_ = false;
     int32_t stopIndex_ = 0;
     bool loading_ = false;
     std::string presetName_, presetDescription_;

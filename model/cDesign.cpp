@@ -194,6 +194,40 @@ void cDesign::Edit(cSVGItem& layer, const std::function<void(cSVGItem&)>& change
     CloseBatch(&layer, edit);
 }
 
+cDesign::LayerMemo cDesign::TakeMemo(const std::shared_ptr<cSVGItem>& layer) const {
+    if (!layer) return {};
+    return {layer, layer->Clone(false)};
+}
+
+namespace {
+// What a mirroring takes from its symbol differs between the two.
+bool MirroredColoursDiffer(const cSVGItem& a, const cSVGItem& b) {
+    const cColorItem &x = *a.ColorItem(), &y = *b.ColorItem();
+    if (a.Filter() != b.Filter() || x.r() != y.r() || x.G() != y.G() || x.B() != y.B() || x.H() != y.H() ||
+        x.s() != y.s() || x.l() != y.l() || a.RCOldColorString() != b.RCOldColorString() ||
+        a.RCNewColorString() != b.RCNewColorString() || a.GradRadial() != b.GradRadial() ||
+        a.GradAngleDeg() != b.GradAngleDeg() || a.GradPointCX() != b.GradPointCX() ||
+        a.GradPointCY() != b.GradPointCY() || a.GradInvert() != b.GradInvert())
+        return true;
+    const auto sa = a.GradStops(), sb = b.GradStops();
+    if (sa->Count() != sb->Count()) return true;
+    for (int32_t i = 0; i < sa->Count(); ++i) {
+        double oa = 0, ob = 0, aa = 0, ab = 0;
+        int32_t ca = 0, cb = 0;
+        cSVGItem::ReadStop(*a.GradStopsItem(i), oa, ca, aa);
+        cSVGItem::ReadStop(*b.GradStopsItem(i), ob, cb, ab);
+        if (oa != ob || ca != cb || aa != ab) return true;
+    }
+    return false;
+}
+} // namespace
+
+void cDesign::PutBack(const LayerMemo& memo) {
+    if (!memo || memo.Layer->SameAsStoredClone(*memo.Held)) return;
+    const bool colours = MirroredColoursDiffer(*memo.Layer, *memo.Held);
+    Edit(memo.Layer, [&](cSVGItem& l) { l.RestoreFrom(*memo.Held); }, {.MirroringColour = colours});
+}
+
 void cDesign::Batch(const std::function<void()>& changes, bool record) {
     OpenBatch();
     try {
@@ -644,20 +678,44 @@ void cDesign::HandSelectionToHistory() {
 
 // ---------------------------------------------------------------- history
 
-void cDesign::SaveState() {
+void cDesign::SaveState(const void* typedBy, bool continued) {
     if (suspendHistory_) return;
+    const bool amend = continued && typedBy && typedBy == typedBy_ && !typedState_.expired() &&
+                       typedState_.lock() == history_->CurrentState().ToObject();
+    if (amend) {
+        history_->PreviousState();
+        history_->DropRedoStates();
+    }
+    typedBy_ = nullptr;
+    typedState_.reset();
     auto state = std::make_shared<cHistory>();
     state->UseOpacityAllLayers = useGlobalOpacity_;
     state->OpacityAllLayers = globalOpacity_;
     // A layer that did not change since the state the design was stored as or restored from keeps that
     // state's clone.
     const auto previous = std::dynamic_pointer_cast<cHistory>(history_->CurrentState().ToObject());
+    // A step that changed nothing stores nothing: an undo state equal to the one before would undo nothing.
+    bool same = previous && previous->UseOpacityAllLayers == useGlobalOpacity_ &&
+                previous->OpacityAllLayers == globalOpacity_ && previous->Layers->Count() == LayerCount();
     for (int32_t i = 0; i < LayerCount(); ++i) {
         auto layer = LayerAt(i);
         std::shared_ptr<cSVGItem> clone = previous ? StoredCloneOf(*previous->Layers, *layer) : nullptr;
+        same = same && clone && clone == LayerOf(*previous->Layers, i) && previous->Layers->KeyAt(i) == KeyAt(i);
         state->Layers->Add(Variant(clone ? std::move(clone) : layer->Clone()), KeyAt(i));
     }
+    if (same) {
+        historyPending_ = false;
+        if (amend) {
+            designChanged_ = LayerCount() > 0 && history_->UndoEnabled();
+            HistoryChanged.Raise();
+        }
+        return;
+    }
     history_->SaveState(Variant(state));
+    if (typedBy) {
+        typedBy_ = typedBy;
+        typedState_ = state;
+    }
     historyPending_ = false;
     designChanged_ = LayerCount() > 0 && history_->UndoEnabled();
     HistoryChanged.Raise();

@@ -48,6 +48,7 @@
 
 namespace pv {
 
+class DispatchObject;
 class cSVGItem;
 class cUndoRedo;
 class KeyedCollection;
@@ -129,6 +130,19 @@ public:
     // stepping through the selection and the export: the icon's picture and names put into the layer,
     // its outline or recolouring made anew, and what follows its change (above).
     void ShowIcon(cSVGItem& layer, const cSVGItem& icon);
+
+    // A layer as it was when an editor or dialog opened (a clone of all it holds), which its Cancel
+    // gives back whole: colour item, filter, bag, drawing and links alike.
+    struct LayerMemo {
+        std::shared_ptr<cSVGItem> Layer;
+        std::shared_ptr<const cSVGItem> Held;
+        explicit operator bool() const { return Layer && Held; }
+    };
+    // An empty memo for no layer.
+    LayerMemo TakeMemo(const std::shared_ptr<cSVGItem>& layer) const;
+    // The layer put back as the memo holds it, in one edit (its mirroring takes its colours again), and
+    // no undo state; nothing at all when it holds just that already.
+    void PutBack(const LayerMemo& memo);
 
     Event<int32_t> LayersChanged; // the new number of layers
     // The layer whose settings or drawing changed (by object: several layers may share a key).
@@ -236,8 +250,10 @@ public:
     void HistoryPending(bool value) { historyPending_ = value; }
     // Stores a snapshot of the opacity pair and clones of all layers (of a layer that did not change
     // since the current state, that state's clone); sets DesignChanged to (layers exist and undo is
-    // possible); raises HistoryChanged.
-    void SaveState();
+    // possible); raises HistoryChanged. Nothing when the design equals the current state. typedBy names
+    // the box whose typed text asks for the state; continued, the state of that box's text typed before,
+    // still the current one, is replaced: a number typed is one step (none when it ends as it began).
+    void SaveState(const void* typedBy = nullptr, bool continued = false);
     // 0 redo, 1 undo: the layers are rebuilt from that state (effect layers regenerated, those whose
     // symbol is gone dropped), the top layer becomes current; 2 clears the history and stores the
     // design as its first state. Any other action, or no such state, changes nothing. Raises
@@ -313,6 +329,9 @@ private:
     int32_t canvasColor_ = -1;
     bool suspendHistory_ = false;
     bool historyPending_ = false;
+    // The box whose typed digit stored the state typedState_.
+    const void* typedBy_ = nullptr;
+    std::weak_ptr<const DispatchObject> typedState_;
     // Open batches and edits; the layers changed meanwhile, in the order of their first change.
     int32_t batch_ = 0;
     // While set (a state being restored), changes of layers are not followed up.

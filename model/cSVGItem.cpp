@@ -20,6 +20,7 @@
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/cRecordset.h"
 #include "platform/gfx/CairoEngine.h"
+#include "platform/gfx/PathData.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/DrawingSurface.h"
 #include "platform/gfx/SvgRenderer.h"
@@ -142,8 +143,18 @@ bool cSVGItem::SameAsStoredClone(const cSVGItem& stored) const {
         return a.r() == b.r() && a.G() == b.G() && a.B() == b.B() && a.H() == b.H() && a.s() == b.s() &&
                a.l() == b.l();
     };
+    // A clip path made again from the same source is the same path.
+    auto samePath = [](const std::shared_ptr<const PathData>& a, const std::shared_ptr<const PathData>& b) {
+        if (a == b) return true;
+        if (!a || !b || a->Count() != b->Count()) return false;
+        return std::equal(a->Segments().begin(), a->Segments().end(), b->Segments().begin(),
+                          [](const PathData::Segment& x, const PathData::Segment& y) {
+                              return x.kind == y.kind && std::equal(std::begin(x.pts), std::end(x.pts), y.pts);
+                          });
+    };
     return id_.Type() == stored.id_.Type() && id_ == stored.id_ && visible_ == stored.visible_ &&
-           filter_ == stored.filter_ && fillOptions_ == stored.fillOptions_ && clipIPath_ == stored.clipIPath_ &&
+           filter_ == stored.filter_ && fillOptions_ == stored.fillOptions_ &&
+           samePath(clipIPath_, stored.clipIPath_) &&
            uid_ == stored.uid_ && effSymbolUid_ == stored.effSymbolUid_ && effBGUid_ == stored.effBGUid_ &&
            clipIBaseUid_ == stored.clipIBaseUid_ && clipIOverlayUid_ == stored.clipIOverlayUid_ &&
            friendlyName_ == stored.friendlyName_ && sameColour(*colorItem_, *stored.colorItem_) &&

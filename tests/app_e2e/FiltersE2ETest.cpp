@@ -3,7 +3,7 @@
 // beside it, for the current layer and for all layers; the colour replacement with its live preview,
 // Cancel and a colour theme saved from it; the gradient editor with its stop bar, direction, Cancel and
 // Ok; gradient presets saved with their thumbnail, loaded and deleted; a colour preset saved and
-// deleted.
+// deleted; a theme colour kept through Cancel of both dialogs.
 #include "ProgramDriver.h"
 
 #include <gtest/gtest.h>
@@ -665,6 +665,41 @@ void ColourPresets(Session& s) {
     EXPECT_TRUE(WaitFor([&] { return s.Count(stored, {Variant(name)}) == 0; }, 30)) << "the preset is still there";
 }
 
+// A theme colour on the current layer, then "Gradient" and "Replace" each left at once with Cancel: the
+// layer keeps the colour, and the canvas shows it exactly as before.
+void CancelKeepsTheThemeColour(Session& s) {
+    SCOPED_TRACE("Cancel after a theme colour");
+    auto before = s.Settled("theme_before");
+    ASSERT_TRUE(before);
+    // A swatch of the theme palette, which lies 150 units below the panel's top; its first swatch row 42
+    // units further down, the sixth swatch 92 units in.
+    s.ClickPanel(92, 150 + 42 - 1);
+    std::shared_ptr<DrawingSurface> shot;
+    ASSERT_TRUE(s.WaitCanvasChange(*before, "theme_colour", shot)) << "the swatch did not recolour the layer";
+    const auto coloured = s.Settled("theme_colour");
+    struct Dialog {
+        const char* name;
+        double optionX, optionY, w, h, cancelX, cancelY;
+    };
+    const Dialog dialogs[] = {{"gradient", 5, 94, 250, 220, 80, 180}, {"replace", 100, 74, 360, 370, 190, 320}};
+    for (const Dialog& d : dialogs) {
+        SCOPED_TRACE(d.name);
+        s.ClickPanel(d.optionX + 8, d.optionY + 10);
+        Geometry g;
+        ASSERT_TRUE(s.Dialog(d.w, d.h, g)) << "no dialog";
+        s.Shot(std::string("theme_") + d.name + "_open");
+        s.ClickBody(g, d.h, d.cancelX + 30, d.cancelY + 15);
+        ASSERT_TRUE(s.Closed(d.w, d.h)) << "the dialog stays open";
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                shot = s.Shot(std::string("theme_") + d.name + "_cancelled");
+                return shot && s.CanvasDiff(*shot, *coloured) == 0;
+            },
+            60))
+            << "Cancel did not keep the theme colour";
+    }
+}
+
 } // namespace
 
 TEST(FiltersOnX11, PanelReplacementGradientAndPresetsInTheProgram) {
@@ -692,6 +727,8 @@ TEST(FiltersOnX11, PanelReplacementGradientAndPresetsInTheProgram) {
     GradientPresets(s);
     ASSERT_EQ(s.program->WaitExit(0), -1) << s.program->Errors();
     ColourPresets(s);
+    ASSERT_EQ(s.program->WaitExit(0), -1) << s.program->Errors();
+    CancelKeepsTheThemeColour(s);
     ASSERT_EQ(s.program->WaitExit(0), -1) << s.program->Errors();
     s.cnn.CloseDB();
     // The close button; the question whether to save the changed design answered No (40 units at 155, 50).

@@ -786,8 +786,9 @@ TEST_F(DesignSeams, AChangeOfAnEffectLayerShowsWhatItsRebuildShows) {
         }
         EXPECT_EQ(CanvasDiffersFromAFreshRender(), 0);
         EXPECT_EQ(view->sldZoom->Value(), CLng(effect->ZoomPercent()));
-        EXPECT_EQ(view->PosQuad->CurPos(), effect->Pos());
-        EXPECT_EQ(view->DropDistance->Widget().Enabled(), effect->Pos() != 0 && effect->Pos() != 5);
+        EXPECT_EQ(view->PosQuad->CurPos(), view->PlacedBy(*effect)->Pos());
+        const int32_t anchor = view->PlacedBy(*effect)->Pos();
+        EXPECT_EQ(view->DropDistance->Widget().Enabled(), anchor != 0 && anchor != 5);
         EXPECT_EQ(view->ColorSettings->ColorFilter(), effect->Filter());
         if (std::string(c.effect) == "WallShadow" && c.act == Act::ArrowKey)
             EXPECT_GT(effect->OffSetx(), x) << "a wall shadow's distance from its symbol is its own";

@@ -58,6 +58,7 @@
 #include "colour/cwColorThemes.h"
 #include "design/cwPosQuad.h"
 #include "model/cColorItem.h"
+#include "model/cHistory.h"
 #include "platform/ui/FormView.h"
 #include "platform/widgets/WidgetRegistry.h"
 #include "platform/widgets/cwMenu.h"
@@ -390,6 +391,21 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
         // The base icon's layer is one layer to the test, whichever icon it shows and however it was made.
         for (int i = 0; i < Design().LayerCount(); ++i)
             if (Design().KeyAt(i) == "_BaseIco" && !TagOf(Design().LayerAt(i).get())) {
+                // A layer that was the base icon and became another takes a number of its own, and its
+                // effect layers with it: the base icon's number stays the base icon's.
+                for (int j = 0; j < Design().LayerCount(); ++j) {
+                    const auto was = Design().LayerAt(j);
+                    auto it = tags_.find(was.get());
+                    if (!baseUid_ || it == tags_.end() || it->second.uid != baseUid_) continue;
+                    it->second.uid = nextUid_++;
+                    for (int e = 0; e < Design().LayerCount(); ++e) {
+                        const auto effect = Design().LayerAt(e);
+                        auto et = tags_.find(effect.get());
+                        if (et != tags_.end() && et->second.madeFor == baseUid_ && IsEffect(*effect) &&
+                            Design().Layer(effect->EffSymbolKey()) == was)
+                            et->second.madeFor = it->second.uid;
+                    }
+                }
                 if (!baseUid_) baseUid_ = nextUid_++;
                 TagAs(Design().LayerAt(i), baseUid_, 0);
             }
@@ -505,9 +521,16 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
                 if (s.ok) replace->Ok();
                 else replace->Cancel();
             } else if (auto body = std::dynamic_pointer_cast<cwEditorBody>(owner)) {
+                // The editor's own copy: defaults it gives the layer when it opens go back too. An effect layer
+                // is made anew from its symbol after the put back, so its keys are not the copy's.
+                const auto& edited = Design().CurrentLayer();
+                const Opening opened = s.ok || !body->SavedItem() || !edited || IsEffect(*edited)
+                                           ? Opening{}
+                                           : Opening{edited, body->SavedItem()};
                 if (s.change) Change(*body, s);
                 if (s.ok) body->btnOk_Click();
                 else body->btnCancel_Click();
+                LookAtPutBack(opened, "the editor's Cancel");
             }
         }
         if (f.Loaded() && f.Visible()) f.Hide();
@@ -1075,6 +1098,11 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
         cDesign& d = Design();
         const int count = d.LayerCount();
         const auto rows = Rows();
+        {
+            std::set<int> uids;
+            for (const Row& r : rows)
+                if (!uids.insert(r.uid).second) problem("two layers are layer #" + std::to_string(r.uid));
+        }
 
         // The list and the current layer.
         if (view->vlstLayers->ListCount() != count)
@@ -1253,9 +1281,9 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
                 if (view->sldZoom->Value() != CLng(l.ZoomPercent()))
                     problem("the zoom slider shows " + std::to_string(view->sldZoom->Value()) + " for " +
                             std::to_string(l.ZoomPercent()));
-                if (view->PosQuad->CurPos() != l.Pos())
+                if (view->PosQuad->CurPos() != view->PlacedBy(l)->Pos())
                     problem("the position picker shows " + std::to_string(view->PosQuad->CurPos()) + " for " +
-                            std::to_string(l.Pos()));
+                            std::to_string(view->PlacedBy(l)->Pos()));
                 if (view->ColorSettings->Layer() == 0 && view->ColorSettings->ColorFilter() != l.Filter())
                     problem("the filter panel shows " + std::to_string(view->ColorSettings->ColorFilter()) +
                             " for " + std::to_string(l.Filter()));
@@ -1290,6 +1318,7 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
     // The whole run; "" when every step passed, else the report.
     std::string Play(uint32_t seed, int steps) {
         rng_.seed(seed);
+        WatchForEqualStates();
         std::vector<std::string> log;
         for (int n = 1; n <= steps; ++n) {
             const Step s = Generate();
@@ -1325,11 +1354,13 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
                 }
                 if (selected >= 0 && selected < Design().LayerCount()) Select(selected);
             } else {
+                const Opening opened = BeforeTheStep(s);
                 if (!Run(s, n)) {
                     headless::DropModalActions();
                     continue;
                 }
                 headless::DropModalActions();
+                LookAtPutBack(opened, "Cancel of the filter's dialog");
                 log.push_back(std::to_string(n) + ": " + s.Text());
                 Adopt();
                 LookAtWhatWasHeard([&](const std::string& p) { stepProblems_.push_back(p); });
@@ -1379,6 +1410,91 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
             }
         }
         return "";
+    }
+
+    // ---- Cancel puts back, and no undo state repeats the one before ----
+    // The layer a dialog or editor works on, as it was when it opened (or before the step that opened it),
+    // and the design drawn then (for the filter's dialogs).
+    struct Opening {
+        std::shared_ptr<cSVGItem> layer, held;
+        std::shared_ptr<DrawingSurface> drawn;
+        bool allLayers = false; // the filter's scope: the filter put back reaches the other layers too
+    };
+    Opening TakeOpening() {
+        const auto& layer = Design().CurrentLayer();
+        if (!layer || Design().IndexOf(layer.get()) < 0) return {};
+        return {layer, layer->Clone(), FreshRender(), view->ColorSettings->Layer() != 0};
+    }
+    // After a Cancel: the layer holds all it held (colour item, filter, bag, drawing), and the design draws
+    // as it did.
+    void LookAtPutBack(const Opening& opened, const std::string& what) {
+        if (!opened.layer || Design().IndexOf(opened.layer.get()) < 0) return;
+        const cSVGItem &l = *opened.layer, &h = *opened.held;
+        if (!l.SameAsStoredClone(h)) {
+            std::ostringstream s;
+            s << what << " left \"" << l.FriendlyName() << "\" changed: filter " << l.Filter() << " for "
+              << h.Filter() << ", colour " << l.ColorItem()->Color() << " for " << h.ColorItem()->Color()
+              << (l.Settings() == h.Settings() ? "" : ", bag " + l.Settings() + " for " + h.Settings())
+              << (l.ClipIPath() == h.ClipIPath() ? "" : ", another clip path object")
+              << (l.Visible() == h.Visible() && l.FillOptions() == h.FillOptions() ? "" : ", shown or fill")
+              << (l.ClipIBaseUid() == h.ClipIBaseUid() && l.ClipIOverlayUid() == h.ClipIOverlayUid() &&
+                          l.EffSymbolUid() == h.EffSymbolUid() && l.EffBGUid() == h.EffBGUid()
+                      ? ""
+                      : ", other links");
+            stepProblems_.push_back(s.str());
+            return;
+        }
+        if (opened.allLayers || !opened.drawn) return;
+        const Diff diff = Compare(*opened.drawn, *FreshRender());
+        if (diff.pixels != 0)
+            stepProblems_.push_back(what + " left the design drawn otherwise in " + std::to_string(diff.pixels) +
+                                    " pixels (by up to " + std::to_string(diff.largest) + ")");
+    }
+    // The filter's gradient or replacement dialog, and the layer editors, closed with Cancel.
+    static bool CancelsAFilterDialog(const Step& s) {
+        const int32_t mode = kFilters[s.other % 7];
+        return !s.ok && (s.op == Op::StopDrag ||
+                         (s.op == Op::Filter && (mode == FilterMode::Gradient || mode == FilterMode::Replace)));
+    }
+    static bool CancelsAnEditor(const Step& s) { return !s.ok && (s.op == Op::SettingsMenu || s.op == Op::Effect); }
+    // Before a step that cancels a dialog: the row it acts on given a theme colour (one step of its own), so
+    // that what Cancel puts back includes a colour; for the filter's dialogs, whose Cancel puts back what
+    // the step began with, the opening taken.
+    Opening BeforeTheStep(const Step& s) {
+        if (!CancelsAFilterDialog(s) && !CancelsAnEditor(s)) return {};
+        ColourTheRow(s);
+        return CancelsAFilterDialog(s) ? TakeOpening() : Opening{};
+    }
+    void ColourTheRow(const Step& s) {
+        const int count = Design().LayerCount();
+        if (count == 0) return;
+        Select(s.row % count);
+        const auto& layer = Design().CurrentLayer();
+        if (!layer || !layer->ColorItem()->IsEmptyRGB() || !view->ColorThemes->Widget().Enabled()) return;
+        cColorItem colour;
+        colour.Color(kSwatches[(s.other + 2) % 5]);
+        view->ColorThemes->ColorItem(colour);
+        view->ColorThemes->ValueChanged.Raise();
+    }
+    // A state stored next to an equal one would undo nothing.
+    ScopedConnection equalStates_;
+    void WatchForEqualStates() {
+        equalStates_ = Design().HistoryChanged.Connect([this] {
+            const auto& states = Design().History().States();
+            if (restoring_ || states.size() < 2 || NewestState() != Design().History().CurrentState().ToObject().get())
+                return;
+            auto a = std::dynamic_pointer_cast<cHistory>(states[0].ToObject());
+            auto b = std::dynamic_pointer_cast<cHistory>(states[1].ToObject());
+            if (!a || !b || a->UseOpacityAllLayers != b->UseOpacityAllLayers ||
+                a->OpacityAllLayers != b->OpacityAllLayers || a->Layers->Count() != b->Layers->Count())
+                return;
+            for (int i = 0; i < a->Layers->Count(); ++i) {
+                auto x = std::dynamic_pointer_cast<cSVGItem>(a->Layers->ItemAt(i).ToObject());
+                auto y = std::dynamic_pointer_cast<cSVGItem>(b->Layers->ItemAt(i).ToObject());
+                if (a->Layers->KeyAt(i) != b->Layers->KeyAt(i) || !x || !y || !x->SameAsStoredClone(*y)) return;
+            }
+            stepProblems_.push_back("an undo state equal to the one before was stored");
+        });
     }
 };
 

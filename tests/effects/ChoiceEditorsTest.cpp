@@ -270,14 +270,17 @@ TEST_F(ShapePicker, CancelBringsTheOpeningShapeBackWithOneChange) {
     EXPECT_FALSE(e->IsSettingsChanged());
 }
 
-TEST_F(ShapePicker, ALayerOutsideTheLibraryHasNoRowAndKeepsTheLastPickOnCancel) {
+TEST_F(ShapePicker, ALayerOutsideTheLibraryHasNoRowAndComesBackWholeOnCancel) {
     layer->ID(Variant(int32_t(99)));
+    const std::string name = layer->FriendlyName(), bytes = ToText(layer->SvgBytes());
     auto e = Open();
     EXPECT_EQ(e->Shapes().ListIndex(), -1);
     ClickRow(*e, 2);
-    Click("btnCancel");
     EXPECT_EQ(layer->FriendlyName(), "Triangle");
-    EXPECT_TRUE(e->IsSettingsChanged());
+    Click("btnCancel");
+    EXPECT_EQ(layer->FriendlyName(), name);
+    EXPECT_EQ(ToText(layer->SvgBytes()), bytes);
+    EXPECT_FALSE(e->IsSettingsChanged());
 }
 
 TEST_F(ShapePicker, ADoubleClickPicksAndCloses) {

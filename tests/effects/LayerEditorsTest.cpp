@@ -152,6 +152,7 @@ TEST_F(LayerEditors, BlurCancelRestoresExactlyBlurAndOpacity) {
     auto layer = Layer("_BaseIco");
     layer->EffBlur(7);
     layer->Opacity(42);
+    const double zoom = layer->ZoomPercent();
     auto e = Open<cwBlur>("_BaseIco");
     EXPECT_EQ(changed, 1) << "the row of 7 writes 7 back";
     EXPECT_EQ(e->DropDnOpacity().Text(), "") << "42 has no row";
@@ -165,7 +166,7 @@ TEST_F(LayerEditors, BlurCancelRestoresExactlyBlurAndOpacity) {
     Click("btnCancel");
     EXPECT_EQ(layer->EffBlur(), 7);
     EXPECT_EQ(layer->Opacity(), 42);
-    EXPECT_EQ(layer->ZoomPercent(), 50) << "only the editor's keys go back";
+    EXPECT_EQ(layer->ZoomPercent(), zoom) << "the whole layer goes back";
     EXPECT_FALSE(e->IsSettingsChanged());
 }
 

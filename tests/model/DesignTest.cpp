@@ -219,6 +219,7 @@ TEST_F(Design, UndoRedoAndClearKeepTheDesignChangedFlag) {
     EXPECT_EQ(D().GlobalOpacity(), 70);
     EXPECT_TRUE(D().DesignChanged());
     // A change after an undo drops the redo states.
+    D().Layer("a")->Opacity(40);
     D().SaveState();
     EXPECT_FALSE(D().History().RedoEnabled());
     D().SetHistory(7); // unknown action: nothing
