@@ -118,8 +118,11 @@ TEST_F(ToolEvents, EachHandlerStoresASnapshotOnlyForACompletedChangeAndRedrawsWh
     };
     AddRows(2);
     view->ColorThemes->ColorItem(Colour(0x10A010));
+    int step = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.handler);
+        // A state is stored only where the design differs from the last one stored.
+        if (c.snapshots) Design().LayerAt(1)->Opacity(20 + ++step);
         Select(0);
         Paint();
         StartCounting();
