@@ -368,6 +368,7 @@ TEST_F(Commands, DeletingTheLastLayerLeavesAnEmptyDesignStoredOnce) {
     Design().GlobalOpacity(30);
     Design().UseGlobalOpacity(true);
     view->Opacity1->OptionLayer(cwOpacity1::AllLayers);
+    Design().SaveState(); // the design with its layer, as its adding stored it
     const int states = Snapshots();
     LayerBar("Minus");
     EXPECT_TRUE(Keys().empty());

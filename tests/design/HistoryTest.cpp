@@ -64,6 +64,7 @@ TEST_F(DesignHistory, EveryCompletedChangeStoresExactlyOneSnapshotAndLoadsAndSte
         {"a drop on its own row, in the upper part", [&] { Drag(2, 2); }, 0},
         {"a tab switch with nothing pending", [&] { view->SwitchToView(); }, 0},
         {"a tab switch with a new layer pending", [&] {
+             Design().LayerAt(0)->Opacity(33); // the new layer's values, not stored yet
              view->HistoryPending(true);
              view->SwitchToView();
          }, 1},

@@ -164,6 +164,7 @@ TEST_F(LayerList, AClickActsOnlyInsideTheRegionsOfTheBottomStrip) {
         plain->Visible(true);
         auto layer = Design().LayerAt(c.row);
         view->RowHover = {layer, c.x, c.y};
+        Design().SaveState(); // the strip's state as set, so that a toggle differs from it
         const int states = Snapshots();
         view->HandleLayerRowClick(c.row);
         std::string what;

@@ -124,6 +124,8 @@ TEST_F(ToolWindowsTest, AClosedEditorStoresASnapshotWhenItChangedTheLayerOrALaye
         for (const Case& c : {Case{false, false, 0}, Case{false, true, 1}, Case{true, false, 1}}) {
             Select(0);
             Command("Effects").Widget().Enabled(true);
+            // A pending state differs from the last one stored, as after a new layer.
+            if (c.pending) Design().CurrentLayer()->Opacity(Design().CurrentLayer()->Opacity() == 41 ? 42 : 41);
             view->HistoryPending(c.pending);
             const int before = Snapshots();
             std::string editor;
