@@ -593,7 +593,7 @@ TEST(ProgramOnX11, StartsMaximisedSelectsIconsAndSwitchesViewsByItsTabs) {
 TEST(ProgramStart, FailuresEndWithOneOpenDBErrorAndNoWindow) {
     const std::string dbPassword = Secret("DatabasePassword");
     const std::string scriptKey = Secret("ScriptKey");
-    if (dbPassword.empty() || scriptKey.empty()) GTEST_SKIP() << "the build's key material is not there";
+    PV_NEEDS(dbPassword.empty() || scriptKey.empty() ? "the build's key material is not there" : "");
     struct Case {
         const char* name;
         std::function<void(const std::string& dir)> prepare;

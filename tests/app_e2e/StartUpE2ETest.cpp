@@ -122,7 +122,7 @@ TEST(ProgramStartOnX11, DamageThatKeepsTheFilesSizeAndTimeIsToldInABoxThatFits) 
 TEST(ProgramStartOnX11, FailedStartsTellWhyInBoxesThatFitTheScreen) {
     PV_NEEDS_SCREEN(MissingForSession());
     const std::string scriptKey = Secret("ScriptKey");
-    if (scriptKey.empty()) GTEST_SKIP() << "the build's key material is not there";
+    PV_NEEDS(scriptKey.empty() ? "the build's key material is not there" : "");
     struct Case {
         const char* name;
         std::function<void(const std::string& dir)> prepare;

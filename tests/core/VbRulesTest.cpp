@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/Needs.h"
 #include "tests/support/VbErrors.h"
 
 #include <clocale>
@@ -164,9 +165,8 @@ struct CLocaleAgain {
 
 TEST(VbRules, NumbersUseAPointUnderACommaLocale) {
     CLocaleAgain restore;
-    if (!UseCommaLocale())
-        GTEST_SKIP() << "No locale with a decimal comma: install the Debian package 'locales' (it brings "
-                        "localedef and the de_DE source) to run this test.";
+    PV_NEEDS(UseCommaLocale() ? "" : "no locale with a decimal comma: the Debian package 'locales' brings "
+                                     "localedef and the de_DE source");
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.1f", 1.5);
     ASSERT_STREQ(buf, "1,5") << "the comma locale is not in effect";

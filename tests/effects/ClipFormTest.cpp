@@ -487,7 +487,7 @@ TEST_F(ClipFrame, TheFormIsPaintedTranslucentlyUnderTheHandles) {
 TEST_F(ClipFrame, TheFrameIsDrawnOnlyOverTheIconArea) {
     host->design.CurrentLayer(layer);
     frame->Init();
-    ASSERT_GT(F().Left() + F().Width(), 515) << "the Part's place reaches past the canvas";
+    ASSERT_GT(F().Left() + F().Width(), 515) << "the frame's place reaches past the canvas";
     auto pixelAt = [&](double canvasX, double canvasY) {
         auto shot = headless::Capture(*form);
         double x, y, w, h;

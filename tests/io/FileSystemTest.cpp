@@ -16,6 +16,7 @@
 #include "platform/io/FileSystem.h"
 #include "TempFolder.h"
 #include "tests/support/KilledWrite.h"
+#include "tests/support/Needs.h"
 
 using namespace pv;
 using namespace pvtest;
@@ -301,7 +302,7 @@ TEST(FileSystemListing, UnreadableFolderGivesEmptyListing) {
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "cannot drop privileges here";
+    PV_NEEDS(WEXITSTATUS(status) == 2 ? "root cannot drop its privileges here" : "");
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 

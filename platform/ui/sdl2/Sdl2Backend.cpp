@@ -499,7 +499,7 @@ Sdl2Window::Sdl2Window(Sdl2Backend& b, const WindowSpec& s)
     if (s.borderStyle == 3) flags |= SDL_WINDOW_UTILITY;
     int x = s.positioned ? s.x : int(SDL_WINDOWPOS_CENTERED);
     int y = s.positioned ? s.y : int(SDL_WINDOWPOS_CENTERED);
-    // The spec's rectangle is the outer one: the client area is what the caption bar leaves.
+    // The window's rectangle is the outer one: the client area is what the caption bar leaves.
     const int ch = std::max(1, s.h - (s.borderStyle == 0 ? 0 : bar_));
     w_ = SDL_CreateWindow(s.caption.c_str(), x, y, std::max(1, s.w), ch, flags);
     if (!w_) w_ = SDL_CreateWindow(s.caption.c_str(), x, y, std::max(1, s.w), ch, SDL_WINDOW_HIDDEN);
