@@ -2,6 +2,7 @@
 #include <SDL_keycode.h>
 #include <gtest/gtest.h>
 
+#include "platform/ui/ClickCounter.h"
 #include "platform/ui/UiBackend.h"
 #include "UiTestSupport.h"
 
@@ -17,6 +18,32 @@ TEST(InputMapping, SdlKeysBecomeVirtualKeyCodes) {
         {SDLK_KP_9, 105}, {SDLK_COMMA, 188}, {SDLK_MINUS, 189}, {SDLK_PERIOD, 190}, {SDLK_UNKNOWN, 0},
     };
     for (auto [sdl, vk] : table) EXPECT_EQ(ui_detail::SdlKeyToVk(sdl), vk) << sdl;
+}
+
+// A double click is counted by when the presses happened: a program that reads the second press late
+// still gets its double click, and one that reads two far-apart presses together gets two clicks.
+TEST(InputMapping, DoubleClicksCountByWhenThePressesHappened) {
+    struct Press {
+        int button;
+        uint32_t timeMs;
+        int x, y;
+        int clicks;
+    };
+    const Press presses[] = {
+        {1, 1000, 10, 10, 1},
+        {1, 1500, 12, 9, 2},   // within the time and the radius
+        {1, 1600, 12, 9, 3},
+        {1, 2101, 12, 9, 1},   // too late
+        {1, 2200, 45, 9, 1},   // too far
+        {3, 2300, 45, 9, 1},   // another button
+        {1, 2400, 45, 9, 1},
+        {1, 0xFFFFFF00u, 0, 0, 1},
+        {1, 0x00000050u, 0, 0, 2}, // the server's clock wrapped between the presses
+    };
+    pv::ui::ClickCounter counter;
+    for (const Press& p : presses)
+        EXPECT_EQ(counter.Press(p.button, p.timeMs, p.x, p.y), p.clicks) << p.button << " at " << p.timeMs;
+    EXPECT_EQ(counter.Last(), 2);
 }
 
 TEST(InputMapping, TypedTextArrivesAsUtf16KeyPresses) {

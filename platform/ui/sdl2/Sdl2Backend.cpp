@@ -1,6 +1,7 @@
 // The SDL2 backend on the X11 video driver: real windows, input translated to virtual-key codes,
 // UTF-16 key presses, system cursors, hit-test dragging and resizing of borderless windows.
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "platform/gfx/DrawingSurface.h"
+#include "platform/ui/ClickCounter.h"
 #include "platform/ui/UiBackend.h"
 #include "platform/ui/VirtualKeys.h"
 
@@ -19,6 +21,7 @@ int32_t X11ScreenPixel(int x, int y); // X11Pixels.cpp
 bool X11HasDirectRendering();         // X11Pixels.cpp
 bool X11PointerPosition(int& x, int& y);
 void X11InstallErrorHandler();        // X11Pixels.cpp
+bool X11ButtonPress(const SDL_SysWMmsg& m, int& button, uint32_t& timeMs, int& x, int& y); // X11Pixels.cpp
 bool ShowSystemMessageWindow(const std::string& title, const std::string& message); // SystemMessageWindow.cpp
 // Copies the picture into the window's client area.
 // area: the part that changed; nullptr: all of it.
@@ -285,6 +288,8 @@ public:
         if (!X11HasDirectRendering()) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         X11InstallErrorHandler();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        // The X server's events beside SDL's: the time each button press happened.
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         SDL_StartTextInput();
         start_ = std::chrono::steady_clock::now();
         return true;
@@ -402,6 +407,9 @@ private:
     void Translate(const SDL_Event& e, std::deque<InputEvent>& out) {
         InputEvent ev;
         switch (e.type) {
+        case SDL_SYSWMEVENT:
+            if (e.syswm.msg) press_.seen = X11ButtonPress(*e.syswm.msg, press_.button, press_.timeMs, press_.x, press_.y);
+            return;
         case SDL_WINDOWEVENT:
             ev.window = e.window.windowID;
             switch (e.window.event) {
@@ -428,6 +436,11 @@ private:
             ev.x = e.button.x;
             ev.y = e.button.y;
             ev.clicks = e.button.clicks;
+            // SDL counts a double click by when it read the presses, which a busy program reads late;
+            // the X server's time of each press counts it as the user made it.
+            if (e.type == SDL_MOUSEBUTTONDOWN && press_.seen && press_.button == e.button.button)
+                ev.clicks = clicks_.Press(press_.button, press_.timeMs, press_.x, press_.y);
+            press_.seen = false;
             ev.shift = ShiftMask(SDL_GetModState());
             break;
         case SDL_MOUSEMOTION:
@@ -487,6 +500,13 @@ private:
     std::chrono::steady_clock::time_point start_;
     std::map<int, SDL_Cursor*> cursors_;
     int held_ = 0;
+    // The last button press the X server told of, until SDL's event of it comes.
+    struct {
+        bool seen = false;
+        int button = 0, x = 0, y = 0;
+        uint32_t timeMs = 0;
+    } press_;
+    ui::ClickCounter clicks_;
     SDL_Window* dragging_ = nullptr;
     int dragDx_ = 0, dragDy_ = 0;
 };

@@ -1,8 +1,10 @@
 // Reading a pixel of the X server's root window (the whole screen, other programs included), whether
-// the X server draws OpenGL on a graphics device, and which X errors the program outlives.
+// the X server draws OpenGL on a graphics device, which X errors the program outlives, and when the X
+// server saw a button pressed.
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
+#include <SDL_syswm.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -85,6 +87,17 @@ int OutliveMessagesToGoneWindows(Display* display, XErrorEvent* error) {
 
 // Once, before SDL opens its connections: SDL hands errors on to the handler it finds, also while its
 // video ends and it closes those connections, where a late error still arrives.
+bool X11ButtonPress(const SDL_SysWMmsg& m, int& button, uint32_t& timeMs, int& x, int& y) {
+    if (m.subsystem != SDL_SYSWM_X11) return false;
+    const XEvent& e = m.msg.x11.event;
+    if (e.type != ButtonPress) return false;
+    button = int(e.xbutton.button);
+    timeMs = uint32_t(e.xbutton.time);
+    x = e.xbutton.x_root;
+    y = e.xbutton.y_root;
+    return true;
+}
+
 void X11InstallErrorHandler() {
     static const bool installed = [] {
         gPreviousXErrorHandler = XSetErrorHandler(OutliveMessagesToGoneWindows);
