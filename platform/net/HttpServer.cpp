@@ -69,6 +69,7 @@ struct Connection {
     std::atomic<int64_t> since{0};   // Clock ticks: start of the phase
     std::atomic<size_t> received{0}; // body bytes read in this phase, kept or dropped
     std::atomic<uint64_t> arrivedBefore{0}; // bytes that had arrived when it began to wait for a request
+    std::atomic<bool> admitted{false}; // a request of it passed the admission (a caller with the key)
     std::atomic<bool> bodyUnread{false}; // answered before its body was read: drained before it closes
     bool closing = false;            // the watchdog shut it down (under the connection list's lock)
     void Enter(Phase p) {
@@ -248,7 +249,7 @@ struct HttpServer::Impl {
             conn->fd = info ? info->connect_fd : -1;
             conn->address = ClientAddress(c);
             conn->Enter(Connection::Headers);
-            self->MakeRoomFor(*conn);
+            if (!self->MakeRoomFor(*conn, false)) conn->overflow = true;
             self->connections.insert(conn);
             *socketContext = conn;
         } else {
@@ -278,37 +279,40 @@ struct HttpServer::Impl {
     // without one it is answered 503. Idle: not a byte of a request has arrived on it, read or not (a
     // caller whose request waits for a busy server to read it is answered, however long that takes), for
     // kFreshTime or longer. A younger one may be a caller about to send, so it stays, unless its address
-    // holds more than its share while every connection is taken (a flood, whose oldest go first).
-    void MakeRoomFor(Connection& fresh) {
+    // holds more than its share while every connection is taken (a flood, whose oldest go first), or
+    // the one that needs the room has sent a request that passed the admission. One kept open by such a
+    // caller never goes to make room (the header time limit closes it when it stays idle). False when
+    // no room could be made.
+    bool MakeRoomFor(Connection& fresh, bool admitted) {
         size_t open = 0;
         std::map<std::string_view, size_t> perAddress;
         for (Connection* c : connections) {
-            if (c->closing) continue;
+            if (c->closing || c == &fresh) continue;
             ++open;
             ++perAddress[c->address];
         }
         const size_t share = std::max<size_t>(4, settings.maxOpenConnections / 4);
         const bool full = open >= settings.maxOpenConnections;
         const bool overShare = perAddress[fresh.address] >= share;
-        if (!overShare && !full) return;
+        if (!overShare && !full) return true;
         const auto now = Clock::now();
         std::vector<std::pair<int64_t, Connection*>> candidates; // oldest first
         for (Connection* c : connections) {
-            if (c->closing || c->fd < 0 || c->phase != Connection::Headers) continue;
+            if (c->closing || c == &fresh || c->fd < 0 || c->phase != Connection::Headers || c->admitted) continue;
             if (overShare && c->address != fresh.address) continue;
             const int64_t since = c->since.load();
             const bool aged = now - Clock::time_point(Clock::duration(since)) >= kFreshTime;
             const bool flooding = full && perAddress[c->address] > share;
-            if (aged || flooding) candidates.emplace_back(since, c);
+            if (aged || flooding || admitted) candidates.emplace_back(since, c);
         }
         std::sort(candidates.begin(), candidates.end());
         for (auto [since, c] : candidates)
             if (c->SentNothing()) {
                 c->closing = true;
                 ::shutdown(c->fd, SHUT_RDWR);
-                return;
+                return true;
             }
-        fresh.overflow = true;
+        return false;
     }
 
     // As a connection closes whose caller was answered before its body was read: the socket stays open
@@ -516,7 +520,6 @@ struct HttpServer::Impl {
             return Queue(connection, std::move(r));
         };
         auto refuse = [&](int status) { return refuseWith(StatusResponse(status)); };
-        if (conn && conn->overflow) return refuse(503);
         if (active.fetch_add(1) >= settings.maxConnections) {
             --active;
             return refuse(503);
@@ -531,6 +534,17 @@ struct HttpServer::Impl {
                 return refuse(500);
             }
             if (!ok) return refuseWith(std::move(r));
+        }
+        if (conn) {
+            // Beyond the limits with nothing idle long enough when it came: now that its request passed,
+            // it takes the place of any connection that has sent nothing.
+            std::unique_lock lock(connectionsMutex);
+            if (conn->overflow && !MakeRoomFor(*conn, true)) {
+                lock.unlock();
+                return refuse(503);
+            }
+            conn->overflow = false;
+            conn->admitted = true;
         }
         std::string length = state.request.Header("Content-Length");
         unsigned long long n = 0;

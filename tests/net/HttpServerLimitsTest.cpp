@@ -71,6 +71,13 @@ public:
         Receive(within, size_t(-1));
         return closedByPeer_;
     }
+    // Without waiting.
+    bool Closed() {
+        pollfd p{fd_, POLLIN, 0};
+        char buf[4096];
+        if (!closedByPeer_ && poll(&p, 1, 0) > 0 && recv(fd_, buf, sizeof buf, MSG_DONTWAIT) == 0) closedByPeer_ = true;
+        return closedByPeer_;
+    }
 
 private:
     int fd_ = -1;
@@ -447,6 +454,58 @@ TEST(HttpServerLimits, SilentConnectionsMakeRoomOnceIdle) {
     EXPECT_EQ(waiting.Receive(10s, 12).substr(0, 12), "HTTP/1.1 200");
 }
 
+// A flood of idle connections from a caller's own address, each one closed opened again at once, never
+// takes the place of a caller with the key: calls on new connections are answered, and so is one whose
+// request waits for a busy server to read it, and one on a connection kept open after an answer.
+TEST(HttpServerLimits, AnIdleFloodNeverTakesTheKeyHoldersPlace) {
+    HttpServerSettings s;
+    s.maxOpenConnections = 16; // four per address
+    s.headerTimeoutSec = 60;
+    HttpServer server(s, [](HttpServerRequest& q, HttpServerResponse& r) { r.body = q.body; },
+                      [](const HttpServerRequest& q, HttpServerResponse& r) {
+                          if (q.Header("X-Key") == "k") return true;
+                          r.status = 401;
+                          return false;
+                      });
+    server.Start();
+    const std::string call = "POST /x HTTP/1.1\r\nHost: x\r\nX-Key: k\r\nContent-Length: 5\r\n\r\nhello";
+    RawConnection kept(server.Port());
+    ASSERT_TRUE(kept.Send(call));
+    std::string first;
+    while (!first.ends_with("hello") && !kept.Closed()) first += kept.Receive(10s, 1);
+    ASSERT_EQ(first.substr(0, 12), "HTTP/1.1 200");
+    RawConnection waiting(server.Port());
+    HeldReading held(waiting);
+    ASSERT_TRUE(held.Holding());
+    ASSERT_TRUE(waiting.Send(call));
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> reopened{0};
+    std::thread flood([&] {
+        std::vector<std::unique_ptr<RawConnection>> idle;
+        for (int i = 0; i < 40; ++i) idle.push_back(std::make_unique<RawConnection>(server.Port()));
+        while (!stop) {
+            std::vector<pollfd> ends;
+            for (auto& c : idle) ends.push_back({c->Fd(), POLLIN, 0});
+            poll(ends.data(), ends.size(), 10);
+            for (auto& c : idle)
+                if (c->Closed()) {
+                    c = std::make_unique<RawConnection>(server.Port());
+                    ++reopened;
+                }
+        }
+    });
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(Post(server.BaseUrl() + "/x", 100, {{"X-Key", "k"}}).status, 200) << i;
+    // Every connection of the address has been the longest waiting by now.
+    EXPECT_TRUE(Eventually([&] { return reopened > 4 * int(s.maxOpenConnections); }));
+    held.Release();
+    EXPECT_EQ(waiting.Receive(10s, 12).substr(0, 12), "HTTP/1.1 200");
+    EXPECT_TRUE(kept.Send(call));
+    EXPECT_EQ(kept.Receive(10s, 12).substr(0, 12), "HTTP/1.1 200");
+    stop = true;
+    flood.join();
+}
+
 TEST(HttpServerLimits, SlowHeadersAndBodiesAreCutOffWhileOthersAreServed) {
     HttpServerSettings s;
     s.maxConnections = 2;
@@ -488,3 +547,4 @@ TEST(HttpServerLimits, SlowHeadersAndBodiesAreCutOffWhileOthersAreServed) {
 
 } // namespace
 } // namespace pv
+
