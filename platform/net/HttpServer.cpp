@@ -64,7 +64,7 @@ struct Connection {
     enum Phase : int { Headers, Body, Busy, Draining };
     int fd = -1;
     std::string address;             // the client's, without the port
-    std::atomic<bool> overflow{false}; // came beyond the limits with nothing idle to make room: gets 503
+    std::atomic<bool> overflow{false}; // came beyond the limits with nothing idle long enough to make room
     std::atomic<int> phase{Headers};
     std::atomic<int64_t> since{0};   // Clock ticks: start of the phase
     std::atomic<size_t> received{0}; // body bytes read in this phase, kept or dropped

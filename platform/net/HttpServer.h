@@ -45,7 +45,9 @@ struct HttpServerSettings {
     unsigned maxOpenConnections = 256;            // connections at all (waiting ones included); a client
                                                   // address has a quarter of them; one more takes the
                                                   // place of the longest idle one (not a byte of a request
-                                                  // sent for a second or more), or gets 503
+                                                  // sent for a second or more; once its request passed
+                                                  // the admission, of any that has sent nothing), or gets
+                                                  // 503. Those of callers that passed are never taken.
     unsigned idleTimeoutSec = 30;                 // a connection silent this long is closed
     unsigned headerTimeoutSec = 10;               // the headers of a request must be complete this long after
                                                   // the connection opened or its last answer went out
