@@ -2,7 +2,7 @@
 //   Incompressible (calls, MiB, chunked): 16 calls with 30 MiB of incompressible extra input each;
 //   32 calls with 16 MiB each; 60 calls with 3 MiB each (blocks the heap keeps rather than maps);
 //   8 x 63, 4 x 63 and 16 x 60 MiB, near the largest body the host takes (64 MiB); 16 x 60 MiB sent
-//   without a length (chunked), so that the bodies grow as they come;
+//   and 8 x 63 MiB sent without a length (chunked), so that the bodies grow as they come;
 //   EmptyFrames: 8 bodies of millions of empty compressed frames, each as large as the host takes.
 // The calls go to the server script's procedure that takes extra input (a recordset's changes) on an
 // existing database. Each mix runs against a WirecallHost process of its own with the shipped limits
@@ -99,6 +99,6 @@ void EmptyFrames(benchmark::State& state) {
 BENCHMARK(Incompressible)
     ->ArgNames({"calls", "MiB", "chunked"})
     ->Args({16, 30, 0})->Args({32, 16, 0})->Args({60, 3, 0})
-    ->Args({8, 63, 0})->Args({4, 63, 0})->Args({16, 60, 0})->Args({16, 60, 1})
+    ->Args({8, 63, 0})->Args({4, 63, 0})->Args({16, 60, 0})->Args({16, 60, 1})->Args({8, 63, 1})
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(EmptyFrames)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -2,15 +2,21 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/tcp.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -27,24 +33,43 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A refused caller may send its body all the same: it is read and dropped, since closing on unread bytes
-// resets the connection, and a reset can destroy the answer before the caller read it. One that takes
-// longer than this is cut off.
-constexpr auto kDrainTime = std::chrono::seconds(2);
-// Read from one drained connection per round of the watchdog (ten rounds a second).
-constexpr size_t kDrainBytesPerRound = size_t(4) << 20;
-// A connection this young that has not sent its headers yet is not idle: its caller may be sending them.
+// The watchdog judges the connections this often.
+constexpr auto kRound = std::chrono::milliseconds(100);
+// Read from one drained connection at a time before the others have their turn.
+constexpr size_t kDrainBytesPerTurn = size_t(1) << 20;
+// A connection this young that has sent nothing yet is not idle: its caller may be about to send.
 constexpr auto kFreshTime = std::chrono::seconds(1);
+// A body without a length moves into the request's body in slices this large.
+constexpr size_t kJoinSlice = size_t(256) << 10;
+
+// What the kernel has of a connection: the bytes that arrived on it in all, and those the server has
+// not read yet. A caller whose bytes wait unread is not slow: the server is (a busy machine).
+struct Arrivals {
+    uint64_t total = 0;
+    int unread = 0;
+};
+Arrivals ArrivalsOf(int fd) {
+    Arrivals a;
+    tcp_info info{};
+    socklen_t n = sizeof info;
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &n) == 0 &&
+        n >= offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received)
+        a.total = info.tcpi_bytes_received;
+    if (::ioctl(fd, FIONREAD, &a.unread) != 0) a.unread = 0;
+    return a;
+}
 
 // One connection as the watchdog sees it; phases change on the connection's thread.
 struct Connection {
     enum Phase : int { Headers, Body, Busy, Draining };
     int fd = -1;
     std::string address;             // the client's, without the port
-    std::atomic<bool> overflow{false}; // came beyond the limits with nothing idle to make room: gets 503
+    std::atomic<bool> overflow{false}; // came beyond the limits with nothing idle long enough to make room
     std::atomic<int> phase{Headers};
     std::atomic<int64_t> since{0};   // Clock ticks: start of the phase
-    std::atomic<size_t> received{0}; // body bytes so far
+    std::atomic<size_t> received{0}; // body bytes read in this phase, kept or dropped
+    std::atomic<uint64_t> arrivedBefore{0}; // bytes that had arrived when it began to wait for a request
+    std::atomic<bool> admitted{false}; // a request of it passed the admission (a caller with the key)
     std::atomic<bool> bodyUnread{false}; // answered before its body was read: drained before it closes
     bool closing = false;            // the watchdog shut it down (under the connection list's lock)
     void Enter(Phase p) {
@@ -52,11 +77,72 @@ struct Connection {
         since = Clock::now().time_since_epoch().count();
         phase = p;
     }
+    // After an answer: what arrived so far belongs to the requests before.
+    void AwaitNextRequest() {
+        const Arrivals a = ArrivalsOf(fd);
+        arrivedBefore = a.total - std::min<uint64_t>(a.total, uint64_t(std::max(a.unread, 0)));
+        Enter(Headers);
+    }
+    // Waiting for a request of which not a byte has arrived, read or not.
+    bool SentNothing() const { return phase == Headers && ArrivalsOf(fd).total <= arrivedBefore; }
+};
+
+// A body without a length as it arrives: address space for the largest body the server takes, whose
+// pages come into being only as far as the body has come, so that it holds what it was charged and no
+// more (a buffer that doubles holds its old and new storage at once, and leaves the old ones to the
+// heap). At its end it moves into the request's body, each slice's pages given back once copied.
+class ArrivingBody {
+public:
+    explicit ArrivingBody(size_t limit) : limit_(limit) {}
+    ~ArrivingBody() { Unmap(); }
+    ArrivingBody(const ArrivingBody&) = delete;
+    ArrivingBody& operator=(const ArrivingBody&) = delete;
+    size_t Size() const { return size_; }
+    // False when the address space cannot be had. The caller keeps the size within the limit.
+    bool Append(const char* data, size_t n) {
+        if (!base_) {
+            void* p = ::mmap(nullptr, limit_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+            if (p == MAP_FAILED) return false;
+            base_ = static_cast<uint8_t*>(p);
+        }
+        std::memcpy(base_ + size_, data, n);
+        size_ += n;
+        return true;
+    }
+    Bytes Join() {
+        Bytes out;
+        out.reserve(size_);
+        const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        size_t given = 0;
+        for (size_t at = 0; at < size_;) {
+            const size_t n = std::min(kJoinSlice, size_ - at);
+            out.insert(out.end(), base_ + at, base_ + at + n);
+            at += n;
+            if (const size_t whole = at / page * page; whole > given) {
+                ::madvise(base_ + given, whole - given, MADV_DONTNEED);
+                given = whole;
+            }
+        }
+        Unmap();
+        return out;
+    }
+
+private:
+    void Unmap() {
+        if (base_) ::munmap(base_, limit_);
+        base_ = nullptr;
+        size_ = 0;
+    }
+    size_t limit_;
+    uint8_t* base_ = nullptr;
+    size_t size_ = 0;
 };
 
 struct RequestState {
     HttpServerRequest request;
     bool rejected = false;
+    bool lengthStated = false;             // its body, as long as stated, was charged and made room for
+    std::unique_ptr<ArrivingBody> arriving; // the body of a request without a length
     std::optional<HttpServerResponse> refusal; // found while the body came in: queued at its end
     std::atomic<unsigned>* active = nullptr; // counts this request while set
     MemoryBudget::Lease memory;
@@ -134,16 +220,20 @@ struct HttpServer::Impl {
 
     std::mutex connectionsMutex;
     std::set<Connection*> connections;
+    // Refused callers' connections whose bodies are read and dropped after the server closed them.
     struct Drained {
         int fd;
-        Clock::time_point end;
+        Clock::time_point since;
+        size_t dropped = 0;
     };
     std::mutex drainingMutex;
     std::vector<Drained> draining;
     std::thread watchdog;
-    std::mutex stopMutex;
-    std::condition_variable stopSignal;
-    bool stopping = false;
+    int wake = -1; // wakes the watchdog: a connection to drain, or the stop
+    std::atomic<bool> stopping{false};
+    ~Impl() {
+        if (wake >= 0) ::close(wake);
+    }
 
     static Connection* ConnectionOf(MHD_Connection* c) {
         const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
@@ -159,7 +249,7 @@ struct HttpServer::Impl {
             conn->fd = info ? info->connect_fd : -1;
             conn->address = ClientAddress(c);
             conn->Enter(Connection::Headers);
-            self->MakeRoomFor(*conn);
+            if (!self->MakeRoomFor(*conn, false)) conn->overflow = true;
             self->connections.insert(conn);
             *socketContext = conn;
         } else {
@@ -186,100 +276,152 @@ struct HttpServer::Impl {
 
     // Under the connection list's lock. A connection beyond a client address's share, or beyond the
     // limit of open connections, takes the place of the longest idle one (of that address, or of any);
-    // without one it is answered 503. Idle: waiting for the headers of a request for kFreshTime or
-    // longer. A younger one may be a caller whose request is on its way, so it stays, unless its address
-    // holds more than its share while every connection is taken (a flood, whose oldest go first).
-    void MakeRoomFor(Connection& fresh) {
+    // without one it is answered 503. Idle: not a byte of a request has arrived on it, read or not (a
+    // caller whose request waits for a busy server to read it is answered, however long that takes), for
+    // kFreshTime or longer. A younger one may be a caller about to send, so it stays, unless its address
+    // holds more than its share while every connection is taken (a flood, whose oldest go first), or
+    // the one that needs the room has sent a request that passed the admission. One kept open by such a
+    // caller never goes to make room (the header time limit closes it when it stays idle). False when
+    // no room could be made.
+    bool MakeRoomFor(Connection& fresh, bool admitted) {
         size_t open = 0;
         std::map<std::string_view, size_t> perAddress;
         for (Connection* c : connections) {
-            if (c->closing) continue;
+            if (c->closing || c == &fresh) continue;
             ++open;
             ++perAddress[c->address];
         }
         const size_t share = std::max<size_t>(4, settings.maxOpenConnections / 4);
         const bool full = open >= settings.maxOpenConnections;
         const bool overShare = perAddress[fresh.address] >= share;
-        if (!overShare && !full) return;
+        if (!overShare && !full) return true;
         const auto now = Clock::now();
-        Connection* victim = nullptr;
+        std::vector<std::pair<int64_t, Connection*>> candidates; // oldest first
         for (Connection* c : connections) {
-            if (c->closing || c->fd < 0 || c->phase != Connection::Headers) continue;
+            if (c->closing || c == &fresh || c->fd < 0 || c->phase != Connection::Headers || c->admitted) continue;
             if (overShare && c->address != fresh.address) continue;
-            const bool idle = now - Clock::time_point(Clock::duration(c->since.load())) >= kFreshTime;
+            const int64_t since = c->since.load();
+            const bool aged = now - Clock::time_point(Clock::duration(since)) >= kFreshTime;
             const bool flooding = full && perAddress[c->address] > share;
-            if ((idle || flooding) && (!victim || c->since < victim->since)) victim = c;
+            if (aged || flooding || admitted) candidates.emplace_back(since, c);
         }
-        if (!victim) {
-            fresh.overflow = true;
-            return;
-        }
-        victim->closing = true;
-        ::shutdown(victim->fd, SHUT_RDWR);
+        std::sort(candidates.begin(), candidates.end());
+        for (auto [since, c] : candidates)
+            if (c->SentNothing()) {
+                c->closing = true;
+                ::shutdown(c->fd, SHUT_RDWR);
+                return true;
+            }
+        return false;
     }
 
     // As a connection closes whose caller was answered before its body was read: the socket stays open
     // on a descriptor of its own, and the watchdog reads and drops what the caller still sends until it
-    // stops or kDrainTime has passed (a connection held longer is closed).
+    // stops (or sends too slowly, or more than any request may hold).
     void KeepDraining(int fd) {
-        std::lock_guard lock(drainingMutex);
-        if (fd < 0 || draining.size() >= settings.maxOpenConnections) return;
-        const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        if (own < 0) return;
-        ::shutdown(own, SHUT_WR);
-        draining.push_back({own, Clock::now() + kDrainTime});
+        {
+            std::lock_guard lock(drainingMutex);
+            if (fd < 0 || draining.size() >= settings.maxOpenConnections) return;
+            const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+            if (own < 0) return;
+            ::shutdown(own, SHUT_WR);
+            draining.push_back({own, Clock::now()});
+        }
+        Wake();
     }
-    // One round of draining; false when the descriptor is done with.
-    static bool DrainSome(int fd) {
-        uint8_t sink[16 << 10];
-        for (size_t read = 0; read < kDrainBytesPerRound;) {
-            const ssize_t n = ::recv(fd, sink, sizeof sink, MSG_DONTWAIT);
-            if (n > 0) read += static_cast<size_t>(n);
-            else return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+    void Wake() const {
+        const uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = ::write(wake, &one, sizeof one);
+    }
+    // One turn of reading; false when the caller is done (or the connection failed).
+    static bool DrainSome(Drained& d, std::vector<uint8_t>& sink) {
+        for (size_t read = 0; read < kDrainBytesPerTurn;) {
+            const ssize_t n = ::recv(d.fd, sink.data(), sink.size(), MSG_DONTWAIT);
+            if (n <= 0) return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+            read += static_cast<size_t>(n);
+            d.dropped += static_cast<size_t>(n);
         }
         return true;
     }
-    void DrainAll(Clock::time_point now) {
-        std::vector<Drained> round;
-        {
-            std::lock_guard lock(drainingMutex);
-            round.swap(draining);
-        }
-        std::erase_if(round, [&](const Drained& d) {
-            if (now < d.end && DrainSome(d.fd)) return false;
-            ::close(d.fd);
-            return true;
-        });
-        std::lock_guard lock(drainingMutex);
-        draining.insert(draining.end(), round.begin(), round.end());
+
+    // Whether a caller sending `bytes` of a body in `elapsed` is too slow: after the header time limit
+    // as grace, it must keep the minimum rate on average. Without a rate, `bounded` gives the grace alone.
+    bool Slower(Clock::duration elapsed, size_t bytes, bool bounded) const {
+        using namespace std::chrono;
+        const auto grace = seconds(settings.headerTimeoutSec);
+        if (settings.minBodyBytesPerSec == 0) return bounded && elapsed > grace;
+        return elapsed > grace + duration_cast<Clock::duration>(duration<double>(double(bytes) / double(settings.minBodyBytesPerSec)));
     }
 
-    // Closes connections whose headers or body arrive too slowly (they would hold a slot for ever).
+    // The drained connections the poll found readable are read; each round, those done with, too slow
+    // or past the largest body are closed. fds[i + 1] was polled for draining[i].
+    void Drain(const std::vector<pollfd>& fds, Clock::time_point now, bool round, std::vector<uint8_t>& sink) {
+        std::vector<Drained> list, kept;
+        {
+            std::lock_guard lock(drainingMutex);
+            list.swap(draining);
+        }
+        for (size_t i = 0; i < list.size(); ++i) {
+            Drained& d = list[i];
+            bool keep = true;
+            if (i + 1 < fds.size() && fds[i + 1].revents) keep = DrainSome(d, sink);
+            if (keep && round)
+                keep = d.dropped <= settings.maxRequestBytes &&
+                       (!Slower(now - d.since, d.dropped, true) || ArrivalsOf(d.fd).unread > 0);
+            if (keep) kept.push_back(d);
+            else ::close(d.fd);
+        }
+        std::lock_guard lock(drainingMutex);
+        kept.insert(kept.end(), draining.begin(), draining.end()); // added meanwhile
+        draining.swap(kept);
+    }
+
+    // Closes connections whose callers send their headers or bodies too slowly (they would hold a slot
+    // for ever). A caller whose bytes wait unread is not judged: the server is behind, not the caller.
+    void Judge(Clock::time_point now) {
+        std::lock_guard lock(connectionsMutex);
+        for (Connection* c : connections) {
+            if (c->closing || c->fd < 0) continue;
+            const auto elapsed = now - Clock::time_point(Clock::duration(c->since.load()));
+            const size_t received = c->received.load();
+            bool slow = false, beyond = false;
+            switch (c->phase.load()) {
+            case Connection::Headers: slow = elapsed > std::chrono::seconds(settings.headerTimeoutSec); break;
+            case Connection::Body: slow = Slower(elapsed, received, false); break;
+            case Connection::Draining:
+                beyond = received > settings.maxRequestBytes; // more than any request may hold
+                slow = beyond || Slower(elapsed, received, true);
+                break;
+            default: break;
+            }
+            if (!slow || (!beyond && ArrivalsOf(c->fd).unread > 0)) continue;
+            c->closing = true;
+            ::shutdown(c->fd, SHUT_RDWR); // the connection's thread sees the end and closes it
+        }
+    }
+
     void Watch() {
-        using namespace std::chrono;
-        std::unique_lock stop(stopMutex);
-        while (!stopSignal.wait_for(stop, milliseconds(100), [this] { return stopping; })) {
-            auto now = Clock::now();
-            auto headerLimit = seconds(settings.headerTimeoutSec);
-            DrainAll(now);
-            std::lock_guard lock(connectionsMutex);
-            for (Connection* c : connections) {
-                if (c->closing || c->fd < 0) continue;
-                auto elapsed = now - Clock::time_point(Clock::duration(c->since.load()));
-                int phase = c->phase.load();
-                bool slow = false;
-                if (phase == Connection::Headers) {
-                    slow = elapsed > headerLimit;
-                } else if (phase == Connection::Draining) {
-                    slow = elapsed > kDrainTime;
-                } else if (phase == Connection::Body && settings.minBodyBytesPerSec > 0) {
-                    auto allowed = headerLimit + duration<double>(double(c->received.load()) / double(settings.minBodyBytesPerSec));
-                    slow = elapsed > allowed;
-                }
-                if (slow) {
-                    c->closing = true;
-                    ::shutdown(c->fd, SHUT_RDWR); // the connection's thread sees the end and closes it
-                }
+        std::vector<uint8_t> sink(size_t(64) << 10);
+        std::vector<pollfd> fds;
+        auto next = Clock::now() + kRound;
+        while (!stopping) {
+            fds.assign(1, pollfd{wake, POLLIN, 0});
+            {
+                std::lock_guard lock(drainingMutex);
+                for (const Drained& d : draining) fds.push_back({d.fd, POLLIN, 0});
+            }
+            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
+            ::poll(fds.data(), fds.size(), int(std::clamp<int64_t>(wait, 0, 1000)));
+            if (fds[0].revents) {
+                uint64_t n = 0;
+                [[maybe_unused]] ssize_t r = ::read(wake, &n, sizeof n);
+            }
+            const auto now = Clock::now();
+            const bool round = now >= next;
+            Drain(fds, now, round, sink);
+            if (round) {
+                Judge(now);
+                next = now + kRound;
             }
         }
     }
@@ -300,13 +442,17 @@ struct HttpServer::Impl {
         if (*uploadSize > 0) {
             size_t n = *uploadSize;
             *uploadSize = 0;
-            if (state->rejected) return MHD_YES; // dropped; the watchdog bounds how long this goes on
-            auto& body = state->request.body;
-            // A body without a length is checked as it grows.
-            if (body.size() + n > self->settings.maxRequestBytes) return self->RefuseLate(*state, conn, 413);
-            if (!self->MakeRoom(*state, body.size() + n)) return self->RefuseLate(*state, conn, 503);
-            body.insert(body.end(), uploadData, uploadData + n);
             if (conn) conn->received += n;
+            if (state->rejected) return MHD_YES; // dropped; the watchdog bounds how long this goes on
+            if (state->lengthStated) { // no longer than stated, which was charged and made room for
+                state->request.body.insert(state->request.body.end(), uploadData, uploadData + n);
+                return MHD_YES;
+            }
+            // Without a length: checked and charged as it arrives, before it is kept.
+            if (!state->arriving) state->arriving = std::make_unique<ArrivingBody>(self->settings.maxRequestBytes);
+            if (state->arriving->Size() + n > self->settings.maxRequestBytes) return self->RefuseLate(*state, conn, 413);
+            if (self->settings.memory && !state->memory.Grow(n)) return self->RefuseLate(*state, conn, 503);
+            if (!state->arriving->Append(uploadData, n)) return self->RefuseLate(*state, conn, 503);
             return MHD_YES;
         }
         if (state->rejected) {
@@ -316,6 +462,10 @@ struct HttpServer::Impl {
             return Queue(connection, std::move(refusal));
         }
         if (conn) conn->Enter(Connection::Busy);
+        if (state->arriving) {
+            state->request.body = state->arriving->Join();
+            state->arriving.reset();
+        }
         state->request.cookies = ParseCookieHeader(state->request.Header("Cookie"));
         HttpServerResponse response;
         try {
@@ -335,19 +485,6 @@ struct HttpServer::Impl {
         return Queue(connection, std::move(response));
     }
 
-    // Room for `size` body bytes, counted before it is made; a buffer that grows holds its old and its
-    // new storage at once while it moves.
-    bool MakeRoom(RequestState& state, size_t size) {
-        auto& body = state.request.body;
-        if (!settings.memory || size <= body.capacity()) return true;
-        const size_t old = body.capacity();
-        const size_t grown = std::min(settings.maxRequestBytes, std::max(size, old * 2));
-        if (!state.memory.Grow(grown)) return false;
-        body.reserve(grown);
-        state.memory.Shrink(old);
-        return true;
-    }
-
     void LeaveSlot(RequestState& state) {
         if (!state.active) return;
         --active;
@@ -360,6 +497,7 @@ struct HttpServer::Impl {
         state.rejected = true;
         LeaveSlot(state);
         Bytes().swap(state.request.body);
+        state.arriving.reset();
         state.memory.Release();
         HttpServerResponse r = StatusResponse(status);
         r.AddHeader("Connection", "close");
@@ -382,7 +520,6 @@ struct HttpServer::Impl {
             return Queue(connection, std::move(r));
         };
         auto refuse = [&](int status) { return refuseWith(StatusResponse(status)); };
-        if (conn && conn->overflow) return refuse(503);
         if (active.fetch_add(1) >= settings.maxConnections) {
             --active;
             return refuse(503);
@@ -398,6 +535,17 @@ struct HttpServer::Impl {
             }
             if (!ok) return refuseWith(std::move(r));
         }
+        if (conn) {
+            // Beyond the limits with nothing idle long enough when it came: now that its request passed,
+            // it takes the place of any connection that has sent nothing.
+            std::unique_lock lock(connectionsMutex);
+            if (conn->overflow && !MakeRoomFor(*conn, true)) {
+                lock.unlock();
+                return refuse(503);
+            }
+            conn->overflow = false;
+            conn->admitted = true;
+        }
         std::string length = state.request.Header("Content-Length");
         unsigned long long n = 0;
         if (!length.empty()) {
@@ -406,6 +554,9 @@ struct HttpServer::Impl {
             n = std::strtoull(length.c_str(), &end, 10);
             if (errno || end == length.c_str() || n > settings.maxRequestBytes) return refuse(413);
         }
+        // A transfer coding overrides a length: such a body is taken as one without.
+        state.lengthStated = !length.empty() && state.request.Header("Transfer-Encoding").empty();
+        if (!state.lengthStated) n = 0;
         if (settings.memory) {
             state.memory = settings.memory->NewLease();
             if (n && !state.memory.Grow(static_cast<size_t>(n))) return refuse(503);
@@ -418,7 +569,7 @@ struct HttpServer::Impl {
     static void OnCompleted(void* cls, MHD_Connection* connection, void** conCls, MHD_RequestTerminationCode) {
         delete static_cast<RequestState*>(*conCls);
         *conCls = nullptr;
-        if (Connection* conn = ConnectionOf(connection)) conn->Enter(Connection::Headers); // the next request's headers
+        if (Connection* conn = ConnectionOf(connection)) conn->AwaitNextRequest();
     }
 };
 
@@ -450,6 +601,8 @@ void HttpServer::Start() {
         if (inet_pton(AF_INET, s.bindAddress.c_str(), &a4->sin_addr) != 1)
             Raise(vberr::InvalidCall, "Invalid bind address: " + s.bindAddress);
     }
+    if (impl_->wake < 0) impl_->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (impl_->wake < 0) Raise(vberr::OutOfMemory, "HTTP server could not make its watchdog's signal");
     impl_->daemon = MHD_start_daemon(
         flags, s.port, nullptr, nullptr, &Impl::OnRequest, impl_.get(), MHD_OPTION_SOCK_ADDR,
         reinterpret_cast<sockaddr*>(&addr), MHD_OPTION_NOTIFY_COMPLETED, &Impl::OnCompleted, impl_.get(),
@@ -469,17 +622,16 @@ void HttpServer::Start() {
 
 void HttpServer::Stop() {
     if (!impl_ || !impl_->daemon) return;
-    {
-        std::lock_guard lock(impl_->stopMutex);
-        impl_->stopping = true;
-    }
-    impl_->stopSignal.notify_all();
+    impl_->stopping = true;
+    impl_->Wake();
     if (impl_->watchdog.joinable()) impl_->watchdog.join();
     MHD_stop_daemon(impl_->daemon);
     impl_->daemon = nullptr;
-    impl_->DrainAll(Clock::time_point::max());
+    for (const auto& d : impl_->draining) ::close(d.fd);
+    impl_->draining.clear();
+    ::close(impl_->wake);
+    impl_->wake = -1;
 }
-
 
 bool HttpServer::Running() const { return impl_->daemon != nullptr; }
 

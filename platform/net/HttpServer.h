@@ -44,15 +44,20 @@ struct HttpServerSettings {
     unsigned maxConnections = 64;                 // requests being read or handled at once; more get 503
     unsigned maxOpenConnections = 256;            // connections at all (waiting ones included); a client
                                                   // address has a quarter of them; one more takes the
-                                                  // place of the longest idle one (silent for a second
-                                                  // or more), or gets 503
+                                                  // place of the longest idle one (not a byte of a request
+                                                  // sent for a second or more; once its request passed
+                                                  // the admission, of any that has sent nothing), or gets
+                                                  // 503. Those of callers that passed are never taken.
     unsigned idleTimeoutSec = 30;                 // a connection silent this long is closed
     unsigned headerTimeoutSec = 10;               // the headers of a request must be complete this long after
                                                   // the connection opened or its last answer went out
     size_t minBodyBytesPerSec = 16 << 10;         // after headerTimeoutSec of grace, a body must arrive at this
-                                                  // average rate; a slower connection is closed
-    std::shared_ptr<MemoryBudget> memory;         // bodies being read take their size from it (full: 503),
-                                                  // and so do answers while they go out
+                                                  // average rate; a slower connection is closed. So is a
+                                                  // refused caller's body, read and dropped, or one longer
+                                                  // than maxRequestBytes. Bytes that wait for the server to
+                                                  // read them count as sent in time.
+    std::shared_ptr<MemoryBudget> memory;         // bodies being read take their size from it as they come
+                                                  // (full: 503), and so do answers while they go out
 };
 
 // Parses a Cookie header value: "a=1; b=2". Tokens without "=" (cookie attributes) are ignored.

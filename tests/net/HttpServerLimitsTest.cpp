@@ -11,7 +11,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -43,6 +46,7 @@ public:
     RawConnection(const RawConnection&) = delete;
     RawConnection& operator=(const RawConnection&) = delete;
     bool Connected() const { return connected_; }
+    int Fd() const { return fd_; }
     bool Send(const std::string& text) { return send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == ssize_t(text.size()); }
     // Text received within the time (stops early at the end of the stream or after `enough` bytes).
     std::string Receive(std::chrono::milliseconds within, size_t enough = 64) {
@@ -67,11 +71,53 @@ public:
         Receive(within, size_t(-1));
         return closedByPeer_;
     }
+    // Without waiting.
+    bool Closed() {
+        pollfd p{fd_, POLLIN, 0};
+        char buf[4096];
+        if (!closedByPeer_ && poll(&p, 1, 0) > 0 && recv(fd_, buf, sizeof buf, MSG_DONTWAIT) == 0) closedByPeer_ = true;
+        return closedByPeer_;
+    }
 
 private:
     int fd_ = -1;
     bool connected_ = false;
     bool closedByPeer_ = false;
+};
+
+// The server is slow to read a connection, as on a busy machine: what the caller sends waits unread in
+// the server's socket until it lets go. (The server's end is found in this process by its peer.)
+class HeldReading {
+public:
+    explicit HeldReading(const RawConnection& caller) {
+        sockaddr_storage own{};
+        socklen_t n = sizeof own;
+        getsockname(caller.Fd(), reinterpret_cast<sockaddr*>(&own), &n);
+        for (auto end = Clock::now() + 10s; fd_ < 0 && Clock::now() < end; std::this_thread::sleep_for(5ms))
+            fd_ = ServerEnd(own, n); // the server accepts the connection a moment after the caller made it
+        Lowest(INT_MAX);
+    }
+    ~HeldReading() { Release(); }
+    bool Holding() const { return fd_ >= 0; }
+    void Release() {
+        if (fd_ >= 0) Lowest(1);
+        fd_ = -1;
+    }
+
+private:
+    // The server's thread waits in poll() until this many bytes are there to read.
+    void Lowest(int bytes) { setsockopt(fd_, SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes); }
+    static int ServerEnd(const sockaddr_storage& caller, socklen_t n) {
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            const int fd = std::atoi(entry.path().filename().c_str());
+            sockaddr_storage peer{};
+            socklen_t m = sizeof peer;
+            if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &m) == 0 && m == n && std::memcmp(&peer, &caller, n) == 0)
+                return fd;
+        }
+        return -1;
+    }
+    int fd_ = -1;
 };
 
 // A handler that holds every request until released, and tells how many it holds.
@@ -252,6 +298,77 @@ TEST(HttpServerLimits, RefusalsAreAnsweredWhileTheBodyIsHeldBack) {
     EXPECT_TRUE(Eventually([&] { return memory->InUse() == 0; }));
 }
 
+// A caller whose bytes wait for a busy server to read them is not the slow one: it keeps its connection
+// past the limit that closes a caller who sends nothing more in the same phase, and is answered once the
+// server reads. Waiting for its headers, for its body, and refused mid-body with the rest of the body
+// on its way (the refusal is answered at its end, not cut off).
+TEST(HttpServerLimits, CallersWhoseBytesAwaitReadingAreAnswered) {
+    auto memory = std::make_shared<MemoryBudget>(64 << 10);
+    const std::string twiceTheMemory = "20000\r\n" + std::string(0x20000, 'x') + "\r\n";
+    auto expecting = [](RawConnection& c) {
+        ASSERT_TRUE(c.Send("POST /p HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\nExpect: 100-continue\r\n\r\n"));
+        EXPECT_EQ(c.Receive(10s, 12).substr(0, 12), "HTTP/1.1 100");
+    };
+    auto refused = [&](RawConnection& c) {
+        const size_t before = memory->GivenBack();
+        ASSERT_TRUE(c.Send("POST /p HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" + twiceTheMemory));
+        EXPECT_TRUE(Eventually([&] { return memory->InUse() == 0 && memory->GivenBack() > before; }));
+    };
+    const struct {
+        const char* phase;
+        std::function<void(RawConnection&)> begin; // sent before the server falls behind
+        std::string rest;                           // waits unread
+        const char* answer;
+    } cases[] = {
+        {"headers", [](RawConnection&) {}, "POST /p HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello", "HTTP/1.1 200"},
+        {"body", expecting, std::string(1000, 'x'), "HTTP/1.1 200"},
+        {"refused body", refused, "4000\r\n" + std::string(0x4000, 'x') + "\r\n0\r\n\r\n", "HTTP/1.1 503"},
+    };
+    for (const auto& c : cases) {
+        HttpServerSettings s;
+        s.headerTimeoutSec = 1;
+        s.minBodyBytesPerSec = size_t(1) << 30; // the rest of a refused body must follow at once
+        s.memory = memory;
+        HttpServer server(s, [](HttpServerRequest& q, HttpServerResponse& r) { r.body = q.body; });
+        server.Start();
+        RawConnection waiting(server.Port());
+        c.begin(waiting);
+        HeldReading held(waiting);
+        ASSERT_TRUE(held.Holding()) << c.phase;
+        ASSERT_TRUE(waiting.Send(c.rest)) << c.phase;
+        RawConnection stalled(server.Port());
+        c.begin(stalled);
+        EXPECT_TRUE(stalled.ClosedWithin(10s)) << c.phase;
+        EXPECT_FALSE(waiting.ClosedWithin(200ms)) << c.phase;
+        held.Release();
+        EXPECT_EQ(waiting.Receive(10s, 12).substr(0, 12), c.answer) << c.phase;
+    }
+}
+
+// A body without a length takes from the memory budget what it holds as it arrives: it is taken
+// whenever the same body with a length is, and at its peak the budget holds the body alone.
+TEST(HttpServerLimits, BodiesWithoutALengthTakeWhatTheyHoldFromTheBudget) {
+    constexpr size_t MiB = size_t(1) << 20;
+    const struct {
+        size_t bytes;
+        int status;
+    } cases[] = {{3 * MiB, 200}, {6 * MiB + 4321, 200}, {8 * MiB, 200}, {9 * MiB, 413}};
+    for (const auto& c : cases)
+        for (bool chunked : {false, true}) {
+            auto memory = std::make_shared<MemoryBudget>(8 * MiB);
+            HttpServerSettings s;
+            s.maxRequestBytes = 8 * MiB;
+            s.memory = memory;
+            HttpServer server(s, [](HttpServerRequest&, HttpServerResponse&) {});
+            server.Start();
+            HttpHeaders headers;
+            if (chunked) headers.emplace_back("Transfer-Encoding", "chunked");
+            EXPECT_EQ(Post(server.BaseUrl() + "/p", c.bytes, headers).status, c.status) << c.bytes << " chunked " << chunked;
+            if (c.status == 200) EXPECT_EQ(memory->Peak(), c.bytes) << "chunked " << chunked;
+            EXPECT_TRUE(Eventually([&] { return memory->InUse() == 0; }));
+        }
+}
+
 // Callers beyond the slots are answered 503 however they arrive: all at once on a free server, or
 // together while every slot is held. None finds its connection closed without an answer.
 TEST(HttpServerLimits, EveryCallerBeyondTheSlotsGets503) {
@@ -311,15 +428,20 @@ TEST(HttpServerLimits, EveryCallerBeyondTheSlotsGets503) {
 }
 
 // Connections that say nothing make room for a caller once they have been silent a while: the oldest
-// one goes, the others stay.
+// one goes, the others stay. One whose request waits for a busy server to read it is not silent, however
+// long it waits: it stays and is answered.
 TEST(HttpServerLimits, SilentConnectionsMakeRoomOnceIdle) {
     HttpServerSettings s;
     s.maxOpenConnections = 8; // four per address
     s.headerTimeoutSec = 60;
     HttpServer server(s, [](HttpServerRequest& q, HttpServerResponse& r) { r.body = q.body; });
     server.Start();
+    RawConnection waiting(server.Port());
+    HeldReading held(waiting);
+    ASSERT_TRUE(held.Holding());
+    ASSERT_TRUE(waiting.Send("POST /x HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello"));
     std::vector<std::unique_ptr<RawConnection>> silent;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 3; ++i) {
         silent.push_back(std::make_unique<RawConnection>(server.Port()));
         ASSERT_TRUE(silent.back()->Connected());
     }
@@ -327,6 +449,61 @@ TEST(HttpServerLimits, SilentConnectionsMakeRoomOnceIdle) {
     EXPECT_TRUE(silent[0]->ClosedWithin(2s));
     // The room was made before the answer went out: the others are open still.
     for (size_t i = 1; i < silent.size(); ++i) EXPECT_FALSE(silent[i]->ClosedWithin(50ms)) << i;
+    EXPECT_FALSE(waiting.ClosedWithin(50ms));
+    held.Release();
+    EXPECT_EQ(waiting.Receive(10s, 12).substr(0, 12), "HTTP/1.1 200");
+}
+
+// A flood of idle connections from a caller's own address, each one closed opened again at once, never
+// takes the place of a caller with the key: calls on new connections are answered, and so is one whose
+// request waits for a busy server to read it, and one on a connection kept open after an answer.
+TEST(HttpServerLimits, AnIdleFloodNeverTakesTheKeyHoldersPlace) {
+    HttpServerSettings s;
+    s.maxOpenConnections = 16; // four per address
+    s.headerTimeoutSec = 60;
+    HttpServer server(s, [](HttpServerRequest& q, HttpServerResponse& r) { r.body = q.body; },
+                      [](const HttpServerRequest& q, HttpServerResponse& r) {
+                          if (q.Header("X-Key") == "k") return true;
+                          r.status = 401;
+                          return false;
+                      });
+    server.Start();
+    const std::string call = "POST /x HTTP/1.1\r\nHost: x\r\nX-Key: k\r\nContent-Length: 5\r\n\r\nhello";
+    RawConnection kept(server.Port());
+    ASSERT_TRUE(kept.Send(call));
+    std::string first;
+    while (!first.ends_with("hello") && !kept.Closed()) first += kept.Receive(10s, 1);
+    ASSERT_EQ(first.substr(0, 12), "HTTP/1.1 200");
+    RawConnection waiting(server.Port());
+    HeldReading held(waiting);
+    ASSERT_TRUE(held.Holding());
+    ASSERT_TRUE(waiting.Send(call));
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> reopened{0};
+    std::thread flood([&] {
+        std::vector<std::unique_ptr<RawConnection>> idle;
+        for (int i = 0; i < 40; ++i) idle.push_back(std::make_unique<RawConnection>(server.Port()));
+        while (!stop) {
+            std::vector<pollfd> ends;
+            for (auto& c : idle) ends.push_back({c->Fd(), POLLIN, 0});
+            poll(ends.data(), ends.size(), 10);
+            for (auto& c : idle)
+                if (c->Closed()) {
+                    c = std::make_unique<RawConnection>(server.Port());
+                    ++reopened;
+                }
+        }
+    });
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(Post(server.BaseUrl() + "/x", 100, {{"X-Key", "k"}}).status, 200) << i;
+    // Every connection of the address has been the longest waiting by now.
+    EXPECT_TRUE(Eventually([&] { return reopened > 4 * int(s.maxOpenConnections); }));
+    held.Release();
+    EXPECT_EQ(waiting.Receive(10s, 12).substr(0, 12), "HTTP/1.1 200");
+    EXPECT_TRUE(kept.Send(call));
+    EXPECT_EQ(kept.Receive(10s, 12).substr(0, 12), "HTTP/1.1 200");
+    stop = true;
+    flood.join();
 }
 
 TEST(HttpServerLimits, SlowHeadersAndBodiesAreCutOffWhileOthersAreServed) {
@@ -370,3 +547,4 @@ TEST(HttpServerLimits, SlowHeadersAndBodiesAreCutOffWhileOthersAreServed) {
 
 } // namespace
 } // namespace pv
+
