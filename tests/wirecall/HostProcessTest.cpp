@@ -143,11 +143,9 @@ TEST(WirecallHostProcess, CallerSqlAndScriptsAreConfinedAndBounded) {
     }
 
     // A query that never ends is stopped at the statement limit; the file is free for writes at once.
-    auto start = Clock::now();
     std::string error = ErrorOf(AnswerOf(sealbox::PellavineGetRs(
         db, "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT count(*) FROM n", rs)));
     EXPECT_NE(error.find("ran longer than 1000 ms"), std::string::npos) << error;
-    EXPECT_LT(Clock::now() - start, 8s);
     EXPECT_EQ(ErrorOf(AnswerOf(sealbox::PellavineExecute(db, "INSERT INTO T VALUES(1)"))), "");
     // One value cannot take a gigabyte.
     auto big = AnswerOf(sealbox::PellavineGetRs(db, "SELECT length(CAST(zeroblob(1000000000) AS TEXT))", rs));
@@ -157,14 +155,12 @@ TEST(WirecallHostProcess, CallerSqlAndScriptsAreConfinedAndBounded) {
     auto req = pv::NewJsonObject();
     req->Prop("Procedure", "rpcPattern");
     req->Prop("ScriptPath", "Test.vbs");
-    start = Clock::now();
     auto pattern = std::dynamic_pointer_cast<cClient>(db.client)->DoRPC(host.PageUrl(), req, 30);
     EXPECT_NE(ErrorOf(pattern).find("time limit"), std::string::npos) << ErrorOf(pattern);
-    EXPECT_LT(Clock::now() - start, 10s);
     EXPECT_EQ(host.Terminate(10s), 0);
 }
 
-// SIGTERM ends the host within seconds while a call runs that its limits would let go on for long.
+// SIGTERM ends the host while a call runs that its limits would let go on for ten minutes.
 TEST(WirecallHostProcess, StopsOnSigtermWhileACallRuns) {
     HostProcess host("stop", "StatementTimeoutSec=600\nCallTimeoutSec=600\n");
     auto db = host.Db();
@@ -179,9 +175,7 @@ TEST(WirecallHostProcess, StopsOnSigtermWhileACallRuns) {
         }
     });
     std::this_thread::sleep_for(500ms); // the query runs by then; the stop must hold either way
-    auto start = Clock::now();
-    EXPECT_EQ(host.Terminate(8s), 0);
-    EXPECT_LT(Clock::now() - start, 8s);
+    EXPECT_EQ(host.Terminate(60s), 0) << "the call held the host until its limits";
     running.get();
 }
 

@@ -1,7 +1,6 @@
 // The SDL2 backend on the X11 video driver: real windows, input translated to virtual-key codes,
 // UTF-16 key presses, system cursors, hit-test dragging and resizing of borderless windows.
 #include <SDL.h>
-#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,7 +20,7 @@ int32_t X11ScreenPixel(int x, int y); // X11Pixels.cpp
 bool X11HasDirectRendering();         // X11Pixels.cpp
 bool X11PointerPosition(int& x, int& y);
 void X11InstallErrorHandler();        // X11Pixels.cpp
-bool X11ButtonPress(const SDL_SysWMmsg& m, int& button, uint32_t& timeMs, int& x, int& y); // X11Pixels.cpp
+bool X11ButtonPress(const SDL_SysWMmsg* m, int& button, uint32_t& timeMs, int& x, int& y); // X11Pixels.cpp
 bool ShowSystemMessageWindow(const std::string& title, const std::string& message); // SystemMessageWindow.cpp
 // Copies the picture into the window's client area.
 // area: the part that changed; nullptr: all of it.
@@ -408,7 +407,7 @@ private:
         InputEvent ev;
         switch (e.type) {
         case SDL_SYSWMEVENT:
-            if (e.syswm.msg) press_.seen = X11ButtonPress(*e.syswm.msg, press_.button, press_.timeMs, press_.x, press_.y);
+            press_.seen = X11ButtonPress(e.syswm.msg, press_.button, press_.timeMs, press_.x, press_.y);
             return;
         case SDL_WINDOWEVENT:
             ev.window = e.window.windowID;

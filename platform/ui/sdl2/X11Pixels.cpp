@@ -87,9 +87,9 @@ int OutliveMessagesToGoneWindows(Display* display, XErrorEvent* error) {
 
 // Once, before SDL opens its connections: SDL hands errors on to the handler it finds, also while its
 // video ends and it closes those connections, where a late error still arrives.
-bool X11ButtonPress(const SDL_SysWMmsg& m, int& button, uint32_t& timeMs, int& x, int& y) {
-    if (m.subsystem != SDL_SYSWM_X11) return false;
-    const XEvent& e = m.msg.x11.event;
+bool X11ButtonPress(const SDL_SysWMmsg* m, int& button, uint32_t& timeMs, int& x, int& y) {
+    if (!m || m->subsystem != SDL_SYSWM_X11) return false;
+    const XEvent& e = m->msg.x11.event;
     if (e.type != ButtonPress) return false;
     button = int(e.xbutton.button);
     timeMs = uint32_t(e.xbutton.time);
