@@ -212,8 +212,10 @@ void cSVGItem::SettingsRefresh() {
         OffSetY(((h + 1) * f * 0.5 + EffOffsetY() / 256) * ZoomPercent() + S->OffSetY());
         // The symbol's drawing before its filter: the mirroring's colour step colours it once, as the
         // symbol's coloured its own (an HSL shift, a colorize or a replacement taken twice goes astray).
+        // One colour and a gradient leave nothing of the colours to take twice.
         std::shared_ptr<const Bytes> drawing = S->svgBytes_;
-        if (S->filter_ != FilterMode::Unchanged && S->filter_ != FilterMode::SingleColour) {
+        if (S->filter_ != FilterMode::Unchanged && S->filter_ != FilterMode::SingleColour &&
+            S->filter_ != FilterMode::Gradient) {
             auto plain = S->Clone();
             plain->Filter(FilterMode::Unchanged);
             drawing = plain->svgBytes_;
@@ -231,11 +233,6 @@ void cSVGItem::SettingsRefresh() {
             mirrorHeight_ = h;
             mirrorShape_ = shapeRevision_;
         }
-        // The symbol's colours, whatever last changed them.
-        const cColorItem &own = *colorItem_, &theirs = *S->colorItem_;
-        if (own.r() != theirs.r() || own.G() != theirs.G() || own.B() != theirs.B() || own.H() != theirs.H() ||
-            own.s() != theirs.s() || own.l() != theirs.l())
-            ColorItemAsIs(theirs);
         Filter(S->Filter());
         if (filter_ == FilterMode::Gradient) {
             GradCloneIntoMeFrom(*S);
