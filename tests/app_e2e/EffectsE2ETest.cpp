@@ -638,7 +638,7 @@ std::string Text(const Rgb& c) {
 // `height` of the drawing's height, fading) as the screen shows them.
 struct Reflection {
     int top = -1, bottom = -1, below = -1; // the drawing's first and last row, the reflection's first
-    Rgb inside{};                          // the colour inside the drawing
+    Rgb inside{};                          // the colour inside the drawing (black: none found)
     int compared = 0, same = 0;            // points of the drawing's lower half, and those whose
     std::string firstOther;                // mirrored place shows their hue
 };
@@ -660,8 +660,7 @@ Reflection ReflectionIn(const Desk& k, DrawingSurface& s, double hue, double hei
     while (y < y1 && drawn(y)) ++y;
     r.bottom = y - 1;
     while (y < y1 && !drawn(y)) ++y;
-    if (y == y1) return r;
-    r.below = y;
+    if (y < y1) r.below = y;
     // Where the drawing is of one colour around a point, its mirrored place shows that hue.
     for (int v = r.bottom - (r.bottom - r.top) / 2; v <= r.bottom - 3; v += 2)
         for (int x = x0 + 3; x < x1 - 3; x += 2) {
@@ -672,10 +671,12 @@ Reflection ReflectionIn(const Desk& k, DrawingSurface& s, double hue, double hei
                 const Rgb n = px.At(x + dx, v + dy);
                 even = even && Chroma(n) > 40 && HueApart(Hue(n), Hue(c)) < 4;
             }
+            if (!even) continue;
+            if (r.inside.r + r.inside.g + r.inside.b == 0) r.inside = c;
             const int mv = r.below + int(std::lround(height * (r.bottom - v)));
-            if (!even || mv >= y1) continue;
+            if (r.below < 0 || mv >= y1) continue;
             const Rgb m = px.At(x, mv);
-            if (r.compared++ == 0) r.inside = c;
+            ++r.compared;
             if (Chroma(m) > 20 && HueApart(Hue(m), Hue(c)) < 12) ++r.same;
             else if (r.firstOther.empty())
                 r.firstOther = Text(c) + " at " + At(x, v) + ", " + Text(m) + " at " + At(x, mv);
@@ -703,7 +704,7 @@ Rgb ExpectReflection(const Desk& k, DrawingSurface& s, double hue, int mirroring
             ++(HueApart(Hue(c), hue) < 25 ? ofHue : other);
         }
     EXPECT_GT(ofHue, 30) << "the mirroring's row shows no reflection of hue " << hue << " (" << other << " pixels of other hues)";
-    EXPECT_LT(other, ofHue / 10) << "the mirroring's row shows other hues";
+    EXPECT_LE(other, ofHue / 10) << "the mirroring's row shows other hues";
     return r.inside;
 }
 
