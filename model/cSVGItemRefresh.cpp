@@ -11,6 +11,7 @@
 #include "model/modLayerFunctions.h"
 #include "model/modParser.h"
 #include "model/modPixelOps.h"
+#include "model/modSvgText.h"
 #include "platform/core/VbRules.h"
 #include "platform/gfx/CairoEngine.h"
 #include "platform/gfx/DrawingContext.h"
@@ -36,6 +37,32 @@ void CopyClip(cSVGItem& to, const cSVGItem& from) {
     to.ClipExists(from.ClipExists());
     to.ClipVisible(from.ClipVisible());
     modFunctions::CopyClipForm(to, from);
+}
+
+// The drawing upside down and squeezed to h of its height about the centre line of the 256 square.
+void DrawMirrored(DrawingContext& cc, const Bytes& drawing, double h) {
+    auto mirrored = modSvgText::MirroredDocument(CairoEngine::BytesToText(drawing), h);
+    if (!mirrored) {
+        // Drawn upright through the SVG surface, the drawing takes the surface's own form.
+        auto upright = CairoEngine::Instance().NewSurface(256, 256, 1);
+        {
+            auto uc = upright->NewContext();
+            SvgRenderer renderer;
+            renderer.ParseSvg(drawing);
+            renderer.RenderSvg(*uc, 0, 0, 256, 256, 0);
+        }
+        mirrored = modSvgText::MirroredDocument(CairoEngine::BytesToText(upright->ContentBytes()), h);
+    }
+    SvgRenderer renderer;
+    if (mirrored) {
+        renderer.ParseSvg(*mirrored);
+        renderer.RenderSvg(cc, 0, 0, 256, 256, 0);
+        return;
+    }
+    cc.Translate(0, (h + 1) * 128);
+    cc.Scale(1, -h);
+    renderer.ParseSvg(drawing);
+    renderer.RenderSvg(cc, 0, 0, 256, 256, 0);
 }
 
 } // namespace
@@ -183,14 +210,20 @@ void cSVGItem::SettingsRefresh() {
         OffSetx(S->OffSetx());
         const double h = EffHeightPerc() / 100;
         OffSetY(((h + 1) * f * 0.5 + EffOffsetY() / 256) * ZoomPercent() + S->OffSetY());
+        // The symbol's drawing before its filter: the mirroring's colour step colours it once, as the
+        // symbol's coloured its own (an HSL shift, a colorize or a replacement taken twice goes astray).
+        // One colour and a gradient leave nothing of the colours to take twice.
+        std::shared_ptr<const Bytes> drawing = S->svgBytes_;
+        if (S->filter_ != FilterMode::Unchanged && S->filter_ != FilterMode::SingleColour &&
+            S->filter_ != FilterMode::Gradient) {
+            auto plain = S->Clone();
+            plain->Filter(FilterMode::Unchanged);
+            drawing = plain->svgBytes_;
+        }
         auto surface = engine.NewSurface(256, 256, 1);
         if (h != 0) { // a zero height would make the matrix singular: the mirror image is then empty
             auto cc = surface->NewContext();
-            cc->Translate(0, (h + 1) * 128);
-            cc->Scale(1, -h);
-            SvgRenderer renderer;
-            renderer.ParseSvg(*svgBytes_);
-            renderer.RenderSvg(*cc, 0, 0, 256, 256, 0);
+            DrawMirrored(*cc, *drawing, h);
         }
         SetBytes(surface->ContentBytes());
         if (mirrorShape_ != 0 && mirrorOfShape_ == S->shapeRevision_ && mirrorHeight_ == h) {

@@ -1,7 +1,8 @@
 // The effect commands of the design tab and their editors in the program itself, driven through the X
 // server: a base icon taken from the icon selection, each effect made from the command bar's Effects
 // menu, its editor beside the layer list, live changes, Cancel and Ok, the angle dial, the outline, both
-// clips, paste and duplicate, and a glow that drags its symbol along.
+// clips, paste and duplicate, a glow that drags its symbol along, and reflections of icons found by a
+// search, in their icons' colours under a hue shift, before and after a template save and load.
 #include "ProgramDriver.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +173,42 @@ struct Desk {
         if (dbPassword.empty()) return true;
         return WaitFor([&] { return Stored().find(part) != std::string::npos; }, 30);
     }
+
+    // The rows the folder's main database gives, none when it cannot be read.
+    std::shared_ptr<cRecordset> Query(const std::string& sql, std::initializer_list<Variant> values = {}) const {
+        SqliteConnection cnn;
+        if (dbPassword.empty() || !cnn.OpenDB(dbFile, dbPassword)) return nullptr;
+        auto rows = cnn.Query(sql, values);
+        cnn.CloseDB();
+        return rows;
+    }
+    int Number(const std::string& sql, std::initializer_list<Variant> values = {}) const {
+        auto rows = Query(sql, values);
+        return rows ? rows->ValueMatrix(0, 0).ToInt() : -1;
+    }
+
+    // A dialog of the program with a body of w x h units (a caption bar may lie above it): its window,
+    // and the top of its body.
+    bool WaitWindow(double w, double h, Geometry& g, int seconds = 60) const {
+        return WaitFor([&] { return !ProgramWindow(program.pid, Px(w), Px(h), g).empty(); }, seconds);
+    }
+    bool WaitGone(double w, double h) const {
+        Geometry g;
+        return WaitFor([&] { return ProgramWindow(program.pid, Px(w), Px(h), g).empty(); }, 60);
+    }
+    int BodyTop(const Geometry& g, double h) const { return g.y + g.h - Px(h); }
+
+    // The layer list's tool bar: items 25 units apart from 231 units in, the one after "Config" 15
+    // further for its arrow (0 deletes every layer, 6 saves a template, 7 loads one).
+    void ClickLayerItem(int index) const { Click(Px(231 + 25 * index + (index > 4 ? 15 : 0)), Px(87 + 16)); }
+    // A base icon row's previous and next icon: 80 to 60 and 60 to 40 units left of the list's right
+    // edge, in the row's bottom strip of 21 units.
+    void StepIcon(int row, int by) const { Click(Px(213 + 236 - (by < 0 ? 70 : 50)), RowTop(row + 1) - Px(10)); }
+    // The right column's colour-filter panel: 225 units from the window's right edge, 10 in; below the
+    // position picker's box (10 down, 110 high) and the opacity panel (60 high), 5 units apart.
+    double PanelX() const { return W / z - 225 + 10; }
+    double PanelY() const { return 48 + 10 + 110 + 5 + 60 + 5; }
+    void ClickPanel(double x, double y) const { Click(Px(PanelX() + x), Px(PanelY() + y)); }
 
     // Where a tool dialog belongs: 5 units right of the layer list, its caption bar level with the row.
     void ExpectBesideRow(const Geometry& g, int row) const {
@@ -580,6 +617,271 @@ void PasteAndDuplicate(Desk& k) {
         << "Duplicate added no row";
 }
 
+// ---- reflections ----
+
+// Hue (0 to 360 degrees) and chroma of a colour of the screen: a colour laid over the canvas's grey chess
+// board or a row's grey keeps its hue at any opacity.
+double Hue(const Rgb& c) {
+    const int top = std::max({c.r, c.g, c.b}), d = top - std::min({c.r, c.g, c.b});
+    if (d == 0) return 0;
+    const double h = top == c.r ? (c.g - c.b) / double(d) : top == c.g ? (c.b - c.r) / double(d) + 2 : (c.r - c.g) / double(d) + 4;
+    return h < 0 ? 60 * h + 360 : 60 * h;
+}
+int Chroma(const Rgb& c) { return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}); }
+double HueApart(double a, double b) { return std::min(std::fabs(a - b), 360 - std::fabs(a - b)); }
+bool OfHue(const Rgb& c, double hue) { return Chroma(c) > 40 && HueApart(Hue(c), hue) < 25; }
+std::string Text(const Rgb& c) {
+    return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
+}
+
+// The drawing of one hue in the icon area and, below it, its reflection (upside down, squeezed to
+// `height` of the drawing's height, fading) as the screen shows them.
+struct Reflection {
+    int top = -1, bottom = -1, below = -1; // the drawing's first and last row, the reflection's first
+    Rgb inside{};                          // the colour inside the drawing (black: none found)
+    int compared = 0, same = 0;            // points of the drawing's lower half, and those whose
+    std::string firstOther;                // mirrored place shows their hue
+};
+
+Reflection ReflectionIn(const Desk& k, DrawingSurface& s, double hue, double height) {
+    const Pixels px(s);
+    const int x0 = k.Px(k.d.canvasX), y0 = k.Px(k.d.canvasY), x1 = k.Px(k.d.canvasX + k.d.side),
+              y1 = k.Px(k.d.canvasY + k.d.side);
+    auto drawn = [&](int y) {
+        for (int x = x0; x < x1; ++x)
+            if (OfHue(px.At(x, y), hue)) return true;
+        return false;
+    };
+    Reflection r;
+    int y = y0;
+    while (y < y1 && !drawn(y)) ++y;
+    if (y == y1) return r;
+    r.top = y;
+    while (y < y1 && drawn(y)) ++y;
+    r.bottom = y - 1;
+    while (y < y1 && !drawn(y)) ++y;
+    if (y < y1) r.below = y;
+    // Where the drawing is of one colour around a point, its mirrored place shows that hue.
+    for (int v = r.bottom - (r.bottom - r.top) / 2; v <= r.bottom - 3; v += 2)
+        for (int x = x0 + 3; x < x1 - 3; x += 2) {
+            const Rgb c = px.At(x, v);
+            if (!OfHue(c, hue)) continue;
+            bool even = true;
+            for (auto [dx, dy] : {std::pair{-3, 0}, {3, 0}, {0, -3}, {0, 3}}) {
+                const Rgb n = px.At(x + dx, v + dy);
+                even = even && Chroma(n) > 40 && HueApart(Hue(n), Hue(c)) < 4;
+            }
+            if (!even) continue;
+            if (r.inside.r + r.inside.g + r.inside.b == 0) r.inside = c;
+            const int mv = r.below + int(std::lround(height * (r.bottom - v)));
+            if (r.below < 0 || mv >= y1) continue;
+            const Rgb m = px.At(x, mv);
+            ++r.compared;
+            if (Chroma(m) > 20 && HueApart(Hue(m), Hue(c)) < 12) ++r.same;
+            else if (r.firstOther.empty())
+                r.firstOther = Text(c) + " at " + At(x, v) + ", " + Text(m) + " at " + At(x, mv);
+        }
+    return r;
+}
+
+// The drawing of the hue shows its reflection (the mirroring's default height of 40 %) on the canvas
+// and in the picture of the mirroring's row; the colour inside the drawing.
+Rgb ExpectReflection(const Desk& k, DrawingSurface& s, double hue, int mirroringRow, const std::string& what) {
+    SCOPED_TRACE(what);
+    const Reflection r = ReflectionIn(k, s, hue, 0.4);
+    EXPECT_GT(r.top, 0) << "no drawing of hue " << hue << " on the canvas";
+    EXPECT_GT(r.below, 0) << "no reflection of hue " << hue << " below the drawing's rows " << r.top << " to " << r.bottom;
+    EXPECT_GT(r.compared, 40);
+    EXPECT_GE(r.same, r.compared * 9 / 10) << r.same << " of " << r.compared
+                                           << " mirrored places show the drawing's hue; the first other: " << r.firstOther;
+    // The row's picture, left of its name.
+    int ofHue = 0, other = 0;
+    const Pixels px(s);
+    for (int y = k.RowTop(mirroringRow) + k.Px(4); y < k.RowTop(mirroringRow + 1) - k.Px(4); ++y)
+        for (int x = k.Px(213 + 4); x < k.Px(213 + 80); ++x) {
+            const Rgb c = px.At(x, y);
+            if (Chroma(c) <= 40) continue;
+            ++(HueApart(Hue(c), hue) < 25 ? ofHue : other);
+        }
+    EXPECT_GT(ofHue, 30) << "the mirroring's row shows no reflection of hue " << hue << " (" << other << " pixels of other hues)";
+    EXPECT_LE(other, ofHue / 10) << "the mirroring's row shows other hues";
+    return r.inside;
+}
+
+// A search in the icons tab (all styles) and the result of the style and name double-clicked into the
+// selection as its row; its cell shows the style's colour.
+void SelectFromSearch(Desk& k, const Underline& design, const std::string& text, const std::string& name,
+                      const std::string& style, int row, const std::function<bool(const Rgb&)>& colour) {
+    SCOPED_TRACE("the " + style + " " + name + " found by " + text);
+    const int id = k.Number("Select Images.ID From Images Join Styles On Styles.ID = Images.Styles_ID "
+                            "Where Images.Name = ? And Styles.Name = ?",
+                            {Variant(name), Variant(style)});
+    ASSERT_GT(id, 0) << "the library has no " << style << " " << name;
+    // The grid shows the results in the order of their names with their numbers, letters of either case
+    // alike.
+    auto key = [](std::string name, int n) {
+        for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return name + std::to_string(n);
+    };
+    std::vector<std::string> keys;
+    if (auto rows = k.Query("Select Name, ID From Images Where Name like ?1 Or Synonyms like ?1", {Variant("%" + text + "%")}))
+        for (int i = 0; i < rows->RecordCount(); ++i)
+            keys.push_back(key(rows->ValueMatrix(i, 0).ToString(), rows->ValueMatrix(i, 1).ToInt()));
+    std::sort(keys.begin(), keys.end());
+    const int at = int(std::find(keys.begin(), keys.end(), key(name, id)) - keys.begin());
+    const IconsPlaces icons{double(k.W), k.z};
+    const int columns = int((k.W / k.z - 290 - 4) / 120);
+    ASSERT_LT(at, 4 * columns) << "the icon is not in the grid's first rows";
+    const int x = icons.CellX(at % columns), y = icons.CellY() + k.Px(110 * (at / columns));
+    // The scope "all styles", the text typed into the search box and Return.
+    k.Click(k.Px(665 + 20), icons.MainTop() + k.Px(3 + 8));
+    k.FocusMainWindow();
+    k.Click(k.Px(470 + 80), icons.MainTop() + k.Px(11 + 12));
+    k.Key("ctrl+a");
+    Output("xdotool type --delay 40 '" + text + "'");
+    k.Key("Return");
+    auto coloured = [&](DrawingSurface& s) {
+        int n = 0;
+        for (int v = y - k.Px(32); v < y + k.Px(32); v += 2)
+            for (int u = x - k.Px(32); u < x + k.Px(32); u += 2) n += colour(PixelAt(s, u, v));
+        return n;
+    };
+    std::shared_ptr<DrawingSurface> s;
+    ASSERT_TRUE(WaitFor([&] { return (s = k.Shot("search_" + text)) && coloured(*s) > 30; }, 60))
+        << "cell " << at << " shows no icon in the style's colour";
+    k.DoubleClick(x, y);
+    ASSERT_TRUE(WaitFor([&] { return (s = k.Shot("search_" + text + "_selected")) && icons.RowText(*s, row) > 50; }, 60))
+        << "the double click put no icon into the selection";
+}
+
+// The layer list's question (300 x 140 units) answered: Yes 45 units left of its middle, No 25 right.
+void Answer(const Desk& k, bool yes, int seconds = 60) {
+    Geometry g;
+    if (!k.WaitWindow(300, 140, g, seconds)) return;
+    k.Click(g.x + k.Px(yes ? 150 - 45 + 20 : 150 + 25), k.BodyTop(g, 140) + k.Px(50 + 15));
+    EXPECT_TRUE(k.WaitGone(300, 140)) << "the question stays";
+}
+
+// Reflections as a designer meets them: every layer deleted; a Duotone envelope and a Bold heart found
+// in the icons tab; the envelope as the base icon, smaller, with a reflection from the effects menu
+// (Ok): the reflection's row and the canvas show the envelope upside down in its violet. The next
+// icon, the heart, turned by a hue shift of about 233 degrees (the colour panel's H slider dragged):
+// violet, and so is its reflection (not the heart's orange turned twice). Saved as a template, deleted and
+// loaded again, the design shows the same; the previous icon, the envelope, reflects its turned hue.
+void Reflections(Desk& k, const Underline& design) {
+    SCOPED_TRACE("reflections");
+    k.ClickRow(0);
+    k.ClickLayerItem(0);
+    Answer(k, true);
+    std::shared_ptr<DrawingSurface> s;
+    ASSERT_TRUE(WaitFor([&] { return (s = k.Shot("reflect_cleared")) && k.Rows(*s) == 0; }, 60)) << "the layers stay";
+
+    k.Click(design.x0 / 2 + 4, design.y - 12);
+    ASSERT_TRUE(WaitFor([&] { return (s = k.Shot("reflect_icons")) && FindUnderline(*s, 60, 130).x1 < design.x0 + 2; }, 60));
+    SelectFromSearch(k, design, "envelope", "envelope", "Duotone", 0,
+                     [](const Rgb& c) { return Chroma(c) > 60 && HueApart(Hue(c), 255) < 10; });
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    SelectFromSearch(k, design, "love", "heart", "Bold", 1,
+                     [](const Rgb& c) { return Chroma(c) > 60 && HueApart(Hue(c), 38) < 10; });
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    k.Click((design.x0 + design.x1) / 2, design.y - 12);
+    ASSERT_TRUE(WaitFor([&] { return (s = k.Shot("reflect_design")) && k.Rows(*s) == 1; }, 60))
+        << "the design has not the one base icon";
+    // Smaller by the wheel over the zoom slider, so that the reflection stays inside the icon area.
+    k.ClickRow(0);
+    auto whole = k.Settled("reflect_envelope");
+    k.Wheel(k.Px(k.d.canvasX + k.d.side / 2), k.Px(162), 5, 22);
+    ASSERT_TRUE(k.WaitCanvas("reflect_envelope_smaller", *whole, false));
+    k.Settled("reflect_envelope_smaller");
+    ASSERT_TRUE(k.ChooseEffect(2)) << "no effects menu";
+    Opened o = OpenedEditor(k, "reflection", 250, 180, 1);
+    ASSERT_GT(o.dialog.w, 0);
+    k.Key("Return");
+    ASSERT_TRUE(k.WaitClosed(250, 180)) << "the reflection's editor stays open";
+    s = k.Settled("reflect_envelope_mirrored");
+    EXPECT_EQ(k.Rows(*s), 2);
+    ExpectReflection(k, *s, 255, 1, "the Duotone envelope");
+
+    // The next icon: the heart, orange; then the hue shift.
+    k.StepIcon(0, +1);
+    EXPECT_TRUE(WaitFor([&] { return (s = k.Shot("reflect_heart")) && ReflectionIn(k, *s, 38, 0.4).below > 0; }, 60))
+        << "the heart's reflection does not show";
+    k.ClickRow(0);
+    s = k.Settled("reflect_heart");
+    ExpectReflection(k, *s, 38, 1, "the Bold heart");
+    k.ClickPanel(5 + 8, 74 + 10); // HSL
+    // The colour adjustment panel, below the filter panel and the colour themes (145 and 160 units high,
+    // 5 apart), opened by its header's arrow; under HSL its first slider, 27 units down, is the hue's: its
+    // marker dragged along the track (20 to 140 units in, -359 to 359 degrees) from 0 to about 233.
+    const double adjustY = k.PanelY() + 145 + 5 + 160 + 5;
+    auto trackX = [&](double degrees) { return int(std::lround((k.PanelX() + 20 + 120 * (degrees + 359) / 718) * k.z)); };
+    const int hueY = k.Px(adjustY + 27 + 10), from = trackX(0), to = trackX(233);
+    auto track = [&](DrawingSurface& shot) {
+        std::vector<uint32_t> v;
+        for (int x = from; x < to; x += 2) {
+            const Rgb c = PixelAt(shot, x, hueY);
+            v.push_back(uint32_t(c.r << 16 | c.g << 8 | c.b));
+        }
+        return v;
+    };
+    const auto closed = track(*k.Shot("reflect_hsl"));
+    k.Click(k.Px(k.PanelX() + 10), k.Px(adjustY + 11));
+    ASSERT_TRUE(WaitFor([&] { return (s = k.Shot("reflect_colour_panel")) && track(*s) != closed; }, 30))
+        << "the colour panel did not open";
+    k.Settled("reflect_colour_panel");
+    DragBy(from, hueY, to - from, 0);
+    EXPECT_TRUE(WaitFor([&] { return (s = k.Shot("reflect_heart_turned")) && ReflectionIn(k, *s, 271, 0.4).top > 0; }, 60))
+        << "the heart did not turn violet";
+    auto turned = k.Settled("reflect_heart_turned");
+    const Rgb heart = ExpectReflection(k, *turned, 271, 1, "the heart turned by about 233 degrees");
+    // Orange 38 degrees turned by 233 is violet; a pixel of the track is about 5 degrees.
+    EXPECT_NEAR(heart.r, 131, 12) << Text(heart);
+    EXPECT_NEAR(heart.g, 10, 4) << Text(heart);
+    EXPECT_NEAR(heart.b, 245, 4) << Text(heart);
+
+    // Saved as a template (the dialog's name box at 100, 50, Save at 90, 130), every layer deleted,
+    // the template loaded (its row in the list of name order, 60 units high from 10, 10; Load at 20, 250).
+    const std::string name = "0 Reflections " + std::to_string(::getpid());
+    k.ClickLayerItem(6);
+    Geometry g;
+    ASSERT_TRUE(k.WaitWindow(320, 200, g)) << "no save dialog";
+    k.Click(g.x + k.Px(205), k.BodyTop(g, 200) + k.Px(62));
+    k.Key("ctrl+a");
+    Output("xdotool type --delay 40 '" + name + "'");
+    k.Shot("reflect_save");
+    k.Click(g.x + k.Px(90 + 35), k.BodyTop(g, 200) + k.Px(130 + 15));
+    ASSERT_TRUE(k.WaitGone(320, 200)) << "the save dialog stays";
+    ASSERT_TRUE(WaitFor([&] { return k.Number("Select count(*) From Layer Where Name = ?", {Variant(name)}) == 1; }, 30))
+        << "no template saved";
+    k.ClickRow(0);
+    k.ClickLayerItem(0);
+    Answer(k, true);
+    ASSERT_TRUE(WaitFor([&] { return (s = k.Shot("reflect_cleared_again")) && k.Rows(*s) == 0; }, 60)) << "the layers stay";
+    const int row = k.Number("Select count(*) From Layer Where Name < ?", {Variant(name)});
+    ASSERT_LT(row, 3) << "the template is not in the list's first rows";
+    k.ClickLayerItem(7);
+    Answer(k, false, 3); // an unsaved design is asked about first
+    ASSERT_TRUE(k.WaitWindow(320, 330, g)) << "no load dialog";
+    k.Click(g.x + k.Px(10 + 150), k.BodyTop(g, 330) + k.Px(10 + 2 + 60 * row + 30));
+    k.Settled("reflect_load");
+    k.Click(g.x + k.Px(20 + 40), k.BodyTop(g, 330) + k.Px(250 + 15));
+    ASSERT_TRUE(k.WaitGone(320, 330)) << "the load dialog stays";
+    ASSERT_TRUE(WaitFor([&] { return (s = k.Shot("reflect_loaded")) && k.Rows(*s) == 2; }, 60))
+        << "the loaded design has not its two layers";
+    s = k.Settled("reflect_loaded");
+    EXPECT_LE(k.Changed(*s, *turned), 30) << "the loaded design looks different";
+    const Rgb loaded = ExpectReflection(k, *s, 271, 1, "the loaded heart");
+    EXPECT_NEAR(loaded.r, heart.r, 2) << Text(loaded);
+    EXPECT_NEAR(loaded.g, heart.g, 2) << Text(loaded);
+    EXPECT_NEAR(loaded.b, heart.b, 2) << Text(loaded);
+    // The previous icon: the envelope's violet turned by 233 degrees.
+    k.StepIcon(0, -1);
+    EXPECT_TRUE(WaitFor([&] { return (s = k.Shot("reflect_loaded_envelope")) && ReflectionIn(k, *s, 128, 0.4).below > 0; }, 60))
+        << "the envelope's reflection does not show";
+    s = k.Settled("reflect_loaded_envelope");
+    ExpectReflection(k, *s, 128, 1, "the loaded envelope turned by 233 degrees");
+}
+
 } // namespace
 
 TEST(EffectsOnX11, EffectsMenuMakesEachEffectAndItsEditorChangesLiveKeepsOnOkAndRestoresOnCancel) {
@@ -612,5 +914,6 @@ TEST(EffectsOnX11, EffectsMenuMakesEachEffectAndItsEditorChangesLiveKeepsOnOkAnd
     if (next()) Outline(k);
     if (next()) ShapeClippedWithTheIcon(k);
     if (next()) PasteAndDuplicate(k);
+    if (next()) Reflections(k, design);
     EXPECT_EQ(program.WaitExit(0), -1) << program.Errors();
 }

@@ -13,6 +13,8 @@
 #include "model/cColorItem.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/SvgRenderer.h"
+#include "model/modPixelOps.h"
+#include "tests/support/LibraryStyles.h"
 #include "tests/support/ScaledBackgrounds.h"
 
 using namespace pv;
@@ -132,8 +134,11 @@ protected:
     // A layer at the bottom of the design; filter -1 keeps its colours, 0 paints it in one colour.
     std::shared_ptr<cSVGItem> Add(const std::string& key, const std::string& body, const std::string& settings = "{}",
                                   int32_t colour = -1) {
+        return AddDocument(key, Svg(body), settings, colour);
+    }
+    std::shared_ptr<cSVGItem> AddDocument(const std::string& key, const std::string& svg,
+                                          const std::string& settings = "{}", int32_t colour = -1) {
         auto layer = std::make_shared<cSVGItem>();
-        const std::string svg = Svg(body);
         // A library image: recolouring starts again from its stored picture.
         const int32_t id = 100 + Design().LayerCount();
         const Bytes bytes(svg.begin(), svg.end());
@@ -301,6 +306,46 @@ TEST_F(ExportPictures, AnSvgScaledUpMatchesThePngOfTheSameItem) {
         ASSERT_TRUE(png);
         // The PNG's clip path is flattened to half a pixel, so its edge pixels may differ somewhat.
         EXPECT_TRUE(Matches(Rendered(svg, Large), FromSurface(*png), {.channel = 32, .alphaOnly = true}));
+    }
+}
+
+// A mirroring of every kind of drawing the icon library holds, and of a text layer: the PNG and SVG files
+// show what the canvas shows, the mirror image below the drawing included.
+TEST_F(ExportPictures, AMirroringOfEveryLibraryStyleIsExportedAsTheCanvasShowsIt) {
+    constexpr int side = 128;
+    Show();
+    for (const auto& style : pvtest::LibraryStyles()) {
+        SCOPED_TRACE(style.style);
+        Design().ClearLayers();
+        Design().UseGlobalOpacity(false);
+        std::shared_ptr<cSVGItem> symbol;
+        if (style.source.empty()) {
+            symbol = Add("sym", "", style.settings);
+        } else {
+            const Bytes stored = modPixelOps::NormaliseImportedSvg(Bytes(style.source.begin(), style.source.end()),
+                                                                   !style.designElement, style.designElement)
+                                     .svg;
+            symbol = AddDocument("sym", std::string(stored.begin(), stored.end()), style.settings);
+        }
+        symbol->ZoomPercent(50);
+        symbol->OffSetY(-25);
+        auto mirror =
+            Add("mirror", "", R"({"EffType":4,"EffSymbolKey":"sym","EffHeightPerc":50.0,"EffOpacity1":60.0,"EffOpacity2":60.0})");
+        Build();
+        // The mirror image shows: the canvas without it differs.
+        mirror->Visible(false);
+        const Picture alone = Canvas(side);
+        mirror->Visible(true);
+        SwitchAgain();
+        const Picture canvas = Canvas(side);
+        int mirrored = 0;
+        for (size_t i = 0; i < canvas.px.size(); ++i) mirrored += Difference(canvas.px[i], alone.px[i], false) > 30;
+        EXPECT_GT(mirrored, 100);
+        auto png = DrawingSurface::LoadPngFile(Export("PNG", side));
+        ASSERT_TRUE(png);
+        EXPECT_TRUE(Matches(FromSurface(*png), canvas)) << "PNG";
+        EXPECT_TRUE(Matches(Rendered(pvtest::ReadFile(Export("SVG", side)), side), canvas, {.channel = 32, .reach = 1}))
+            << "SVG";
     }
 }
 

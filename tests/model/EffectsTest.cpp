@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "RenderHost.h"
 #include "model/cSVGItem.h"
 #include "model/modLayerFunctions.h"
@@ -12,6 +14,7 @@
 #include "platform/gfx/ImageList.h"
 #include "platform/gfx/PathData.h"
 #include "platform/gfx/TransformMatrix.h"
+#include "tests/support/LibraryStyles.h"
 
 using namespace pv;
 using namespace pv::testing;
@@ -43,7 +46,90 @@ int DiffPixels(DrawingSurface& a, DrawingSurface& b) {
     return n;
 }
 
+// Channels of a faint pixel come back from premultiplied values a few steps apart.
+void ExpectColour(const Rgba& c, int r, int g, int b, int a) {
+    EXPECT_NEAR(c.r, r, 3);
+    EXPECT_NEAR(c.g, g, 3);
+    EXPECT_NEAR(c.b, b, 3);
+    EXPECT_NEAR(c.a, a, 2);
+}
+
+// The drawing of a library style as the library stores it, or the text layer made from its bag.
+std::shared_ptr<cSVGItem> StyleLayer(const pvtest::LibraryStyle& style) {
+    if (style.source.empty()) {
+        auto text = MakeLayer(Svg256(""), style.settings);
+        text->SettingsRefresh();
+        return text;
+    }
+    const auto stored =
+        modPixelOps::NormaliseImportedSvg(ToBytes(style.source), !style.designElement, style.designElement);
+    return MakeLayer(ToText(stored.svg), style.settings);
+}
+
 } // namespace
+
+// A mirroring of a drawing of every kind the icon library holds shows the drawing upside down and squeezed
+// to its height, in the drawing's colours at the mirroring's opacity: a Duotone drawing's under-shape (a
+// group at opacity 0.2) among them, which the SVG library does not draw through a flip.
+TEST_F(Effects, AMirroringShowsItsSymbolOfEveryLibraryStyleUpsideDown) {
+    for (const auto& style : pvtest::LibraryStyles()) {
+        SCOPED_TRACE(style.style);
+        host->design.ClearLayers();
+        auto symbol = StyleLayer(style);
+        symbol->ZoomPercent(50);
+        symbol->OffSetY(-25);
+        host->Add("sym", symbol);
+        auto mirror = MakeLayer(
+            Svg256(""), R"({"EffType":4,"EffSymbolKey":"sym","EffHeightPerc":50.0,"EffOpacity1":60.0,"EffOpacity2":60.0})");
+        host->Add("mirror", mirror);
+        mirror->SettingsRefresh();
+        auto shown = Draw({symbol}, 256), mirrored = Draw({mirror}, 256);
+        EXPECT_TRUE(MirrorShowsSymbol(*shown, *mirrored, *symbol, *mirror, 0.6));
+        // Vector output draws the mirroring as the canvas does (edges shaded a little otherwise).
+        EXPECT_LT(DiffPixels(*mirrored, *DrawSvgTarget({mirror}, 256)), 150);
+        if (std::string(style.style) != "Duotone") continue;
+        // The roof (its middle at 128, 72.6 of the stored square) and the under-shape (128, 182.2): the
+        // symbol's square spans rows 0 to 128, the mirror image's rows 96 to 224 at half height.
+        ExpectColour(At(*mirrored, 128, 173), 167, 139, 250, 153);
+        ExpectColour(At(*mirrored, 128, 146), 167, 139, 250, 31); // 0.2 x 0.6
+    }
+}
+
+// The other effect layers of a Duotone drawing show its under-shape too.
+TEST_F(Effects, EveryEffectLayerOfADuotoneDrawingShowsItsUnderShape) {
+    const auto& duotone = pvtest::LibraryStyles()[5];
+    ASSERT_EQ(std::string(duotone.style), "Duotone");
+    host->filledRectangle = MakeLayer(RectSvg(0, 0, 256, 256), "{}", 0);
+    struct Case {
+        const char* what;
+        const char* bag;
+        int x, y; // where the under-shape shows, on a 256 canvas
+    } cases[] = {
+        {"glow", R"({"EffType":5,"EffSymbolKey":"sym"})", 128, 182},
+        {"wall shadow", R"({"EffType":2,"EffSymbolKey":"sym","EffOffsetX":10.0})", 153, 182},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        host->design.ClearLayers();
+        auto symbol = StyleLayer(duotone);
+        host->Add("sym", symbol);
+        auto effect = MakeLayer(Svg256(""), c.bag);
+        host->Add("effect", effect);
+        effect->SettingsRefresh();
+        auto drawn = Draw({effect}, 256);
+        ExpectColour(At(*drawn, c.x, c.y), 167, 139, 250, 51);
+    }
+    // The long shadow of the whole drawing, under-shape included, down and to the right.
+    host->design.ClearLayers();
+    host->Add("sym", StyleLayer(duotone));
+    auto shadow = MakeLayer(Svg256(""), R"({"EffType":1,"EffSymbolKey":"sym","LSAngle":135.0})");
+    host->Add("shadow", shadow);
+    shadow->SettingsRefresh();
+    auto cast = Rasterise(shadow->SvgBytes(), 256);
+    EXPECT_TRUE(Drawn(*cast, 128, 128));
+    EXPECT_TRUE(Drawn(*cast, 250, 250));
+    EXPECT_FALSE(Drawn(*cast, 10, 250));
+}
 
 TEST_F(Effects, OutlineWidensTheSquareByTheLineWidthAndIsStable) {
     for (double w : {2.5, 3.0, 3.5}) {

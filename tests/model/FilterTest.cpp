@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "RenderHost.h"
 #include "TestHost.h"
+#include "model/LayerCodes.h"
 #include "model/cSVGItem.h"
 #include "model/modColorFunctions.h"
+#include "model/modPixelOps.h"
+#include "platform/gfx/CairoEngine.h"
+#include "tests/support/LibraryStyles.h"
 #include "platform/core/KeyedCollection.h"
 #include "platform/core/TypedArrayList.h"
 #include "platform/core/VbError.h"
@@ -276,4 +281,85 @@ TEST_F(Filters, LaterReplacementsAlsoRewriteEarlierResults) {
     l->Filter(-3);
     std::string text = Text(*l);
     EXPECT_EQ(cf::ReplaceAll(text, "fill:rgb(.00%,.00%,100.00%)", ""), 2u) << Text(*l);
+}
+
+// A mirroring shows the colours of the layer it mirrors under every filter, whether the filter panel
+// changed that layer alone (the mirroring then takes its colours) or all layers: each colour once, not
+// an HSL shift or a colorize taken twice.
+TEST_F(Filters, AMirroringShowsItsSymbolsColoursUnderEveryFilter) {
+    host->work = CairoEngine::Instance().NewSurface(512, 512, 0);
+    const auto& bold = pvtest::LibraryStyles()[3];
+    ASSERT_EQ(std::string(bold.style), "Bold");
+    const Bytes stored = modPixelOps::NormaliseImportedSvg(ToBytes(bold.source), true, false).svg;
+    AddImage(*host, 2, ToText(stored));
+    auto colour = [](int32_t c) {
+        cColorItem item;
+        item.Color(c);
+        return item;
+    };
+    cColorItem hsl;
+    hsl.H(233);
+    hsl.s(0);
+    hsl.l(0);
+    struct Case {
+        const char* name;
+        int32_t filter;
+        cColorItem item;
+    } cases[] = {
+        {"original", FilterMode::Unchanged, cColorItem()},  {"grayscale", FilterMode::Grey, cColorItem()},
+        {"color", FilterMode::SingleColour, colour(0x2040E0)}, {"colorize", FilterMode::Colorize, colour(0x2040E0)},
+        {"hsl", FilterMode::HslShift, hsl},                    {"replace", FilterMode::Replace, cColorItem()},
+        {"gradient", FilterMode::Gradient, cColorItem()},
+    };
+    for (const auto& c : cases)
+        for (bool allLayers : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (allLayers ? ", all layers" : ", the layer"));
+            host->design.ClearLayers();
+            auto symbol = std::make_shared<cSVGItem>();
+            symbol->Init(Variant(2), stored, "Bold", nullptr, true, FilterMode::Unchanged, 2, R"({"Style":"Bold","ZoomPercent":50.0})");
+            symbol->OffSetY(-25);
+            host->Add("sym", symbol);
+            auto mirror = std::make_shared<cSVGItem>();
+            mirror->Init(Variant(""), {}, "Mirroring", nullptr, true, FilterMode::Unchanged, 2,
+                         R"({"EffType":4,"EffSymbolKey":"sym","EffHeightPerc":100.0,"EffOpacity1":60.0,"EffOpacity2":60.0})");
+            host->Add("mirror", mirror);
+            mirror->SettingsRefresh();
+            // What the filter panel gives the current layer, and with "All layers" every visible layer.
+            auto filtered = [&](cSVGItem& l) {
+                l.Filter(c.filter);
+                if (c.filter == FilterMode::Replace) {
+                    l.RCOldColorString("761589"); // F59E0B
+                    l.RCNewColorString("40960");  // 00A000
+                }
+                if (c.filter == FilterMode::Gradient) { // down the drawing: red above, blue below
+                    l.GradStopsAdd(0, 0x0000FF, 1, 0);
+                    l.GradStopsAdd(0.5, 0x0000FF, 1, 1);
+                    l.GradStopsAdd(0.5, 0xFF0000, 1, 2);
+                    l.GradStopsAdd(1, 0xFF0000, 1, 3);
+                }
+                l.ColorItem(c.item);
+            };
+            if (allLayers)
+                host->design.Batch([&] {
+                    filtered(*symbol);
+                    mirror->Filter(c.filter);
+                    if (c.filter == FilterMode::Gradient) mirror->GradCloneIntoMeFrom(*symbol);
+                    else if (c.filter == FilterMode::Replace) {
+                        mirror->RCOldColorString(symbol->RCOldColorString());
+                        mirror->RCNewColorString(symbol->RCNewColorString());
+                    } else
+                        mirror->ColorItem(*symbol->ColorItem());
+                });
+            else
+                host->design.Edit(symbol, filtered, {.MirroringColour = true});
+            auto shown = Draw({symbol}, 256), mirrored = Draw({mirror}, 256);
+            EXPECT_TRUE(MirrorShowsSymbol(*shown, *mirrored, *symbol, *mirror, 0.6));
+            if (c.filter != FilterMode::HslShift) continue;
+            // Orange 38 degrees turned by 233 is violet: the roof's middle, and where the mirror shows it.
+            for (const Rgba& p : {At(*shown, 128, 36), At(*mirrored, 128, 219)}) {
+                EXPECT_NEAR(p.r, 131, 3);
+                EXPECT_NEAR(p.g, 10, 3);
+                EXPECT_NEAR(p.b, 245, 3);
+            }
+        }
 }

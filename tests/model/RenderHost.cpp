@@ -1,5 +1,6 @@
 #include "RenderHost.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -75,6 +76,61 @@ Rgba At(DrawingSurface& s, int x, int y) {
     const int a = int(p >> 24);
     auto un = [&](int c) { return a == 0 ? 0 : std::min(255, (c * 255 + a / 2) / a); };
     return {un(int((p >> 16) & 255)), un(int((p >> 8) & 255)), un(int(p & 255)), a};
+}
+
+::testing::AssertionResult MirrorShowsSymbol(DrawingSurface& symbol, DrawingSurface& mirror,
+                                             const cSVGItem& symbolLayer, const cSVGItem& mirrorLayer,
+                                             double opacity, int minDrawn) {
+    const int side = symbol.Width();
+    const double z = symbolLayer.ZoomPercent() / 100, scale = side * z / 256;
+    if (mirrorLayer.ZoomPercent() != symbolLayer.ZoomPercent() || mirrorLayer.OffSetx() != symbolLayer.OffSetx())
+        return ::testing::AssertionFailure() << "the mirroring is not placed under its symbol";
+    const double symbolTop = side * (1 - z) / 2 + side * symbolLayer.OffSetY() / 100;
+    const double mirrorTop = side * (1 - z) / 2 + side * mirrorLayer.OffSetY() / 100;
+    const double h = mirrorLayer.EffHeightPerc() / 100;
+    const int reach = int(std::ceil(1 / h)) + 1;
+    auto pixels = [side](DrawingSurface& s) {
+        std::vector<Rgba> px;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) px.push_back(At(s, x, y));
+        return px;
+    };
+    const std::vector<Rgba> sp = pixels(symbol), mp = pixels(mirror);
+    auto at = [side](const std::vector<Rgba>& px, int x, int y) { return px[size_t(y) * size_t(side) + size_t(x)]; };
+    auto text = [](const Rgba& c) {
+        return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," +
+               std::to_string(c.a) + ")";
+    };
+    int drawn = 0, bad = 0;
+    std::string first;
+    for (int y = reach; y < side - reach; ++y)
+        for (int x = reach; x < side - reach; ++x) {
+            const Rgba s = at(sp, x, y);
+            bool same = true;
+            for (int dy = -reach; dy <= reach && same; ++dy)
+                for (int dx = -reach; dx <= reach && same; ++dx) {
+                    const Rgba n = at(sp, x + dx, y + dy);
+                    same = n.r == s.r && n.g == s.g && n.b == s.b && n.a == s.a;
+                }
+            if (!same) continue;
+            const double unit = (y + 0.5 - symbolTop) / scale;
+            const int my = int(std::floor(mirrorTop + (128 + h * (128 - unit)) * scale));
+            if (my < 0 || my >= side) continue;
+            const Rgba m = at(mp, x, my);
+            const int alpha = int(std::lround(s.a * opacity));
+            bool ok = std::abs(m.a - alpha) <= 4;
+            // Channels of faint pixels are rounded coarsely.
+            const int channel = std::min(s.a, m.a) > 100 ? 4 : 8;
+            if (ok && std::min(s.a, m.a) > 20)
+                ok = std::abs(m.r - s.r) <= channel && std::abs(m.g - s.g) <= channel && std::abs(m.b - s.b) <= channel;
+            if (s.a > 0) ++drawn;
+            if (!ok && bad++ == 0)
+                first = "symbol " + std::to_string(x) + "," + std::to_string(y) + " " + text(s) + ", mirror row " +
+                        std::to_string(my) + " " + text(m) + ", alpha " + std::to_string(alpha) + " wanted";
+        }
+    if (bad > 0) return ::testing::AssertionFailure() << bad << " pixels differ, the first: " << first;
+    if (drawn < minDrawn) return ::testing::AssertionFailure() << "only " << drawn << " drawn pixels compared";
+    return ::testing::AssertionSuccess() << drawn << " drawn pixels compared";
 }
 
 ::testing::AssertionResult MatchesReference(DrawingSurface& s, const std::string& name, int tolerance, int maxBad) {

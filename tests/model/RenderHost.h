@@ -47,6 +47,15 @@ struct Rgba {
 };
 Rgba At(DrawingSurface& s, int x, int y);
 
+// The mirroring's picture against its symbol's, each layer drawn alone on a square of the same side (free
+// offsets, the same zoom and horizontal offset): wherever the symbol's picture is the same within a few
+// pixels, the mirror image shows at the mirrored place (upside down and squeezed to the mirroring's height
+// about the centre line of its square) the same colour with opacity times the alpha. At least
+// minDrawn of the pixels compared are drawn ones.
+::testing::AssertionResult MirrorShowsSymbol(DrawingSurface& symbol, DrawingSurface& mirror,
+                                             const cSVGItem& symbolLayer, const cSVGItem& mirrorLayer,
+                                             double opacity, int minDrawn = 200);
+
 // Compares with a reference PNG in the fixtures; channels may differ by `tolerance`, and at most
 // `maxBad` pixels may exceed it. On a mismatch writes <name>.actual.png and <name>.diff.png into the
 // test output folder. PV_UPDATE_REFERENCES=1 rewrites the reference instead.
