@@ -636,6 +636,9 @@ void Engine::SettleFocus() {
         ~Done() { f = false; }
     } done{settlingFocus_};
     for (auto& f : Forms()) {
+        // A window below a modal dialog waits: what its handler disabled while the dialog runs (a busy
+        // button) is mostly enabled again when it ends.
+        if (InputBlocked(TopLevelOf(f.get()))) continue;
         FormRoot& root = FormAccess::Root(*f);
         auto focus = FormAccess::Focus(root).lock();
         if (!focus || (focus->IsEffectivelyVisible() && focus->IsEffectivelyEnabled())) continue;

@@ -426,6 +426,23 @@ TEST_F(WidgetTree, TheFocusLeavesAControlThatIsDisabledOrHiddenForTheNextStop) {
         now = form->Root()->ActiveWidget();
         EXPECT_EQ(now ? now->Key() : "none", c.afterTab ? c.afterTab : "none");
     }
+    // Off only while a dialog it opened runs: the window below the dialog waits, and the control has the
+    // focus again when the dialog ends.
+    reset();
+    w["B"]->Widget().SetFocus();
+    headless::OnModal([](FormWindow& dialog) {
+        headless::AdvanceClock(100);
+        dialog.Hide();
+    });
+    w["B"]->onKeyDown = [&](int&, int&) {
+        w["B"]->Widget().Enabled(false);
+        FormFactory::CreateForm(0, "Busy", true, 100, 100, false)->Show(1);
+        w["B"]->Widget().Enabled(true);
+    };
+    headless::KeyDown(*form, vk::Space);
+    w["B"]->onKeyDown = nullptr;
+    EXPECT_EQ(headless::PendingModalActions(), 0);
+    EXPECT_TRUE(w["B"]->Widget().HasFocus());
     // Changed by code between two events: the focus has moved on before the next one is handled.
     reset();
     w["G"]->Widget().SetFocus();
