@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "app/cfMain.h"
 #include "app/cfToolDialog.h"
@@ -148,6 +149,7 @@ void cvIconSettingsView::WidgetInit(LayoutPanel& PanelDef) {
     onClick(*btnHomepage, &cvIconSettingsView::btnHomepage_Click);
     onClick(*btnCopyDB, &cvIconSettingsView::btnCopyDB_Click);
     conns_.emplace_back(DropLanguage->Click.Connect([this] { DropLanguage_Click(); }));
+    conns_.emplace_back(DropLanguage->PopupClosed.Connect([this] { DropLanguage_PopupClosed(); }));
     conns_.emplace_back(DropScalefactor->Click.Connect([this] { DropScalefactor_Click(); }));
     conns_.emplace_back(txtUndoRedo->Click.Connect([this] { txtUndoRedo_Click(); }));
     conns_.emplace_back(
@@ -237,17 +239,31 @@ void cvIconSettingsView::ResetScaleFactor() {
 // ---------------------------------------------------------------- language
 
 void cvIconSettingsView::ChooseLanguage(int32_t languageID) {
-    if (languageID == app_.GConfig->Language_ID()) return;
+    const int32_t stored = app_.GConfig->Language_ID();
+    if (languageID == stored) return;
+    // In the open list the arrow keys choose as they move and Return only closes it: a note shown now
+    // would close the list under them and take their Return. It waits until the list closes.
+    const bool listOpen = DropLanguage->Popup() != nullptr;
+    if (listOpen && !storedBeforeList_) storedBeforeList_ = stored;
     // Every choice is stored; the texts of this run stay in the language they were read in.
     app_.GConfig->Language_ID(languageID);
     app_.GConfig->Save();
-    if (languageID == languageAtCreation_) return;
+    if (!listOpen && languageID != languageAtCreation_) ShowRestartNote();
+}
+
+void cvIconSettingsView::ShowRestartNote() {
     // In the language of the running program, like its other texts (in English where the table lacks it).
     std::string note = LanguageText(RestartKey).Text;
     if (note.empty()) note = RestartMessage;
-    // Chosen in the drop-down's list: a box opened over the list would belong to it and go as it closes.
-    DropLanguage->ClosePopup();
     ShowMsgBox(note, note, 0);
+}
+
+void cvIconSettingsView::DropLanguage_PopupClosed() {
+    Trap("cvIconSettingsView:DropLanguage_PopupClosed", [&] {
+        const auto before = std::exchange(storedBeforeList_, std::nullopt);
+        const int32_t stored = app_.GConfig->Language_ID();
+        if (before && stored != *before && stored != languageAtCreation_) ShowRestartNote();
+    });
 }
 
 void cvIconSettingsView::DropLanguage_Click() {

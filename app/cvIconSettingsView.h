@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,7 @@ class cvIconSettingsView : public cvPlaceholderView {
     void btnAppBG_Click();
     void CanvasBG_ColorChanged(int32_t Color);
     void DropLanguage_Click();
+    void DropLanguage_PopupClosed();
     void DropScalefactor_Click();
     void txtUndoRedo_Click();
     void txtUndoRedo_Validate(bool& Cancel);
@@ -101,9 +103,12 @@ class cvIconSettingsView : public cvPlaceholderView {
     void LayoutPanels() { SetPanelSizes(); }
     void Init_DropLanguage();
     void ShowCanvasSwatch(int32_t colour, int imageFitting);
+    void ShowRestartNote();
 
     cDesign& design_;
     int32_t languageAtCreation_ = 2;
+    // The language stored when the open list made its first choice: the note waits until it closes.
+    std::optional<int32_t> storedBeforeList_;
     std::shared_ptr<cRecordset> rsLanguage_;
     std::shared_ptr<KeyedCollection> scaleFactors_;
     std::vector<ScopedConnection> conns_;

@@ -23,7 +23,10 @@ constexpr double kHandleSize = 18; // the handle image, a square
 constexpr double kHandleHalf = kHandleSize / 2;
 constexpr double kHandleRadius = 6;
 constexpr int kAccentColour = 4; // theme colour of the handle
-constexpr double kLabelWidth = 40, kLabelHeight = 20;
+constexpr double kLabelWidth = 40, kLabelHeight = 20; // at least; wider where the font needs it
+// Room beside the widest reading, in parts of the font size: the text is measured at one scale and
+// drawn at the user's, where hinting may widen it a little.
+constexpr double kLabelSpare = 0.5;
 constexpr double kLabelFontSize = 8;
 constexpr int kLabelCentred = 2;
 constexpr int32_t kFrameGrey = 8947848; // red, green and blue 136
@@ -41,6 +44,7 @@ cwAngle::cwAngle() {
     lblAngle_->Widget().FontSize(kLabelFontSize);
     lblAngle_->Alignment(kLabelCentred);
     lblAngle_->Caption("0" + kDegree);
+    FitLabel();
 
     pt1_ = kids.Add(New_w<cwImage>("cwImage"), "Pt1", 0, 0, kHandleSize, kHandleSize);
     pt1_->Moveable(true);
@@ -101,6 +105,25 @@ int32_t cwAngle::FontSize() const {
 
 void cwAngle::FontSize(int32_t value) {
     lblAngle_->Widget().FontSize(value);
+    FitLabel();
+}
+
+void cwAngle::FitLabel() {
+    WidgetCore& lbl = lblAngle_->Widget();
+    DrawingContext& cc = lbl.MeasureContext();
+    cc.Save();
+    lbl.ApplyFontTo(cc);
+    // The widest reading: three digits (the angles go to 359; digits may differ in width) and "°".
+    double widest = 0;
+    for (char digit = '0'; digit <= '9'; ++digit)
+        widest = std::max(widest, cc.TextWidth(std::string(3, digit) + kDegree));
+    const double high = cc.FontHeight();
+    cc.Restore();
+    const double spare = kLabelSpare * lbl.FontSize();
+    const double w = std::max(kLabelWidth, std::ceil(widest + spare));
+    const double h = std::max(kLabelHeight, std::ceil(high + spare / 2));
+    const double cx = lbl.Left() + lbl.Width() / 2, cy = lbl.Top() + lbl.Height() / 2;
+    lbl.Move(cx - w / 2, cy - h / 2, w, h);
 }
 
 void cwAngle::SetRadPos(double cx, double cy) {

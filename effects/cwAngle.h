@@ -70,6 +70,8 @@ class cwAngle : public WidgetOwner {
     // Places the handle centre without running the handle step; true when it moved.
     bool PutHandle(double cx, double cy);
     void WriteLabel();
+    // Sizes the label, keeping its centre, so that every angle the dial shows fits at its font.
+    void FitLabel();
 
     std::shared_ptr<cwImage> pt1_;
     std::shared_ptr<cwLabel> lblAngle_;

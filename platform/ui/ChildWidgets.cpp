@@ -81,6 +81,7 @@ void ChildWidgets::Detach(size_t i) {
         if (inside(r->focus_.lock())) r->focus_.reset();
     }
     if (inside(e.hover.lock())) e.hover.reset();
+    if (inside(e.disabledHover.lock())) e.disabledHover.reset();
     if (inside(e.capture.lock())) e.capture.reset();
     if (inside(e.pressed.lock())) e.pressed.reset();
     if (inside(e.tip.widget.lock())) {

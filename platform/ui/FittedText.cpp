@@ -75,11 +75,25 @@ PaintingWidget::~PaintingWidget() { painting = outer; }
 
 void PaintingWidget::Window(const FormWindow* window) { paintedWindow = window; }
 
+const WidgetCore& TipOwner(const WidgetCore& w) {
+    const WidgetCore* outermostDisabled = nullptr;
+    for (const WidgetCore* c = &w; c; c = c->Parent())
+        if (!c->Enabled()) outermostDisabled = c;
+    if (!outermostDisabled) return w;
+    const WidgetCore* owner = &w;
+    for (const WidgetCore* c = &w; c; c = c->Parent()) {
+        if (!c->ToolTip().empty()) owner = c;
+        if (c == outermostDisabled) break;
+    }
+    return *owner;
+}
+
 std::string TipTextAt(const WidgetCore& w, double x, double y) {
     const std::string whole = ShortenedTextAt(w, x, y);
-    if (whole.empty()) return w.ToolTip();
-    if (w.ToolTip().empty() || w.ToolTip() == whole) return whole;
-    return whole + "\n" + w.ToolTip();
+    const std::string& tip = TipOwner(w).ToolTip();
+    if (whole.empty()) return tip;
+    if (tip.empty() || tip == whole) return whole;
+    return whole + "\n" + tip;
 }
 
 } // namespace ui_detail

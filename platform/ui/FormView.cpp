@@ -220,8 +220,19 @@ void FormView::Relayout() {
 void FormView::ShowView(std::string_view viewName, std::string_view, int) {
     auto v = View(viewName);
     auto keep = std::static_pointer_cast<FormView>(shared_from_this());
-    if (current_ && current_ != v)
+    if (current_ && current_ != v) {
+        // The view that goes takes its focus along: the next view starts with none, rather than with its
+        // first control taking the keys.
+        FormRoot& root = *form_->Root();
+        auto& focus = ui_detail::FormAccess::Focus(root);
+        for (auto& p : current_->panels_)
+            for (const WidgetCore* c = focus.lock().get(); c; c = c->Parent())
+                if (c == &p->Widget()) {
+                    ui_detail::MoveFocus(root, nullptr, false);
+                    break;
+                }
         for (auto& p : current_->panels_) p->Widget().Visible(false);
+    }
     current_ = v;
     auto root = form_->Root();
     root->Widget().BackColor(v->BackColor());

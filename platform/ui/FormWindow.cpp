@@ -71,35 +71,51 @@ std::shared_ptr<WidgetOwner> FormRoot::ActiveWidgetOwner() const {
 }
 
 bool FormRoot::TabFocus(bool backwards) {
-    // The tab stops in tree order; `at` is where the focused widget stands among them (a focused
-    // widget that is no stop counts as standing between the stops around it).
     auto focused = focus_.lock();
-    std::vector<WidgetCore*> stops;
-    std::optional<size_t> at;
-    // What has no area shows nothing of itself or of its children.
-    std::function<void(WidgetCore&)> walk = [&](WidgetCore& w) {
-        if (!w.Visible() || !w.Enabled() || !(w.Width() > 0 && w.Height() > 0)) return;
-        if (&w == focused.get()) at = stops.size();
-        if (w.TabStop() && w.CanGetFocus()) stops.push_back(&w);
-        for (auto& child : w.Widgets().Items()) walk(child->Widget());
-    };
-    walk(*W);
-    if (stops.empty()) return false;
-    size_t next;
-    if (!at) next = backwards ? stops.size() - 1 : 0;
-    else if (backwards) next = *at == 0 ? stops.size() - 1 : *at - 1;
-    else next = *at < stops.size() && stops[*at] == focused.get() ? *at + 1 : *at;
-    if (next >= stops.size()) next = 0;
-    WidgetCore& target = *stops[next];
+    WidgetCore* target = ui_detail::NextTabStop(*W, focused.get(), backwards);
+    if (!target) return false;
     FocusCues(true);
-    if (&target == focused.get()) return false;
+    if (target == focused.get()) return false;
     struct Tabbing {
         bool& on;
         ~Tabbing() { on = false; }
     } tabbing{tabbing_ = true};
-    target.SetFocus();
-    return target.HasFocus();
+    target->SetFocus();
+    return target->HasFocus();
 }
+
+namespace ui_detail {
+
+WidgetCore* NextTabStop(WidgetCore& root, const WidgetCore* focused, bool backwards) {
+    // The tab stops in tree order; `at` is where the focused widget stands among them (a focused
+    // widget that is no stop counts as standing between the stops around it).
+    std::vector<WidgetCore*> stops;
+    std::optional<size_t> at;
+    auto holdsFocus = [&](const WidgetCore& w) {
+        for (const WidgetCore* c = focused; c; c = c->Parent())
+            if (c == &w) return true;
+        return false;
+    };
+    // What has no area shows nothing of itself or of its children; what cannot be used is walked only
+    // for the place of the focused widget in it.
+    std::function<void(WidgetCore&, bool)> walk = [&](WidgetCore& w, bool usable) {
+        usable = usable && w.Visible() && w.Enabled() && w.Width() > 0 && w.Height() > 0;
+        if (!usable && !holdsFocus(w)) return;
+        if (&w == focused) at = stops.size();
+        if (usable && w.TabStop() && w.CanGetFocus()) stops.push_back(&w);
+        for (auto& child : w.Widgets().Items()) walk(child->Widget(), usable);
+    };
+    walk(root, true);
+    if (stops.empty()) return nullptr;
+    size_t next;
+    if (!at) next = backwards ? stops.size() - 1 : 0;
+    else if (backwards) next = *at == 0 ? stops.size() - 1 : *at - 1;
+    else next = *at < stops.size() && stops[*at] == focused ? *at + 1 : *at;
+    if (next >= stops.size()) next = 0;
+    return stops[next];
+}
+
+} // namespace ui_detail
 
 void FormRoot::FocusCues(bool v) {
     if (v == focusCues_) return;

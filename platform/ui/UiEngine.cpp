@@ -54,6 +54,7 @@ void Engine::SetBackend(std::unique_ptr<Backend> b, bool force) {
     active_ = nullptr;
     keyForm = nullptr;
     hover.reset();
+    disabledHover.reset();
     capture.reset();
     pressed.reset();
     moving.reset();
@@ -200,9 +201,9 @@ int64_t Engine::NextDue() {
     for (auto& f : forms_)
         if (!f->IsEmbedded() && f->Loaded() && f->Visible() && FormAccess::Dirty(*f) && !FormAccess::Painting(*f))
             take(FormAccess::PaintDue(*f));
-    if (auto w = tip.widget.lock()) {
-        if (!tip.visible && tip.shownAt == -1) take(tip.since + w->ToolTipDelay());
-        else if (tip.visible) take(tip.shownAt + w->ToolTipDuration());
+    if (!tip.widget.expired()) {
+        if (!tip.visible && tip.shownAt == -1) take(tip.since + tip.delay);
+        else if (tip.visible) take(tip.shownAt + tip.duration);
     }
     return due;
 }
@@ -221,6 +222,7 @@ bool Engine::Iterate(bool wait) {
         Dispatch(e);
     }
     FireTimers();
+    SettleFocus();
     UpdateTip();
     PaintPending();
     return ok;
@@ -460,11 +462,23 @@ Target Relative(FormWindow& top, FormWindow* f, double x, double y) {
     return {&top, x, y};
 }
 
-std::shared_ptr<WidgetCore> WidgetAt(const Target& t) {
+WidgetCore* Under(const Target& t) {
     FormRoot& root = FormAccess::Root(*t.form);
     WidgetCore* h = HitTest(root.Widget(), t.lx, t.ly, 0, 0, root.ZoomFactor());
-    if (!h || h == &root.Widget()) return nullptr;
-    if (!h->IsEffectivelyEnabled()) return nullptr;
+    return h == &root.Widget() ? nullptr : h;
+}
+
+// The widget that takes the pointer's input there: none over a disabled one.
+std::shared_ptr<WidgetCore> WidgetAt(const Target& t) {
+    WidgetCore* h = Under(t);
+    if (!h || !h->IsEffectivelyEnabled()) return nullptr;
+    return h->shared_from_this();
+}
+
+// The disabled widget there, which only shows its tool tip.
+std::shared_ptr<WidgetCore> DisabledAt(const Target& t) {
+    WidgetCore* h = Under(t);
+    if (!h || h->IsEffectivelyEnabled()) return nullptr;
     return h->shared_from_this();
 }
 
@@ -489,6 +503,7 @@ int MouseKeys(int buttons, int shift) {
 }
 
 void SetHover(Engine& e, const std::shared_ptr<WidgetCore>& nh) {
+    e.disabledHover.reset();
     auto old = e.hover.lock();
     if (old == nh) return;
     e.hover = nh;
@@ -553,11 +568,12 @@ void UpdateCursor() {
 
 void Engine::QuietTip() {
     HideTip();
-    tipQuietOver = hover;
+    tipQuietOver = hover.expired() ? disabledHover : hover;
 }
 
 void Engine::UpdateTip() {
     auto h = hover.lock();
+    if (!h) h = disabledHover.lock();
     int64_t now = Now();
     std::string text;
     if (tipQuietOver.lock() != h) tipQuietOver.reset();
@@ -576,9 +592,12 @@ void Engine::UpdateTip() {
         tip.widget = h;
         tip.since = now;
         tip.text = text;
+        const WidgetCore& owner = TipOwner(*h);
+        tip.delay = owner.ToolTipDelay();
+        tip.duration = owner.ToolTipDuration();
         return;
     }
-    if (!tip.visible && tip.shownAt == -1 && now - tip.since >= h->ToolTipDelay()) {
+    if (!tip.visible && tip.shownAt == -1 && now - tip.since >= tip.delay) {
         tip.visible = true;
         tip.shownAt = now;
         tip.form = TopLevelOf(FormOf(*h));
@@ -590,14 +609,51 @@ void Engine::UpdateTip() {
             PlaceTip();
             RefreshTipWindows();
         }
-    } else if (tip.visible && now - tip.shownAt >= h->ToolTipDuration()) {
+    } else if (tip.visible && now - tip.shownAt >= tip.duration) {
         RefreshTipWindows();
         tip.visible = false;
         tip.shownAt = -2; // not again until the pointer moves to another widget
     }
 }
 
+void Engine::RetextTip() {
+    auto w = tip.widget.lock();
+    if (!w) return;
+    double ox = 0, oy = 0;
+    if (FormWindow* top = TopLevelOf(FormOf(*w))) top->ClientScreenOrigin(ox, oy);
+    RefreshTipWindows();
+    tip.text = TipTextAt(*w, mouseScreenX - ox, mouseScreenY - oy);
+    if (tip.text.empty()) tip.visible = false;
+    PlaceTip();
+    RefreshTipWindows();
+}
+
+void Engine::SettleFocus() {
+    if (settlingFocus_) return; // a Validate that shows a message runs a loop of its own
+    settlingFocus_ = true;
+    struct Done {
+        bool& f;
+        ~Done() { f = false; }
+    } done{settlingFocus_};
+    for (auto& f : Forms()) {
+        // A window below a modal dialog waits: what its handler disabled while the dialog runs (a busy
+        // button) is mostly enabled again when it ends.
+        if (InputBlocked(TopLevelOf(f.get()))) continue;
+        FormRoot& root = FormAccess::Root(*f);
+        auto focus = FormAccess::Focus(root).lock();
+        if (!focus || (focus->IsEffectivelyVisible() && focus->IsEffectivelyEnabled())) continue;
+        WidgetCore* next = focus->Root().get() == &root ? NextTabStop(root.Widget(), focus.get(), false) : nullptr;
+        MoveFocus(root, next ? next->shared_from_this() : nullptr, false);
+    }
+}
+
 void Engine::Dispatch(const InputEvent& ev) {
+    SettleFocus();
+    DispatchInput(ev);
+    SettleFocus();
+}
+
+void Engine::DispatchInput(const InputEvent& ev) {
     FormWindow* top = FindTopLevel(ev.window);
     if (!top) return;
     auto keepTop = std::static_pointer_cast<FormWindow>(top->shared_from_this());
@@ -684,7 +740,10 @@ void Engine::Dispatch(const InputEvent& ev) {
         auto keepF = std::static_pointer_cast<FormWindow>(t.form->shared_from_this());
         Guard([&] { t.form->MouseMove.Raise(ev.buttons, ev.shift, t.lx / z, t.ly / z); });
         auto hit = WidgetAt(t);
-        if (!cap) SetHover(*this, hit);
+        if (!cap) {
+            SetHover(*this, hit);
+            if (!hit) disabledHover = DisabledAt(t);
+        }
         UpdateTip(); // the delay counts from the moment the pointer arrives
         if (auto mv = moving.lock(); mv && Attached(mv) && mv->DragMovable() && (ev.buttons & 1)) {
             double pz = mv->Parent() ? ContentZoom(*mv->Parent()) : 1.0;

@@ -95,7 +95,12 @@ public:
     bool Iterate(bool wait); // false when waiting could never end
     void RunUntil(const std::function<bool()>& done);
     void DoEvents();
+    // Handles one input event; a focus left on a control that was disabled or hidden meanwhile moves on
+    // before and after it.
     void Dispatch(const InputEvent& e);
+    // A focused widget that is no longer visible and enabled (itself or a parent) gives the focus to the
+    // next tab stop after it, or to none when there is none; its Validate runs, but cannot keep it.
+    void SettleFocus();
     void PaintPending();
     void PaintForm(FormWindow& f);
     void FireTimers();
@@ -114,6 +119,8 @@ public:
     FormWindow* keyForm = nullptr; // the form (maybe embedded) clicked last
     std::weak_ptr<WidgetCore> lastClick;
     std::weak_ptr<WidgetCore> hover, capture, pressed, focusRequest;
+    // The disabled widget under the pointer (hover is then none): it takes no input, but shows its tip.
+    std::weak_ptr<WidgetCore> disabledHover;
     FormWindow* captureForm = nullptr;
     int buttonsHeld = 0;
     bool swallowTab = false; // the character of the Tab key that moved the focus is not typed
@@ -134,6 +141,7 @@ public:
     struct Tip {
         std::weak_ptr<WidgetCore> widget;
         int64_t since = 0, shownAt = -1;
+        int delay = 0, duration = 0; // of the widget whose tip it is (TipOwner)
         bool visible = false;
         std::string text;
         double x = 0, y = 0; // form pixels
@@ -147,6 +155,8 @@ public:
     // that opened over its window): these paint again when it comes, changes or goes.
     void RefreshTipWindows();
     void HideTip();
+    // The tip's text anew for where the pointer is (a tool tip of its widget or of a parent changed).
+    void RetextTip();
     // The offset from the tip's form's client pixels to f's, when the tip lies over f.
     bool TipOver(FormWindow& f, double& dx, double& dy) const;
     void PlaceTip();
@@ -182,6 +192,8 @@ public:
 
 private:
     Engine() = default;
+    void DispatchInput(const InputEvent& e);
+    bool settlingFocus_ = false;
     void UpdateTip();
     // Forgets the widget's failure (and those of widgets that are gone).
     void DropPaintFailure(WidgetCore& w);
@@ -244,9 +256,20 @@ struct PaintingWidget {
     PixelRect visible;
     PaintingWidget* outer;
 };
+// The widget whose tool tip shows over w: w itself, or on a disabled widget the outermost one from it
+// up to the outermost disabled parent that has a tip (the reason a panel is disabled outweighs what its
+// parts do).
+const WidgetCore& TipOwner(const WidgetCore& w);
 // The tool tip over a widget: the whole text of a shortened text under the point (window client
-// pixels), then its own tool tip.
+// pixels), then the tip of its TipOwner.
 std::string TipTextAt(const WidgetCore& w, double x, double y);
+// The tab stop that Tab (backwards: Shift+Tab) moves to from the focused widget, in tree order among
+// the visible and enabled stops with an area, wrapping; a focused widget that is no stop, or is hidden or
+// disabled, stands between the stops around its place. Nullptr when there is no stop.
+WidgetCore* NextTabStop(WidgetCore& root, const WidgetCore* focused, bool backwards);
+// Gives the focus of the form to `to` (none: nullptr): Validate of the focused widget first, which keeps
+// the focus when it cancels unless `mayKeep` is false; then LostFocus and GotFocus.
+void MoveFocus(FormRoot& root, const std::shared_ptr<WidgetCore>& to, bool mayKeep);
 // Geometry helpers: content zoom and absolute position in form pixels.
 double ContentZoom(const WidgetCore& w);
 void AbsoluteOrigin(const WidgetCore& w, double& x, double& y);

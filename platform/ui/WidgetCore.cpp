@@ -190,6 +190,23 @@ void FireKeyPress(WidgetCore& w, int& keyAscii) {
     }
 }
 
+void MoveFocus(FormRoot& root, const std::shared_ptr<WidgetCore>& to, bool mayKeep) {
+    auto& focus = FormAccess::Focus(root);
+    auto old = focus.lock();
+    if (old == to) return;
+    auto keepRoot = root.shared_from_this();
+    if (old && old->Root().get() == &root) {
+        if (!FireValidate(*old) && mayKeep) return;
+        focus = to;
+        FireSimple(*old, WidgetEvent::LostFocus);
+        old->Refresh();
+    }
+    focus = to;
+    if (!to) return;
+    FireSimple(*to, WidgetEvent::GotFocus);
+    to->Refresh();
+}
+
 void FireEnterLeave(WidgetCore& w, bool enter, WidgetCore* other) {
     auto keep = w.shared_from_this();
     RaiseOwn(w, [&](WidgetOwner& o) {
@@ -405,18 +422,7 @@ bool WidgetCore::HasFocus() const {
 void WidgetCore::SetFocus() {
     auto r = Root();
     if (!r || !IsEffectivelyVisible() || !IsEffectivelyEnabled()) return;
-    auto old = r->focus_.lock();
-    if (old.get() == this) return;
-    auto keep = shared_from_this();
-    if (old && old->Root() == r) {
-        if (!ui_detail::FireValidate(*old)) return;
-        r->focus_ = keep;
-        ui_detail::FireSimple(*old, ui_detail::WidgetEvent::LostFocus);
-        old->Refresh();
-    }
-    r->focus_ = keep;
-    ui_detail::FireSimple(*this, ui_detail::WidgetEvent::GotFocus);
-    Refresh();
+    ui_detail::MoveFocus(*r, shared_from_this(), true);
 }
 
 void WidgetCore::Refresh() {
@@ -549,15 +555,13 @@ void WidgetCore::ImageKey(const std::string& v) {
 
 void WidgetCore::ToolTip(const std::string& v) {
     toolTip_ = v;
+    // The tip over this widget, or over a part of it that shows this one's (a disabled panel's reason).
     auto& e = Engine::Get();
-    auto& tip = e.tip;
-    if (tip.widget.lock().get() == this) {
-        e.RefreshTipWindows();
-        tip.text = v;
-        if (v.empty()) tip.visible = false;
-        e.PlaceTip();
-        e.RefreshTipWindows();
-    }
+    for (const WidgetCore* c = e.tip.widget.lock().get(); c; c = c->parent_)
+        if (c == this) {
+            e.RetextTip();
+            return;
+        }
 }
 
 void WidgetCore::MousePointer(int id) {

@@ -78,6 +78,7 @@ void cwDropDown::ClosePopup() {
     popupConns_.clear();
     f->Unload();
     W->Refresh();
+    PopupClosed.Raise();
 }
 
 void cwDropDown::PopupKey(int& KeyCode) {

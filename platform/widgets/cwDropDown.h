@@ -44,6 +44,8 @@ class cwDropDown : public WidgetOwner {
     // Raised for Return and Escape while the popup is open; DestroyPopup comes True and closes the popup.
     Event<bool&> PopupReturnKeyPressed;
     Event<bool&> PopupEscapeKeyPressed;
+    // Raised once the popup has closed, however it closed (Return, Escape, a click, another window).
+    Event<> PopupClosed;
     // The field's own key and wheel input, for the owner.
     Event<int&, int&> KeyDown;
     Event<int, int, int, double, double> MouseWheel;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "platform/db/DataSource.h"
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/FormView.h"
+#include "platform/ui/VirtualKeys.h"
 #include "platform/widgets/cwButton.h"
 #include "platform/widgets/cwLabel.h"
 #include "widgets/cwDropDownList.h"
@@ -233,6 +235,68 @@ TEST(SettingsView, TheRestartNoteShowsWhenTheLanguageIsChosenInTheList) {
     EXPECT_EQ(v.DropLanguage->Text(), "Deutsch");
     EXPECT_EQ(GConfig()->Language_ID(), 1);
     EXPECT_NE(f.StoredSettings().find("\"Language_ID\":1"), std::string::npos);
+}
+
+// However the language is chosen, the note shows once when the stored language becomes another than this
+// run's, and only then: in the open list the arrow keys choose as they move and the note waits until Return
+// (or Escape, a click) closes it, so that their Return does not close the note unseen; on the closed field
+// the arrow keys and the wheel choose at once.
+TEST(SettingsView, TheRestartNoteShowsHoweverTheLanguageIsChosen) {
+    SettingsFolder f;
+    auto& v = *f.view;
+    FormWindow& main = f.Main();
+    auto inList = [&](std::vector<int> keys) {
+        headless::Click(v.DropLanguage->Widget());
+        auto popup = v.DropLanguage->Popup();
+        ASSERT_TRUE(popup);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            headless::KeyDown(*popup, keys[i]);
+            if (popup->Loaded()) headless::KeyUp(*popup, keys[i]);
+            if (i + 1 < keys.size()) {
+                EXPECT_EQ(headless::PendingModalActions(), 1) << "a note while the list is open";
+                ASSERT_TRUE(v.DropLanguage->Popup()) << "the list closed under the keys";
+            }
+        }
+    };
+    auto onField = [&](int key) {
+        v.DropLanguage->Widget().SetFocus();
+        headless::PressKey(main, key);
+    };
+    auto wheel = [&](int notches) {
+        double x, y, w, h;
+        v.DropLanguage->Widget().AbsolutePixelRect(x, y, w, h);
+        headless::MouseMove(main, x + w / 2, y + h / 2);
+        headless::Wheel(main, x + w / 2, y + h / 2, notches);
+    };
+    struct Step {
+        const char* how;
+        std::function<void()> choose;
+        int32_t stored;
+        bool note;
+    };
+    const Step steps[] = {
+        {"Up and Return in the open list", [&] { inList({vk::Up, vk::Return}); }, 1, true},
+        {"Down and Return in the open list, back to this run's", [&] { inList({vk::Down, vk::Return}); }, 2, false},
+        {"Up, Down, Up and Return in the open list", [&] { inList({vk::Up, vk::Down, vk::Up, vk::Return}); }, 1, true},
+        {"Return on the stored row", [&] { inList({vk::Return}); }, 1, false},
+        {"Down and Escape in the open list", [&] { inList({vk::Down, vk::Escape}); }, 1, false},
+        {"Down on the closed field", [&] { onField(vk::Down); }, 2, false},
+        {"Up on the closed field", [&] { onField(vk::Up); }, 1, true},
+        {"the wheel towards the user over the closed field", [&] { wheel(-1); }, 2, false},
+        {"the wheel away from the user over the closed field", [&] { wheel(1); }, 1, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.how);
+        Message m;
+        m.Expect();
+        s.choose();
+        EXPECT_FALSE(v.DropLanguage->Popup());
+        EXPECT_EQ(GConfig()->Language_ID(), s.stored);
+        EXPECT_NE(f.StoredSettings().find("\"Language_ID\":" + std::to_string(s.stored)), std::string::npos);
+        EXPECT_EQ(headless::PendingModalActions(), s.note ? 0 : 1);
+        if (s.note) EXPECT_EQ(m.text, "Please start Application again");
+        headless::DropModalActions();
+    }
 }
 
 // The note after a change of language is in the language the program runs in, as its other texts.

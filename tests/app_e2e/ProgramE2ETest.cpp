@@ -854,6 +854,30 @@ TEST(ProgramOnX11, SettingsTabStoresItsChangesAndBacksUpTheDatabase) {
     xdo("mousemove " + std::to_string(note.x + note.w / 2) + " " + std::to_string(int(note.y + 65 * z)) + " click 1");
     EXPECT_TRUE(WaitFor([&] { return !stillThere(note); }, 30)) << "the note stays";
 
+    // The same by the keyboard in the open list: Down (English, the language of this run) and Return store
+    // it without a note; Up (Deutsch) and, once it is stored, Return show the note, which stays until its
+    // Ok (it once came with the Up, and the Return closed it unseen).
+    auto listShown = [&] {
+        Geometry list;
+        return !ProgramWindow(program.pid, int(190 * z), 0, list).empty();
+    };
+    auto openList = [&] {
+        xdo("mousemove " + at(320, 132) + " click 1");
+        return WaitFor(listShown, 30);
+    };
+    EXPECT_TRUE(openList()) << "the language list does not open again";
+    xdo("key Down Return");
+    EXPECT_TRUE(WaitFor([&] { return !listShown(); }, 30)) << "Return leaves the list open";
+    EXPECT_TRUE(storedHas("\"Language_ID\":2")) << stored();
+    // No note came: the list opens again under the pointer (a note would hold the window's input).
+    EXPECT_TRUE(openList()) << "the language list does not open a third time";
+    xdo("key Up");
+    EXPECT_TRUE(storedHas("\"Language_ID\":1")) << stored();
+    xdo("key Return");
+    EXPECT_TRUE(waitForMessage("e2e_settings_language_keys.png", note)) << "no note after Up and Return";
+    xdo("mousemove " + std::to_string(note.x + note.w / 2) + " " + std::to_string(int(note.y + 65 * z)) + " click 1");
+    EXPECT_TRUE(WaitFor([&] { return !stillThere(note); }, 30)) << "the note stays";
+
     // The backup: a new file through the start-up script, and the message about it (closed by its Ok).
     xdo("mousemove " + at(100, 512) + " click 1");
     std::string backup;

@@ -4,12 +4,15 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "effects/cwAngle.h"
 #include "platform/core/Trap.h"
 #include "platform/core/VbError.h"
 #include "platform/gfx/DrawingSurface.h"
 #include "platform/ui/ChildWidgets.h"
+#include "platform/ui/FittedText.h"
 #include "platform/ui/FormWindow.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Theme.h"
@@ -112,6 +115,52 @@ TEST_F(Dial, StepPointsOfTheThreeOwnersDials) {
     EXPECT_EQ(d->Label().Caption(), "0\xC2\xB0");
     EXPECT_EQ(d->FontSize(), 8);
     EXPECT_THROW(d->GradSteps(0), VbError);
+}
+
+// The label shows the angles of its dial whole (three digits and the degree sign), at the owners' fonts and
+// every scale the settings offer (100 to 400 %): the rotation editor's 14-point label once showed "1…" for
+// 100 to 355 degrees.
+TEST_F(Dial, TheLabelShowsEveryAngleWholeInEachOwnersDialAtEveryScale) {
+    struct Case {
+        const char* owner;
+        double side;
+        int32_t steps, font;
+        std::vector<int32_t> angles; // the shortest, a three-digit one and the last
+    } cases[] = {{"rotation editor", 200, 5, 14, {0, 100, 355}},
+                 {"long shadow", 80, 15, 8, {0, 105, 345}},
+                 {"gradient", 64, 90, 8, {0, 180, 270}}};
+    headless::Resize(*form, 1000, 1000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.owner);
+        auto d = Add(c.side, c.steps);
+        d->FontSize(c.font);
+        d->GradSteps(c.steps);
+        WidgetCore& label = d->Label().Widget();
+        EXPECT_DOUBLE_EQ(label.Left() + label.Width() / 2, c.side / 2) << "centred";
+        EXPECT_DOUBLE_EQ(label.Top() + label.Height() / 2, c.side / 2);
+        for (int percent = 100; percent <= 400; percent += 25) {
+            SCOPED_TRACE(percent);
+            form->Root()->ZoomFactor(percent / 100.0);
+            for (int32_t angle : c.angles) {
+                d->Angle(angle);
+                PaintRecording recording;
+                headless::Capture(*form);
+                const PaintedItem* shown = nullptr;
+                for (auto& item : recording.Items())
+                    if (item.widget.lock().get() == &label && !item.picture && !item.line) shown = &item;
+                ASSERT_TRUE(shown) << angle;
+                EXPECT_EQ(shown->text, std::to_string(angle) + "\xC2\xB0");
+                EXPECT_FALSE(shown->cut) << shown->text;
+                EXPECT_LE(shown->fullWidth, shown->room.Width()) << shown->text;
+                const PixelRect ink = shown->ink, seen = shown->visible;
+                EXPECT_TRUE(ink.x0 >= seen.x0 - 1 && ink.y0 >= seen.y0 - 1 && ink.x1 <= seen.x1 + 1 &&
+                            ink.y1 <= seen.y1 + 1)
+                    << shown->text << " cut by an edge";
+            }
+        }
+        form->Root()->ZoomFactor(1);
+        form->Widgets().Remove("Dial");
+    }
 }
 
 TEST_F(Dial, SettingTheAngleMovesTheHandleWhichSnapsIt) {

@@ -321,7 +321,17 @@ protected:
         Dialog("text editor", [&] { d.ShowToolWindow("Text"); });
         SelectLayer(d, "Shapes");
         Dialog("shape picker", [&] { d.ShowToolWindow("Shapes"); });
-        Dialog("rotation", [&] { d.ShowToolWindow("Rotation"); });
+        Dialog("rotation", [&] { d.ShowToolWindow("Rotation"); }, [&](FormWindow& form) {
+            // A three-digit angle on the dial's label: the wheel turns the shape from 0 back to 355 degrees.
+            if (WidgetCore* dial = FindKey(form.Root()->Widget(), "Angle")) {
+                double x, y, w, h;
+                dial->AbsolutePixelRect(x, y, w, h);
+                headless::MouseMove(form, x + w / 4, y + h / 2);
+                headless::Wheel(form, x + w / 4, y + h / 2, -1);
+                inspector.LookAt(form, "rotation, turned back one step");
+            }
+            ClickKey(form, "btnCancel");
+        });
         SelectLayer(d, elementKey);
         Dialog("clip with icon", [&] { d.ShowToolWindow("ClipWithIcon"); });
         // The colour editor of the side panel unfolded (a click on its header row), then folded again.

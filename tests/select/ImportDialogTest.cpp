@@ -290,6 +290,49 @@ TEST_F(ImportDialogTest, StylesAndThemesAreDeletedOnlyWhileNoIconUsesThem) {
     EXPECT_EQ(errors, std::vector<std::string>{});
 }
 
+// By the keyboard alone: each button that disables itself when pressed hands the focus to the next control,
+// so that what is typed next lands there (a theme name once landed in the style box and was stored as a
+// style).
+TEST_F(ImportDialogTest, AButtonThatDisablesItselfHandsTheFocusToTheNextControl) {
+    OpenView();
+    GConfig()->MsgDelStyle(false);
+    WithSvgImport([&](cwImportSVG& d, FormWindow& f) {
+        auto focused = [&] {
+            WidgetCore* w = f.Root()->ActiveWidget();
+            return w ? w->Key() : std::string("none");
+        };
+        headless::Click(d.txtStyles->Widget());
+        headless::TypeText(f, "Flat");
+        headless::PressKey(f, vk::Tab);
+        ASSERT_EQ(focused(), "btnSaveStyles");
+        headless::PressKey(f, vk::Space);
+        EXPECT_EQ(d.SelectedStylesName(), "Flat");
+        EXPECT_FALSE(d.btnSaveStyles->Widget().Enabled());
+        EXPECT_EQ(focused(), "txtThemes");
+        headless::TypeText(f, "Animals");
+        EXPECT_EQ(d.txtThemes->Text(), "Animals");
+        EXPECT_EQ(d.txtStyles->Text(), "");
+        headless::PressKey(f, vk::Tab);
+        ASSERT_EQ(focused(), "btnSaveThemes");
+        headless::PressKey(f, vk::Space);
+        EXPECT_EQ(d.SelectedThemesName(), "Animals");
+        EXPECT_EQ(focused(), "DropStyles");
+        EXPECT_EQ(Count("Select count(*) From Styles Where Name = 'Animals'"), 0);
+        EXPECT_EQ(Count("Select count(*) From Themes Where Name = 'Animals'"), 1);
+        // The trash button of the new style, chosen by hand, deletes it and goes off.
+        const int flat = d.DropStyles->ListIndex();
+        d.DropStyles->ListIndex(0);
+        d.DropStyles->ListIndex(flat);
+        headless::PressKey(f, vk::Tab);
+        ASSERT_EQ(focused(), "btnDeleteStyles");
+        headless::PressKey(f, vk::Space);
+        EXPECT_EQ(Count("Select count(*) From Styles Where Name = 'Flat'"), 0);
+        EXPECT_EQ(focused(), "DropThemes");
+        headless::PressKey(f, vk::Escape);
+    });
+    EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
 TEST_F(ImportDialogTest, TheFolderBoxAndTheFolderListFollowEachOther) {
     Folder packed("packed", {"a.svgz", "b.SVGZ", "notes.txt"}), empty("empty");
     OpenView();

@@ -461,6 +461,86 @@ TEST_F(Forms, ToolTipGoesWhenAWindowOpensAndComesBackOnlyOverAnotherWidget) {
     EXPECT_EQ(headless::ToolTip().text, "Fill options");
 }
 
+// A disabled control shows why it is disabled: the tip of the outermost disabled part above it that has
+// one (a panel's reason outweighs what its button does), else its own, after that one's delay. It still
+// takes nothing: no press, release, click, wheel, move (so no drag starts from it), drop, focus, and no
+// hover (which lights a face and sets a pointer).
+TEST_F(Forms, ADisabledControlShowsItsReasonOnHoverAndTakesNoInput) {
+    struct Taker : Probe {
+        using Probe::Probe;
+        void W_MouseWheel(int, int, int, double, double) override { Log("Wheel"); }
+        void W_MouseMove(int, int, double, double) override { Log("Move"); }
+        void W_DragOverDst(DragData&, int, int& effect, int, int, double, double) override {
+            effect = 1;
+            Log("DragOver");
+        }
+    };
+    struct Source : Probe {
+        using Probe::Probe;
+        void W_MouseMove(int button, int, double, double) override {
+            if (button == 1) Widget().StartDrag();
+        }
+    };
+    auto f = FormFactory::CreateForm(0, "", true, 400, 300, false);
+    std::vector<std::string> seen;
+    WidgetCore& root = f->Root()->Widget();
+    auto add = [&](WidgetCore& parent, const char* key, double x, double y, double w, double h, const char* tip) {
+        auto p = parent.Widgets().Add(std::make_shared<Taker>(key, &seen), key, x, y, w, h);
+        p->Widget().ToolTip(tip);
+        p->Widget().ToolTipDelay(300);
+        p->Widget().TabStop(true);
+        return p;
+    };
+    const std::string reason = "The reflection takes its position, zoom and color filter from its layer";
+    auto panel = add(root, "Panel", 0, 0, 200, 100, reason.c_str());
+    panel->Widget().ToolTipDelay(1000);
+    add(panel->Widget(), "Option", 0, 0, 90, 40, "");
+    add(panel->Widget(), "Gradient", 100, 0, 90, 40, "Gradient");
+    auto bar = add(root, "Bar", 0, 150, 200, 40, "");
+    add(bar->Widget(), "Zoom", 0, 0, 150, 40, "Zoom of the layer");
+    auto picker = add(root, "Picker", 250, 0, 100, 40, "No anchor here");
+    auto bare = add(root, "Bare", 250, 100, 100, 40, "");
+    root.Widgets().Add(std::make_shared<Source>("Source"), "Source", 250, 200, 100, 40)->Widget().CanGetFocus(false);
+    for (auto* w : {&panel->Widget(), &bar->Widget(), &picker->Widget(), &bare->Widget()}) w->Enabled(false);
+    f->Show();
+    struct Case {
+        const char* over;
+        double x, y;
+        std::string tip;
+        int64_t delay;
+    } cases[] = {
+        {"a part without a tip of a disabled panel", 20, 20, reason, 1000},
+        {"a part with a tip of its own", 120, 20, reason, 1000},
+        {"the panel itself", 120, 70, reason, 1000},
+        {"a part with a tip of a disabled bar without one", 20, 170, "Zoom of the layer", 300},
+        {"a disabled control", 270, 20, "No anchor here", 300},
+        {"a disabled control without a tip", 270, 120, "", 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.over);
+        headless::MouseMove(*f, 390, 290);
+        headless::AdvanceClock(100);
+        headless::MouseMove(*f, c.x, c.y);
+        headless::MouseMove(*f, c.x + 1, c.y);
+        headless::AdvanceClock(c.delay - 50);
+        EXPECT_EQ(headless::ToolTip().text, "") << "before its delay";
+        headless::AdvanceClock(100);
+        EXPECT_EQ(headless::ToolTip().text, c.tip);
+        for (auto* w : {&panel->Widget(), &bar->Widget(), &picker->Widget(), &bare->Widget()})
+            EXPECT_FALSE(w->MouseOver()) << w->Key();
+        headless::Click(*f, c.x, c.y);
+        headless::DoubleClick(*f, c.x, c.y);
+        headless::Wheel(*f, c.x, c.y, 1);
+        EXPECT_EQ(f->Root()->ActiveWidget(), nullptr);
+        headless::MouseDown(*f, 260, 210);
+        headless::MouseMove(*f, 270, 210, 1);
+        headless::MouseMove(*f, c.x, c.y, 1);
+        headless::MouseUp(*f, c.x, c.y);
+        EXPECT_EQ(seen, std::vector<std::string>{});
+        seen.clear();
+    }
+}
+
 // A tip lies on top of every window of ours, also of a popup that opened over its window after it; and
 // when a press ends it, it leaves no trace in either window.
 TEST_F(Forms, ATipLiesOverAPopupOfOursAndAPressLeavesNoTraceOfIt) {

@@ -7,6 +7,7 @@
 #include "platform/ui/FormView.h"
 #include "platform/ui/FormWindow.h"
 #include "platform/ui/Headless.h"
+#include "platform/ui/VirtualKeys.h"
 #include "platform/ui/WidgetEngine.h"
 #include "UiTestSupport.h"
 
@@ -192,6 +193,33 @@ TEST(ViewLayout, AddInitialWidgetsToPanelFiresOncePerPanelOnAViewsFirstShow) {
     EXPECT_DOUBLE_EQ(main->Height(), 800 - 160 - 32);
     auto& probe = headless::Find(*fv->Form(), "IconSelectView.pnlMain/probe");
     EXPECT_DOUBLE_EQ(probe.Width(), 50);
+}
+
+// A view that goes takes the focus along, also from a text box of its own: the next view starts with no
+// control focused (its first one would take the keys and show a focus frame), and Tab starts there.
+TEST(ViewLayout, AViewThatGoesTakesItsFocusAlong) {
+    headless::Enable();
+    auto layouts = KeyedCollection::New();
+    for (auto& v : MainLayouts()) layouts->Add(Variant(v), v->Name());
+    auto fv = WidgetEngine::Instance().NewFormView(*layouts, "Pellavine Design Studio", 2, 1024, 720);
+    std::vector<std::string> log;
+    fv->Form()->BubblingEvent.Connect([&](const std::shared_ptr<DispatchObject>& sender, const std::string& name,
+                                          EventParams&) {
+        auto panel = std::dynamic_pointer_cast<LayoutPanel>(sender);
+        if (name != "AddInitialWidgetsToPanel" || !panel || panel->Name() != "pnlMain") return;
+        const std::string key = fv->CurrentView()->Name();
+        panel->Widgets().Add(std::make_shared<pvtest::Probe>(key, &log), "box", 0, 0, 50, 50)->Widget().TabStop(true);
+    });
+    fv->Form()->Load.Connect([&] { fv->ShowView("IconDesignView"); });
+    fv->Form()->Show();
+    headless::Find(*fv->Form(), "IconDesignView.pnlMain/box").SetFocus();
+    log.clear();
+    fv->ShowView("IconSelectView");
+    headless::Pump();
+    EXPECT_EQ(fv->Form()->Root()->ActiveWidget(), nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"IconDesignView:LostFocus"}));
+    headless::PressKey(*fv->Form(), vk::Tab);
+    EXPECT_TRUE(headless::Find(*fv->Form(), "IconSelectView.pnlMain/box").HasFocus());
 }
 
 } // namespace

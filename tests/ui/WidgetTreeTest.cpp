@@ -351,6 +351,107 @@ TEST_F(WidgetTree, TabVisitsTheVisibleEnabledTabStopsInTreeOrderBothWaysAndWraps
     EXPECT_TRUE(only->Widget().HasFocus());
 }
 
+// A focused control that becomes disabled or hidden (itself or a panel around it) hands the focus to the
+// next tab stop after its place at once, wrapping, and to none when no stop is left; its Validate runs but
+// cannot keep it there. Tab then goes on from the control that took it.
+TEST_F(WidgetTree, TheFocusLeavesAControlThatIsDisabledOrHiddenForTheNextStop) {
+    bool keep = false;
+    struct Keeper : Probe {
+        Keeper(std::string n, std::vector<std::string>* l, bool& k) : Probe(std::move(n), l), keep(k) {}
+        bool& keep;
+        void W_Validate(bool& cancel) override {
+            Log("Validate");
+            cancel = keep;
+        }
+    };
+    std::map<std::string, std::shared_ptr<Probe>> w;
+    auto add = [&](WidgetCore& parent, const std::string& key, double x, bool stop) {
+        auto p = parent.Widgets().Add(std::make_shared<Keeper>(key, &log, keep), key, x, 0, 20, 20);
+        p->Widget().TabStop(stop);
+        return w[key] = p;
+    };
+    WidgetCore& root = form->Root()->Widget();
+    add(root, "A", 0, true);
+    add(root, "B", 30, true);
+    auto panel = add(root, "Q", 60, false);
+    panel->Widget().Move(60, 0, 100, 100);
+    add(panel->Widget(), "D", 0, true);
+    add(panel->Widget(), "E", 30, true);
+    add(root, "G", 200, true);
+    auto enabled = [&](const char* key, bool v) { return [&, key, v] { w[key]->Widget().Enabled(v); }; };
+    auto visible = [&](const char* key, bool v) { return [&, key, v] { w[key]->Widget().Visible(v); }; };
+    struct Case {
+        const char* what;
+        const char* focus;
+        std::vector<std::function<void()>> change;
+        const char* then; // nullptr: none
+        const char* afterTab;
+    };
+    const Case cases[] = {
+        {"a button that disables itself", "B", {enabled("B", false)}, "D", "E"},
+        {"a button that hides itself", "B", {visible("B", false)}, "D", "E"},
+        {"the panel around it hidden", "D", {visible("Q", false)}, "G", "A"},
+        {"the panel around it disabled", "E", {enabled("Q", false)}, "G", "A"},
+        {"the last stop disabled", "G", {enabled("G", false)}, "A", "B"},
+        {"disabled and enabled again in one step", "B", {enabled("B", false), enabled("B", true)}, "B", "D"},
+        {"every other stop gone too", "A",
+         {enabled("B", false), visible("Q", false), enabled("G", false), enabled("A", false)}, nullptr, nullptr},
+    };
+    auto reset = [&] {
+        for (auto& [key, p] : w) {
+            p->Widget().Enabled(true);
+            p->Widget().Visible(true);
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        w[c.focus]->Widget().SetFocus();
+        log.clear();
+        // The change comes from a handler of the focused control, as a button's press does.
+        w[c.focus]->onKeyDown = [&](int&, int&) {
+            for (auto& step : c.change) step();
+        };
+        keep = true;
+        headless::KeyDown(*form, vk::Space);
+        keep = false;
+        w[c.focus]->onKeyDown = nullptr;
+        WidgetCore* now = form->Root()->ActiveWidget();
+        EXPECT_EQ(now ? now->Key() : "none", c.then ? c.then : "none");
+        if (c.then && std::string(c.then) != c.focus) {
+            EXPECT_EQ(log, (std::vector<std::string>{std::string(c.focus) + ":KeyDown32", std::string(c.focus) + ":Validate",
+                                                     std::string(c.focus) + ":LostFocus", std::string(c.then) + ":GotFocus"}));
+        }
+        headless::PressKey(*form, vk::Tab);
+        now = form->Root()->ActiveWidget();
+        EXPECT_EQ(now ? now->Key() : "none", c.afterTab ? c.afterTab : "none");
+    }
+    // Off only while a dialog it opened runs: the window below the dialog waits, and the control has the
+    // focus again when the dialog ends.
+    reset();
+    w["B"]->Widget().SetFocus();
+    headless::OnModal([](FormWindow& dialog) {
+        headless::AdvanceClock(100);
+        dialog.Hide();
+    });
+    w["B"]->onKeyDown = [&](int&, int&) {
+        w["B"]->Widget().Enabled(false);
+        FormFactory::CreateForm(0, "Busy", true, 100, 100, false)->Show(1);
+        w["B"]->Widget().Enabled(true);
+    };
+    headless::KeyDown(*form, vk::Space);
+    w["B"]->onKeyDown = nullptr;
+    EXPECT_EQ(headless::PendingModalActions(), 0);
+    EXPECT_TRUE(w["B"]->Widget().HasFocus());
+    // Changed by code between two events: the focus has moved on before the next one is handled.
+    reset();
+    w["G"]->Widget().SetFocus();
+    w["Q"]->Widget().Visible(false);
+    w["G"]->Widget().Visible(false);
+    headless::PressKey(*form, vk::Tab);
+    EXPECT_TRUE(w["B"]->Widget().HasFocus());
+}
+
 TEST_F(WidgetTree, TabStaysWhereTheFocusedWidgetTakesItOrKeepsTheFocusOrCtrlIsHeld) {
     struct Keeper : Probe {
         using Probe::Probe;
