@@ -42,6 +42,7 @@ struct MainDatabaseWatch::State {
     std::vector<std::string> otherTexts; // SQLite's texts of such failures that may be of another file
     std::string cause;                   // of the damage, as the user is told it
     bool damaged = false, told = false;
+    bool stepPending = false; // a step met the damage and has not said so yet
     std::shared_ptr<PlatformTimer> timer;
     ScopedConnection timerConn;
 
@@ -57,9 +58,13 @@ struct MainDatabaseWatch::State {
         if (auto c = cnn.lock(); c && c->IsOpen() && c->Frozen().empty()) c->Freeze(Described("DatabaseDamagedStep"));
     }
     // Inside the failing statement: where no other file was reached the file is damaged, and nothing
-    // more is written while that is checked again.
+    // more is written while that is checked again. Once it is known damaged, the failing step is told
+    // of at the loop's next turn unless it reports the failure itself.
     void Suspect(const std::string& message, bool otherFiles) {
-        if (damaged) return;
+        if (damaged) {
+            if (!otherFiles) stepPending = true;
+            return Wake();
+        }
         if (otherFiles) {
             otherTexts.push_back(message);
         } else if (cause.empty()) {
@@ -119,6 +124,7 @@ struct MainDatabaseWatch::State {
     }
     void TellFirst() {
         told = true; // the box's own loop turns this timer too
+        stepPending = false;
         timer->Enabled(false);
         std::fprintf(stderr, "%s: the main database %s is damaged: %s\n", ProductName, file.c_str(), cause.c_str());
         ShowMsgBox(StartText("DatabaseDamaged"), file + "\n" + StartText("StartCauseDamaged") + " " + cause + "\n\n" +
@@ -133,6 +139,12 @@ struct MainDatabaseWatch::State {
         TakeResults();
         if (damaged && !told) return TellFirst();
         if (told || (!result.valid() && !verifying.valid())) timer->Enabled(false); // nothing more to look for
+        if (told && stepPending) TellRefused();
+    }
+    void TellRefused() {
+        stepPending = false;
+        std::fprintf(stderr, "%s: refused, the main database %s is damaged\n", ProductName, file.c_str());
+        ShowMsgBox(StartText("DatabaseDamaged"), Described("DatabaseDamagedStep"), 0);
     }
     bool TellStep() {
         TakeResults();
@@ -141,12 +153,8 @@ struct MainDatabaseWatch::State {
             Resolve();
         }
         if (!damaged) return false;
-        if (!told) {
-            TellFirst();
-        } else {
-            std::fprintf(stderr, "%s: refused, the main database %s is damaged\n", ProductName, file.c_str());
-            ShowMsgBox(StartText("DatabaseDamaged"), Described("DatabaseDamagedStep"), 0);
-        }
+        if (!told) TellFirst();
+        else TellRefused();
         return true;
     }
 };

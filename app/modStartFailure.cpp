@@ -21,7 +21,8 @@ const std::pair<std::string_view, std::string_view> kEnglish[] = {
     {"DatabaseDamaged", "Damaged database"},
     {"DatabaseDamagedKept", "Until then the program writes nothing more into the file: changes are not saved, and "
                             "steps that need the database are not carried out."},
-    {"DatabaseDamagedStep", "This step needs the database and was not carried out; nothing was written into the file."},
+    {"DatabaseDamagedStep", "This step could not use the database: nothing was written into the file, and what needed "
+                            "the database was not carried out."},
     {"StartCauseDamaged", "The file is damaged:"},
     {"StartCauseKeyMissing", "The key of the start-up script (section [Script]) is missing or empty in it."},
     {"StartCauseMissing", "The file is missing."},

@@ -225,8 +225,9 @@ void cvIconSelectView::LoadIconList(int32_t styleID, int32_t themeID, const modD
     try {
         modDB::AddIconRows(IconList(), styleID, themeID, condition);
     } catch (...) {
-        // A list that did not load: the grid offers no row the list lacks.
+        // A list that did not load: the grid offers no row the list lacks, and counts what it shows.
         vlstIcons->ListCount(IconList().Count());
+        UpdateStatusbar();
         throw;
     }
 }

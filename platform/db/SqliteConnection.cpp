@@ -180,6 +180,8 @@ struct SqliteConnection::Impl {
     std::function<void(const std::string&, bool)> onDamage;
     bool damaged = false; // a statement met damage since the file was opened
     std::string frozen;   // Freeze's text: nothing more is written into the file
+    bool reopen = false;  // frozen, the handle met damage: it answers nothing more, a new one reads on
+    bool reopened = false; // read-only by Reopen
     ConfinedLimits limits;
     std::atomic<int64_t> deadline{0}; // steady-clock ticks; 0: none
     std::atomic<bool> timedOut{false};
@@ -189,15 +191,42 @@ struct SqliteConnection::Impl {
         db = nullptr;
         damaged = false;
         frozen.clear();
+        reopen = reopened = false;
         path.clear();
         password.clear();
         readOnly = false;
         confined = false;
         limits = {};
     }
-    sqlite3* Need() const {
+    sqlite3* Need() {
         if (!db) Raise(dberr::NotOpen, lastError.empty() ? "The database is not open" : "The database is not open: " + lastError);
+        if (reopen) Reopen();
         return db;
+    }
+    // Once a page did not read, SQLite answers every statement after it as out of memory: a frozen file
+    // is opened anew, read-only, before the next statement, so that reads go on as far as it allows
+    // (and a file thawed again read-write). The old handle goes with its transaction.
+    void Reopen(bool writable = false) {
+        reopen = false;
+        sqlite3* h = nullptr;
+        int rc = sqlite3_open_v2(path.c_str(), &h, writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr);
+        if (rc == SQLITE_OK && !password.empty()) rc = KeySqliteHandle(h, password);
+        if (rc != SQLITE_OK) {
+            sqlite3_close_v2(h);
+            return;
+        }
+        sqlite3_busy_timeout(h, 5000);
+        sqlite3_close_v2(db);
+        db = h;
+        damaged = false;
+        reopened = !writable;
+        if (!frozen.empty()) KeepAsFound();
+        WatchProgress();
+    }
+    // SQLite's own refusal of writes too, and no checkpoint at the close.
+    void KeepAsFound() {
+        sqlite3_exec(db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     }
     // One statement of ours (a transaction's begin or end).
     void Exec(const char* sql) {
@@ -217,8 +246,15 @@ struct SqliteConnection::Impl {
         const bool damage = IsDamage(code) || (damaged && (code & 0xFF) == SQLITE_NOMEM);
         damaged = damaged || IsDamage(code);
         if (onDamage && damage) onDamage(message, OtherFiles(st)); // may freeze the file
-        if (!frozen.empty() && (damage || (code & 0xFF) == SQLITE_READONLY)) Raise(dberr::Damaged, frozen);
+        reopen = reopen || (!frozen.empty() && damage);
+        if (!frozen.empty() && damage) Raise(dberr::Damaged, frozen);
+        if (!frozen.empty() && (code & 0xFF) == SQLITE_READONLY) Refuse();
         RaiseMessage(std::move(message));
+    }
+    // A statement refused on a frozen file: the damage handler hears of it first.
+    [[noreturn]] void Refuse() {
+        if (onDamage) onDamage(frozen, false);
+        Raise(dberr::Damaged, frozen);
     }
     // True when a database file besides the connection's own is attached, or the statement attaches one.
     bool OtherFiles(sqlite3_stmt* st) const {
@@ -235,7 +271,7 @@ struct SqliteConnection::Impl {
         const bool commit = Writing() && EndsTransaction(st);
         if (sqlite3_stmt_readonly(st) && !commit) return;
         if (commit) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        Raise(dberr::Damaged, frozen);
+        Refuse();
     }
     static int Progress(void* self) {
         auto* im = static_cast<Impl*>(self);
@@ -529,7 +565,7 @@ void SqliteConnection::BeginTrans() { p_->Exec("BEGIN"); }
 void SqliteConnection::CommitTrans() {
     sqlite3* db = p_->Need();
     // A transaction a refusal ended.
-    if (!p_->frozen.empty() && sqlite3_get_autocommit(db)) Raise(dberr::Damaged, p_->frozen);
+    if (!p_->frozen.empty() && sqlite3_get_autocommit(db)) p_->Refuse();
     try {
         p_->Exec("COMMIT");
     } catch (const VbError&) {
@@ -546,7 +582,7 @@ bool SqliteConnection::InTransaction() const { return p_->db && !sqlite3_get_aut
 
 bool SqliteConnection::BackupTo(const std::string& path) {
     sqlite3* src = p_->Need();
-    if (!p_->frozen.empty()) Raise(dberr::Damaged, p_->frozen);
+    if (!p_->frozen.empty()) p_->Refuse();
     std::error_code ec;
     // A name taken is the answer: the file there is neither replaced nor read.
     if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return false;
@@ -587,8 +623,11 @@ bool SqliteConnection::BackupTo(const std::string& path) {
         for (const char* suffix : {"", "-journal", "-wal", "-shm"})
             std::filesystem::remove(tmpl + suffix, ec);
         if (taken) return false;
-        // A page of this database that did not read: its damage, told as a statement's is.
+        // A page of this database that did not read: its damage, told as a statement's is. The copy
+        // does not always say so ("SQL logic error"): its pages are checked then.
         if (IsDamage(code)) p_->Fail(code, "Backup failed: " + err);
+        if (code != SQLITE_OK)
+            if (const std::string damage = PageDamage(); !damage.empty()) p_->Fail(SQLITE_CORRUPT, "Backup failed: " + damage);
         Raise(dberr::Failed, "Backup failed: " + err);
     }
     return true;
@@ -719,16 +758,18 @@ void SqliteConnection::OnDamage(std::function<void(const std::string&, bool)> ha
 }
 
 void SqliteConnection::Freeze(const std::string& why) {
-    sqlite3* db = p_->Need();
+    // Also from inside a failing statement: the handle stays until the next one.
+    if (!p_->db) Raise(dberr::NotOpen, "The database is not open");
     p_->frozen = why.empty() ? "The database is kept as it is" : why;
-    // SQLite's own refusal too, and no checkpoint at the close.
-    sqlite3_exec(db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    p_->reopen = p_->damaged;
+    p_->KeepAsFound();
 }
 
 void SqliteConnection::Thaw() {
     if (!p_->db || p_->frozen.empty()) return;
     p_->frozen.clear();
+    p_->reopen = false;
+    if (p_->reopened) return p_->Reopen(!p_->readOnly);
     sqlite3_exec(p_->db, "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
     sqlite3_db_config(p_->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 }
@@ -833,6 +874,8 @@ void SqliteConnection::TakeDatabaseOf(SqliteConnection& other) {
     std::swap(p_->rowsAsContent, other.p_->rowsAsContent);
     std::swap(p_->limits, other.p_->limits);
     std::swap(p_->frozen, other.p_->frozen);
+    std::swap(p_->reopen, other.p_->reopen);
+    std::swap(p_->reopened, other.p_->reopened);
     p_->WatchProgress(); // the time limit is watched by this connection now
     p_->lastError.clear();
     p_->affected = 0;

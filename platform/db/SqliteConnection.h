@@ -134,7 +134,8 @@ public:
     // Called when a statement fails because a file is damaged (a page that does not read as written, a
     // file that is no database), on the failing call's thread and before the caller hears of it; the
     // text is SQLite's. otherFiles: another database file was attached, so the failure may be of that
-    // file, not of this connection's own.
+    // file, not of this connection's own. Called too when a statement is refused on a frozen file, with
+    // Freeze's text.
     void OnDamage(std::function<void(const std::string& message, bool otherFiles)> handler);
     // From now on nothing is written into the file: every statement that would write (a commit of what
     // was written before included) is refused before it runs, the transaction rolled back, as is a

@@ -441,8 +441,9 @@ std::vector<Box> BoxesOf(const std::function<void()>& step) {
 // Damage that keeps the main database's size and time does not stop the start; it is found beside it
 // (the check of every page) or by the first statement that meets it, and told once: the file, the cause
 // and what to do, in a box of the program. From then on nothing is written into the file: each later step
-// that needs it (a write met by a search, a setting, a backup) answers with one box that names the damage,
-// never a raw report, and the file stays byte for byte as it was found, also after the close.
+// that needs it (a write met by a search, a silent rename, a setting, a backup) answers with one box that
+// names the damage, never a raw report, and the file stays byte for byte as it was found, also after the
+// close.
 TEST(StartUp, DamageThatKeepsSizeAndTimeIsToldOnceWithTheFileAndWhatToDo) {
     const std::string encrypted = R"(
 function Init()
@@ -491,12 +492,10 @@ function Language() return 2 end
                      EXPECT_FALSE(Cnn()->ExecuteSql("Update LayerEntries Set Layer_ID = Layer_ID"));
                      ShowError("cvIconSelectView:txtSearch_Change", dberr::Failed, Cnn()->LastError());
                  }},
-                {"a write of a whole page",
+                {"a write of a whole page that reports no failure itself (as the rename)",
                  [] {
-                     Trap("cvIconSelectView:btnRename_Click", [] {
-                         if (!Cnn()->ExecuteSql("Update Images Set Name = 'renamed' Where ID = 7"))
-                             Raise(dberr::Failed, Cnn()->LastError());
-                     });
+                     EXPECT_FALSE(Cnn()->ExecuteSql("Update Images Set Name = 'renamed' Where ID = 7"));
+                     headless::AdvanceClock(100);
                  }},
                 {"a setting",
                  [] {
@@ -513,7 +512,7 @@ function Language() return 2 end
                 ASSERT_EQ(boxes.size(), 1u);
                 EXPECT_EQ(boxes[0].caption, "Damaged database");
                 EXPECT_EQ(boxes[0].text.rfind(folder.MainDatabase() + "\nThe file is damaged: ", 0), 0u) << boxes[0].text;
-                EXPECT_NE(boxes[0].text.find("\n\nThis step needs the database and was not carried out"), std::string::npos)
+                EXPECT_NE(boxes[0].text.find("\n\nThis step could not use the database: nothing was written into the file"), std::string::npos)
                     << boxes[0].text;
                 EXPECT_EQ(FileBytes(folder.MainDatabase()), damaged);
             }

@@ -95,6 +95,16 @@ void NoBoxAfter(const Program& program, const std::string& shotName) {
     EXPECT_EQ(box, "") << "a box more: " << Output("xdotool getwindowname " + box);
 }
 
+// Keyboard input for the main window: without a window manager nobody gives it the focus back when a
+// box closes, so the test does what the manager's click would.
+void FocusMain(const Program& program, int W, int H) {
+    std::istringstream ids(Output("xdotool search --onlyvisible --pid " + std::to_string(program.pid) + " 2>/dev/null"));
+    for (std::string id; std::getline(ids, id);) {
+        const Geometry g = WindowGeometry(id);
+        if (g.w == W && g.h == H) Output("xdotool windowfocus --sync " + id + " 2>/dev/null");
+    }
+}
+
 // The settings tab of a program shown on a screen of that height: the fourth, right of the export tab.
 Underline SettingsTab(const Underline& design, const std::string& shotName) {
     const int y = design.y - 12;
@@ -166,7 +176,9 @@ TEST(ProgramStartOnX11, DamageThatKeepsTheFilesSizeAndTimeIsToldInABoxThatFits) 
                        [&](const Underline& u) { return u.x1 < design.x0 + 2; })
                   .y,
               0);
+    NoBoxAfter(program, "e2e_damaged_icons_shown.png");
     ClickAt(px(665 + 20), mainTop + px(3 + 8)); // the search's scope: all styles
+    FocusMain(program, shot->Width(), shot->Height());
     ClickAt(px(470 + 80), mainTop + px(11 + 12));
     Output("xdotool key --delay 60 ctrl+a type --delay 40 e");
     Output("xdotool key Return");
@@ -189,7 +201,7 @@ TEST(ProgramStartOnX11, DamageThatKeepsTheFilesSizeAndTimeIsToldInABoxThatFits) 
     std::ifstream in(db, std::ios::binary);
     EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()) == damaged)
         << "the damaged file changed";
-    EXPECT_EQ(Count(program.Errors(), " is damaged: "), 1) << program.Errors();
+    EXPECT_EQ(Count(program.Errors(), "the main database " + db + " is damaged: "), 1) << program.Errors();
 }
 
 // Two backups within a minute from the settings tab of the shipped program: the first is written and

@@ -452,6 +452,7 @@ TEST_F(Connection, StatementsMeetingDamageTellTheHandlerBeforeTheirCaller) {
          },
          true},
         {"the query again", [&] { c->Query("Select Name, SVG From Images"); }, true},
+        {"a copy", [&] { c->BackupTo((dir / "copy.db").string()); }, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -470,6 +471,12 @@ TEST_F(Connection, StatementsMeetingDamageTellTheHandlerBeforeTheirCaller) {
     c->OnDamage(handler);
     told.clear();
     EXPECT_EQ(failure([&] { c->ExecuteSql("Update Images Set Name = 'y'"); }), "database disk image is malformed");
+    EXPECT_EQ(told.size(), 1u);
+    c->CloseDB();
+    ASSERT_TRUE(c->OpenDB((dir / "sealed.db").string(), "pw"));
+    told.clear();
+    EXPECT_EQ(failure([&] { c->BackupTo((dir / "copy.db").string()); }),
+              "Backup failed: the check of its pages found: HMAC verification failed for page " + std::to_string(pages / 2));
     EXPECT_EQ(told.size(), 1u);
 
     // Another file that does not read: its attaching, and a statement while it is attached.
@@ -498,6 +505,15 @@ TEST_F(Connection, StatementsMeetingDamageTellTheHandlerBeforeTheirCaller) {
     EXPECT_EQ(failure([&] { c->Query("Select Name, SVG From Images"); }), "left as found");
     EXPECT_EQ(told.size(), 2u);
     EXPECT_FALSE(others[0]);
+    // Reads of whole pages go on (SQLite answers nothing more on a handle that met the damage); writes
+    // stay refused, and the handler hears of each refusal.
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(c->Query("Select count(*) From Styles")->ValueMatrix(0, 0).ToLong(), 4);
+        EXPECT_EQ(failure([&] { c->Query("Select Name, SVG From Images"); }), "left as found");
+    }
+    told.clear();
+    EXPECT_EQ(failure([&] { c->ExecuteSql("Update Styles Set Name = Name"); }), "left as found");
+    EXPECT_EQ(told, std::vector<std::string>{"left as found"});
 }
 
 // Once frozen, nothing more is written into the file: each kind of write, a commit of what a transaction
