@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "app/modDatabaseWatch.h"
 #include "app/modGlobals.h"
 #include "app/modMain.h"
 #include "app/modShowMsgBox.h"
@@ -32,13 +33,16 @@ bool IsBackupFileName(std::string_view name) {
 void RemoveKilledBackups() { SqliteConnection::RemoveAbandonedBackups(AppPath() + "/Backup", IsBackupFileName); }
 
 bool RunBackup(const std::string& stamp) {
+    // A damaged main database is not copied: the damage is told instead.
+    if (TellMainDatabaseDamage()) return false;
     auto host = InitScriptHost(false);
     // A script that did not load was reported by the host.
     if (!host->LastErrorText().empty()) return false;
     const std::array<Variant, 1> args{Variant(stamp)};
     host->CallProcedure("Backup", args);
     if (host->LastErrorText().empty()) return true;
-    ShowMsgBox("", "VBScript Fehler: " + host->LastErrorText(), 0);
+    // A copy that met damage of the main database tells that, not the script's failure.
+    if (!TellMainDatabaseDamage()) ShowMsgBox("", "VBScript Fehler: " + host->LastErrorText(), 0);
     return false;
 }
 

@@ -16,7 +16,8 @@ bool IsBackupFileName(std::string_view name);
 // Removes from the backup folder the temporary files of copies a killed program left, and only those.
 void RemoveKilledBackups();
 // Runs "Backup" with the stamp in a script host of its own. A script error is shown ("VBScript Fehler: "
-// and the script's text, a script that does not load by the host); true when the copy was written.
+// and the script's text, a script that does not load by the host); a main database known or found
+// damaged is told as such instead. True when the copy was written.
 bool RunBackup(const std::string& stamp);
 
 } // namespace pv

@@ -4,12 +4,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <future>
 #include <vector>
 
+#include "app/AppContext.h"
 #include "app/modGlobals.h"
 #include "app/modShowMsgBox.h"
 #include "app/modStartFailure.h"
@@ -23,25 +23,85 @@ namespace {
 // The check begins once the start has shown its window (reads of the start meanwhile check their own
 // pages); then the UI loop looks this often whether it has ended.
 constexpr int kBeginAfterMs = 1000, kLookEveryMs = 50;
+
+bool Ready(const std::shared_future<std::string>& f) {
+    return f.valid() && f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
 } // namespace
 
 struct MainDatabaseWatch::State {
     std::weak_ptr<SqliteConnection> cnn;
     std::string file;
-    std::shared_ptr<SqliteConnection::PageCheck> check;
+    std::shared_ptr<SqliteConnection::PageCheck> check; // the one after the start
     std::shared_future<std::string> result;
     bool begun = false;
+    // A statement's failure as of damage, checked before anything is told of it.
+    bool suspected = false;
+    std::shared_ptr<SqliteConnection::PageCheck> verify;
+    std::shared_future<std::string> verifying;
+    std::vector<std::string> otherTexts; // SQLite's texts of such failures that may be of another file
+    std::string cause;                   // of the damage, as the user is told it
+    bool damaged = false, told = false;
+    bool stepPending = false; // a step met the damage and has not said so yet
     std::shared_ptr<PlatformTimer> timer;
     ScopedConnection timerConn;
-    std::vector<std::string> damageTexts; // SQLite's texts of the failures met
-    std::string found;                    // the cause of the first damage found
-    bool told = false;
 
-    void Found(const std::string& cause) {
-        if (found.empty()) found = cause;
-        if (told) return;
+    void Wake() {
         timer->Interval(1);
         timer->Enabled(true);
+    }
+    // The file, the cause and the key's text under them.
+    std::string Described(const char* key) const {
+        return file + "\n" + StartText("StartCauseDamaged") + " " + cause + "\n\n" + StartText(key);
+    }
+    void Freeze() {
+        if (auto c = cnn.lock(); c && c->IsOpen() && c->Frozen().empty()) c->Freeze(Described("DatabaseDamagedStep"));
+    }
+    // Inside the failing statement: where no other file was reached the file is damaged, and nothing
+    // more is written while that is checked again. Once it is known damaged, the failing step is told
+    // of at the loop's next turn unless it reports the failure itself.
+    void Suspect(const std::string& message, bool otherFiles) {
+        if (damaged) {
+            if (!otherFiles) stepPending = true;
+            return Wake();
+        }
+        if (otherFiles) {
+            otherTexts.push_back(message);
+        } else if (cause.empty()) {
+            cause = message;
+            Freeze();
+        }
+        suspected = true;
+        Wake();
+    }
+    void Confirm(const std::string& found) {
+        if (damaged) return;
+        damaged = true;
+        if (cause.empty()) cause = found;
+        Freeze();
+        Wake();
+    }
+    void Verify() {
+        if (!suspected || verifying.valid()) return;
+        auto c = cnn.lock();
+        if (!c || !c->IsOpen()) return;
+        verify = c->NewPageCheck(true);
+        verifying = std::async(std::launch::async, [check = verify] { return check->Run(); }).share();
+    }
+    // The check of a failure has ended: the file damaged, or the failure was not of its pages.
+    void Resolve() {
+        const std::string found = verifying.get();
+        verifying = {};
+        suspected = false;
+        if (!found.empty()) {
+            Confirm(found);
+        } else if (!damaged) {
+            std::fprintf(stderr, "%s: a statement failed as on damage, but the pages of the main database %s are whole\n",
+                         ProductName, file.c_str());
+            cause.clear();
+            if (auto c = cnn.lock()) c->Thaw();
+        }
+        otherTexts.clear();
     }
     void Begin() {
         if (begun) return;
@@ -53,22 +113,49 @@ struct MainDatabaseWatch::State {
                      return check->Run();
                  }).share();
     }
-    // From the UI loop: begins the check, takes its result once it is there, then tells the first damage
-    // found, once.
-    void Look() {
-        if (!told) Begin();
-        if (result.valid() && result.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-            const std::string damage = result.get();
+    void TakeResults() {
+        if (Ready(result)) {
+            const std::string found = result.get();
             result = {};
-            if (!damage.empty()) Found(damage);
+            if (!found.empty()) Confirm(found);
         }
-        if (told || (found.empty() && !result.valid())) timer->Enabled(false); // nothing more to look for
-        if (told || found.empty()) return;
+        Verify();
+        if (Ready(verifying)) Resolve();
+    }
+    void TellFirst() {
         told = true; // the box's own loop turns this timer too
+        stepPending = false;
         timer->Enabled(false);
-        std::fprintf(stderr, "%s: the main database %s is damaged: %s\n", ProductName, file.c_str(), found.c_str());
-        ShowMsgBox(StartText("DatabaseDamaged"),
-                   file + "\n" + StartText("StartCauseDamaged") + " " + found + "\n\n" + MainDatabaseRemedy(), 0);
+        std::fprintf(stderr, "%s: the main database %s is damaged: %s\n", ProductName, file.c_str(), cause.c_str());
+        ShowMsgBox(StartText("DatabaseDamaged"), file + "\n" + StartText("StartCauseDamaged") + " " + cause + "\n\n" +
+                                                     MainDatabaseRemedy() + "\n\n" + StartText("DatabaseDamagedKept"),
+                   0);
+    }
+    // From the UI loop: begins the check, takes the results of the checks, then tells the damage found,
+    // once.
+    void Look() {
+        timer->Interval(kLookEveryMs); // after a wake
+        if (!told) Begin();
+        TakeResults();
+        if (damaged && !told) return TellFirst();
+        if (told || (!result.valid() && !verifying.valid())) timer->Enabled(false); // nothing more to look for
+        if (told && stepPending) TellRefused();
+    }
+    void TellRefused() {
+        stepPending = false;
+        std::fprintf(stderr, "%s: refused, the main database %s is damaged\n", ProductName, file.c_str());
+        ShowMsgBox(StartText("DatabaseDamaged"), Described("DatabaseDamagedStep"), 0);
+    }
+    bool TellStep() {
+        TakeResults();
+        if (verifying.valid()) {
+            verifying.wait();
+            Resolve();
+        }
+        if (!damaged) return false;
+        if (!told) TellFirst();
+        else TellRefused();
+        return true;
     }
 };
 
@@ -79,32 +166,41 @@ MainDatabaseWatch::MainDatabaseWatch(const std::shared_ptr<SqliteConnection>& cn
     s.timer = PlatformTimer::Create(kBeginAfterMs, true);
     s.timerConn = s.timer->Timer.Connect([&s] { s.Look(); });
     std::weak_ptr<State> weak = state_;
-    cnn->OnDamage([weak](const std::string& message) {
-        // Inside the failing statement: noted now, told from the UI loop.
-        if (auto s = weak.lock()) {
-            if (std::find(s->damageTexts.begin(), s->damageTexts.end(), message) == s->damageTexts.end())
-                s->damageTexts.push_back(message);
-            s->Found(message);
-        }
+    cnn->OnDamage([weak](const std::string& message, bool otherFiles) {
+        // Inside the failing statement: checked and told from the UI loop.
+        if (auto s = weak.lock()) s->Suspect(message, otherFiles);
     });
     s.check = cnn->NewPageCheck();
 }
 
 MainDatabaseWatch::~MainDatabaseWatch() {
     state_->check->Stop();
+    if (state_->verify) state_->verify->Stop();
     if (state_->result.valid()) state_->result.wait();
+    if (state_->verifying.valid()) state_->verifying.wait();
     if (auto cnn = state_->cnn.lock()) cnn->OnDamage(nullptr);
 }
 
-bool MainDatabaseWatch::Covers(const std::string& description) const {
-    for (const std::string& text : state_->damageTexts)
-        if (description.find(text) != std::string::npos) return true;
-    return false;
+bool MainDatabaseWatch::Damaged() const { return state_->damaged; }
+
+bool MainDatabaseWatch::TellStep() { return state_->TellStep(); }
+
+bool MainDatabaseWatch::Tells(int32_t number, const std::string& description) {
+    const State& s = *state_;
+    auto cnn = s.cnn.lock();
+    const std::string frozen = cnn ? cnn->Frozen() : std::string();
+    bool damage = !frozen.empty() && (number == dberr::Damaged || description.find(frozen) != std::string::npos);
+    for (const std::string& text : s.otherTexts) damage = damage || description.find(text) != std::string::npos;
+    return damage && TellStep();
 }
 
 void MainDatabaseWatch::WaitForCheck() const {
     state_->Begin();
+    state_->Verify();
     if (state_->result.valid()) state_->result.wait();
+    if (state_->verifying.valid()) state_->verifying.wait();
 }
+
+bool TellMainDatabaseDamage() { return HasAppContext() && G().DatabaseWatch && G().DatabaseWatch->TellStep(); }
 
 } // namespace pv

@@ -1,8 +1,10 @@
 #pragma once
 // The main database watched through the run: every page checked once after the start, beside the
 // program's work (damage that keeps the file's size and time), and its statements that fail on damage.
-// The first damage found is told once, with the file and what to do; error reports of damage met show no
-// raw box.
+// Damage is told only of the main database whose own pages fail their check; from then on nothing more
+// is written into it. The user is told once what to do; every later step that needs the database
+// answers with one readable message naming the damage, never with a raw error.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -14,20 +16,29 @@ class MainDatabaseWatch {
 public:
     // Watches the connection; the check of its file begins on a thread of its own once the start is done.
     explicit MainDatabaseWatch(const std::shared_ptr<SqliteConnection>& cnn);
-    // Stops the check (a pass over the pages that has begun ends first) and the watch.
+    // Stops the checks (a pass over the pages that has begun ends first) and the watch.
     ~MainDatabaseWatch();
     MainDatabaseWatch(const MainDatabaseWatch&) = delete;
     MainDatabaseWatch& operator=(const MainDatabaseWatch&) = delete;
 
-    // True when an error report's text is that of damage met: the user is told (or about to be) once.
-    bool Covers(const std::string& description) const;
-    // Begins the check now if it has not begun and waits until it has ended; what it found is told at the
-    // timer's next turn.
+    // True once the file's pages were found damaged.
+    bool Damaged() const;
+    // For a step that met damage or needs the database: a failure not checked yet is checked now. When
+    // the file is damaged the user is told (the first time what to do, later that the step was not
+    // carried out) and true comes back.
+    bool TellStep();
+    // True when an error report is of the damage: TellStep has told it in place of the raw report.
+    bool Tells(int32_t number, const std::string& description);
+    // Begins the check now if it has not begun and waits until it, and a check of a failure, has ended;
+    // what was found is told at the timer's next turn.
     void WaitForCheck() const;
 
 private:
     struct State;
     std::shared_ptr<State> state_;
 };
+
+// TellStep of the program's watch; false where there is none.
+bool TellMainDatabaseDamage();
 
 } // namespace pv

@@ -1,6 +1,7 @@
 #include "app/modImportTmpImages.h"
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -87,9 +88,12 @@ void ImportTmpImages() {
         }
         popup.Unload();
         const VbError* vb = dynamic_cast<const VbError*>(&e);
-        AppSystemMessage("The pending image data could not be merged completely (" +
-                         std::to_string(total - position) + " of " + std::to_string(total) +
-                         " still pending): " + (vb ? vb->Description() : std::string(e.what())));
+        const std::string message = "The pending image data could not be merged completely (" +
+                                    std::to_string(total - position) + " of " + std::to_string(total) +
+                                    " still pending): " + (vb ? vb->Description() : std::string(e.what()));
+        // Damage of the main database, found now, is told once by its watch.
+        if (!cnn->Frozen().empty()) std::fprintf(stderr, "%s: %s\n", ProductName, message.c_str());
+        else AppSystemMessage(message);
         return;
     }
     popup.Unload();

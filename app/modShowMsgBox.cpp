@@ -73,8 +73,8 @@ int ShowMsgBox(const std::string& Title, const std::string& Message, int Style, 
 
 void ShowError(const std::string& Source, int32_t Number, const std::string& Description) {
     const std::string message = Source + "\r\nErr#: " + std::to_string(Number) + " " + Description;
-    // Damage of the main database is told once, with the file and what to do, by its watch.
-    if (HasAppContext() && G().DatabaseWatch && G().DatabaseWatch->Covers(Description)) {
+    // Damage of the main database is told by its watch, with the file, in place of a raw report.
+    if (HasAppContext() && G().DatabaseWatch && G().DatabaseWatch->Tells(Number, Description)) {
         std::fprintf(stderr, "%s: %s\n", ProductName, message.c_str());
         return;
     }

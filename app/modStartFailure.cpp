@@ -19,6 +19,10 @@ namespace {
 // The program's own texts where Resources.db cannot give them (the same as its English ones).
 const std::pair<std::string_view, std::string_view> kEnglish[] = {
     {"DatabaseDamaged", "Damaged database"},
+    {"DatabaseDamagedKept", "Until then the program writes nothing more into the file: changes are not saved, and "
+                            "steps that need the database are not carried out."},
+    {"DatabaseDamagedStep", "This step could not use the database: nothing was written into the file, and what needed "
+                            "the database was not carried out."},
     {"StartCauseDamaged", "The file is damaged:"},
     {"StartCauseKeyMissing", "The key of the start-up script (section [Script]) is missing or empty in it."},
     {"StartCauseMissing", "The file is missing."},

@@ -34,6 +34,8 @@ bool cConfig::Save() {
         rs_->AddNew();
     else if (rs_->Eof() || rs_->Bof())
         rs_->MoveFirst();
+    // Settings stored as they are write nothing (a file left as it was found stays so).
+    if (!rs_->HasChanges() && rs_->Fields("Settings").Value() == Variant(text)) return true;
     rs_->Fields("Settings").Value(Variant(text));
     rs_->SaveChanges();
     return true;

@@ -65,6 +65,8 @@ bool UpdateDB() {
 }
 
 bool UpdateDB(SqliteConnection& cnn) {
+    // A file found damaged is left as it is; its damage is told by the program's watch.
+    if (!cnn.Frozen().empty()) return false;
     std::string stored;
     const bool read = Trap("modUpdateDB:UpdateDB", [&] {
         auto rs = cnn.Query("Select top 1 * From User");

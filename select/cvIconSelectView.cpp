@@ -222,7 +222,14 @@ std::vector<std::shared_ptr<cSVGItem>> cvIconSelectView::IconsAtRows(const std::
 void cvIconSelectView::LoadIconList(int32_t styleID, int32_t themeID, const modDB::SqlCondition& condition) {
     iconsAtHand_.clear();
     iconsAtHandUse_.clear();
-    modDB::AddIconRows(IconList(), styleID, themeID, condition);
+    try {
+        modDB::AddIconRows(IconList(), styleID, themeID, condition);
+    } catch (...) {
+        // A list that did not load: the grid offers no row the list lacks, and counts what it shows.
+        vlstIcons->ListCount(IconList().Count());
+        UpdateStatusbar();
+        throw;
+    }
 }
 
 size_t cvIconSelectView::PageCells() const {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <cstdio>
@@ -118,19 +119,21 @@ Variant ColumnValue(sqlite3_stmt* st, int i) {
     }
 }
 
-// COMMIT or END [TRANSACTION]: the statement that ends a transaction (RELEASE of a savepoint that
-// began one is the caller's to undo, as SqliteSavepoint does).
-bool IsCommit(sqlite3_stmt* st) {
+// The first word of the statement's text is `word` (any case).
+bool StartsWith(sqlite3_stmt* st, std::string_view word) {
     const char* sql = sqlite3_sql(st);
     while (sql && std::isspace(static_cast<unsigned char>(*sql))) ++sql;
     if (!sql) return false;
     std::string_view text(sql);
-    auto starts = [&](std::string_view word) {
-        return text.size() >= word.size() && EqualsNoCase(text.substr(0, word.size()), word) &&
-               (text.size() == word.size() || !std::isalnum(static_cast<unsigned char>(text[word.size()])));
-    };
-    return starts("COMMIT") || starts("END");
+    return text.size() >= word.size() && EqualsNoCase(text.substr(0, word.size()), word) &&
+           (text.size() == word.size() || !std::isalnum(static_cast<unsigned char>(text[word.size()])));
 }
+
+// COMMIT or END [TRANSACTION]: the statement that ends a transaction (RELEASE of a savepoint that
+// began one is the caller's to undo, as SqliteSavepoint does).
+bool IsCommit(sqlite3_stmt* st) { return StartsWith(st, "COMMIT") || StartsWith(st, "END"); }
+// A statement that may store what its transaction wrote.
+bool EndsTransaction(sqlite3_stmt* st) { return IsCommit(st) || StartsWith(st, "RELEASE"); }
 
 // True when nothing but blanks, semicolons and comments follow the first statement.
 bool NothingFollows(sqlite3* db, const char* tail) {
@@ -144,6 +147,16 @@ bool NothingFollows(sqlite3* db, const char* tail) {
         tail = next;
     }
     return true;
+}
+
+// Gives `from` the name `to` unless a file has that name: 0, EEXIST or another errno.
+int RenameNoReplace(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without it: a hard link does not replace either.
+    if (link(from.c_str(), to.c_str()) != 0) return errno;
+    unlink(from.c_str());
+    return 0;
 }
 
 } // namespace
@@ -164,8 +177,11 @@ struct SqliteConnection::Impl {
     bool rowsAsContent = false;
     std::function<void(size_t)> rowsCharge;
     int affected = 0;
-    std::function<void(const std::string&)> onDamage;
+    std::function<void(const std::string&, bool)> onDamage;
     bool damaged = false; // a statement met damage since the file was opened
+    std::string frozen;   // Freeze's text: nothing more is written into the file
+    bool reopen = false;  // frozen, the handle met damage: it answers nothing more, a new one reads on
+    bool reopened = false; // read-only by Reopen
     ConfinedLimits limits;
     std::atomic<int64_t> deadline{0}; // steady-clock ticks; 0: none
     std::atomic<bool> timedOut{false};
@@ -174,34 +190,88 @@ struct SqliteConnection::Impl {
         if (db) sqlite3_close_v2(db);
         db = nullptr;
         damaged = false;
+        frozen.clear();
+        reopen = reopened = false;
         path.clear();
         password.clear();
         readOnly = false;
         confined = false;
         limits = {};
     }
-    sqlite3* Need() const {
+    sqlite3* Need() {
         if (!db) Raise(dberr::NotOpen, lastError.empty() ? "The database is not open" : "The database is not open: " + lastError);
+        if (reopen) Reopen();
         return db;
     }
-    void Exec(const char* sql) {
-        char* err = nullptr;
-        if (const int rc = sqlite3_exec(Need(), sql, nullptr, nullptr, &err); rc != SQLITE_OK) {
-            std::string msg = err ? err : sqlite3_errmsg(db);
-            sqlite3_free(err);
-            Fail(rc, std::move(msg));
+    // Once a page did not read, SQLite answers every statement after it as out of memory: a frozen file
+    // is opened anew, read-only, before the next statement, so that reads go on as far as it allows
+    // (and a file thawed again read-write). The old handle goes with its transaction.
+    void Reopen(bool writable = false) {
+        reopen = false;
+        sqlite3* h = nullptr;
+        int rc = sqlite3_open_v2(path.c_str(), &h, writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr);
+        if (rc == SQLITE_OK && !password.empty()) rc = KeySqliteHandle(h, password);
+        if (rc != SQLITE_OK) {
+            sqlite3_close_v2(h);
+            return;
         }
+        sqlite3_busy_timeout(h, 5000);
+        sqlite3_close_v2(db);
+        db = h;
+        damaged = false;
+        reopened = !writable;
+        if (!frozen.empty()) KeepAsFound();
+        WatchProgress();
+    }
+    // SQLite's own refusal of writes too, and no checkpoint at the close.
+    void KeepAsFound() {
+        sqlite3_exec(db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
+    // One statement of ours (a transaction's begin or end).
+    void Exec(const char* sql) {
+        Stmt s;
+        if (sqlite3_prepare_v2(Need(), sql, -1, &s.st, nullptr) != SQLITE_OK) Fail();
+        Gate(s.st);
+        if (const int rc = sqlite3_step(s.st); rc != SQLITE_DONE && rc != SQLITE_ROW) Fail(s.st);
     }
     // The failure of the statement just prepared or stepped; one stopped by its time limit says so.
-    [[noreturn]] void Fail() { Fail(sqlite3_extended_errcode(db), sqlite3_errmsg(db)); }
-    [[noreturn]] void Fail(int code, std::string message) {
+    // st: the statement that failed, where one ran.
+    [[noreturn]] void Fail(sqlite3_stmt* st = nullptr) { Fail(sqlite3_extended_errcode(db), sqlite3_errmsg(db), st); }
+    [[noreturn]] void Fail(int code, std::string message, sqlite3_stmt* st = nullptr) {
         if (code == SQLITE_INTERRUPT && timedOut)
             Raise(dberr::TimedOut, "The statement ran longer than " + std::to_string(limits.statementTime.count()) +
                                        " ms and was stopped");
         // Once a page did not read, SQLite answers the statements after it as out of memory.
+        const bool damage = IsDamage(code) || (damaged && (code & 0xFF) == SQLITE_NOMEM);
         damaged = damaged || IsDamage(code);
-        if (onDamage && (IsDamage(code) || (damaged && (code & 0xFF) == SQLITE_NOMEM))) onDamage(message);
+        if (onDamage && damage) onDamage(message, OtherFiles(st)); // may freeze the file
+        reopen = reopen || (!frozen.empty() && damage);
+        if (!frozen.empty() && damage) Raise(dberr::Damaged, frozen);
+        if (!frozen.empty() && (code & 0xFF) == SQLITE_READONLY) Refuse();
         RaiseMessage(std::move(message));
+    }
+    // A statement refused on a frozen file: the damage handler hears of it first.
+    [[noreturn]] void Refuse() {
+        if (onDamage) onDamage(frozen, false);
+        Raise(dberr::Damaged, frozen);
+    }
+    // True when a database file besides the connection's own is attached, or the statement attaches one.
+    bool OtherFiles(sqlite3_stmt* st) const {
+        if (st && StartsWith(st, "ATTACH")) return true;
+        for (int i = 2; const char* name = sqlite3_db_name(db, i); ++i)
+            if (const char* file = sqlite3_db_filename(db, name); file && *file) return true;
+        return false;
+    }
+    bool Writing() const { return db && sqlite3_txn_state(db, nullptr) == SQLITE_TXN_WRITE; }
+    // Before a statement runs on a frozen file: one that would write is refused; one that would store
+    // what its transaction wrote before is refused and the transaction rolled back.
+    void Gate(sqlite3_stmt* st) {
+        if (frozen.empty() || !st) return;
+        const bool commit = Writing() && EndsTransaction(st);
+        if (sqlite3_stmt_readonly(st) && !commit) return;
+        if (commit) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        Refuse();
     }
     static int Progress(void* self) {
         auto* im = static_cast<Impl*>(self);
@@ -230,8 +300,10 @@ struct SqliteConnection::Impl {
         Clock(const Clock&) = delete;
         Clock& operator=(const Clock&) = delete;
     };
-    // Opens, applies the key and proves the file readable; returns the failure text or "".
-    std::string OpenChecked(const std::string& file, const std::string& pw, int flags, const char* vfs = nullptr) {
+    // Opens, applies the key and proves the file readable; returns the failure text or "" (and in `code`
+    // SQLite's result code).
+    std::string OpenChecked(const std::string& file, const std::string& pw, int flags, const char* vfs = nullptr,
+                            int* code = nullptr) {
         sqlite3* h = nullptr;
         int rc = sqlite3_open_v2(file.c_str(), &h, flags, vfs);
         std::string err;
@@ -240,6 +312,7 @@ struct SqliteConnection::Impl {
             sqlite3_busy_timeout(h, 5000);
             rc = sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
         }
+        if (code) *code = rc;
         if (rc != SQLITE_OK) {
             err = h ? sqlite3_errmsg(h) : sqlite3_errstr(rc);
             sqlite3_close_v2(h);
@@ -322,6 +395,7 @@ std::shared_ptr<cRecordset> SqliteConnection::Query(std::string_view sqlText, st
         p_->Fail();
     if (!plain.st) Raise(vberr::InvalidCall, "Empty SQL statement");
     if (!NothingFollows(db, tail)) Raise(vberr::InvalidCall, "Query runs one statement only");
+    p_->Gate(plain.st);
 
     auto rs = std::make_shared<cRecordset>();
     RecordsetData& d = rs->Data();
@@ -393,7 +467,7 @@ std::shared_ptr<cRecordset> SqliteConnection::Query(std::string_view sqlText, st
         for (;;) {
             int rc = sqlite3_step(st);
             if (rc == SQLITE_DONE) break;
-            if (rc != SQLITE_ROW) p_->Fail();
+            if (rc != SQLITE_ROW) p_->Fail(st);
             if (first) {
                 sqlite3_value* key = sqlite3_column_value(st, 0);
                 bool keyed = sqlite3_value_type(key) == SQLITE_INTEGER;
@@ -428,7 +502,7 @@ std::shared_ptr<cRecordset> SqliteConnection::Query(std::string_view sqlText, st
     for (;;) {
         int rc = sqlite3_step(st);
         if (rc == SQLITE_DONE) break;
-        if (rc != SQLITE_ROW) p_->Fail();
+        if (rc != SQLITE_ROW) p_->Fail(st);
         Row row;
         row.values.reserve(n);
         if (first) {
@@ -461,6 +535,7 @@ bool SqliteConnection::ExecuteSql(std::string_view sqlText, std::span<const Vari
             if (!s.st) continue;
             if (boundOnce && !text.params.empty())
                 Raise(vberr::InvalidCall, "Bound values need a single statement");
+            p_->Gate(s.st);
             Bind(db, s.st, boundOnce ? std::span<const Variant>() : std::span<const Variant>(text.params));
             boundOnce = true;
             Impl::Clock clock(*p_);
@@ -474,7 +549,7 @@ bool SqliteConnection::ExecuteSql(std::string_view sqlText, std::span<const Vari
                 std::string msg = sqlite3_errmsg(db);
                 if (InTransaction() && (!hadTransaction || IsCommit(s.st)))
                     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-                p_->Fail(code, std::move(msg));
+                p_->Fail(code, std::move(msg), s.st);
             }
             p_->affected += sqlite3_changes(db);
         }
@@ -489,6 +564,8 @@ bool SqliteConnection::ExecuteSql(std::string_view sqlText, std::span<const Vari
 void SqliteConnection::BeginTrans() { p_->Exec("BEGIN"); }
 void SqliteConnection::CommitTrans() {
     sqlite3* db = p_->Need();
+    // A transaction a refusal ended.
+    if (!p_->frozen.empty() && sqlite3_get_autocommit(db)) p_->Refuse();
     try {
         p_->Exec("COMMIT");
     } catch (const VbError&) {
@@ -503,8 +580,12 @@ void SqliteConnection::RollbackTrans() {
 }
 bool SqliteConnection::InTransaction() const { return p_->db && !sqlite3_get_autocommit(p_->db); }
 
-void SqliteConnection::BackupTo(const std::string& path) {
+bool SqliteConnection::BackupTo(const std::string& path) {
     sqlite3* src = p_->Need();
+    if (!p_->frozen.empty()) p_->Refuse();
+    std::error_code ec;
+    // A name taken is the answer: the file there is neither replaced nor read.
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return false;
     std::string tmpl = path + BackupPartMark + "XXXXXX";
     const int fd = mkstemp(tmpl.data());
     if (fd < 0) Raise(vberr::PathNotFound, "Cannot write beside " + path);
@@ -515,6 +596,7 @@ void SqliteConnection::BackupTo(const std::string& path) {
         ~Closer() { close(fd); }
     } closer{fd};
     std::string err;
+    int code = SQLITE_OK;
     sqlite3* dst = nullptr;
     if (sqlite3_open_v2(tmpl.c_str(), &dst, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
         (!p_->password.empty() && KeySqliteHandle(dst, p_->password) != SQLITE_OK)) {
@@ -525,26 +607,30 @@ void SqliteConnection::BackupTo(const std::string& path) {
             if (rc != SQLITE_OK) sqlite3_sleep(20);
         }
         sqlite3_backup_finish(b);
-        if (rc != SQLITE_DONE) err = sqlite3_errstr(rc);
+        if (rc != SQLITE_DONE) err = sqlite3_errstr(rc), code = rc;
     } else {
         err = sqlite3_errmsg(dst);
     }
     sqlite3_close_v2(dst);
-    std::error_code ec;
+    bool taken = false;
     if (err.empty()) {
-        std::filesystem::rename(tmpl, path, ec);
-        if (ec) err = ec.message();
+        const int e = RenameNoReplace(tmpl, path);
+        taken = e == EEXIST;
+        if (e && !taken) err = std::error_code(e, std::generic_category()).message();
     }
-    if (!err.empty()) {
+    if (!err.empty() || taken) {
         // An encrypted copy that failed midway keeps its journal: nothing of it may stay behind.
         for (const char* suffix : {"", "-journal", "-wal", "-shm"})
             std::filesystem::remove(tmpl + suffix, ec);
-        // An empty file at the target is no backup: a check that attached the name to see whether it
-        // exists has made it, and it would look like a copy that was made.
-        if (std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0)
-            std::filesystem::remove(path, ec);
+        if (taken) return false;
+        // A page of this database that did not read: its damage, told as a statement's is. The copy
+        // does not always say so ("SQL logic error"): its pages are checked then.
+        if (IsDamage(code)) p_->Fail(code, "Backup failed: " + err);
+        if (code != SQLITE_OK)
+            if (const std::string damage = PageDamage(); !damage.empty()) p_->Fail(SQLITE_CORRUPT, "Backup failed: " + damage);
         Raise(dberr::Failed, "Backup failed: " + err);
     }
+    return true;
 }
 
 int SqliteConnection::RemoveAbandonedBackups(const std::string& folder,
@@ -625,44 +711,70 @@ std::string SqliteConnection::PageDamage() {
     }
 }
 
-std::shared_ptr<SqliteConnection::PageCheck> SqliteConnection::NewPageCheck() const {
+std::shared_ptr<SqliteConnection::PageCheck> SqliteConnection::NewPageCheck(bool thorough) const {
     p_->Need();
     auto check = std::make_shared<PageCheck>();
     check->path_ = p_->path;
     check->password_ = p_->password;
+    check->thorough_ = thorough;
     return check;
 }
 
 std::string SqliteConnection::PageCheck::Run() {
-    if (stopped_) return {};
     // The first pass takes none of the file's locks (the pass holds a read lock from its start to its
     // end, and a writer of the program waiting that long would give up), read-only: it changes nothing.
     // A page read while another connection wrote it may look damaged, so a finding counts only when a
     // second pass inside a read transaction, which no write enters, finds damage too.
-    std::string damage;
-    {
-        SqliteConnection loose;
-        if (!loose.p_->OpenChecked(path_, password_, SQLITE_OPEN_READONLY, "unix-none").empty()) return {};
-        loose.p_->path = path_;
-        loose.p_->password = password_;
-        loose.p_->readOnly = true;
-        damage = loose.PageDamage();
-    }
-    if (damage.empty() || stopped_) return {};
-    SqliteConnection c;
-    if (!c.OpenDB(path_, password_, true) || stopped_) return {};
-    c.BeginTrans();
-    try {
-        c.Query("SELECT count(*) FROM sqlite_master");
-        damage = c.PageDamage();
-    } catch (const VbError& e) {
-        damage = "a page of it does not read (" + e.Description() + ")";
-    }
-    c.RollbackTrans();
+    auto pass = [&](const char* vfs, bool locked) -> std::string {
+        if (stopped_) return {};
+        SqliteConnection c;
+        int code = SQLITE_OK;
+        const std::string err = c.p_->OpenChecked(path_, password_, SQLITE_OPEN_READONLY, vfs, &code);
+        // The file opened with this password before.
+        if (!err.empty()) return IsDamage(code) ? "it does not open as a database any more (" + err + ")" : "";
+        c.p_->path = path_;
+        c.p_->password = password_;
+        c.p_->readOnly = true;
+        std::string found;
+        try {
+            if (locked) {
+                c.BeginTrans();
+                c.Query("SELECT count(*) FROM sqlite_master");
+            }
+            found = c.PageDamage();
+            if (found.empty() && thorough_) found = c.Damage();
+        } catch (const VbError& e) {
+            found = "a page of it does not read (" + e.Description() + ")";
+        }
+        return found;
+    };
+    std::string damage = pass("unix-none", false);
+    if (!damage.empty()) damage = pass(nullptr, true);
     return stopped_ ? std::string() : damage;
 }
 
-void SqliteConnection::OnDamage(std::function<void(const std::string&)> handler) { p_->onDamage = std::move(handler); }
+void SqliteConnection::OnDamage(std::function<void(const std::string&, bool)> handler) {
+    p_->onDamage = std::move(handler);
+}
+
+void SqliteConnection::Freeze(const std::string& why) {
+    // Also from inside a failing statement: the handle stays until the next one.
+    if (!p_->db) Raise(dberr::NotOpen, "The database is not open");
+    p_->frozen = why.empty() ? "The database is kept as it is" : why;
+    p_->reopen = p_->damaged;
+    p_->KeepAsFound();
+}
+
+void SqliteConnection::Thaw() {
+    if (!p_->db || p_->frozen.empty()) return;
+    p_->frozen.clear();
+    p_->reopen = false;
+    if (p_->reopened) return p_->Reopen(!p_->readOnly);
+    sqlite3_exec(p_->db, "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
+    sqlite3_db_config(p_->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+}
+
+const std::string& SqliteConnection::Frozen() const { return p_->frozen; }
 
 namespace {
 bool Listed(const char* name, std::initializer_list<const char*> list) {
@@ -761,6 +873,9 @@ void SqliteConnection::TakeDatabaseOf(SqliteConnection& other) {
     std::swap(p_->confined, other.p_->confined);
     std::swap(p_->rowsAsContent, other.p_->rowsAsContent);
     std::swap(p_->limits, other.p_->limits);
+    std::swap(p_->frozen, other.p_->frozen);
+    std::swap(p_->reopen, other.p_->reopen);
+    std::swap(p_->reopened, other.p_->reopened);
     p_->WatchProgress(); // the time limit is watched by this connection now
     p_->lastError.clear();
     p_->affected = 0;
@@ -820,13 +935,14 @@ void SqliteConnection::ApplyChanges(RecordsetData& d) {
             prepared.erase(sql);
             p_->Fail();
         }
+        p_->Gate(s.st);
         Bind(db, s.st, vals);
         bool done;
         {
             Impl::Clock clock(*p_);
             done = sqlite3_step(s.st) == SQLITE_DONE;
         }
-        if (!done) p_->Fail();
+        if (!done) p_->Fail(s.st);
         // The values are bound without a copy: nothing may point at them once this row is written.
         sqlite3_reset(s.st);
         sqlite3_clear_bindings(s.st);
@@ -951,8 +1067,7 @@ const DispatchTable& ConnectionTable() {
         for (const char* name : {"RollbackTrans", "RollbackTransaction"})
             t.Add(name, K::Method, [=](DispatchObject& o, std::span<Variant>) { self(o).RollbackTrans(); return Variant(); });
         t.Add("BackupTo", K::Method, [=](DispatchObject& o, std::span<Variant> a) {
-            self(o).BackupTo(Text(a, 0));
-            return Variant(true);
+            return Variant(self(o).BackupTo(Text(a, 0)));
         });
         t.Add("IsOpen", K::PropertyGet, [=](DispatchObject& o, std::span<Variant>) { return Variant(self(o).IsOpen()); });
         t.Add("FileName", K::PropertyGet, [=](DispatchObject& o, std::span<Variant>) { return Variant(self(o).FileName()); });

@@ -28,6 +28,7 @@ inline constexpr int32_t NoCurrentRow = 3021;    // BOF or EOF: no current row
 inline constexpr int32_t NotUpdatable = 3251;    // the recordset cannot be written back
 inline constexpr int32_t RowNotFound = -2147217864; // an update or delete found its row gone
 inline constexpr int32_t TimedOut = -2147217871;    // 0x80040E31: a statement ran past its time limit
+inline constexpr int32_t Damaged = 3049;         // the file is kept as found: the text is Freeze's
 } // namespace dberr
 
 // Applies the password to a handle just opened, in the file format every earlier build wrote (SQLCipher
@@ -105,8 +106,9 @@ public:
 
     // Online copy of the open database into a file (same password); written to a temporary file beside
     // the target (its name followed by BackupPartMark and six letters or digits, locked while it is
-    // written) and renamed when complete. Raises on failure.
-    void BackupTo(const std::string& path);
+    // written) and renamed when complete. An existing file is never replaced, nor read: False, and
+    // nothing is written. Raises on failure.
+    bool BackupTo(const std::string& path);
     static constexpr const char* BackupPartMark = ".part-";
     // Removes from the folder the temporary files of copies that ended without finishing (a killed
     // program), with their journals: those no running copy holds, named "<copy>.part-" and six letters
@@ -125,12 +127,25 @@ public:
     // PageDamage of the open file on a connection of its own, for running on another thread while this
     // connection goes on: writers are not held up, and a finding is checked again inside a read
     // transaction (a page read while it was written is no damage).
+    // thorough: the quick check of the tables too, where the pages agree with their checksums (damage
+    // written with valid checksums, which a statement met).
     class PageCheck;
-    std::shared_ptr<PageCheck> NewPageCheck() const;
-    // Called when a statement fails because the file is damaged (a page that does not read as written, a
+    std::shared_ptr<PageCheck> NewPageCheck(bool thorough = false) const;
+    // Called when a statement fails because a file is damaged (a page that does not read as written, a
     // file that is no database), on the failing call's thread and before the caller hears of it; the
-    // text is SQLite's.
-    void OnDamage(std::function<void(const std::string& message)> handler);
+    // text is SQLite's. otherFiles: another database file was attached, so the failure may be of that
+    // file, not of this connection's own. Called too when a statement is refused on a frozen file, with
+    // Freeze's text.
+    void OnDamage(std::function<void(const std::string& message, bool otherFiles)> handler);
+    // From now on nothing is written into the file: every statement that would write (a commit of what
+    // was written before included) is refused before it runs, the transaction rolled back, as is a
+    // copy with BackupTo; these refusals, and statements that fail on the damage, raise dberr::Damaged
+    // with `why` (ExecuteSql: False with `why` as LastError). Reads go on as far as the file allows.
+    // Holds until Thaw or the connection is closed.
+    void Freeze(const std::string& why);
+    void Thaw();
+    // Freeze's text; empty when the file may be written.
+    const std::string& Frozen() const;
 
     // For SQL from outside callers: no ATTACH or DETACH (so no other database file is reached), no
     // extension loading, only the SQL functions of an allow-list (the core, date, aggregate and window
@@ -178,7 +193,8 @@ private:
 
 class SqliteConnection::PageCheck {
 public:
-    // PageDamage's answer; "" also after Stop, or when the file does not open a second time.
+    // PageDamage's answer (a file that no longer opens as a database is damaged too); "" also after Stop,
+    // or when the file does not open a second time for another reason.
     std::string Run();
     // From any thread: a check not begun does not begin; one begun ends after its pass over the pages.
     void Stop() { stopped_ = true; }
@@ -186,6 +202,7 @@ public:
 private:
     friend class SqliteConnection;
     std::string path_, password_;
+    bool thorough_ = false;
     std::atomic<bool> stopped_{false};
 };
 

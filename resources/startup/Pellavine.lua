@@ -50,21 +50,33 @@ function Language()
     return LanguageID
 end
 
--- True when a file exists at the path that is not an empty database. A missing file cannot be
--- attached ("unable to open"); any other failure means a file is there.
-local function BackupExists(path)
-    if not Cnn:ExecuteSql("ATTACH DATABASE ? AS pv_backup_probe KEY ?", path, Setting("DatabasePassword", "")) then
-        return string.find(tostring(Cnn.LastError), "unable to open", 1, true) == nil
-    end
-    local ok, rs = pcall(function()
-        return Cnn:Query("Select count(*) From pv_backup_probe.sqlite_master")
+-- A text of the handed-over texts (the user's language): the key's Text, or its Tooltip; the default
+-- where they are not there.
+local function Text(key, column, default)
+    local ok, text = pcall(function()
+        local name, value
+        for i = 0, rsTexts.FieldCount - 1 do
+            local field = string.lower(tostring(rsTexts:FieldName(i)))
+            if field == "name" then
+                name = i
+            elseif field == string.lower(column) then
+                value = i
+            end
+        end
+        for row = 0, rsTexts.RecordCount - 1 do
+            if rsTexts:ValueMatrix(row, name) == key then
+                return rsTexts:ValueMatrix(row, value)
+            end
+        end
     end)
-    Cnn:ExecuteSql("DETACH DATABASE pv_backup_probe")
-    return not ok or rs:ValueMatrix(0, 0) > 0
+    if ok and text ~= nil and tostring(text) ~= "" then
+        return tostring(text)
+    end
+    return default
 end
 
 -- Copies the open main database with the online backup to BackupFolder/Pellavine_<stamp>.db.
--- An existing copy is never replaced: the second backup within one minute fails with a message.
+-- An existing copy is never replaced, nor read: the second backup within one minute fails with a message.
 function Backup(stamp)
     if Cnn == nil or not Cnn.IsOpen then
         error("The main database is not open")
@@ -74,9 +86,9 @@ function Backup(stamp)
         error("Not a backup time stamp: " .. stamp)
     end
     local target = BelowProgram(Setting("BackupFolder", "Backup")) .. "/Pellavine_" .. stamp .. ".db"
-    if BackupExists(target) then
-        error("The backup " .. target .. " exists already and is kept")
+    if not Cnn:BackupTo(target) then
+        error(Text("BackupExists", "Text", "The backup of this minute exists already and is kept:") .. " " .. target ..
+              "\n" .. Text("BackupExists", "Tooltip", "A new backup can be made from the next minute on."))
     end
-    Cnn:BackupTo(target)
     return target
 end

@@ -110,6 +110,12 @@ function Language()
 end
 )";
 
+// The start-up script the program ships.
+inline std::string ShippedScript() {
+    std::ifstream in(std::string(PV_FIXTURES) + "/../../resources/startup/Pellavine.lua");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 // A complete program folder for StartUp(): the sealed start-up script with its installation settings,
 // a main database with the built-in shape "Filled_Circle" (image 7) and the resource database.
 struct StartFolder {

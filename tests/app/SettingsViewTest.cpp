@@ -33,16 +33,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ShippedScript() {
-    std::ifstream in(std::string(PV_FIXTURES) + "/../../resources/startup/Pellavine.lua");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The program started with the shipped start-up script, the settings view registered and shown.
 struct SettingsFolder {
-    apptest::StartFolder folder{ShippedScript()};
+    apptest::StartFolder folder{apptest::ShippedScript()};
     cvIconSettingsView* view = nullptr;
     explicit SettingsFolder(std::function<void(SqliteConnection& main)> prepare = {}) {
         SqliteConnection res;

@@ -12,6 +12,8 @@
 #include "tests/gfx/GfxTestUtil.h"
 #include "app/cfMain.h"
 #include "app/cwTitleBar.h"
+#include "app/cvIconSettingsView.h"
+#include "app/modBackup.h"
 #include "app/modDatabaseWatch.h"
 #include "app/modMain.h"
 #include "app/modStartFailure.h"
@@ -25,7 +27,12 @@
 #include "platform/gfx/DrawingSurface.h"
 #include "platform/gfx/ImageList.h"
 #include "platform/script/ScriptHost.h"
+#include "platform/widgets/cwButton.h"
 #include "platform/widgets/cwLabel.h"
+#include "platform/widgets/cwStatusBar.h"
+#include "select/DrawingWorkers.h"
+#include "select/cwImportSVG.h"
+#include "select/modLibraryImport.h"
 #include "widgets/cwMsgBox.h"
 
 using namespace pv;
@@ -260,7 +267,7 @@ const std::map<std::string, ShippedText>& Shipped() {
     return texts;
 }
 
-bool StartKey(const std::string& key) { return key == "DatabaseDamaged" || key.rfind("Start", 0) == 0; }
+bool StartKey(const std::string& key) { return key.rfind("DatabaseDamaged", 0) == 0 || key.rfind("Start", 0) == 0; }
 
 // The start's texts in both languages, into the folder's resource database.
 void AddStartTexts(const std::string& dir) {
@@ -406,9 +413,37 @@ void DamageTemplatesKeepingSizeAndTime(const std::string& path, const std::strin
 
 } // namespace
 
+namespace {
+
+struct Box {
+    std::string caption, text;
+};
+
+// The boxes a step shows, each answered with its Ok: the program's own and the system's.
+std::vector<Box> BoxesOf(const std::function<void()>& step) {
+    std::vector<Box> seen;
+    for (int i = 0; i < 4; ++i)
+        headless::OnModal([&](FormWindow& form) {
+            auto body = std::dynamic_pointer_cast<cwMsgBox>(form.Widgets().Item("ToolWindows"));
+            seen.push_back({form.Caption(), body ? std::dynamic_pointer_cast<cwLabel>(body->Widgets().Item("lblCaption"))->Caption()
+                                                 : std::string()});
+            headless::Click(form, "ToolWindows/btnOk");
+        });
+    const size_t before = headless::MessageBoxes().size();
+    step();
+    headless::DropModalActions();
+    for (const std::string& box : BoxesSince(before)) seen.push_back({box.substr(0, box.find('|')), box.substr(box.find('|') + 1)});
+    return seen;
+}
+
+} // namespace
+
 // Damage that keeps the main database's size and time does not stop the start; it is found beside it
 // (the check of every page) or by the first statement that meets it, and told once: the file, the cause
-// and what to do, in a box of the program. A trapped error of that damage shows no raw report.
+// and what to do, in a box of the program. From then on nothing is written into the file: each later step
+// that needs it (a write met by a search, a silent rename, a setting, a backup) answers with one box that
+// names the damage, never a raw report, and the file stays byte for byte as it was found, also after the
+// close.
 TEST(StartUp, DamageThatKeepsSizeAndTimeIsToldOnceWithTheFileAndWhatToDo) {
     const std::string encrypted = R"(
 function Init()
@@ -424,45 +459,214 @@ function Language() return 2 end
             fs::create_directories(folder.env.dir + "/Backup");
             std::ofstream(folder.env.dir + "/Backup/Pellavine_202601020304.db") << "a copy";
             DamageTemplatesKeepingSizeAndTime(folder.MainDatabase(), sealed ? "pw" : "");
+            const std::string damaged = FileBytes(folder.MainDatabase());
             const size_t boxesBefore = headless::MessageBoxes().size();
             ASSERT_TRUE(StartUp());
             EXPECT_TRUE(MainWindowShown());
-            std::vector<std::pair<std::string, std::string>> told;
-            auto expectBox = [&] {
-                headless::OnModal([&](FormWindow& form) {
-                    auto body = std::dynamic_pointer_cast<cwMsgBox>(form.Widgets().Item("ToolWindows"));
-                    told.emplace_back(form.Caption(),
-                                      body ? std::dynamic_pointer_cast<cwLabel>(body->Widgets().Item("lblCaption"))->Caption()
-                                           : std::string());
-                    headless::Click(form, "ToolWindows/btnOk");
-                });
-            };
-            expectBox();
-            if (statement) {
-                // As the icon search meets it: the statement fails, a trapped handler reports it.
-                EXPECT_FALSE(Cnn()->ExecuteSql("Update LayerEntries Set Layer_ID = Layer_ID"));
-                ShowError("cvIconSelectView:txtSearch_Change", dberr::Failed, Cnn()->LastError());
-            }
-            G().DatabaseWatch->WaitForCheck();
-            headless::AdvanceClock(1100);
+            const std::vector<Box> told = BoxesOf([&] {
+                if (statement) {
+                    // As the icon search meets it: the statement fails, a trapped handler reports it.
+                    EXPECT_FALSE(Cnn()->ExecuteSql("Update LayerEntries Set Layer_ID = Layer_ID"));
+                    ShowError("cvIconSelectView:txtSearch_Change", dberr::Failed, Cnn()->LastError());
+                }
+                G().DatabaseWatch->WaitForCheck();
+                headless::AdvanceClock(1100);
+            });
             ASSERT_EQ(told.size(), 1u);
-            EXPECT_EQ(headless::PendingModalActions(), 0);
-            EXPECT_EQ(told[0].first, "Damaged database");
-            const std::string& message = told[0].second;
+            EXPECT_EQ(told[0].caption, "Damaged database");
+            const std::string& message = told[0].text;
             EXPECT_EQ(message.rfind(folder.MainDatabase() + "\nThe file is damaged: ", 0), 0u) << message;
             EXPECT_NE(message.find("\n\nClose the program and copy a backup over the file"), std::string::npos) << message;
             EXPECT_NE(message.find(folder.env.dir + "/Backup/Pellavine_202601020304.db."), std::string::npos) << message;
-            // Told once: later failures of that damage, and their reports, show nothing.
-            expectBox();
-            EXPECT_FALSE(Cnn()->ExecuteSql("Update LayerEntries Set Layer_ID = Layer_ID"));
-            ShowError("cvIconSelectView:txtSearch_Change", dberr::Failed, Cnn()->LastError());
-            headless::AdvanceClock(1100);
-            EXPECT_EQ(told.size(), 1u);
-            EXPECT_EQ(headless::PendingModalActions(), 1);
-            headless::DropModalActions();
+            EXPECT_NE(message.find("\n\nUntil then the program writes nothing more into the file"), std::string::npos)
+                << message;
+            EXPECT_EQ(FileBytes(folder.MainDatabase()), damaged);
+
+            struct Step {
+                const char* what;
+                std::function<void()> run;
+            };
+            const Step steps[] = {
+                {"the damage met again",
+                 [] {
+                     EXPECT_FALSE(Cnn()->ExecuteSql("Update LayerEntries Set Layer_ID = Layer_ID"));
+                     ShowError("cvIconSelectView:txtSearch_Change", dberr::Failed, Cnn()->LastError());
+                 }},
+                {"a write of a whole page that reports no failure itself (as the rename)",
+                 [] {
+                     EXPECT_FALSE(Cnn()->ExecuteSql("Update Images Set Name = 'renamed' Where ID = 7"));
+                     headless::AdvanceClock(100);
+                 }},
+                {"a setting",
+                 [] {
+                     Trap("cvIconSettingsView:chkIconBG_Click", [] {
+                         GConfig()->ShowIconBG(true);
+                         GConfig()->Save();
+                     });
+                 }},
+                {"a backup", [] { EXPECT_FALSE(RunBackup("202601020305")); }},
+            };
+            for (const Step& step : steps) {
+                SCOPED_TRACE(step.what);
+                const std::vector<Box> boxes = BoxesOf(step.run);
+                ASSERT_EQ(boxes.size(), 1u);
+                EXPECT_EQ(boxes[0].caption, "Damaged database");
+                EXPECT_EQ(boxes[0].text.rfind(folder.MainDatabase() + "\nThe file is damaged: ", 0), 0u) << boxes[0].text;
+                EXPECT_NE(boxes[0].text.find("\n\nThis step could not use the database: nothing was written into the file"), std::string::npos)
+                    << boxes[0].text;
+                EXPECT_EQ(FileBytes(folder.MainDatabase()), damaged);
+            }
+            EXPECT_FALSE(fs::exists(folder.env.dir + "/Backup/Pellavine_202601020305.db"));
+            EXPECT_EQ(BoxesOf([] { headless::AdvanceClock(1100); }).size(), 0u);
             EXPECT_EQ(headless::MessageBoxes().size(), boxesBefore); // no system box either
+            Cnn()->CloseDB();
+            EXPECT_EQ(FileBytes(folder.MainDatabase()), damaged);
         }
     }
+}
+
+namespace {
+
+// The program started with the shipped start-up script on a main database encrypted as the shipped one
+// is, its settings in German (the script's own texts come in the user's language), the settings view
+// registered.
+struct ShippedScriptFolder {
+    StartFolder folder{"StartupSettings = { DatabasePassword = \"pw\" }\n" + apptest::ShippedScript()};
+    ShippedScriptFolder() {
+        AddStartTexts(folder.env.dir);
+        SqliteConnection res;
+        EXPECT_TRUE(res.OpenDB(folder.env.dir + "/Database/Resources.db"));
+        const ShippedText& t = Shipped().at("BackupExists");
+        for (auto [language, text, tip] : {std::tuple{1, t.de, t.tipDe}, std::tuple{2, t.en, t.tipEn}})
+            res.ExecuteSql("Insert Into Texts (Language_ID, Name, Text, Tooltip) Values (?, 'BackupExists', ?, ?)",
+                           {Variant(language), Variant(text), Variant(tip)});
+        res.CloseDB();
+        EncryptMainDatabase(folder, "pw");
+        SqliteConnection main;
+        EXPECT_TRUE(main.OpenDB(folder.MainDatabase(), "pw"));
+        EXPECT_TRUE(main.ExecuteSql("Update Config Set Settings = '{\"Language_ID\":1}'"));
+        main.CloseDB();
+        fs::create_directories(folder.env.dir + "/Backup");
+        G().Views().Register(SettingsView, [](cDesign& d, AppContext& a) { return std::make_shared<cvIconSettingsView>(d, a); });
+        EXPECT_TRUE(StartUp());
+    }
+    ~ShippedScriptFolder() { SecondScriptHost().reset(); }
+    std::string Backup(const std::string& stamp) const { return folder.env.dir + "/Backup/Pellavine_" + stamp + ".db"; }
+};
+
+} // namespace
+
+// A failure of another database file is never told as damage of the main database, whose pages are whole:
+// the second backup of a minute from the settings view or the import dialog, whatever the file of that
+// name holds, answers with the one readable refusal in the user's language that names the file it keeps;
+// an icon database file that does not read, merged or exported into, a resource database damaged in the
+// run and a file the main connection attaches each give their own answer. The main database stays
+// writable, and no damage is told or logged.
+TEST(StartUp, AFailureOfAnotherDatabaseFileIsNeverToldAsDamageOfTheMainOne) {
+    testing::internal::CaptureStderr();
+    ShippedScriptFolder f;
+    auto& settings = dynamic_cast<cvIconSettingsView&>(View(SettingsView));
+    const auto junk = [](const std::string& path) { std::ofstream(path, std::ios::trunc) << std::string(5000, 'j'); };
+    const auto another = [](const std::string& path) {
+        fs::remove(path);
+        SqliteConnection other;
+        ASSERT_TRUE(other.CreateNewDB(path, "another password"));
+    };
+    const std::string refused = "VBScript Fehler: ";
+    const ShippedText& exists = Shipped().at("BackupExists");
+    // Two minutes of the import dialog's backups (the stamp is of the local time).
+    const std::time_t minute = 1767366360, next = minute + 60;
+    const std::string icons = f.folder.env.dir + "/icons.db";
+    const std::string resources = f.folder.env.dir + "/Database/Resources.db";
+    auto dialog = std::make_shared<cwImportSVG>(G());
+    struct Case {
+        const char* what;
+        std::string file; // the other file, made by `make`
+        std::function<void(const std::string&)> make;
+        std::function<void()> step;
+        std::vector<std::string> says; // in the step's one box; none: no box
+    };
+    const std::vector<Case> cases = {
+        {"the settings view's second backup of a minute", f.Backup("202601020304"),
+         [&](const std::string&) { EXPECT_EQ(BoxesOf([&] { settings.Backup("202601020304"); }).size(), 1u); },
+         [&] { EXPECT_EQ(settings.Backup("202601020304"), ""); },
+         {refused, exists.de + " " + f.Backup("202601020304") + "\n" + exists.tipDe}},
+        {"the settings view's backup over junk", f.Backup("202601020305"), junk,
+         [&] { EXPECT_EQ(settings.Backup("202601020305"), ""); }, {refused, exists.de + " " + f.Backup("202601020305")}},
+        {"the import dialog's backup over an empty file", f.Backup(BackupStamp(minute)),
+         [](const std::string& path) { std::ofstream(path, std::ios::trunc).close(); },
+         [&] { dialog->BackupDatabase(minute); }, {refused, exists.de + " " + f.Backup(BackupStamp(minute))}},
+        {"the import dialog's backup over another installation's", f.Backup(BackupStamp(next)), another,
+         [&] { dialog->BackupDatabase(next); }, {refused, exists.de + " " + f.Backup(BackupStamp(next))}},
+        {"an icon database file of junk merged", icons, junk,
+         [&] {
+             DrawingWorkers workers(DrawingWorkers::ProgramWorker(), 1, {});
+             EXPECT_EQ(modLibraryImport::MergeIconDatabase(*Cnn(), icons, "pw", workers).problem,
+                       modLibraryImport::MergeResult::Problem::NoPassword);
+         },
+         {}},
+        {"an icon database file with a damaged page merged", icons,
+         [](const std::string& path) {
+             fs::remove(path);
+             SqliteConnection file;
+             schema::CreateMainDatabase(file, path, "pw");
+             file.CloseDB();
+             DamageLastPage(path);
+         },
+         [&] {
+             DrawingWorkers workers(DrawingWorkers::ProgramWorker(), 1, {});
+             EXPECT_EQ(modLibraryImport::MergeIconDatabase(*Cnn(), icons, "pw", workers).problem,
+                       modLibraryImport::MergeResult::Problem::Damaged);
+         },
+         {}},
+        {"an icon database file of another installation exported into", icons, another,
+         [&] {
+             Trap("cvIconSelectView:btnExportToIconsDB_Click",
+                  [&] { modLibraryImport::ExportToIconDatabase(*Cnn(), icons, "pw", "Pellavine", "Shapes", 1, 2); });
+         },
+         {"cvIconSelectView:btnExportToIconsDB_Click", "file is not a database"}},
+        {"the resource database damaged in the run", resources,
+         [](const std::string& path) {
+             std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+             file.write(std::string(100, 'j').data(), 100);
+         },
+         [] { Trap("modSharedImages:AddResourceSVGs", [] { ResourcesCnn()->Query("Select * From Resources"); }); },
+         {"modSharedImages:AddResourceSVGs", "file is not a database"}},
+        {"a backup of another installation attached to the main connection", f.Backup("202601020307"), another,
+         [&] {
+             if (!Cnn()->ExecuteSql("ATTACH DATABASE ? AS probe KEY 'pw'", {Variant(f.Backup("202601020307"))}))
+                 ShowError("cvIconSettingsView:btnCopyDB_Click", dberr::Failed, Cnn()->LastError());
+         },
+         {"cvIconSettingsView:btnCopyDB_Click", "file is not a database"}},
+    };
+    // The cases run while the import dialog is shown, as its Backup button is pressed there.
+    headless::OnModal([&](FormWindow&) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            c.make(c.file);
+            const std::string before = FileBytes(c.file);
+            const std::vector<Box> boxes = BoxesOf(c.step);
+            ASSERT_EQ(boxes.size(), c.says.empty() ? 0u : 1u);
+            for (const std::string& part : c.says) EXPECT_NE(boxes[0].text.find(part), std::string::npos) << boxes[0].text;
+            if (!c.says.empty()) EXPECT_NE(boxes[0].caption, "Beschädigte Datenbank");
+            EXPECT_EQ(FileBytes(c.file), before);
+        }
+        EXPECT_EQ(dialog->Statusbar->Caption(), "");
+        headless::Click(dialog->btnClose->Widget());
+    });
+    dialog->Init();
+    ToolDialog().ShowWidget(dialog, "Import", 0, 0, cwImportSVG::Layout::Width, cwImportSVG::Layout::Height);
+    EXPECT_EQ(headless::PendingModalActions(), 0);
+    const std::vector<Box> later = BoxesOf([] {
+        G().DatabaseWatch->WaitForCheck();
+        headless::AdvanceClock(1100);
+    });
+    EXPECT_TRUE(later.empty()) << later[0].caption << ": " << later[0].text;
+    EXPECT_FALSE(G().DatabaseWatch->Damaged());
+    EXPECT_EQ(Cnn()->Frozen(), "");
+    EXPECT_TRUE(Cnn()->ExecuteSql("Update Styles Set Name = 'still written' Where ID = 1")) << Cnn()->LastError();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("is damaged"), std::string::npos) << err;
 }
 
 // Without a resource database the start's texts are the program's own, the same as the shipped English.

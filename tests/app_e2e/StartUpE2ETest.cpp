@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <random>
 
 #include "ProgramDriver.h"
@@ -67,11 +68,58 @@ void Answer(const Program& program, const std::string& box) {
     EXPECT_TRUE(WaitFor([&] { return !Shown(program, box); }, 30)) << "the box stays";
 }
 
+// Clicks at (x, y) of the screen and waits until the tab bar's underline has moved where `arrived` says;
+// the underline then.
+Underline ClickTab(int x, int y, const std::string& shotName, const std::function<bool(const Underline&)>& arrived) {
+    ClickAt(x, y);
+    Underline found;
+    WaitFor(
+        [&] {
+            auto s = Screenshot(shotName);
+            found = s ? FindUnderline(*s, 60, 130) : Underline{};
+            return found.y > 0 && arrived(found);
+        },
+        60);
+    return found;
+}
+
+// Waits until the program has painted what it does next and shows no box.
+void NoBoxAfter(const Program& program, const std::string& shotName) {
+    WaitSettled([&] {
+        auto shot = Screenshot(shotName);
+        std::ifstream in(std::string(PV_BUILD_DIR) + "/" + shotName, std::ios::binary);
+        return shot ? std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()) : "";
+    }, 60);
+    Geometry g;
+    const std::string box = BoxWindow(program, g);
+    EXPECT_EQ(box, "") << "a box more: " << Output("xdotool getwindowname " + box);
+}
+
+// Keyboard input for the main window: without a window manager nobody gives it the focus back when a
+// box closes, so the test does what the manager's click would.
+void FocusMain(const Program& program, int W, int H) {
+    std::istringstream ids(Output("xdotool search --onlyvisible --pid " + std::to_string(program.pid) + " 2>/dev/null"));
+    for (std::string id; std::getline(ids, id);) {
+        const Geometry g = WindowGeometry(id);
+        if (g.w == W && g.h == H) Output("xdotool windowfocus --sync " + id + " 2>/dev/null");
+    }
+}
+
+// The settings tab of a program shown on a screen of that height: the fourth, right of the export tab.
+Underline SettingsTab(const Underline& design, const std::string& shotName) {
+    const int y = design.y - 12;
+    const Underline exportTab = ClickTab(design.x1 + 12, y, shotName, [&](const Underline& u) { return u.x0 > design.x1 - 3; });
+    return ClickTab(exportTab.x1 + 12, y, shotName, [&](const Underline& u) { return u.x0 > exportTab.x1 - 3; });
+}
+
 } // namespace
 
 // 64 random bytes in one page of the shipped main database, its time put back: the program starts, finds
 // the damage beside its work and tells it once in a box of its own that fits the screen, naming the file,
-// the page and what to do; Return closes it and the program goes on. The damaged bytes stay as they were.
+// the page and what to do; Return closes it and the program goes on. Used on for a while, it writes
+// nothing more into the file: a search that meets the damage, a setting and a backup each answer with one
+// box that names it, a double click in the emptied grid does nothing; after the close the file is byte for
+// byte as it was.
 TEST(ProgramStartOnX11, DamageThatKeepsTheFilesSizeAndTimeIsToldInABoxThatFits) {
     PV_NEEDS_SCREEN(MissingForSession());
     CopiedFolder folder;
@@ -91,10 +139,15 @@ TEST(ProgramStartOnX11, DamageThatKeepsTheFilesSizeAndTimeIsToldInABoxThatFits) 
         f.write(junk.data(), std::streamsize(junk.size()));
     }
     fs::last_write_time(db, time);
+    const std::string damaged = [&] {
+        std::ifstream in(db, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }();
 
     Program program(folder.Exe());
     std::shared_ptr<DrawingSurface> shot;
-    ASSERT_GT(WaitForDesignTab(program, "e2e_damaged_start.png", shot).y, 0) << program.Errors();
+    const Underline design = WaitForDesignTab(program, "e2e_damaged_start.png", shot);
+    ASSERT_GT(design.y, 0) << program.Errors();
     const std::string box = WholeBoxOnScreen(program, "e2e_damaged_told.png");
     ASSERT_FALSE(box.empty());
     EXPECT_EQ(Trimmed(Output("xdotool getwindowname " + box)), "Damaged database");
@@ -105,16 +158,105 @@ TEST(ProgramStartOnX11, DamageThatKeepsTheFilesSizeAndTimeIsToldInABoxThatFits) 
         << err;
     Answer(program, box);
     ASSERT_EQ(program.WaitExit(0), -1) << "the program ended: " << program.Errors();
-    // The close button (70 units into the 100-unit group at the right edge, at zoom 1.25): no question,
-    // the design is unchanged.
     const double z = shot->Height() >= 900 ? 1.25 : 1.0;
+    auto px = [&](double units) { return int(units * z); };
+    const int mainTop = px(32 + 48) - 1;
+
+    // Each step that needs the database: one box that names the damage, Return closes it.
+    auto oneBoxNamingTheDamage = [&](const std::string& step) {
+        SCOPED_TRACE(step);
+        const std::string told = WholeBoxOnScreen(program, "e2e_damaged_" + step + ".png");
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(Trimmed(Output("xdotool getwindowname " + told)), "Damaged database");
+        Answer(program, told);
+        NoBoxAfter(program, "e2e_damaged_" + step + "_after.png");
+    };
+    // The icons tab, left of the design tab; a search for "e" in all styles reads most of the library.
+    ASSERT_GT(ClickTab(design.x0 / 2 + 4, design.y - 12, "e2e_damaged_icons.png",
+                       [&](const Underline& u) { return u.x1 < design.x0 + 2; })
+                  .y,
+              0);
+    NoBoxAfter(program, "e2e_damaged_icons_shown.png");
+    ClickAt(px(665 + 20), mainTop + px(3 + 8)); // the search's scope: all styles
+    FocusMain(program, shot->Width(), shot->Height());
+    ClickAt(px(470 + 80), mainTop + px(11 + 12));
+    Output("xdotool key --delay 60 ctrl+a type --delay 40 e");
+    Output("xdotool key Return");
+    oneBoxNamingTheDamage("search");
+    // A double click into the grid, which the failed search emptied.
+    ClickAt(px(10 + 2 + 60), mainTop + px(50 + 1 + 35), 2);
+    NoBoxAfter(program, "e2e_damaged_grid.png");
+    // A setting (the chess board behind icons) and the backup, on the settings tab.
+    ASSERT_GT(SettingsTab(design, "e2e_damaged_settings.png").y, 0);
+    ClickAt(px(190), mainTop + px(255));
+    oneBoxNamingTheDamage("setting");
+    ClickAt(px(100), mainTop + px(512));
+    oneBoxNamingTheDamage("backup");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.dir + "/Backup"), fs::directory_iterator()), 1);
+
+    // The close button (70 units into the 100-unit group at the right edge): no question, the design is
+    // unchanged.
     ClickAt(int((shot->Width() / z - 100 + 80) * z), int(20 * z));
     EXPECT_EQ(program.WaitExit(60), 0) << program.Errors();
     std::ifstream in(db, std::ios::binary);
-    in.seekg(std::streamoff(page * pageSize + 100));
-    std::string now(64, '\0');
-    in.read(now.data(), 64);
-    EXPECT_EQ(now, junk);
+    EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()) == damaged)
+        << "the damaged file changed";
+    EXPECT_EQ(Count(program.Errors(), "the main database " + db + " is damaged: "), 1) << program.Errors();
+}
+
+// Two backups within a minute from the settings tab of the shipped program: the first is written and
+// said so; the second is refused in one box that names the backup it keeps. No damage is told, in a box
+// or in the log, and the database stays writable (a setting after it is stored).
+TEST(ProgramOnX11, ASecondBackupWithinAMinuteIsRefusedOnceAndNoDamageIsTold) {
+    PV_NEEDS_SCREEN(MissingForSession());
+    CopiedFolder folder;
+    folder.CopyShippedData();
+    fs::create_directories(folder.dir + "/Backup");
+    Program program(folder.Exe());
+    std::shared_ptr<DrawingSurface> shot;
+    const Underline design = WaitForDesignTab(program, "e2e_backup_start.png", shot);
+    ASSERT_GT(design.y, 0) << program.Errors();
+    const double z = shot->Height() >= 900 ? 1.25 : 1.0;
+    auto px = [&](double units) { return int(units * z); };
+    const int mainTop = px(32 + 48) - 1;
+    ASSERT_GT(SettingsTab(design, "e2e_backup_settings.png").y, 0);
+    auto backups = [&] { return size_t(std::distance(fs::directory_iterator(folder.dir + "/Backup"), fs::directory_iterator())); };
+    // Backup pressed: its box, closed by Return.
+    auto press = [&](const std::string& shotName) {
+        ClickAt(px(100), mainTop + px(512));
+        const std::string box = WholeBoxOnScreen(program, shotName);
+        const std::string title = box.empty() ? "" : Trimmed(Output("xdotool getwindowname " + box));
+        if (!box.empty()) Answer(program, box);
+        NoBoxAfter(program, shotName + "_after.png");
+        return title;
+    };
+    // Pressed until a press writes no new copy: at the latest the second of two presses in one minute
+    // (a minute may turn between two presses).
+    size_t copies = 0;
+    int refusedAt = -1;
+    for (int n = 0; n < 4 && refusedAt < 0; ++n) {
+        EXPECT_EQ(press("e2e_backup_" + std::to_string(n) + ".png"), "Pellavine Design Studio");
+        const size_t now = backups();
+        if (now == copies) refusedAt = n;
+        copies = now;
+    }
+    EXPECT_GT(refusedAt, 0) << "no press was refused";
+    EXPECT_EQ(copies, size_t(refusedAt));
+    // The database is written as before: the chess board behind icons, switched on, is stored.
+    ClickAt(px(190), mainTop + px(255));
+    SqliteConnection cnn;
+    ASSERT_TRUE(cnn.OpenDBReadOnly(folder.dir + "/Database/Pellavine.db", Secret("DatabasePassword")));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return cnn.Query("Select Settings From Config")->ValueMatrix(0, 0).ToString().find("\"ShowIconBG\":true") !=
+                   std::string::npos;
+        },
+        30));
+    cnn.CloseDB();
+    ClickAt(int((shot->Width() / z - 100 + 80) * z), int(20 * z));
+    EXPECT_EQ(program.WaitExit(60), 0) << program.Errors();
+    const std::string err = program.Errors();
+    EXPECT_EQ(err.find("damaged"), std::string::npos) << err;
 }
 
 // Starts that end before the main window shows: the system's boxes lie whole on the screen however long

@@ -3,6 +3,8 @@
 #include "data/cConfig.h"
 #include "data/modDB.h"
 #include "platform/core/Json.h"
+#include "platform/db/SqliteConnection.h"
+#include "tests/support/VbErrors.h"
 
 using namespace pv;
 using pvtest::DataTest;
@@ -129,6 +131,23 @@ TEST_F(ConfigTest, FolderDefaults) {
     EXPECT_EQ(c->ImportIconsDBPath(), ctx->AppPath + "/NewIconsDatabase/");
     c->ImportIconsDBPath("/data/icons/");
     EXPECT_EQ(c->ImportIconsDBPath(), "/data/icons/");
+}
+
+// Settings saved as they are stored write nothing: a file kept as it was found takes such a save; a
+// changed setting is refused there.
+TEST_F(ConfigTest, SettingsAsStoredWriteNothing) {
+    auto c = Open();
+    c->HistoryMax(7);
+    EXPECT_TRUE(c->Save());
+    ctx->Cnn->Freeze("kept as found");
+    c->HistoryMax(7);
+    EXPECT_TRUE(c->Save());
+    c->HistoryMax(8);
+    EXPECT_EQ(pvtest::ErrorOf([&] { c->Save(); }), dberr::Damaged);
+    EXPECT_EQ(pvtest::ErrorOf([&] { c->Save(); }), dberr::Damaged); // still pending, still refused
+    ctx->Cnn->Thaw();
+    EXPECT_TRUE(c->Save());
+    EXPECT_EQ(ParseJsonText(StoredText())->Item("HistoryMax").ToInt(), 8);
 }
 
 TEST_F(ConfigTest, MissingRowIsCreatedBySave) {

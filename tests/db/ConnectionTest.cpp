@@ -118,8 +118,9 @@ TEST_F(Connection, BackupCopiesTheOpenDatabase) {
     auto c = MakeDb("main.db", "pw");
     ASSERT_TRUE(c->ExecuteSql("Insert Into Styles (Name) Values ('after creation')"));
     std::string target = (dir / "Pellavine_202703031405.db").string();
-    c->BackupTo(target);
-    c->BackupTo(target); // a second copy replaces the first
+    EXPECT_TRUE(c->BackupTo(target));
+    ASSERT_TRUE(c->ExecuteSql("Insert Into Styles (Name) Values ('after the copy')"));
+    EXPECT_FALSE(c->BackupTo(target)); // a second copy never replaces the first
     auto copy = SqliteConnection::Create();
     ASSERT_TRUE(copy->OpenDB(target, "pw")) << copy->LastError();
     EXPECT_EQ(copy->Query("Select * From Styles")->RecordCount(), 5);
@@ -131,6 +132,40 @@ TEST_F(Connection, BackupCopiesTheOpenDatabase) {
     EXPECT_THROW(c->BackupTo((dir / "no" / "such" / "folder.db").string()), VbError);
     auto closed = SqliteConnection::Create();
     EXPECT_EQ(CatchVb([&] { closed->BackupTo(target); }).Number(), dberr::NotOpen);
+}
+
+// Whatever has the copy's name, readable or not, is neither read nor replaced: no damage is met, nothing of
+// the copy stays behind.
+TEST_F(Connection, ABackupLeavesWhatHasItsNameAsItIs) {
+    auto c = MakeDb("main.db", "pw");
+    std::vector<std::string> damage;
+    c->OnDamage([&](const std::string& message, bool) { damage.push_back(message); });
+    const auto target = dir / "backup" / "Pellavine_202703031405.db";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"a copy of another database", [&] { MakeDb("backup/Pellavine_202703031405.db", "another"); }},
+        {"junk", [&] { pvtest::WriteText(target, std::string(5000, 'j')); }},
+        {"an empty file", [&] { pvtest::WriteText(target, ""); }},
+        {"a folder", [&] { std::filesystem::create_directory(target); }},
+        {"a link to nowhere", [&] { std::filesystem::create_symlink(dir / "nowhere", target); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::filesystem::remove_all(dir / "backup");
+        std::filesystem::create_directories(dir / "backup");
+        k.make();
+        const auto type = std::filesystem::symlink_status(target).type();
+        const std::string bytes = std::filesystem::is_regular_file(target) ? ReadText(target) : "";
+        EXPECT_FALSE(c->BackupTo(target.string()));
+        EXPECT_EQ(std::filesystem::symlink_status(target).type(), type);
+        if (type == std::filesystem::file_type::regular) EXPECT_EQ(ReadText(target), bytes);
+        using Entries = std::filesystem::directory_iterator;
+        EXPECT_EQ(std::distance(Entries(dir / "backup"), Entries()), 1); // no temporary copy
+    }
+    EXPECT_TRUE(damage.empty()) << damage.front();
 }
 
 // A database of about a megabyte, copied by a child process whose files may not grow past 64 KiB: the
@@ -161,8 +196,6 @@ TEST_F(Connection, AFailedBackupLeavesNothingBehind) {
     auto c = MakeDb("main.db", "pw");
     const auto folder = dir / "backup";
     std::filesystem::create_directories(folder);
-    // The empty file an existence check leaves when it attaches the name.
-    std::ofstream(folder / "Pellavine_202703031405.db").close();
     const int status = BackUpUnderASizeLimit(*c, folder / "Pellavine_202703031405.db", false);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the backup did not fail";
@@ -358,16 +391,41 @@ TEST_F(Connection, APageCheckRunsBesideItsConnection) {
     EXPECT_THROW(SqliteConnection().NewPageCheck(), VbError);
 }
 
+// Damage the checksums do not show: a file whose first page changed no longer opens, which the check finds
+// (the connection opened it before); a table whose place in the schema points at another table's page,
+// written with valid checksums, is found by the thorough check only.
+TEST_F(Connection, APageCheckFindsAFileThatNoLongerOpensAndAThoroughOneWhatTheChecksumsMiss) {
+    auto c = MakeDb("sealed.db", "pw");
+    const auto [pageSize, pages] = FillAndClose(*c);
+    ASSERT_TRUE(c->OpenDB((dir / "sealed.db").string(), "pw"));
+    const int64_t images = c->Query("Select rootpage From sqlite_master Where name = 'Images'")->ValueMatrix(0, 0).ToLong();
+    ASSERT_TRUE(c->ExecuteSql("PRAGMA writable_schema = 1; Update sqlite_master Set rootpage = " +
+                              std::to_string(images) + " Where name = 'Styles'; PRAGMA writable_schema = 0"));
+    c->CloseDB();
+    ASSERT_TRUE(c->OpenDB((dir / "sealed.db").string(), "pw"));
+    EXPECT_EQ(c->NewPageCheck()->Run(), "");
+    const std::string thorough = c->NewPageCheck(true)->Run();
+    EXPECT_EQ(thorough.rfind("the check of its pages found: ", 0), 0u) << thorough;
+    DamagePagesKeepingSizeAndTime(dir / "sealed.db", pageSize, {1});
+    EXPECT_EQ(c->NewPageCheck()->Run(), "it does not open as a database any more (file is not a database)");
+}
+
 // A statement that meets a damaged page tells the connection's damage handler first, with the text its
 // caller then gets as an error or with a False; so do the statements after it (SQLite answers them as
-// out of memory then). Other failures before it do not.
+// out of memory then). Other failures before it do not. The handler hears whether another file was
+// attached, whose failure it may be; a file the handler freezes meanwhile names its text to the caller.
 TEST_F(Connection, StatementsMeetingDamageTellTheHandlerBeforeTheirCaller) {
     auto c = MakeDb("sealed.db", "pw");
     const auto [pageSize, pages] = FillAndClose(*c);
     DamagePagesKeepingSizeAndTime(dir / "sealed.db", pageSize, {pages / 2});
     ASSERT_TRUE(c->OpenDB((dir / "sealed.db").string(), "pw"));
     std::vector<std::string> told;
-    c->OnDamage([&](const std::string& message) { told.push_back(message); });
+    std::vector<bool> others;
+    const auto handler = [&](const std::string& message, bool otherFiles) {
+        told.push_back(message);
+        others.push_back(otherFiles);
+    };
+    c->OnDamage(handler);
     auto failure = [&](const std::function<void()>& run) {
         try {
             run();
@@ -394,6 +452,7 @@ TEST_F(Connection, StatementsMeetingDamageTellTheHandlerBeforeTheirCaller) {
          },
          true},
         {"the query again", [&] { c->Query("Select Name, SVG From Images"); }, true},
+        {"a copy", [&] { c->BackupTo((dir / "copy.db").string()); }, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -402,16 +461,117 @@ TEST_F(Connection, StatementsMeetingDamageTellTheHandlerBeforeTheirCaller) {
         if (k.damage) {
             ASSERT_EQ(told.size(), 1u);
             EXPECT_EQ(told[0], error);
+            EXPECT_FALSE(others[0]);
         } else {
             EXPECT_TRUE(told.empty()) << told[0];
         }
     }
     c->CloseDB();
     ASSERT_TRUE(c->OpenDB((dir / "sealed.db").string(), "pw"));
-    c->OnDamage([&](const std::string& message) { told.push_back(message); });
+    c->OnDamage(handler);
     told.clear();
     EXPECT_EQ(failure([&] { c->ExecuteSql("Update Images Set Name = 'y'"); }), "database disk image is malformed");
     EXPECT_EQ(told.size(), 1u);
+    c->CloseDB();
+    ASSERT_TRUE(c->OpenDB((dir / "sealed.db").string(), "pw"));
+    told.clear();
+    EXPECT_EQ(failure([&] { c->BackupTo((dir / "copy.db").string()); }),
+              "Backup failed: the check of its pages found: HMAC verification failed for page " + std::to_string(pages / 2));
+    EXPECT_EQ(told.size(), 1u);
+
+    // Another file that does not read: its attaching, and a statement while it is attached.
+    c->CloseDB();
+    ASSERT_TRUE(c->OpenDB((dir / "sealed.db").string(), "pw"));
+    pvtest::WriteText(dir / "junk.db", std::string(4096, 'j'));
+    const auto plain = FillAndClose(*MakeDb("plain.db"), 20);
+    std::vector<int64_t> all;
+    for (int64_t page = 2; page <= plain.count; ++page) all.push_back(page);
+    DamagePagesKeepingSizeAndTime(dir / "plain.db", plain.size, all);
+    told.clear(), others.clear();
+    EXPECT_FALSE(c->ExecuteSql("ATTACH DATABASE ? AS other", {Variant((dir / "junk.db").string())}));
+    ASSERT_TRUE(c->ExecuteSql("ATTACH DATABASE ? AS other KEY ''", {Variant((dir / "plain.db").string())}));
+    EXPECT_EQ(failure([&] { c->Query("Select * From other.Images"); }), "database disk image is malformed");
+    EXPECT_EQ(told, (std::vector<std::string>{"file is not a database", "database disk image is malformed"}));
+    EXPECT_EQ(others, (std::vector<bool>{true, true}));
+    ASSERT_TRUE(c->ExecuteSql("DETACH DATABASE other"));
+
+    // Frozen by the handler: the caller hears the freeze's text.
+    told.clear(), others.clear();
+    c->OnDamage([&](const std::string& message, bool otherFiles) {
+        handler(message, otherFiles);
+        c->Freeze("left as found");
+    });
+    EXPECT_EQ(CatchVb([&] { c->Query("Select Name, SVG From Images"); }).Number(), dberr::Damaged);
+    EXPECT_EQ(failure([&] { c->Query("Select Name, SVG From Images"); }), "left as found");
+    EXPECT_EQ(told.size(), 2u);
+    EXPECT_FALSE(others[0]);
+    // Reads of whole pages go on (SQLite answers nothing more on a handle that met the damage); writes
+    // stay refused, and the handler hears of each refusal.
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(c->Query("Select count(*) From Styles")->ValueMatrix(0, 0).ToLong(), 4);
+        EXPECT_EQ(failure([&] { c->Query("Select Name, SVG From Images"); }), "left as found");
+    }
+    told.clear();
+    EXPECT_EQ(failure([&] { c->ExecuteSql("Update Styles Set Name = Name"); }), "left as found");
+    EXPECT_EQ(told, std::vector<std::string>{"left as found"});
+}
+
+// Once frozen, nothing more is written into the file: each kind of write, a commit of what a transaction
+// wrote before and a copy are refused with the freeze's text; reads go on; the file stays byte for byte
+// as it was, also after the close. Thawed, a write stores again.
+TEST_F(Connection, AFrozenFileIsLeftAsItWas) {
+    auto c = MakeDb("sealed.db", "pw");
+    c->CloseDB();
+    ASSERT_TRUE(c->OpenDB((dir / "sealed.db").string(), "pw"));
+    c->BeginTrans();
+    ASSERT_TRUE(c->ExecuteSql("Insert Into Styles (Name) Values ('before the freeze')"));
+    const std::string before = ReadText(dir / "sealed.db");
+    c->Freeze("left as found");
+    EXPECT_EQ(c->Frozen(), "left as found");
+    const auto refused = [&](const std::string& sql) {
+        return [&, sql] {
+            if (!c->ExecuteSql(sql)) Raise(dberr::Damaged, c->LastError());
+        };
+    };
+    auto rs = c->Query("Select * From Styles Where ID = 1");
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+    };
+    const Case cases[] = {
+        {"the commit of a write before", [&] { c->CommitTrans(); }},
+        {"a commit after that", [&] { c->CommitTrans(); }},
+        {"an insert", refused("Insert Into Styles (Name) Values ('after')")},
+        {"a transaction of the text", refused("BEGIN; Update Styles Set Name = 'x'; COMMIT")},
+        {"a new table", refused("Create Table Later (x)")},
+        {"a header value", refused("PRAGMA user_version = 7")},
+        {"a vacuum", refused("VACUUM")},
+        {"a recordset's change",
+         [&] {
+             rs->Fields("Name").Value("changed");
+             rs->SaveChanges();
+         }},
+        {"a copy", [&] { c->BackupTo((dir / "copy.db").string()); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const VbError e = CatchVb(k.write);
+        EXPECT_EQ(e.Number(), dberr::Damaged);
+        EXPECT_EQ(e.Description(), "left as found");
+        EXPECT_FALSE(c->InTransaction());
+        EXPECT_EQ(ReadText(dir / "sealed.db"), before);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "copy.db"));
+    EXPECT_EQ(c->Query("Select count(*) From Styles")->ValueMatrix(0, 0).ToLong(), 4);
+    c->CloseDB();
+    EXPECT_EQ(ReadText(dir / "sealed.db"), before);
+
+    ASSERT_TRUE(c->OpenDB((dir / "sealed.db").string(), "pw"));
+    c->Freeze("left as found");
+    c->Thaw();
+    EXPECT_EQ(c->Frozen(), "");
+    EXPECT_TRUE(c->ExecuteSql("Insert Into Styles (Name) Values ('thawed')")) << c->LastError();
+    EXPECT_EQ(c->Query("Select count(*) From Styles")->ValueMatrix(0, 0).ToLong(), 5);
 }
 
 // A write refused because another connection reads the database must not leave its transaction open:

@@ -213,6 +213,9 @@ TEST(ShippedTexts, TooltipsEmptyOnlyWhereNothingShowsThem) {
     const std::set<std::string> noTip = {"BackupMessage",
                                          "Circle",
                                          "CircleAndLine",
+                                         // parts of the messages of a damaged main database
+                                         "DatabaseDamagedKept",
+                                         "DatabaseDamagedStep",
                                          "DirectionLinear",
                                          "DirectionRadial",
                                          "FillOptionAdd",
