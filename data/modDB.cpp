@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "data/DataContext.h"
+#include "data/LibraryValues.h"
 #include "data/cIconRow.h"
 #include "data/cConfig.h"
 #include "data/cLayersEntries.h"
@@ -113,7 +114,8 @@ constexpr const char* kImageColumns =
     "[Images].ID, [Images].Name, SVG,[Styles].Name as Styles_Name,[Styles].ID as Styles_ID, "
     "[Themes].Name as Themes_Name,[Themes].ID as Themes_ID, Overlay, Zoom, OffsetX, OffsetY";
 constexpr const char* kRowColumns = "[Images].ID, [Images].Name, [Styles].Name as Styles_Name, "
-                                    "[Themes].Name as Themes_Name, Overlay, Zoom, OffsetX, OffsetY";
+                                    "[Themes].Name as Themes_Name, Overlay, Zoom, OffsetX, OffsetY, "
+                                    "(SVG Is Null Or length(SVG) = 0) as NoDrawing";
 
 // The images with their style and theme, for a select list and what follows.
 std::string SelectImages(std::string_view columns, std::string_view suffix) {
@@ -149,15 +151,22 @@ std::shared_ptr<cRecordset> QueryImages(int32_t styleID, int32_t themeID, std::s
     return Cnn().Query(sql, std::span<const Variant>(condition.Values));
 }
 
-// The row at the recordset's current position.
+// The row at the recordset's current position. A stored value the library does not take (a row of an
+// earlier build) is not read: the row keeps the defaults and names its fault.
 std::shared_ptr<cIconRow> RowOf(cRecordset& rs) {
     auto row = std::make_shared<cIconRow>();
     row->ID = rs.Value("ID");
-    row->Name = TextOr(rs.Value("Name"));
-    row->Overlay = NumberOr(rs.Value("Overlay"), 0) != 0;
-    row->Zoom = NumberOr(rs.Value("Zoom"), 100);
-    row->OffsetX = NumberOr(rs.Value("OffsetX"), 0);
-    row->OffsetY = NumberOr(rs.Value("OffsetY"), 0);
+    const Variant name = rs.Value("Name"), overlay = rs.Value("Overlay"), zoom = rs.Value("Zoom"),
+                  offsetX = rs.Value("OffsetX"), offsetY = rs.Value("OffsetY");
+    row->Fault = libraryvalues::CheckPlacement(overlay, zoom, offsetX, offsetY);
+    if (!row->Fault && !name.IsNull() && !name.IsString()) row->Fault = {libraryvalues::Fault::Cause::NotText, "Name"};
+    if (name.IsString()) row->Name = name.AsString();
+    if (!row->Fault) {
+        row->Overlay = NumberOr(overlay, 0) != 0;
+        row->Zoom = NumberOr(zoom, 100);
+        row->OffsetX = NumberOr(offsetX, 0);
+        row->OffsetY = NumberOr(offsetY, 0);
+    }
     row->Style = TextOr(rs.Value("Styles_Name"));
     row->Theme = TextOr(rs.Value("Themes_Name"));
     return row;
@@ -166,13 +175,16 @@ std::shared_ptr<cIconRow> RowOf(cRecordset& rs) {
 } // namespace
 
 void AddBaseSVGs(KeyedCollection& target, int32_t styleID, int32_t themeID, std::string_view statement,
-                 const SqlCondition& condition, bool keyByID) {
+                 const SqlCondition& condition, bool keyByID, ImageFaults* faults) {
     target.RemoveAll();
+    if (faults) faults->clear();
     auto rs = QueryImages(styleID, themeID, statement, condition, kImageColumns);
     const int n = rs->RecordCount();
     for (int row = 0; row < n; ++row) {
         rs->AbsolutePosition(row + 1);
         const auto image = RowOf(*rs);
+        if (!image->Fault) image->Fault = libraryvalues::CheckDrawing(rs->Value("SVG"));
+        if (faults && image->Fault) faults->emplace(image->ID.ToLong(), image->Fault);
         target.Add(Variant(image->Layer(BytesOr(rs->Value("SVG")))),
                    keyByID ? image->ID.ToString() : image->Name + image->ID.ToString());
     }
@@ -187,6 +199,7 @@ void AddIconRows(KeyedCollection& target, int32_t styleID, int32_t themeID, cons
     for (int row = 0; row < n; ++row) {
         rs->AbsolutePosition(row + 1);
         const auto image = RowOf(*rs);
+        if (!image->Fault && rs->Value("NoDrawing").ToBool()) image->Fault = libraryvalues::CheckDrawing(Variant::Null());
         const std::string key = image->Name + image->ID.ToString();
         target.Add(Variant(image), key);
     }
