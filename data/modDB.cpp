@@ -44,9 +44,6 @@ double NumberOr(const Variant& v, double dflt) {
 std::string TextOr(const Variant& v) {
     return v.IsNull() || v.IsEmpty() ? std::string() : v.ToString();
 }
-Bytes BytesOr(const Variant& v) {
-    return v.IsNull() || v.IsEmpty() ? Bytes() : v.ToBytes();
-}
 Variant Flag(bool b) {
     return Variant(b ? -1 : 0);
 }
@@ -115,7 +112,7 @@ constexpr const char* kImageColumns =
     "[Themes].Name as Themes_Name,[Themes].ID as Themes_ID, Overlay, Zoom, OffsetX, OffsetY";
 constexpr const char* kRowColumns = "[Images].ID, [Images].Name, [Styles].Name as Styles_Name, "
                                     "[Themes].Name as Themes_Name, Overlay, Zoom, OffsetX, OffsetY, "
-                                    "(SVG Is Null Or length(SVG) = 0) as NoDrawing";
+                                    "(typeof(SVG) Not In ('blob', 'text') Or length(SVG) = 0) as NoDrawing";
 
 // The images with their style and theme, for a select list and what follows.
 std::string SelectImages(std::string_view columns, std::string_view suffix) {
@@ -183,9 +180,11 @@ void AddBaseSVGs(KeyedCollection& target, int32_t styleID, int32_t themeID, std:
     for (int row = 0; row < n; ++row) {
         rs->AbsolutePosition(row + 1);
         const auto image = RowOf(*rs);
-        if (!image->Fault) image->Fault = libraryvalues::CheckDrawing(rs->Value("SVG"));
+        const Variant svg = rs->Value("SVG");
+        const libraryvalues::Fault noDrawing = libraryvalues::CheckDrawing(svg);
+        if (!image->Fault) image->Fault = noDrawing;
         if (faults && image->Fault) faults->emplace(image->ID.ToLong(), image->Fault);
-        target.Add(Variant(image->Layer(BytesOr(rs->Value("SVG")))),
+        target.Add(Variant(image->Layer(noDrawing ? Bytes() : svg.ToBytes())),
                    keyByID ? image->ID.ToString() : image->Name + image->ID.ToString());
     }
 }
@@ -215,7 +214,7 @@ std::unordered_map<int64_t, Bytes> ReadSVGs(const std::vector<int64_t>& ids) {
         auto rs = Cnn().Query("Select ID, SVG From Images Where ID In (?)", {Variant(std::move(piece))});
         for (int row = 0; row < rs->RecordCount(); ++row) {
             const Variant svg = rs->ValueMatrix(row, 1);
-            if (!svg.IsNull() && !svg.IsEmpty()) svgs[rs->ValueMatrix(row, 0).ToLong()] = svg.ToBytes();
+            if (!libraryvalues::CheckDrawing(svg)) svgs[rs->ValueMatrix(row, 0).ToLong()] = svg.ToBytes();
         }
     }
     return svgs;
@@ -562,8 +561,10 @@ bool LoadLayerList(int32_t layerID, bool loadBaseIcons) {
             auto img = Cnn().Query(CreateSQLSelectImages("where [Images].ID = ?"), {Variant(rec.ImageIDs())});
             if (img->RecordCount() == 0) continue;
             img->MoveFirst();
+            // A value the library does not take (a row of an earlier build) gives the default.
+            const Variant svg = img->Value("SVG"), overlay = img->Value("Overlay");
             auto layer = std::make_shared<cSVGItem>();
-            layer->Init(img->Value("ID"), BytesOr(img->Value("SVG")), TextOr(img->Value("Name")),
+            layer->Init(img->Value("ID"), libraryvalues::CheckDrawing(svg) ? Bytes() : svg.ToBytes(), TextOr(img->Value("Name")),
                         ColorOf(rec), rec.Visible(), rec.ColorFilter(), rec.FillOptions(), rec.Settings(),
                         true, nullptr);
             layer->Style(TextOr(img->Value("Styles_Name")));
@@ -571,7 +572,7 @@ bool LoadLayerList(int32_t layerID, bool loadBaseIcons) {
             // A glow made from an image is named as the glow command names it.
             if (layer->EffType() == EffType::Glow) layer->FriendlyName("Glow");
             design.AddLayer(layer, rec.Key());
-            layer->IsOverlay(NumberOr(img->Value("Overlay"), 0) != 0);
+            layer->IsOverlay(!libraryvalues::CheckFlag(overlay, "Overlay") && NumberOr(overlay, 0) != 0);
             if (layer->EffIsLine()) layer->SettingsRefresh();
             noteEffect(rec.Key(), *layer);
             noteLayer(layer, rec);

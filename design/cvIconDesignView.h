@@ -25,6 +25,7 @@
 #include "data/LibraryValues.h"
 #include "model/PendingMove.h"
 #include "platform/core/Event.h"
+#include "widgets/ReportsAfterPaint.h"
 
 namespace pv {
 
@@ -534,6 +535,8 @@ private:
     bool elementsAreFavourites_ = false;
     // The elements listed whose stored values cannot be read, by image ID.
     std::unordered_map<int64_t, libraryvalues::Fault> elementFaults_;
+    // What the element rows meet while they paint.
+    ReportsAfterPaint elementReports_{"cvIconDesignView:vlstOverlays_OwnerDrawItem"};
     std::vector<ScopedConnection> conns_, mainPanelConns_;
 };
 

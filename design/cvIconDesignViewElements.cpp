@@ -241,11 +241,13 @@ void cvIconDesignView::vlstOverlays_OwnerDrawItem(int Index, DrawingContext& CC,
     if (Config().ShowIconBG()) CC.DrawSurface("BasePat48", ThumbLeft, ThumbTop, ThumbShown, ThumbShown);
     // An element whose stored values cannot be read stays blank.
     std::shared_ptr<DrawingSurface> thumb;
-    if (!fault) thumb = modPixelOps::CachedSurface(*element, *OverlaysCache, ThumbSize, true);
-    // The grey picture recolours the layer it is given: the list's own element stays as it is.
-    if (!thumb && !fault)
-        thumb = modPixelOps::GetCachedSurface(*element->Clone(), *OverlaysCache, ThumbSize, ThumbCacheLimit,
-                                              "", ThumbMargin, true);
+    if (!fault) elementReports_.Guard([&] {
+        thumb = modPixelOps::CachedSurface(*element, *OverlaysCache, ThumbSize, true);
+        // The grey picture recolours the layer it is given: the list's own element stays as it is.
+        if (!thumb)
+            thumb = modPixelOps::GetCachedSurface(*element->Clone(), *OverlaysCache, ThumbSize, ThumbCacheLimit,
+                                                  "", ThumbMargin, true);
+    });
     if (thumb) CC.DrawSurface(*thumb, ThumbLeft, ThumbTop, ThumbShown, ThumbShown);
     const WidgetCore& list = vlstOverlays->Widget();
     CC.SetFont(list.FontName(), list.FontSize(), list.ForeColor());
@@ -259,7 +261,10 @@ void cvIconDesignView::vlstOverlays_OwnerDrawItem(int Index, DrawingContext& CC,
     const double barWidth = vlstOverlays->DrawWidth();
     if (bar.Left() != 0 || bar.Top() != 0 || bar.Width() != barWidth || bar.Height() != BarHeightAtPaint)
         bar.Move(0, 0, barWidth, BarHeightAtPaint);
-    if (fault) libraryvalues::ReportOnce(element->ID(), fault, [](const char* key) { return LanguageText(key).Text; });
+    if (fault)
+        elementReports_.Guard([&] {
+            libraryvalues::ReportOnce(element->ID(), fault, [](const char* key) { return LanguageText(key).Text; });
+        });
 }
 
 void cvIconDesignView::ShowElementsAnew() {

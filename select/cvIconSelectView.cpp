@@ -501,17 +501,18 @@ void cvIconSelectView::vlstIcons_OwnerDrawItem(int Index, DrawingContext& CC, do
     if (Index >= IconList().Count()) return;
     const double x0 = (dx - kThumb) / 2;
     const int32_t size = int32_t(std::nearbyint(dx));
-    if (Index == vlstIcons->ScrollIndex() * vlstIcons->ColsPerRow()) PreparePage(CC, dx, size);
+    if (Index == vlstIcons->ScrollIndex() * vlstIcons->ColsPerRow())
+        cellReports_.Guard([&] { PreparePage(CC, dx, size); });
     const auto image = RowAt(Index);
-    // A row whose stored values cannot be read stays blank.
+    // A row whose stored values cannot be read stays blank; one that cannot be drawn too.
     std::shared_ptr<DrawingSurface> thumb;
-    if (!image->Fault) {
+    if (!image->Fault) cellReports_.Guard([&] {
         const auto icon = CellIcon(Index);
         thumb = modPixelOps::CachedSurface(*icon, app_.SurfaceCache(), size, true);
         // The grey rendering recolours the icon it is given: the list's own item stays as it is.
         if (!thumb)
             thumb = modPixelOps::GetCachedSurface(*icon->Clone(), app_.SurfaceCache(), size, ThumbnailLimit(), "", 0, true);
-    }
+    });
     CC.Save();
     CC.SetMatrix(ThumbnailMatrix(CC.Matrix(), x0, kThumbTop));
     if (Config(app_).ShowIconBG()) CC.DrawSurface("BasePat64", 0, 0, kThumb, kThumb);
@@ -522,7 +523,10 @@ void cvIconSelectView::vlstIcons_OwnerDrawItem(int Index, DrawingContext& CC, do
     CC.DrawTextInBox(0, kNameTop, dx, kNameHeight,
                      TextForBox(image->Name, dx - 2 * kNameMargin, kNameHeight, kNameFontSize, false), false, 2,
                      kNameMargin, true);
-    if (image->Fault) libraryvalues::ReportOnce(image->ID, image->Fault, [](const char* key) { return LanguageText(key).Text; });
+    if (image->Fault)
+        cellReports_.Guard([&] {
+            libraryvalues::ReportOnce(image->ID, image->Fault, [](const char* key) { return LanguageText(key).Text; });
+        });
 }
 
 void cvIconSelectView::PreparePage(DrawingContext& CC, double dx, int32_t size) {

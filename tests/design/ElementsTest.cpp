@@ -309,24 +309,20 @@ TEST_F(Elements, AnElementThatCannotBeReadIsListedBlankReportedOnceAndCanBeDelet
     ReadLibrary();
     ClickTree("Borders");
     ASSERT_EQ(Shown(), (std::vector<std::string>{"Frame", "Gate"}));
-    EXPECT_TRUE(errors.empty());
-    // The red square of each element's drawing, 48 units wide from (2, 2): painted for Gate, blank for Frame.
-    auto paint = [&](int row, std::string& report) {
+    // The red square of each element's drawing, 48 units wide from (2, 2): painted for Gate, blank for Frame. The
+    // list tells its error once the paint is over (the loop's next tick).
+    auto paint = [&](int row) {
         auto surface = DrawingSurface::NewImage(200, 52);
-        try {
-            view->vlstOverlays_OwnerDrawItem(row, *surface->NewContext(), 200, 52, 1);
-        } catch (const VbError& e) {
-            report = e.Description();
-        }
+        view->vlstOverlays_OwnerDrawItem(row, *surface->NewContext(), 200, 52, 1);
+        headless::AdvanceClock(5);
         return At(*surface, 2 + 24, 2 + 16);
     };
-    std::string first, again, other;
-    EXPECT_FALSE(Near(paint(0, first), 0xc0, 0x30, 0x20, 60));
-    EXPECT_EQ(first, "Image 60: Zoom is not a finite number.");
-    EXPECT_FALSE(Near(paint(0, again), 0xc0, 0x30, 0x20, 60));
-    EXPECT_EQ(again, "") << "reported once";
-    EXPECT_TRUE(Near(paint(1, other), 0xc0, 0x30, 0x20, 60));
-    EXPECT_EQ(other, "");
+    const std::vector<std::string> told{"cvIconDesignView:vlstOverlays_OwnerDrawItem#5 Image 60: Zoom is not a finite number."};
+    EXPECT_FALSE(Near(paint(0), 0xc0, 0x30, 0x20, 60));
+    EXPECT_EQ(errors, told);
+    EXPECT_FALSE(Near(paint(0), 0xc0, 0x30, 0x20, 60));
+    EXPECT_TRUE(Near(paint(1), 0xc0, 0x30, 0x20, 60));
+    EXPECT_EQ(errors, told) << "told once";
     // Into no design, by double click or by dragging it onto the layer list.
     ElementList().ListIndex(0);
     view->vlstOverlays_DblClick();
@@ -340,7 +336,8 @@ TEST_F(Elements, AnElementThatCannotBeReadIsListedBlankReportedOnceAndCanBeDelet
     view->RunElementCommand("Delete");
     EXPECT_FALSE(ImageExists(60));
     EXPECT_EQ(Shown(), std::vector<std::string>{"Gate"});
-    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(errors, told);
+    errors.clear(); // told as it should be
 }
 
 // A name of 100,000 characters (stored by an earlier build's merge) is laid out only as far as its row shows

@@ -147,7 +147,8 @@ TEST_P(SelectViewRowTest, ARowThatCannotBeDrawnIsReportedOnceAndPaintsEmptyAndCa
                                               {"ValueNoDrawing", "The row has no drawing.", ""}});
     env.LoadTexts();
     ASSERT_TRUE(Cnn()->ExecuteSql("Update Images Set " + column + " = ? Where ID = 5", {value}));
-    // The headless loop hands a paint's error to its caller where the program shows its error report.
+    // The headless loop hands a paint's error to its caller where the program shows its error report; the grid
+    // tells its errors once the paint is over (the loop's next tick), through the program's error report.
     std::vector<std::string> reports;
     auto reported = [&](auto&& step) {
         try {
@@ -163,10 +164,12 @@ TEST_P(SelectViewRowTest, ARowThatCannotBeDrawnIsReportedOnceAndPaintsEmptyAndCa
             view->vlstIcons->Widget().Refresh();
             headless::Pump();
             shot = headless::Capture(Form());
+            headless::AdvanceClock(5);
         });
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_NE(reports[0].find(report), std::string::npos) << reports[0];
-    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(reports, std::vector<std::string>{}) << "no paint fails";
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("cvIconSelectView:vlstIcons_OwnerDrawItem ", 0), 0u) << errors[0];
+    EXPECT_NE(errors[0].find(report), std::string::npos) << errors[0];
     EXPECT_EQ(view->vlstIcons->ListCount(), 3);
     EXPECT_EQ(view->Statusbar->Caption(), "3 Icons  Selection: 0 Icons");
     // Cell 0 (image 5) is empty where its square would be; cell 1 is drawn.
@@ -184,8 +187,9 @@ TEST_P(SelectViewRowTest, ARowThatCannotBeDrawnIsReportedOnceAndPaintsEmptyAndCa
     reported([&] { headless::Click(view->btnDeleteIcons->Widget()); });
     EXPECT_EQ(Cnn()->Query("Select count(*) From Images Where ID = 5")->ValueMatrix(0, 0).ToInt(), 0);
     EXPECT_EQ(Keys(IconList()), (std::vector<std::string>{"a_b6", "Arrow10"}));
-    EXPECT_EQ(reports.size(), 1u);
-    EXPECT_TRUE(errors.empty());
+    headless::AdvanceClock(5);
+    EXPECT_EQ(reports, std::vector<std::string>{});
+    EXPECT_EQ(errors.size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -206,16 +210,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SelectViewTest, ABlankRowGoesIntoNoSelection) {
     Open(2, 20);
     ASSERT_TRUE(Cnn()->ExecuteSql("Update Images Set Zoom = 'abc' Where ID = 6"));
-    try {
-        ClickTab(1);
-    } catch (const VbError&) {
-        // its one report
-    }
+    ClickTab(1);
     DoubleClickRow(*view->vlstIcons, 1);
     EXPECT_EQ(Design().SelectedIcons().Count(), 0);
     view->btnSelectAll_Click();
     EXPECT_EQ(Keys(Design().SelectedIcons()), (std::vector<std::string>{"100% Sure5", "Arrow10"}));
-    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(errors.size(), 1u) << "its one report";
 }
 
 // A name of 100,000 characters (stored by an earlier build's merge) is laid out only as far as its cell can show
