@@ -341,7 +341,7 @@ TEST_F(Elements, AnElementThatCannotBeReadIsListedBlankReportedOnceAndCanBeDelet
 }
 
 // A name of 100,000 characters (stored by an earlier build's merge) is laid out only as far as its row shows
-// it: an element's name in the element list, a style's name in the tree.
+// it: an element's name in the element list, a style's name in the tree, the element's layer in the layer list.
 static std::vector<std::string> laidOut;
 TEST_F(Elements, ALongNameIsLaidOutOnlyAsFarAsItsRowShowsIt) {
     std::string name;
@@ -353,19 +353,31 @@ TEST_F(Elements, ALongNameIsLaidOutOnlyAsFarAsItsRowShowsIt) {
     ClickTree("Arrows");
     ASSERT_EQ(Shown(), (std::vector<std::string>{"Arrow", name}));
     laidOut.clear();
-    DrawingContext::ObserveFittedPaint([](DrawingContext&, const FittedPaint& d) {
-        if (d.kind == FittedPaint::Text) laidOut.emplace_back(d.text);
-    });
+    const auto observe = [] {
+        DrawingContext::ObserveFittedPaint([](DrawingContext&, const FittedPaint& d) {
+            if (d.kind == FittedPaint::Text) laidOut.emplace_back(d.text);
+        });
+    };
+    observe();
     auto surface = DrawingSurface::NewImage(200, 52);
     auto cc = surface->NewContext();
     cc->FitTexts(true);
     view->vlstOverlays_OwnerDrawItem(1, *cc, 200, 52, 1);
     view->treeOverlays_OwnerDrawItem(TreeRow(name), *cc, 195, 25, 1);
+    // Handed to the design, the element's layer row shows the name too.
+    ElementList().ListIndex(1);
+    view->vlstOverlays_DblClick();
+    ASSERT_EQ(Design().LayerAt(0)->FriendlyName(), name);
+    observe();
+    view->vlstLayers_OwnerDrawItem(0, *cc, 200, 52, 1);
     DrawingContext::ObserveFittedPaint(nullptr);
-    ASSERT_EQ(laidOut.size(), 2u);
+    // The texts of the long name (the layer row's second line is another).
+    std::erase_if(laidOut, [](const std::string& t) { return t.find("wide_name") == std::string::npos; });
+    ASSERT_EQ(laidOut.size(), 3u);
     // Beside the 50-unit thumbnail, in the list's font; the tree's text from 49 units in, on one line.
     EXPECT_LE(laidOut[0].size(), CharactersABoxShows(140, 52, view->vlstOverlays->Widget().FontSize(), false) + 3);
     EXPECT_LE(laidOut[1].size(), CharactersABoxShows(146, 25, view->treeOverlays->Widget().FontSize(), true) + 3);
+    EXPECT_LE(laidOut[2].size(), CharactersABoxShows(200, 70, view->vlstLayers->Widget().FontSize(), true) + 3);
     for (const std::string& text : laidOut) EXPECT_EQ(text.rfind("wide_name wide_name", 0), 0u) << text;
     EXPECT_TRUE(errors.empty());
 }
