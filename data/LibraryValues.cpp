@@ -50,13 +50,19 @@ bool NextCodePoint(std::string_view s, size_t& at, char32_t& c) {
 
 } // namespace
 
-bool CountCharacters(std::string_view text, size_t& count) {
-    count = 0;
-    for (size_t at = 0; at < text.size(); ++count) {
-        char32_t c;
-        if (!NextCodePoint(text, at, c)) return false;
-    }
-    return true;
+std::string Text(const Fault& fault) {
+    return Text(fault, [](const char* key) -> std::string {
+        static const std::pair<const char*, const char*> english[] = {
+            {"ValueNotNumber", "%1 is not a finite number."}, {"ValueOutOfRange", "%1 is not between %2 and %3."},
+            {"ValueNotFlag", "%1 is not -1, 0 or 1."},         {"ValueNotText", "%1 is not a text in UTF-8."},
+            {"ValueTooLong", "%1 has more than %3 characters."}, {"ValueControl", "%1 holds a control character."},
+            {"ValueNoDrawing", "The row has no drawing."},      {"ValueNotWhole", "%1 is not a whole number."},
+            {"ValueRepeated", "%1 occurs more than once in the table."},
+        };
+        for (const auto& [k, t] : english)
+            if (std::string_view(k) == key) return t;
+        return key;
+    });
 }
 
 Fault CheckName(const Variant& value, std::string_view column) {

@@ -60,9 +60,8 @@ Fault CheckPlacement(const Variant& overlay, const Variant& zoom, const Variant&
 const char* TextKey(Fault::Cause cause);
 // The cause in the user's language: `text` gives the text of a text key.
 std::string Text(const Fault& fault, const std::function<std::string(const char* key)>& text);
-
-// The number of characters (code points) of a UTF-8 text; false when it is not UTF-8.
-bool CountCharacters(std::string_view text, size_t& count);
+// The cause in English, for logs and errors that are not shown.
+std::string Text(const Fault& fault);
 
 // Raises "Image 40: " and the cause in the user's language the first time it meets a stored image's fault:
 // a row the lists cannot read is reported once, and blank from then on.

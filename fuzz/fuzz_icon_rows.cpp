@@ -25,10 +25,10 @@
 #include <string>
 #include <vector>
 
+#include "IconLibrary.h"
 #include "ScratchFolder.h"
 #include "data/DataContext.h"
 #include "data/LibraryValues.h"
-#include "data/SchemaScripts.h"
 #include "data/cIconRow.h"
 #include "data/modDB.h"
 #include "model/cDesign.h"
@@ -130,19 +130,13 @@ struct Files {
     Context context;
 };
 
-// A library with styles "Bold" (1), "Pellavine" (2), themes "People" (19), "Arrows" (20) and one icon. After
-// each input it is brought back to these rows.
+// The library stays open and is brought back to its rows after each input.
 Files& Setup() {
     static Files* files = [] {
         auto* made = new Files;
         made->folder = pvfuzz::ScratchFolder("fuzz_icon_rows");
         made->input = made->folder + "/input.db";
-        pv::schema::CreateMainDatabase(*made->library, made->folder + "/library.db");
-        Check(made->library->ExecuteSql(
-                  "Insert Into Styles (ID, Name) Values (1, 'Bold'), (2, 'Pellavine');"
-                  "Insert Into Themes (ID, Name) Values (19, 'People'), (20, 'Arrows');"
-                  "Insert Into Images (ID, Name, SVG, Styles_ID, Themes_ID) Values (1, 'Heart', x'3c7376672f3e', 1, 19)"),
-              "the library is not made");
+        Check(pvfuzz::MakeIconLibrary(*made->library, made->folder + "/library.db"), "the library is not made");
         made->context.Cnn = made->library;
         pv::SetDataContext(&made->context);
         return made;
@@ -150,12 +144,7 @@ Files& Setup() {
     return *files;
 }
 
-pv::DrawingWorkers& Workers() {
-    static auto* workers = new pv::DrawingWorkers(PV_DRAWING_WORKER, 1, {});
-    return *workers;
-}
-
-int Count(pv::SqliteConnection& cnn, const char* sql) { return cnn.Query(sql)->ValueMatrix(0, 0).ToInt(); }
+using pvfuzz::Count;
 
 // The file of the input's styles, themes and images, plain (the password's pages decrypted).
 void WriteFile(Input& in, Files& files) {
@@ -224,7 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     li::MergeResult result;
     bool refused = false;
     try {
-        result = li::MergeIconDatabase(main, files.input, "", Workers());
+        result = li::MergeIconDatabase(main, files.input, "", pvfuzz::DrawingWorker());
     } catch (const li::RowRefused& e) {
         refused = true;
         Check(bool(e.Why()), "a refusal without a cause");
@@ -259,8 +248,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     std::span<const Variant>(row));
     ReadAsTheListsDo(main);
 
-    Check(main.ExecuteSql("Delete From Images Where ID <> 1; Delete From Styles Where ID > 2; "
-                          "Delete From Themes Where ID Not In (19, 20)"),
-          "the library is not brought back");
+    Check(pvfuzz::ResetIconLibrary(main), "the library is not brought back");
     return 0;
 }

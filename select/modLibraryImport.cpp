@@ -250,7 +250,7 @@ const char* RefusalTextKey(const SvgRefusal& why) {
 }
 
 RowRefused::RowRefused(std::string what, libraryvalues::Fault why)
-    : VbError(vberr::InvalidCall, what + ": " + libraryvalues::Text(why, [](const char* key) { return std::string(key); })),
+    : VbError(vberr::InvalidCall, what + ": " + libraryvalues::Text(why)),
       what_(std::move(what)), why_(std::move(why)) {}
 
 std::string RefusalText(const RowRefused& refused, const std::function<std::string(const char* key)>& text) {
