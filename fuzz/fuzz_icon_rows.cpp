@@ -69,8 +69,8 @@ public:
                                        -std::numeric_limits<double>::infinity(), -1, 1, 2};
         static const char* characters[] = {"a", "\xC3\xA4", "_", " ", "\xE2\x80\x8B", "\n", "\xF0\x9F\x92\xA7", "\xFF"};
         static const char* drawings[] = {
-            "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 256 256\"><rect x=\"16\" y=\"16\" width=\"99\" "
-            "height=\"99\" fill=\"#0000ff\"/></svg>",
+            ("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 256 256\"><rect x=\"16\" y=\"16\" width=\"99\" "
+             "height=\"99\" fill=\"#0000ff\"/></svg>"),
             "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"><circle cx=\"5\" cy=\"5\" r=\"4\"/></svg>",
             "<svg a drawing that cannot be read",
         };
