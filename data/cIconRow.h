@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "data/LibraryValues.h"
 #include "platform/core/DispatchObject.h"
 
 namespace pv {
@@ -18,6 +19,9 @@ public:
     std::string Name, Style, Theme;
     bool Overlay = false;
     double Zoom = 100, OffsetX = 0, OffsetY = 0;
+    // A stored value the library does not take: the values above are the defaults then, and the lists
+    // show the image blank.
+    libraryvalues::Fault Fault;
 
     // The image's layer with the drawing, as the image queries make it: visible, unfiltered, the
     // overlay flag, zoom and offsets in its settings, the style and theme names.

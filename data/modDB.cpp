@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "data/DataContext.h"
+#include "data/LibraryValues.h"
 #include "data/cIconRow.h"
 #include "data/cConfig.h"
 #include "data/cLayersEntries.h"
@@ -42,9 +43,6 @@ double NumberOr(const Variant& v, double dflt) {
 }
 std::string TextOr(const Variant& v) {
     return v.IsNull() || v.IsEmpty() ? std::string() : v.ToString();
-}
-Bytes BytesOr(const Variant& v) {
-    return v.IsNull() || v.IsEmpty() ? Bytes() : v.ToBytes();
 }
 Variant Flag(bool b) {
     return Variant(b ? -1 : 0);
@@ -113,7 +111,8 @@ constexpr const char* kImageColumns =
     "[Images].ID, [Images].Name, SVG,[Styles].Name as Styles_Name,[Styles].ID as Styles_ID, "
     "[Themes].Name as Themes_Name,[Themes].ID as Themes_ID, Overlay, Zoom, OffsetX, OffsetY";
 constexpr const char* kRowColumns = "[Images].ID, [Images].Name, [Styles].Name as Styles_Name, "
-                                    "[Themes].Name as Themes_Name, Overlay, Zoom, OffsetX, OffsetY";
+                                    "[Themes].Name as Themes_Name, Overlay, Zoom, OffsetX, OffsetY, "
+                                    "(typeof(SVG) Not In ('blob', 'text') Or length(SVG) = 0) as NoDrawing";
 
 // The images with their style and theme, for a select list and what follows.
 std::string SelectImages(std::string_view columns, std::string_view suffix) {
@@ -149,15 +148,22 @@ std::shared_ptr<cRecordset> QueryImages(int32_t styleID, int32_t themeID, std::s
     return Cnn().Query(sql, std::span<const Variant>(condition.Values));
 }
 
-// The row at the recordset's current position.
+// The row at the recordset's current position. A stored value the library does not take (a row of an
+// earlier build) is not read: the row keeps the defaults and names its fault.
 std::shared_ptr<cIconRow> RowOf(cRecordset& rs) {
     auto row = std::make_shared<cIconRow>();
     row->ID = rs.Value("ID");
-    row->Name = TextOr(rs.Value("Name"));
-    row->Overlay = NumberOr(rs.Value("Overlay"), 0) != 0;
-    row->Zoom = NumberOr(rs.Value("Zoom"), 100);
-    row->OffsetX = NumberOr(rs.Value("OffsetX"), 0);
-    row->OffsetY = NumberOr(rs.Value("OffsetY"), 0);
+    const Variant name = rs.Value("Name"), overlay = rs.Value("Overlay"), zoom = rs.Value("Zoom"),
+                  offsetX = rs.Value("OffsetX"), offsetY = rs.Value("OffsetY");
+    row->Fault = libraryvalues::CheckPlacement(overlay, zoom, offsetX, offsetY);
+    if (!row->Fault && !name.IsNull() && !name.IsString()) row->Fault = {libraryvalues::Fault::Cause::NotText, "Name"};
+    if (name.IsString()) row->Name = name.AsString();
+    if (!row->Fault) {
+        row->Overlay = NumberOr(overlay, 0) != 0;
+        row->Zoom = NumberOr(zoom, 100);
+        row->OffsetX = NumberOr(offsetX, 0);
+        row->OffsetY = NumberOr(offsetY, 0);
+    }
     row->Style = TextOr(rs.Value("Styles_Name"));
     row->Theme = TextOr(rs.Value("Themes_Name"));
     return row;
@@ -166,14 +172,19 @@ std::shared_ptr<cIconRow> RowOf(cRecordset& rs) {
 } // namespace
 
 void AddBaseSVGs(KeyedCollection& target, int32_t styleID, int32_t themeID, std::string_view statement,
-                 const SqlCondition& condition, bool keyByID) {
+                 const SqlCondition& condition, bool keyByID, ImageFaults* faults) {
     target.RemoveAll();
+    if (faults) faults->clear();
     auto rs = QueryImages(styleID, themeID, statement, condition, kImageColumns);
     const int n = rs->RecordCount();
     for (int row = 0; row < n; ++row) {
         rs->AbsolutePosition(row + 1);
         const auto image = RowOf(*rs);
-        target.Add(Variant(image->Layer(BytesOr(rs->Value("SVG")))),
+        const Variant svg = rs->Value("SVG");
+        const libraryvalues::Fault noDrawing = libraryvalues::CheckDrawing(svg);
+        if (!image->Fault) image->Fault = noDrawing;
+        if (faults && image->Fault) faults->emplace(image->ID.ToLong(), image->Fault);
+        target.Add(Variant(image->Layer(noDrawing ? Bytes() : svg.ToBytes())),
                    keyByID ? image->ID.ToString() : image->Name + image->ID.ToString());
     }
 }
@@ -187,6 +198,7 @@ void AddIconRows(KeyedCollection& target, int32_t styleID, int32_t themeID, cons
     for (int row = 0; row < n; ++row) {
         rs->AbsolutePosition(row + 1);
         const auto image = RowOf(*rs);
+        if (!image->Fault && rs->Value("NoDrawing").ToBool()) image->Fault = libraryvalues::CheckDrawing(Variant::Null());
         const std::string key = image->Name + image->ID.ToString();
         target.Add(Variant(image), key);
     }
@@ -202,7 +214,7 @@ std::unordered_map<int64_t, Bytes> ReadSVGs(const std::vector<int64_t>& ids) {
         auto rs = Cnn().Query("Select ID, SVG From Images Where ID In (?)", {Variant(std::move(piece))});
         for (int row = 0; row < rs->RecordCount(); ++row) {
             const Variant svg = rs->ValueMatrix(row, 1);
-            if (!svg.IsNull() && !svg.IsEmpty()) svgs[rs->ValueMatrix(row, 0).ToLong()] = svg.ToBytes();
+            if (!libraryvalues::CheckDrawing(svg)) svgs[rs->ValueMatrix(row, 0).ToLong()] = svg.ToBytes();
         }
     }
     return svgs;
@@ -549,8 +561,10 @@ bool LoadLayerList(int32_t layerID, bool loadBaseIcons) {
             auto img = Cnn().Query(CreateSQLSelectImages("where [Images].ID = ?"), {Variant(rec.ImageIDs())});
             if (img->RecordCount() == 0) continue;
             img->MoveFirst();
+            // A value the library does not take (a row of an earlier build) gives the default.
+            const Variant svg = img->Value("SVG"), overlay = img->Value("Overlay");
             auto layer = std::make_shared<cSVGItem>();
-            layer->Init(img->Value("ID"), BytesOr(img->Value("SVG")), TextOr(img->Value("Name")),
+            layer->Init(img->Value("ID"), libraryvalues::CheckDrawing(svg) ? Bytes() : svg.ToBytes(), TextOr(img->Value("Name")),
                         ColorOf(rec), rec.Visible(), rec.ColorFilter(), rec.FillOptions(), rec.Settings(),
                         true, nullptr);
             layer->Style(TextOr(img->Value("Styles_Name")));
@@ -558,7 +572,7 @@ bool LoadLayerList(int32_t layerID, bool loadBaseIcons) {
             // A glow made from an image is named as the glow command names it.
             if (layer->EffType() == EffType::Glow) layer->FriendlyName("Glow");
             design.AddLayer(layer, rec.Key());
-            layer->IsOverlay(NumberOr(img->Value("Overlay"), 0) != 0);
+            layer->IsOverlay(!libraryvalues::CheckFlag(overlay, "Overlay") && NumberOr(overlay, 0) != 0);
             if (layer->EffIsLine()) layer->SettingsRefresh();
             noteEffect(rec.Key(), *layer);
             noteLayer(layer, rec);

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "data/LibraryValues.h"
 #include "platform/core/Variant.h"
 
 namespace pv {
@@ -28,13 +29,18 @@ struct SqlCondition {
 
 std::string CreateSQLSelectImages(std::string_view suffix);
 
+// The images of a list whose stored values the library does not take, by ID.
+using ImageFaults = std::unordered_map<int64_t, libraryvalues::Fault>;
+
 // Fills target with one layer per image row: the style and theme (when above 0) and the condition,
 // ordered by name; with none of them the statement runs as given. Keys: the ID as text when keyByID,
-// else the name followed by the ID.
+// else the name followed by the ID. A row with a favourite mark, zoom, offset or name the library does not
+// take (libraryvalues) gets the defaults in their place; with `faults`, its ID and fault go there.
 void AddBaseSVGs(KeyedCollection& target, int32_t styleID, int32_t themeID, std::string_view statement,
-                 const SqlCondition& condition, bool keyByID);
+                 const SqlCondition& condition, bool keyByID, ImageFaults* faults = nullptr);
 // The same images as AddBaseSVGs with the style, theme and condition, without their drawings: one
-// cIconRow per image, keyed by the name followed by the ID.
+// cIconRow per image, keyed by the name followed by the ID (a row's values read as AddBaseSVGs reads them,
+// its fault in cIconRow::Fault).
 void AddIconRows(KeyedCollection& target, int32_t styleID, int32_t themeID, const SqlCondition& condition);
 // The drawings (SVG) of the images, by ID; an ID without an image, or an image without a drawing, has none.
 std::unordered_map<int64_t, Bytes> ReadSVGs(const std::vector<int64_t>& ids);

@@ -18,11 +18,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/AppView.h"
+#include "data/LibraryValues.h"
 #include "model/PendingMove.h"
 #include "platform/core/Event.h"
+#include "widgets/ReportsAfterPaint.h"
 
 namespace pv {
 
@@ -396,6 +399,9 @@ public:
     bool ElementsAreFavourites() const { return elementsAreFavourites_; }
     // The element list shows its rows in descending order of their keys (the list's Tag).
     bool ElementsDescending() const;
+    // The fault of an element whose stored values cannot be read (no fault for the others): it shows
+    // blank and goes into no design.
+    libraryvalues::Fault ElementFault(const cSVGItem& element) const;
 
     // ---- enabled states ----
     void SetLayersToolbarStates();
@@ -527,6 +533,10 @@ private:
 
     int overlayMouseDownIndex_ = -1;
     bool elementsAreFavourites_ = false;
+    // The elements listed whose stored values cannot be read, by image ID.
+    std::unordered_map<int64_t, libraryvalues::Fault> elementFaults_;
+    // What the element rows meet while they paint.
+    ReportsAfterPaint elementReports_{"cvIconDesignView:vlstOverlays_OwnerDrawItem"};
     std::vector<ScopedConnection> conns_, mainPanelConns_;
 };
 

@@ -33,6 +33,7 @@
 #include "platform/widgets/cwTree.h"
 #include "widgets/cwToolBar.h"
 #include "widgets/cwToolBarItem.h"
+#include "widgets/BoxText.h"
 #include "widgets/cwVListNew.h"
 
 namespace pv {
@@ -129,9 +130,9 @@ void cvIconDesignView::treeOverlays_OwnerDrawItem(int Index, DrawingContext& CC,
                    TreeImageSize, 1, Alpha);
     const WidgetCore& tree = treeOverlays->Widget();
     tree.ApplyFontTo(CC, tree.IsEffectivelyEnabled() ? -1 : tree.InactiveColor());
-    const double left = indent + TreeTextLeft;
-    CC.DrawTextInBox(left, 0, std::max(0.0, dx - left), dy, row.text, true, AlignLeft, TreeTextMargin, true,
-                     0, Alpha);
+    const double left = indent + TreeTextLeft, width = std::max(0.0, dx - left);
+    CC.DrawTextInBox(left, 0, width, dy, TextForBox(row.text, width, dy, tree.FontSize(), true), true, AlignLeft,
+                     TreeTextMargin, true, 0, Alpha);
 }
 
 void cvIconDesignView::LoadOverlaysOfNode(DataSource& DS, int32_t RowIndex) {
@@ -139,6 +140,7 @@ void cvIconDesignView::LoadOverlaysOfNode(DataSource& DS, int32_t RowIndex) {
     if (!DS.TreeRow(RowIndex, row)) return;
     KeyedCollection& elements = *app_.OverlayList;
     elements.RemoveAll();
+    elementFaults_.clear();
     cwToolBarItem* favourite = ToolItem(*tbarOverlays, "Favorit");
     if (!NodeOf(row.value)) {
         // A theme: all its images, which mark favourites.
@@ -148,11 +150,11 @@ void cvIconDesignView::LoadOverlaysOfNode(DataSource& DS, int32_t RowIndex) {
         const int32_t styleID = ids.empty() ? 0 : int32_t(Val(ids[0]));
         const int32_t themeID = ids.size() < 2 ? 0 : int32_t(Val(ids[1]));
         // Both IDs above 0 select the pair; 0 selects no image at all.
-        if (styleID > 0 && themeID > 0) modDB::AddBaseSVGs(elements, styleID, themeID, "", {}, false);
+        if (styleID > 0 && themeID > 0) modDB::AddBaseSVGs(elements, styleID, themeID, "", {}, false, &elementFaults_);
     } else if (row.text != cModel::DesignElements) {
         // A style: its favourites, by its name as a bound value.
         modDB::AddBaseSVGs(elements, 0, 0, "", {"Overlay <> 0 And [Styles].Name = ?", {Variant(row.text)}},
-                           false);
+                           false, &elementFaults_);
         for (int i = 0; i < elements.Count(); ++i)
             if (auto element = AsLayer(elements.ItemAt(i))) element->Theme("");
         if (elements.Count() > 0) {
@@ -206,6 +208,11 @@ void cvIconDesignView::Init_TreeAndVlstOverlays() {
 
 // ---------------------------------------------------------------- the element list
 
+libraryvalues::Fault cvIconDesignView::ElementFault(const cSVGItem& element) const {
+    const auto found = elementFaults_.find(element.ID().ToLong());
+    return found == elementFaults_.end() ? libraryvalues::Fault{} : found->second;
+}
+
 bool cvIconDesignView::ElementsDescending() const {
     const Variant& tag = vlstOverlays->Widget().Tag();
     return !tag.IsEmpty() && tag.ToBool();
@@ -229,25 +236,35 @@ void cvIconDesignView::vlstOverlays_OwnerDrawItem(int Index, DrawingContext& CC,
                                                   double) {
     auto element = GetOverlayItem(Index);
     if (!element) return;
+    const libraryvalues::Fault fault = ElementFault(*element);
     // The pattern is drawn apart from the picture, so that the cache holds one picture whatever the setting.
     if (Config().ShowIconBG()) CC.DrawSurface("BasePat48", ThumbLeft, ThumbTop, ThumbShown, ThumbShown);
-    auto thumb = modPixelOps::CachedSurface(*element, *OverlaysCache, ThumbSize, true);
-    // The grey picture recolours the layer it is given: the list's own element stays as it is.
-    if (!thumb)
-        thumb = modPixelOps::GetCachedSurface(*element->Clone(), *OverlaysCache, ThumbSize, ThumbCacheLimit,
-                                              "", ThumbMargin, true);
+    // An element whose stored values cannot be read stays blank.
+    std::shared_ptr<DrawingSurface> thumb;
+    if (!fault) elementReports_.Guard([&] {
+        thumb = modPixelOps::CachedSurface(*element, *OverlaysCache, ThumbSize, true);
+        // The grey picture recolours the layer it is given: the list's own element stays as it is.
+        if (!thumb)
+            thumb = modPixelOps::GetCachedSurface(*element->Clone(), *OverlaysCache, ThumbSize, ThumbCacheLimit,
+                                                  "", ThumbMargin, true);
+    });
     if (thumb) CC.DrawSurface(*thumb, ThumbLeft, ThumbTop, ThumbShown, ThumbShown);
     const WidgetCore& list = vlstOverlays->Widget();
     CC.SetFont(list.FontName(), list.FontSize(), list.ForeColor());
     // Beside the thumbnail, so that a long name wraps instead of running over it.
-    const double nameLeft = ThumbLeft + ThumbShown;
-    CC.DrawTextInBox(nameLeft, 0, std::max(0.0, dx - nameLeft), dy, element->FriendlyName(), false, AlignRight,
-                     NameMargin, true);
+    const double nameLeft = ThumbLeft + ThumbShown, nameWidth = std::max(0.0, dx - nameLeft);
+    CC.DrawTextInBox(nameLeft, 0, nameWidth, dy,
+                     TextForBox(element->FriendlyName(), nameWidth - 2 * NameMargin, dy, list.FontSize(), false),
+                     false, AlignRight, NameMargin, true);
     // Spans the header whether or not the scroll bar shows.
     WidgetCore& bar = tbarOverlays->Widget();
     const double barWidth = vlstOverlays->DrawWidth();
     if (bar.Left() != 0 || bar.Top() != 0 || bar.Width() != barWidth || bar.Height() != BarHeightAtPaint)
         bar.Move(0, 0, barWidth, BarHeightAtPaint);
+    if (fault)
+        elementReports_.Guard([&] {
+            libraryvalues::ReportOnce(element->ID(), fault, [](const char* key) { return LanguageText(key).Text; });
+        });
 }
 
 void cvIconDesignView::ShowElementsAnew() {
@@ -260,7 +277,7 @@ void cvIconDesignView::ShowElementsAnew() {
 
 void cvIconDesignView::AddSelectedElement() {
     auto element = GetOverlayItem(vlstOverlays->ListIndex());
-    if (!element) return;
+    if (!element || ElementFault(*element)) return;
     LockCanvasBriefly();
     vlstLayers->ListIndex(-1);
     design_.AddLayer(element->Clone(), element->ID().ToString(), 0);
@@ -275,7 +292,7 @@ void cvIconDesignView::vlstOverlaysMouseMoveFromBubble(float X, float Y) {
     if (!CurDragItem) {
         const int32_t pressed = overlayMouseDownIndex_;
         auto element = GetOverlayItem(pressed);
-        if (!element || !vlstOverlays->Widget().MouseIsDown()) return;
+        if (!element || ElementFault(*element) || !vlstOverlays->Widget().MouseIsDown()) return;
         vlstOverlays->ListIndex(pressed);
         OverlaysScrollIndex = vlstOverlays->ScrollIndex();
         vlstOverlays->Widget().RedrawLocked(true);
@@ -387,7 +404,7 @@ void cvIconDesignView::ReplaceLayerImage() {
     auto element = GetOverlayItem(vlstOverlays->ListIndex());
     const int32_t row = vlstLayers->ListIndex();
     const auto current = design_.CurrentLayer();
-    if (!element || row < 0 || row >= design_.LayerCount() || !current) return;
+    if (!element || ElementFault(*element) || row < 0 || row >= design_.LayerCount() || !current) return;
     const std::string oldKey = design_.KeyAt(row);
     if (oldKey == "_BaseIco") {
         design_.BaseIcons().RemoveAll();

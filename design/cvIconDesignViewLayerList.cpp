@@ -32,6 +32,7 @@
 #include "platform/ui/FormWindow.h"
 #include "platform/ui/Theme.h"
 #include "platform/ui/WidgetEngine.h"
+#include "widgets/BoxText.h"
 #include "widgets/cwDropDownList.h"
 #include "widgets/cwSlider.h"
 #include "widgets/cwToolBar.h"
@@ -197,7 +198,9 @@ void cvIconDesignView::vlstLayers_OwnerDrawItem(int Index, DrawingContext& CC, d
 
     const double textWidth = W - TextLeft;
     CC.SetFont(list.FontName(), list.FontSize(), list.ForeColor());
-    CC.DrawTextInBox(TextLeft, NameTop, textWidth, H, layer->FriendlyName(), true, 1, TextInset);
+    // A name of an earlier build's library may be far longer than the row shows.
+    CC.DrawTextInBox(TextLeft, NameTop, textWidth, H, TextForBox(layer->FriendlyName(), textWidth, H, list.FontSize(), true),
+                     true, 1, TextInset);
     if (stepRow) {
         CC.SetFont(list.FontName(), SecondLineFontSize, AccentColour(), true);
         const std::string second = key == BaseIconKey ? LanguageText("IconSelection").Text : "Overlay";

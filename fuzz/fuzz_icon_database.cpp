@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "IconLibrary.h"
 #include "ScratchFolder.h"
-#include "data/SchemaScripts.h"
 #include "platform/core/VbError.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/cRecordset.h"
@@ -30,31 +30,20 @@ struct Files {
     std::shared_ptr<pv::SqliteConnection> library = pv::SqliteConnection::Create();
 };
 
-// A library with styles "Bold", "Pellavine", "Design Elements", themes "People", "Arrows" and one icon.
-// It stays open: after each input it is brought back to these rows (IDs are not AUTOINCREMENT, so the
-// next rows get the IDs a fresh library gives), which spares reading its schema for every input.
+// The library stays open: after each input it is brought back to its rows, which spares reading its schema for
+// every input.
 Files& Setup() {
     static Files* files = [] {
         auto* made = new Files;
         made->folder = pvfuzz::ScratchFolder("fuzz_icon_database");
         made->input = made->folder + "/input.db";
-        pv::schema::CreateMainDatabase(*made->library, made->folder + "/library.db");
-        if (!made->library->ExecuteSql(
-                "Insert Into Styles (ID, Name) Values (1, 'Bold'), (2, 'Pellavine'), (3, 'Design Elements');"
-                "Insert Into Themes (ID, Name) Values (19, 'People'), (20, 'Arrows');"
-                "Insert Into Images (ID, Name, SVG, Styles_ID, Themes_ID) Values (1, 'Heart', x'3c7376672f3e', 1, 19)"))
-            __builtin_trap();
+        if (!pvfuzz::MakeIconLibrary(*made->library, made->folder + "/library.db")) __builtin_trap();
         return made;
     }();
     return *files;
 }
 
-pv::DrawingWorkers& Workers() {
-    static auto* workers = new pv::DrawingWorkers(PV_DRAWING_WORKER, 1, {});
-    return *workers;
-}
-
-int Count(pv::SqliteConnection& cnn, const char* sql) { return cnn.Query(sql)->ValueMatrix(0, 0).ToInt(); }
+using pvfuzz::Count;
 
 void Check(bool ok) {
     if (!ok) __builtin_trap();
@@ -74,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     li::MergeResult result;
     bool raised = false;
     try {
-        result = li::MergeIconDatabase(*main, files.input, plain ? "" : kRawKey, Workers());
+        result = li::MergeIconDatabase(*main, files.input, plain ? "" : kRawKey, pvfuzz::DrawingWorker());
     } catch (const pv::VbError&) {
         raised = true;
     }
@@ -96,7 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(added == 0 && result.images == 0);
     if (!result.classificationsAdded && !raised)
         Check(Count(*main, "Select count(*) From Styles") == 3 && Count(*main, "Select count(*) From Themes") == 2);
-    Check(main->ExecuteSql("Delete From Images Where ID <> 1; Delete From Styles Where ID > 3; "
-                           "Delete From Themes Where ID Not In (19, 20)"));
+    Check(pvfuzz::ResetIconLibrary(*main));
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "app/cfMain.h"
 #include "app/modFunctions.h"
 #include "app/modGlobals.h"
+#include "data/LibraryValues.h"
 #include "data/cConfig.h"
 #include "data/cIconRow.h"
 #include "data/modDB.h"
@@ -27,6 +28,7 @@
 #include "platform/widgets/cwStatusBar.h"
 #include "select/cvIconSelectViewSearch.h"
 #include "select/cvIconSelectViewSelection.h"
+#include "widgets/BoxText.h"
 #include "widgets/cwDropDownList.h"
 #include "widgets/cwRename.h"
 #include "widgets/cwTextBox.h"
@@ -506,11 +508,18 @@ void cvIconSelectView::vlstIcons_OwnerDrawItem(int Index, DrawingContext& CC, do
     if (Index >= IconList().Count()) return;
     const double x0 = (dx - kThumb) / 2;
     const int32_t size = int32_t(std::nearbyint(dx));
-    if (Index == vlstIcons->ScrollIndex() * vlstIcons->ColsPerRow()) PreparePage(CC, dx, size);
-    const auto icon = CellIcon(Index);
-    auto thumb = modPixelOps::CachedSurface(*icon, app_.SurfaceCache(), size, true);
-    // The grey rendering recolours the icon it is given: the list's own item stays as it is.
-    if (!thumb) thumb = modPixelOps::GetCachedSurface(*icon->Clone(), app_.SurfaceCache(), size, ThumbnailLimit(), "", 0, true);
+    if (Index == vlstIcons->ScrollIndex() * vlstIcons->ColsPerRow())
+        cellReports_.Guard([&] { PreparePage(CC, dx, size); });
+    const auto image = RowAt(Index);
+    // A row whose stored values cannot be read stays blank; one that cannot be drawn too.
+    std::shared_ptr<DrawingSurface> thumb;
+    if (!image->Fault) cellReports_.Guard([&] {
+        const auto icon = CellIcon(Index);
+        thumb = modPixelOps::CachedSurface(*icon, app_.SurfaceCache(), size, true);
+        // The grey rendering recolours the icon it is given: the list's own item stays as it is.
+        if (!thumb)
+            thumb = modPixelOps::GetCachedSurface(*icon->Clone(), app_.SurfaceCache(), size, ThumbnailLimit(), "", 0, true);
+    });
     CC.Save();
     CC.SetMatrix(ThumbnailMatrix(CC.Matrix(), x0, kThumbTop));
     if (Config(app_).ShowIconBG()) CC.DrawSurface("BasePat64", 0, 0, kThumb, kThumb);
@@ -518,12 +527,19 @@ void cvIconSelectView::vlstIcons_OwnerDrawItem(int Index, DrawingContext& CC, do
     CC.Restore();
     const WidgetCore& list = vlstIcons->Widget();
     CC.SetFont(list.FontName(), kNameFontSize, list.ForeColor());
-    CC.DrawTextInBox(0, kNameTop, dx, kNameHeight, icon->FriendlyName(), false, 2, kNameMargin, true);
+    CC.DrawTextInBox(0, kNameTop, dx, kNameHeight,
+                     TextForBox(image->Name, dx - 2 * kNameMargin, kNameHeight, kNameFontSize, false), false, 2,
+                     kNameMargin, true);
+    if (image->Fault)
+        cellReports_.Guard([&] {
+            libraryvalues::ReportOnce(image->ID, image->Fault, [](const char* key) { return LanguageText(key).Text; });
+        });
 }
 
 void cvIconSelectView::PreparePage(DrawingContext& CC, double dx, int32_t size) {
     const int cols = std::max(1, vlstIcons->ColsPerRow());
-    const auto icons = IconsAtRows(PageRows(), true);
+    const std::vector<int> rows = PageRows();
+    const auto icons = IconsAtRows(rows, true);
     // The list paints cell after cell, a grid row lower after each row of cells: where each thumbnail
     // lands on the window follows from the first cell's origin.
     const TransformMatrix origin = CC.Matrix();
@@ -531,6 +547,7 @@ void cvIconSelectView::PreparePage(DrawingContext& CC, double dx, int32_t size) 
     std::vector<const cSVGItem*> layers;
     std::vector<TransformMatrix> placements;
     for (size_t k = 0; k < icons.size(); ++k) {
+        if (RowAt(rows[k])->Fault) continue; // blank
         layers.push_back(icons[k].get());
         TransformMatrix cell = origin;
         cell.Translate(double(k % size_t(cols)) * dx, double(k / size_t(cols)) * rowHeight);
@@ -545,7 +562,8 @@ void cvIconSelectView::vlstIcons_DblClick() { Trap("cvIconSelectView:vlstIcons_D
 
 void cvIconSelectView::AddCurrentIcon() {
     const int row = vlstIcons->ListIndex();
-    if (row >= 0 && AddToSelection(*IconAtRow(row))) design_.NotifySelectedIconsChanged();
+    // A blank row (its stored values cannot be read) has no icon to hand over.
+    if (row >= 0 && !RowAt(row)->Fault && AddToSelection(*IconAtRow(row))) design_.NotifySelectedIconsChanged();
     UpdateStatusbar();
 }
 

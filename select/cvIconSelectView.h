@@ -19,6 +19,7 @@
 #include "data/modDB.h"
 #include "model/modPixelOps.h"
 #include "platform/core/Event.h"
+#include "widgets/ReportsAfterPaint.h"
 
 namespace pv {
 
@@ -211,6 +212,8 @@ private:
         std::shared_ptr<cSVGItem> icon;
         std::list<int64_t>::iterator use;
     };
+    // What the grid's cells meet while they paint (a drawing that cannot be drawn, a row that cannot be read).
+    ReportsAfterPaint cellReports_{"cvIconSelectView:vlstIcons_OwnerDrawItem"};
     std::unordered_map<int64_t, AtHand> iconsAtHand_;
     std::list<int64_t> iconsAtHandUse_; // the least recently used first
 

@@ -7,6 +7,7 @@
 #include "app/modFunctions.h"
 #include "app/modGlobals.h"
 #include "app/modShowMsgBox.h"
+#include "data/LibraryValues.h"
 #include "data/cIconRow.h"
 #include "model/cDesign.h"
 #include "model/cSVGItem.h"
@@ -17,6 +18,7 @@
 #include "platform/widgets/cwButton.h"
 #include "select/cvIconSelectView.h"
 #include "select/cvIconSelectViewSelection.h"
+#include "widgets/BoxText.h"
 #include "widgets/cwRename.h"
 #include "widgets/cwTextBox.h"
 #include "widgets/cwVListNew.h"
@@ -124,7 +126,9 @@ void cvIconSelectView::RenameSelectedIcon() {
     double x = 0, y = 0;
     CentredOnMainWindow(kRenameWidth, kRenameHeight, x, y);
     Rename = std::make_shared<cwRename>();
-    Rename->Name(image->Name);
+    // The new name is one the library takes; a longer stored one shows its beginning.
+    Rename->TextBox().MaxLength(int(libraryvalues::MaxNameCharacters));
+    Rename->Name(std::string(FirstCharacters(image->Name, libraryvalues::MaxNameCharacters)));
     ScopedConnection named = Rename->NameChanged.Connect([this](const std::string& name) { Rename_NameChanged(name); });
     ToolDialog().ShowWidget(Rename, LanguageText("Rename").Text, x, y, kRenameWidth, kRenameHeight);
 }

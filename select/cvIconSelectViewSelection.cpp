@@ -15,6 +15,7 @@
 #include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/DrawingSurface.h"
 #include "select/cvIconSelectView.h"
+#include "widgets/BoxText.h"
 #include "widgets/cwToolBar.h"
 #include "widgets/cwVListNew.h"
 
@@ -73,7 +74,8 @@ void cvIconSelectView::Update_SelectedIcons() {
     for (int row = 0; row < vlstIcons->ListCount(); ++row) {
         if (!vlstIcons->Selected(row)) continue;
         const auto image = RowAt(row);
-        if (!SelectedIcons().Exists(image->Name + image->ID.ToString())) rows.push_back(row);
+        // A blank row (its stored values cannot be read) has no icon to hand over.
+        if (!image->Fault && !SelectedIcons().Exists(image->Name + image->ID.ToString())) rows.push_back(row);
     }
     for (const auto& icon : IconsAtRows(rows, false)) AddToSelection(*icon);
     design_.NotifySelectedIconsChanged();
@@ -131,8 +133,11 @@ void cvIconSelectView::vlstSelectedIcons_OwnerDrawItem(int Index, DrawingContext
     const std::string lines[] = {LanguageText("Style").Text + ": " + entry->Style(),
                                  LanguageText("Theme").Text + ": " + entry->Theme(),
                                  LanguageText("Name").Text + ": " + entry->FriendlyName()};
+    const double fontSize = vlstSelectedIcons->Widget().FontSize();
     for (int i = 0; i < 3; ++i)
-        CC.DrawTextInBox(kTextLeft, (i - 1) * kLineStep, dx, dy, lines[i], true, 0, kTextMargin, true);
+        CC.DrawTextInBox(kTextLeft, (i - 1) * kLineStep, dx, dy,
+                         TextForBox(lines[i], dx, dy, fontSize, true), true, 0,
+                         kTextMargin, true);
     // The toolbar spans the header above the rows.
     tbarSelectedIcons->Widget().Move(0, 0, vlstSelectedIcons->DrawWidth(), kToolBarHeight);
 }

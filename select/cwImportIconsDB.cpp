@@ -97,6 +97,8 @@ modLibraryImport::MergeResult cwImportIconsDB::MergeFile() {
                                                      [] { DoEvents(); });
     } catch (const modLibraryImport::DrawingRefused& refused) {
         Raise(refused.Number(), modLibraryImport::RefusalText(refused, [](const char* key) { return Text(key); }));
+    } catch (const modLibraryImport::RowRefused& refused) {
+        Raise(refused.Number(), modLibraryImport::RefusalText(refused, [](const char* key) { return Text(key); }));
     }
     auto loadError = [&](const char* key) { host_->ShowMsgBox(Text("LoadError"), Text(key), kStyleOk, ""); };
     switch (result.outcome) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "data/modDB.h"
@@ -80,6 +81,69 @@ bool HasIconTables(SqliteConnection& cnn) {
     auto rs = cnn.Query("Select count(*) From sqlite_master Where type = 'table' And "
                         "Name In ('Styles', 'Themes', 'Images') COLLATE NOCASE");
     return rs->ValueMatrix(0, 0).ToInt() == 3;
+}
+
+// The tables have the columns the merge reads.
+bool HasIconColumns(SqliteConnection& cnn) {
+    const std::pair<const char*, std::vector<const char*>> tables[] = {
+        {"Styles", {"ID", "Name"}},
+        {"Themes", {"ID", "Name"}},
+        {"Images", {"ID", "Name", "SVG", "Styles_ID", "Themes_ID", "Overlay", "Zoom", "OffsetX", "OffsetY"}},
+    };
+    for (const auto& [table, columns] : tables) {
+        std::vector<Variant> values{Variant(table)};
+        std::string marks;
+        for (const char* c : columns) {
+            values.emplace_back(c);
+            marks += marks.empty() ? "?" : ", ?";
+        }
+        auto rs = cnn.Query("Select count(Distinct lower(name)) From pragma_table_info(?) Where name COLLATE NOCASE In (" +
+                                marks + ")",
+                            values);
+        if (rs->ValueMatrix(0, 0).ToInt() != int(columns.size())) return false;
+    }
+    return true;
+}
+
+// "Image 40": a row by its ID, or by its place in the result when its ID is no whole number.
+std::string RowName(const char* table, const Variant& id, int row) {
+    return std::string(table) + " " + (libraryvalues::CheckID(id, "ID") ? "#" + std::to_string(row + 1) : id.ToString());
+}
+
+// Every row of the file's styles (themes): an ID of its own, a name the library takes or none (a nameless
+// row is left out).
+void CheckClassifications(SqliteConnection& file, Classification table) {
+    using libraryvalues::Fault;
+    auto rs = file.Query(std::string("Select ID, Name From ") + TableOf(table));
+    const char* row = table == Classification::Style ? "Style" : "Theme";
+    std::set<int64_t> ids;
+    for (int r = 0; r < rs->RecordCount(); ++r) {
+        const Variant id = rs->ValueMatrix(r, 0);
+        if (Fault f = libraryvalues::CheckID(id, "ID")) throw RowRefused(RowName(row, id, r), f);
+        if (!ids.insert(id.ToLong()).second) throw RowRefused(RowName(row, id, r), {Fault::Cause::Repeated, "ID"});
+        if (Fault f = libraryvalues::CheckName(rs->ValueMatrix(r, 1), "Name")) throw RowRefused(RowName(row, id, r), f);
+    }
+}
+
+// Every image the merge would take: an ID of its own (an image filed under two styles or themes would come
+// twice), a name the library takes or none, a drawing, the favourite mark, zoom and offsets.
+void CheckImages(cRecordset& images) {
+    using libraryvalues::Fault;
+    const auto column = [&](const char* name) { return images.FieldIndex(name); };
+    const int id = column("ID"), name = column("Name"), svg = column("SVG"), overlay = column("Overlay"),
+              zoom = column("Zoom"), offsetX = column("OffsetX"), offsetY = column("OffsetY");
+    std::set<int64_t> ids;
+    for (int r = 0; r < images.RecordCount(); ++r) {
+        const Variant key = images.ValueMatrix(r, id);
+        const auto refuse = [&](const Fault& f) { throw RowRefused(RowName("Image", key, r), f); };
+        if (Fault f = libraryvalues::CheckID(key, "ID")) refuse(f);
+        if (!ids.insert(key.ToLong()).second) refuse({Fault::Cause::Repeated, "ID"});
+        if (Fault f = libraryvalues::CheckName(images.ValueMatrix(r, name), "Name")) refuse(f);
+        if (Fault f = libraryvalues::CheckDrawing(images.ValueMatrix(r, svg))) refuse(f);
+        if (Fault f = libraryvalues::CheckPlacement(images.ValueMatrix(r, overlay), images.ValueMatrix(r, zoom),
+                                                    images.ValueMatrix(r, offsetX), images.ValueMatrix(r, offsetY)))
+            refuse(f);
+    }
 }
 
 // Appends a copy of the current row of `from` to `to`, matching the columns by name without regard to
@@ -185,6 +249,14 @@ const char* RefusalTextKey(const SvgRefusal& why) {
     return "RefusedUndrawable";
 }
 
+RowRefused::RowRefused(std::string what, libraryvalues::Fault why)
+    : VbError(vberr::InvalidCall, what + ": " + libraryvalues::Text(why)),
+      what_(std::move(what)), why_(std::move(why)) {}
+
+std::string RefusalText(const RowRefused& refused, const std::function<std::string(const char* key)>& text) {
+    return refused.What() + ": " + libraryvalues::Text(refused.Why(), text);
+}
+
 std::string RefusalText(const DrawingRefused& refused, const std::function<std::string(const char* key)>& text) {
     std::string why = text(RefusalTextKey(refused.Why()));
     if (const size_t at = why.find("%1"); at != std::string::npos)
@@ -268,6 +340,7 @@ const char* ProblemTextKey(MergeResult::Problem problem) {
     case MergeResult::Problem::NoPassword: return "IconDatabaseNoPassword";
     case MergeResult::Problem::Damaged: return "IconDatabaseDamaged";
     case MergeResult::Problem::NoTables: return "IconDatabaseNoTables";
+    case MergeResult::Problem::NoColumns: return "IconDatabaseNoColumns";
     case MergeResult::Problem::None: break;
     }
     return "";
@@ -291,6 +364,16 @@ MergeResult MergeIconDatabase(SqliteConnection& main, const std::string& path, c
         result.problem = MergeResult::Problem::NoTables;
         return result;
     }
+    if (!HasIconColumns(file)) {
+        result.problem = MergeResult::Problem::NoColumns;
+        return result;
+    }
+    // Every value the merge would store, before anything is stored. The inner joins leave out images whose
+    // style or theme the file lacks.
+    CheckClassifications(file, Classification::Style);
+    CheckClassifications(file, Classification::Theme);
+    auto images = file.Query(modDB::CreateSQLSelectImages("order by Styles_Name, Themes_Name"));
+    CheckImages(*images);
 
     bool any = false;
     result.classificationsAdded = AddMissingNames(main, file, Classification::Style, any);
@@ -299,8 +382,6 @@ MergeResult MergeIconDatabase(SqliteConnection& main, const std::string& path, c
     if (!any) return result;
     const NameIDs styles = ReadNameIDs(main, Classification::Style), themes = ReadNameIDs(main, Classification::Theme);
 
-    // The inner joins leave out images whose style or theme the file lacks.
-    auto images = file.Query(modDB::CreateSQLSelectImages("order by Styles_Name, Themes_Name"));
     const int rows = images->RecordCount();
     if (rows == 0) return result;
     // Every image's style and theme, before any drawing is drawn.
@@ -321,36 +402,24 @@ MergeResult MergeIconDatabase(SqliteConnection& main, const std::string& path, c
 
     auto added = main.Query("Select * From Images Where 1=0");
     Transaction transaction(main);
-    // Rows without a drawing are copied without one; every drawing goes through a worker, unfitted.
-    std::vector<int> drawn;
-    for (int row = 0; row < rows; ++row) {
-        const Variant svg = images->ValueMatrix(row, images->FieldIndex("SVG"));
-        if (!svg.IsNull() && !svg.IsEmpty()) drawn.push_back(row);
-    }
-    const auto what = [&](int row) { return "Image " + images->ValueMatrix(row, images->FieldIndex("ID")).ToString(); };
-    int copied = 0;
-    const auto copyUpTo = [&](int row) {
-        for (; copied < row; ++copied) {
-            images->AbsolutePosition(copied + 1);
-            AppendCopy(*images, *added, filed[size_t(copied)].first, filed[size_t(copied)].second,
-                       {"styles_name", "themes_name"});
-        }
-    };
+    // Every row has a drawing (checked above); each goes through a worker, unfitted, and its row is
+    // copied as its drawing comes back.
+    const auto what = [&](size_t row) { return RowName("Image", images->ValueMatrix(int(row), images->FieldIndex("ID")), int(row)); };
     workers.Run(
-        drawn.size(),
+        size_t(rows),
         [&](size_t i) {
-            const Variant svg = images->ValueMatrix(drawn[i], images->FieldIndex("SVG"));
+            const Variant svg = images->ValueMatrix(int(i), images->FieldIndex("SVG"));
             if (svg.ToBytes().size() > MaxDrawingBytes)
-                throw DrawingRefused(what(drawn[i]), {SvgRefusal::Cause::Larger, MaxDrawingBytes >> 20});
+                throw DrawingRefused(what(i), {SvgRefusal::Cause::Larger, MaxDrawingBytes >> 20});
             return JobOf(svg.ToBytes(), false, false);
         },
         [&](size_t i, DrawingWorkers::Result& drawing) {
-            CheckResult(drawing, what(drawn[i]));
-            copyUpTo(drawn[i] + 1);
+            CheckResult(drawing, what(i));
+            images->AbsolutePosition(int(i) + 1);
+            AppendCopy(*images, *added, filed[i].first, filed[i].second, {"styles_name", "themes_name"});
             added->Fields("SVG").Value(Variant(std::move(drawing.svg)));
         },
         whileWaiting);
-    copyUpTo(rows);
     added->SaveChanges();
     transaction.Commit();
     result.outcome = MergeResult::Outcome::Merged;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "data/LibraryValues.h"
 #include "platform/core/VbError.h"
 #include "platform/gfx/SvgRenderer.h"
 
@@ -52,6 +53,22 @@ private:
 const char* RefusalTextKey(const SvgRefusal& why);
 // "what: why" with why in the user's language: `text` gives the text of a text key.
 std::string RefusalText(const DrawingRefused& refused, const std::function<std::string(const char* key)>& text);
+
+// A row of an icon database file with a value the library does not take, named by `What` ("Image 40",
+// "Style 7"); the merge that met it stores nothing.
+class RowRefused : public VbError {
+public:
+    RowRefused(std::string what, libraryvalues::Fault why);
+    const std::string& What() const { return what_; }
+    const libraryvalues::Fault& Why() const { return why_; }
+
+private:
+    std::string what_;
+    libraryvalues::Fault why_;
+};
+
+// "what: why" with why in the user's language.
+std::string RefusalText(const RowRefused& refused, const std::function<std::string(const char* key)>& text);
 
 // The icon name of a file: its name up to the first dot ("arrow.left.svg" gives "arrow"), the whole
 // name when it has none.
@@ -100,7 +117,7 @@ struct MergeResult {
     };
     Outcome outcome = Outcome::InvalidFile;
     // For a file that does not open, is damaged or lacks the tables: why.
-    enum class Problem { None, NoPassword, Damaged, NoTables };
+    enum class Problem { None, NoPassword, Damaged, NoTables, NoColumns };
     Problem problem = Problem::None;
     bool damaged = false; // a page of it does not read or its check fails
     int32_t images = 0;              // images stored
@@ -110,8 +127,11 @@ struct MergeResult {
 // The text key of a merge's problem in the user's language.
 const char* ProblemTextKey(MergeResult::Problem problem);
 
-// Merges the file (opened read-only and checked first) into the library: its styles and themes that the
-// library lacks (by name, without regard to case) are added, then every image whose style and theme the
+// Merges the file (opened read-only and checked first) into the library. Every value of the rows it would
+// take is checked before anything is stored (libraryvalues: IDs whole and distinct, names, the drawing
+// present, the favourite mark, zoom and offsets): the first row with a value the library does not take
+// raises RowRefused, and nothing of the file is stored. Then its styles and themes that the
+// library lacks (by name, without regard to case) are added, and every image whose style and theme the
 // file holds is appended with the library's IDs of them, all images in one transaction. Each image's
 // drawing is stored as the workers normalise it (256 x 256, not fitted); its name, favourite mark, zoom and
 // offsets come from the file, its Custom and Synonyms are the library's defaults. Added styles and themes

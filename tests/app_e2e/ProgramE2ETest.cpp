@@ -1189,17 +1189,92 @@ TEST(ProgramOnX11, ImportsAFolderOfDrawingsIntoANewStyleAndTheme) {
         60))
         << "the view does not show the merged icon";
 
-    // The program closes, starts again and shows the icons tab on the merged style and theme, the merged icon
-    // after the three drawings; the program runs on.
+    // A tab click is answered: the tab is underlined within 10 s (a repaint laying out a name of 100,000
+    // characters held the program 47 s).
+    auto clickTab = [&](const Underline& tabs, bool icons, const std::string& picture) {
+        xdo("mousemove " + at(icons ? tabs.x0 / 2 + 4 : (tabs.x0 + tabs.x1) / 2, tabs.y - 12) + " click 1");
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                auto s = Screenshot(picture);
+                const Underline u = s ? FindUnderline(*s, 60, 130) : Underline{};
+                return u.y > 0 && (icons ? u.x1 < tabs.x0 + 2 : u.x0 > tabs.x0 - 2);
+            },
+            10))
+            << "the tab click is not answered";
+    };
+    // Files whose one image the library does not take: named by 100,000 characters, a text where the zoom
+    // goes, no drawing. Each is refused with its one error and stores nothing; the tabs answer after each.
+    const std::vector<std::tuple<std::string, std::string, Variant>> refusedFiles = {
+        {"long", "Name", Variant(std::string(100000, 'n'))},
+        {"zoom", "Zoom", Variant("abc")},
+        {"nodrawing", "SVG", Variant::Null()},
+    };
+    for (const auto& [name, column, value] : refusedFiles) {
+        SCOPED_TRACE(name);
+        const std::string path = icons + "/" + name + ".db";
+        WriteIconDatabase(cnn, path, "Garden Style", "Garden Theme", {{"refused", plainSquare}});
+        {
+            SqliteConnection file;
+            ASSERT_TRUE(file.OpenDB(path, "Tw7kRb4mWq9sLe2hXv"));
+            ASSERT_TRUE(file.ExecuteSql("Update Images Set " + column + " = ?", {value}));
+        }
+        merge(path, "^Error$");
+        EXPECT_EQ(count(garden), 4);
+        clickTab(design, false, "e2e_merge_refused_design.png");
+        clickTab(design, true, "e2e_merge_refused_icons.png");
+    }
+
+    // The program closes; the library gets what an earlier build's merge stored in the style and theme: an image
+    // named by 100,000 characters, one with a text as its zoom, one without a drawing. The program starts again
+    // and shows the icons tab on that style and theme: the two rows it cannot read are told once each and stay
+    // blank, the rows before them are shown, and the tabs answer; the program runs on.
     cnn.CloseDB();
     ASSERT_EQ(program.WaitExit(0), -1) << program.Errors();
     xdo("mousemove " + at(int((shot->Width() / z - 100 + 80) * z), int(20 * z)) + " click 1");
     EXPECT_EQ(program.WaitExit(30), 0) << program.Errors();
+    {
+        ASSERT_TRUE(cnn.OpenDB(folder.dir + "/Database/Pellavine.db", dbPassword));
+        const std::string plant = "Insert Into Images (Name, SVG, Styles_ID, Themes_ID, Zoom) Select ?, ?, Styles_ID, "
+                                  "Themes_ID, ? From Images Where Name = 'zebra'";
+        const Variant square(Bytes(plainSquare.begin(), plainSquare.end()));
+        ASSERT_TRUE(cnn.ExecuteSql(plant, {Variant("zz" + std::string(100000, 'n')), square, Variant(100)}));
+        ASSERT_TRUE(cnn.ExecuteSql(plant, {Variant("zz_zoom"), square, Variant("abc")}));
+        ASSERT_TRUE(cnn.ExecuteSql(plant, {Variant("zz_nodrawing"), Variant::Null(), Variant(100)}));
+        cnn.CloseDB();
+    }
 
     Program again(folder.Exe());
     const Underline restarted = WaitForDesignTab(again, "e2e_restart_start.png", shot);
     ASSERT_GT(restarted.y, 0) << again.Errors();
-    xdo("mousemove " + at(restarted.x0 / 2 + 4, restarted.y - 12) + " click 1");
+    clickTab(restarted, true, "e2e_restart_icons.png");
+    auto errorBoxes = [] {
+        std::vector<std::string> ids;
+        std::stringstream out(Output("xdotool search --onlyvisible --name '^Error$' 2>/dev/null"));
+        for (std::string id; std::getline(out, id);)
+            if (!Trimmed(id).empty()) ids.push_back(Trimmed(id));
+        return ids;
+    };
+    for (int told = 0; told < 2; ++told) {
+        std::string box;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                const auto boxes = errorBoxes();
+                box = boxes.empty() ? "" : boxes.back();
+                return !box.empty();
+            },
+            30))
+            << "row " << told << " not told: " << again.Errors();
+        if (box.empty()) break;
+        Screenshot("e2e_restart_told" + std::to_string(told) + ".png");
+        xdo("windowfocus --sync " + box + " key Return");
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                const auto boxes = errorBoxes();
+                return std::find(boxes.begin(), boxes.end(), box) == boxes.end();
+            },
+            30))
+            << "the message stays";
+    }
     EXPECT_TRUE(WaitFor(
         [&] {
             view = Screenshot("e2e_restart_view.png");
@@ -1208,6 +1283,8 @@ TEST(ProgramOnX11, ImportsAFolderOfDrawingsIntoANewStyleAndTheme) {
         },
         60))
         << "the view does not show the merged icon after the restart";
+    clickTab(restarted, false, "e2e_restart_design.png");
+    clickTab(restarted, true, "e2e_restart_icons_again.png");
     EXPECT_FALSE(errorShown()) << again.Errors();
     ASSERT_EQ(again.WaitExit(0), -1) << again.Errors();
     xdo("mousemove " + at(int((shot->Width() / z - 100 + 80) * z), int(20 * z)) + " click 1");

@@ -1,5 +1,6 @@
 #include "DataTestUtil.h"
 
+#include "data/cIconRow.h"
 #include "data/modDB.h"
 #include "model/cColorItem.h"
 
@@ -47,6 +48,35 @@ TEST_F(ModDBTest, AddBaseSVGsFillsLayersInNameOrder) {
     // A plain statement runs as given.
     modDB::AddBaseSVGs(icons, 0, 0, modDB::CreateSQLSelectImages("where [Images].ID = 5"), {}, true);
     EXPECT_EQ(icons.Keys(), (std::vector<std::string>{"5"}));
+}
+
+// Rows an earlier build's merge stored with values the library does not take are read, not stopped at: every
+// row of the list comes, the values not taken give the defaults, and the faults are named where asked for.
+// Templates and overlays read through the same query.
+TEST_F(ModDBTest, RowsWithValuesTheLibraryDoesNotTakeAreReadWithTheDefaults) {
+    using Cause = libraryvalues::Fault::Cause;
+    Exec("Update Images Set Zoom = 'abc', OffsetX = 5 Where ID = 2");
+    Exec("Update Images Set Name = x'00ff', Overlay = 7 Where ID = 5");
+    Exec("Update Images Set SVG = NULL Where ID = 1");
+    KeyedCollection icons;
+    modDB::ImageFaults faults;
+    modDB::AddBaseSVGs(icons, 0, 19, "", {}, true, &faults);
+    EXPECT_EQ(icons.Keys(), (std::vector<std::string>{"2", "1", "5"}));
+    EXPECT_EQ(faults, (modDB::ImageFaults{{2, {Cause::NotNumber, "Zoom"}},
+                                          {5, {Cause::NotFlag, "Overlay"}},
+                                          {1, {Cause::NoDrawing, "SVG"}}}));
+    auto alpha = Layer(icons, "2");
+    EXPECT_EQ(alpha->ZoomPercent(), 100);
+    EXPECT_EQ(alpha->OffSetx(), 0) << "a row not taken keeps every default";
+    EXPECT_EQ(Layer(icons, "5")->FriendlyName(), "");
+    // Without asking for the faults: the same rows.
+    modDB::AddBaseSVGs(icons, 0, 19, "", {}, false);
+    EXPECT_EQ(icons.Keys(), (std::vector<std::string>{"Alpha2", "Beta1", "5"}));
+    // The grid's rows, without their drawings.
+    modDB::AddIconRows(icons, 0, 19, {});
+    ASSERT_EQ(icons.Count(), 3);
+    EXPECT_EQ(std::dynamic_pointer_cast<cIconRow>(icons.Item("Beta1").ToObject())->Fault,
+              (libraryvalues::Fault{Cause::NoDrawing, "SVG"}));
 }
 
 TEST_F(ModDBTest, StyleNameWithApostropheIsBound) {

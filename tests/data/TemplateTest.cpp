@@ -229,6 +229,21 @@ TEST_F(TemplateTest, MissingImagesAndDroppedSymbols) {
     EXPECT_EQ(Keys(), (std::vector<std::string>{"_Overlay", "T1", "_BaseIco"}));
 }
 
+// Images that an earlier build's merge stored with values the library does not take still load as the layers of
+// a template: those values give the defaults, and the template loads whole.
+TEST_F(TemplateTest, ImagesWithValuesTheLibraryDoesNotTakeLoadWithTheDefaults) {
+    BuildDesign();
+    ASSERT_TRUE(modDB::WriteCurrentLayerList("Mine", "", Bytes(), 100, false));
+    const int id = Scalar("Select ID From Layer").ToInt();
+    Exec("Update Images Set Overlay = 'yes', Zoom = 'abc', OffsetX = 1e999");
+    Exec("Update Images Set SVG = 7 Where ID = 4");
+    ClearSelection();
+    ASSERT_TRUE(modDB::FillCurrentLayerList(id, true));
+    EXPECT_EQ(Keys(), (std::vector<std::string>{"LS1", "_Overlay", "T1", "4", "_BaseIco"}));
+    EXPECT_FALSE(D().Layer("4")->IsOverlay());
+    EXPECT_TRUE(D().Layer("4")->SvgBytesRef().empty());
+}
+
 TEST_F(TemplateTest, OverwriteInOtherCaseAndFailedSaveKeepsOldTemplate) {
     BuildDesign();
     ASSERT_TRUE(modDB::WriteCurrentLayerList("Mine", "first", B("one"), 100, false));

@@ -14,6 +14,7 @@
 #include "colour/cwColorThemes.h"
 #include "design/cwCanvas.h"
 #include "platform/core/KeyedCollection.h"
+#include "platform/core/VbError.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/cRecordset.h"
@@ -22,6 +23,7 @@
 #include "platform/gfx/DrawingSurface.h"
 #include "platform/gfx/ImageList.h"
 #include "platform/widgets/cwTree.h"
+#include "widgets/BoxText.h"
 
 using namespace pv;
 using namespace designtest;
@@ -290,6 +292,94 @@ TEST_F(Elements, SortMirrorsTheRowsAndKeepsTheRowNumber) {
     EXPECT_EQ(Shown(), (std::vector<std::string>{"Circle", "Arrow"}));
     view->RunElementCommand("Sort");
     EXPECT_EQ(Shown(), (std::vector<std::string>{"Arrow", "Circle"}));
+}
+
+// An element whose stored values cannot be read (an earlier build's merge stored "abc" as its zoom) does not
+// stop the list: every element of the theme is listed, the blank one is reported once when it is painted,
+// goes into no design, and can be deleted.
+TEST_F(Elements, AnElementThatCannotBeReadIsListedBlankReportedOnceAndCanBeDeleted) {
+    ResourcesCnn()->ExecuteSql("Insert Into Texts (Language_ID, Name, Text, Tooltip) Values (2, 'ValueNotNumber', "
+                               "'%1 is not a finite number.', '')");
+    env.LoadTexts();
+    const std::string gate = RectSvg(40, 40, 100, 100, "#c03020");
+    Cnn()->ExecuteSql("Insert Into Images (ID, Name, SVG, Styles_ID, Themes_ID, Overlay, Zoom, OffsetX, OffsetY) "
+                      "Values (63, 'Gate', ?, 2, 21, 0, 80, 5, -5)",
+                      {Variant(Bytes(gate.begin(), gate.end()))});
+    Cnn()->ExecuteSql("Update Images Set Zoom = 'abc' Where ID = 60");
+    ReadLibrary();
+    ClickTree("Borders");
+    ASSERT_EQ(Shown(), (std::vector<std::string>{"Frame", "Gate"}));
+    // The red square of each element's drawing, 48 units wide from (2, 2): painted for Gate, blank for Frame. The
+    // list tells its error once the paint is over (the loop's next tick).
+    auto paint = [&](int row) {
+        auto surface = DrawingSurface::NewImage(200, 52);
+        view->vlstOverlays_OwnerDrawItem(row, *surface->NewContext(), 200, 52, 1);
+        headless::AdvanceClock(5);
+        return At(*surface, 2 + 24, 2 + 16);
+    };
+    const std::vector<std::string> told{"cvIconDesignView:vlstOverlays_OwnerDrawItem#5 Image 60: Zoom is not a finite number."};
+    EXPECT_FALSE(Near(paint(0), 0xc0, 0x30, 0x20, 60));
+    EXPECT_EQ(errors, told);
+    EXPECT_FALSE(Near(paint(0), 0xc0, 0x30, 0x20, 60));
+    EXPECT_TRUE(Near(paint(1), 0xc0, 0x30, 0x20, 60));
+    EXPECT_EQ(errors, told) << "told once";
+    // Into no design, by double click or by dragging it onto the layer list.
+    ElementList().ListIndex(0);
+    view->vlstOverlays_DblClick();
+    EXPECT_EQ(Design().LayerCount(), 0);
+    DragElement(0, RowPoint(0, 30, 30));
+    EXPECT_EQ(Design().LayerCount(), 0);
+    EXPECT_FALSE(view->CurDragItem);
+    // Deleted as any design element.
+    ElementList().ListIndex(0);
+    Answer("btnYes");
+    view->RunElementCommand("Delete");
+    EXPECT_FALSE(ImageExists(60));
+    EXPECT_EQ(Shown(), std::vector<std::string>{"Gate"});
+    EXPECT_EQ(errors, told);
+    errors.clear(); // told as it should be
+}
+
+// A name of 100,000 characters (stored by an earlier build's merge) is laid out only as far as its row shows
+// it: an element's name in the element list, a style's name in the tree, the element's layer in the layer list.
+static std::vector<std::string> laidOut;
+TEST_F(Elements, ALongNameIsLaidOutOnlyAsFarAsItsRowShowsIt) {
+    std::string name;
+    while (name.size() < 100000) name += "wide_name ";
+    Cnn()->ExecuteSql("Update Images Set Name = ? Where ID = 58", {Variant(name)});
+    Cnn()->ExecuteSql("Update Styles Set Name = ? Where ID = 1", {Variant(name)});
+    ReadLibrary();
+    Open(name);
+    ClickTree("Arrows");
+    ASSERT_EQ(Shown(), (std::vector<std::string>{"Arrow", name}));
+    laidOut.clear();
+    const auto observe = [] {
+        DrawingContext::ObserveFittedPaint([](DrawingContext&, const FittedPaint& d) {
+            if (d.kind == FittedPaint::Text) laidOut.emplace_back(d.text);
+        });
+    };
+    observe();
+    auto surface = DrawingSurface::NewImage(200, 52);
+    auto cc = surface->NewContext();
+    cc->FitTexts(true);
+    view->vlstOverlays_OwnerDrawItem(1, *cc, 200, 52, 1);
+    view->treeOverlays_OwnerDrawItem(TreeRow(name), *cc, 195, 25, 1);
+    // Handed to the design, the element's layer row shows the name too.
+    ElementList().ListIndex(1);
+    view->vlstOverlays_DblClick();
+    ASSERT_EQ(Design().LayerAt(0)->FriendlyName(), name);
+    observe();
+    view->vlstLayers_OwnerDrawItem(0, *cc, 200, 52, 1);
+    DrawingContext::ObserveFittedPaint(nullptr);
+    // The texts of the long name (the layer row's second line is another).
+    std::erase_if(laidOut, [](const std::string& t) { return t.find("wide_name") == std::string::npos; });
+    ASSERT_EQ(laidOut.size(), 3u);
+    // Beside the 50-unit thumbnail, in the list's font; the tree's text from 49 units in, on one line.
+    EXPECT_LE(laidOut[0].size(), CharactersABoxShows(140, 52, view->vlstOverlays->Widget().FontSize(), false) + 3);
+    EXPECT_LE(laidOut[1].size(), CharactersABoxShows(146, 25, view->treeOverlays->Widget().FontSize(), true) + 3);
+    EXPECT_LE(laidOut[2].size(), CharactersABoxShows(200, 70, view->vlstLayers->Widget().FontSize(), true) + 3);
+    for (const std::string& text : laidOut) EXPECT_EQ(text.rfind("wide_name wide_name", 0), 0u) << text;
+    EXPECT_TRUE(errors.empty());
 }
 
 // ---------------------------------------------------------------- adding

@@ -233,6 +233,7 @@ TEST(ShippedTexts, TooltipsEmptyOnlyWhereNothingShowsThem) {
                                          "FillOptionStandard",
                                          // the causes of an icon database file's refusal
                                          "IconDatabaseDamaged",
+                                         "IconDatabaseNoColumns",
                                          "IconDatabaseNoPassword",
                                          "IconDatabaseNoTables",
                                          "LoadError",
@@ -275,6 +276,16 @@ TEST(ShippedTexts, TooltipsEmptyOnlyWhereNothingShowsThem) {
                                          "StateMessageDelete",
                                          "StateMessageErrorDelete",
                                          "StateMessageImport",
+                                         // the cause of a row's refusal after the row, or of a stored row's report
+                                         "ValueControl",
+                                         "ValueNoDrawing",
+                                         "ValueNotFlag",
+                                         "ValueNotNumber",
+                                         "ValueNotText",
+                                         "ValueNotWhole",
+                                         "ValueOutOfRange",
+                                         "ValueRepeated",
+                                         "ValueTooLong",
                                          "Yes"};
     for (auto& [key, t] : Texts()) {
         if (noTip.count(key)) continue;

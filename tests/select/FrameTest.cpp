@@ -3,6 +3,7 @@
 #include "SelectTestEnv.h"
 
 #include <cstdio>
+#include <limits>
 #include <map>
 
 #include "app/AppContext.h"
@@ -12,9 +13,11 @@
 #include "platform/core/VbError.h"
 #include "platform/db/cRecordset.h"
 #include "platform/gfx/DrawingSurface.h"
+#include "platform/ui/FittedText.h"
 #include "platform/ui/VirtualKeys.h"
 #include "platform/widgets/cwButton.h"
 #include "platform/widgets/cwStatusBar.h"
+#include "widgets/BoxText.h"
 #include "widgets/cwDropDownList.h"
 #include "widgets/cwVListNew.h"
 #include "tests/support/HostileDrawings.h"
@@ -26,6 +29,8 @@ namespace {
 
 // The stored settings as a new settings object reads them from the database.
 cConfig Stored() { return cConfig(Cnn(), cConfig::Environment{"", [] { return 1080; }}); }
+
+Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 uint32_t Pixel(DrawingSurface& s, double x, double y) {
     PixelView2D<uint32_t> v;
@@ -119,18 +124,31 @@ TEST_F(SelectViewTest, ALibraryOfDesignElementsOnlyLeavesTheListsEmpty) {
     EXPECT_EQ(errors, std::vector<std::string>{});
 }
 
-// A stored drawing that cannot be drawn is reported once and then shows an empty cell, however often the
-// grid is painted; the row can be deleted. Among them the drawings that a library filled before the workers
-// drew holds: a kernel that made the SVG library end the program, noise that held it for minutes.
-// A stored drawing and what its report says.
-using StoredRow = std::pair<std::string, std::string>;
+// A stored row that cannot be drawn or read is reported once and then shows an empty cell, however often the
+// grid is painted; the grid shows the rows after it, and the row can be deleted. Among them the drawings that a
+// library filled before the workers drew holds (a kernel that made the SVG library end the program, noise that
+// held it for minutes), and the values an earlier build's merge stored (a text where the zoom goes, an infinite
+// offset, an offset beyond the square, a favourite mark "yes", a name that is a blob, no drawing). Each case
+// has a cause of its own: a row's cause is told once in a run.
+struct StoredRow {
+    std::string label, column;
+    Variant value;
+    std::string report;
+};
 class SelectViewRowTest : public SelectViewTest, public testing::WithParamInterface<StoredRow> {};
 
 TEST_P(SelectViewRowTest, ARowThatCannotBeDrawnIsReportedOnceAndPaintsEmptyAndCanBeDeleted) {
-    const auto& [drawing, report] = GetParam();
+    const auto& [label, column, value, report] = GetParam();
     Open(2, 20);
-    ASSERT_TRUE(Cnn()->ExecuteSql("Update Images Set SVG = ? Where ID = 5", {Variant(Bytes(drawing.begin(), drawing.end()))}));
-    // The headless loop hands a paint's error to its caller where the program shows its error report.
+    selecttest::AddTextRows(*ResourcesCnn(), {{"ValueNotNumber", "%1 is not a finite number.", ""},
+                                              {"ValueOutOfRange", "%1 is not between %2 and %3.", ""},
+                                              {"ValueNotFlag", "%1 is not -1, 0 or 1.", ""},
+                                              {"ValueNotText", "%1 is not a text in UTF-8.", ""},
+                                              {"ValueNoDrawing", "The row has no drawing.", ""}});
+    env.LoadTexts();
+    ASSERT_TRUE(Cnn()->ExecuteSql("Update Images Set " + column + " = ? Where ID = 5", {value}));
+    // The headless loop hands a paint's error to its caller where the program shows its error report; the grid
+    // tells its errors once the paint is over (the loop's next tick), through the program's error report.
     std::vector<std::string> reports;
     auto reported = [&](auto&& step) {
         try {
@@ -146,12 +164,17 @@ TEST_P(SelectViewRowTest, ARowThatCannotBeDrawnIsReportedOnceAndPaintsEmptyAndCa
             view->vlstIcons->Widget().Refresh();
             headless::Pump();
             shot = headless::Capture(Form());
+            headless::AdvanceClock(5);
         });
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_NE(reports[0].find(report), std::string::npos) << reports[0];
-    EXPECT_TRUE(errors.empty());
-    // Cell 0 ("100% Sure") is empty where its square would be; cell 1 is drawn.
+    EXPECT_EQ(reports, std::vector<std::string>{}) << "no paint fails";
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("cvIconSelectView:vlstIcons_OwnerDrawItem ", 0), 0u) << errors[0];
+    EXPECT_NE(errors[0].find(report), std::string::npos) << errors[0];
+    EXPECT_EQ(view->vlstIcons->ListCount(), 3);
+    EXPECT_EQ(view->Statusbar->Caption(), "3 Icons  Selection: 0 Icons");
+    // Cell 0 (image 5) is empty where its square would be; cell 1 is drawn.
     ASSERT_TRUE(shot);
+    ASSERT_EQ(view->RowAt(0)->ID.ToInt(), 5);
     double lx, ly, lw, lh;
     view->vlstIcons->Widget().AbsolutePixelRect(lx, ly, lw, lh);
     const double z = view->vlstIcons->Widget().ZoomFactor();
@@ -164,16 +187,65 @@ TEST_P(SelectViewRowTest, ARowThatCannotBeDrawnIsReportedOnceAndPaintsEmptyAndCa
     reported([&] { headless::Click(view->btnDeleteIcons->Widget()); });
     EXPECT_EQ(Cnn()->Query("Select count(*) From Images Where ID = 5")->ValueMatrix(0, 0).ToInt(), 0);
     EXPECT_EQ(Keys(IconList()), (std::vector<std::string>{"a_b6", "Arrow10"}));
-    EXPECT_EQ(reports.size(), 1u);
-    EXPECT_TRUE(errors.empty());
+    headless::AdvanceClock(5);
+    EXPECT_EQ(reports, std::vector<std::string>{});
+    EXPECT_EQ(errors.size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, SelectViewRowTest,
-    testing::Values(StoredRow("<svg a stored row that cannot be drawn", "Invalid SVG"),
-                    StoredRow(hostile::PanickingKernel(), "could not be drawn"),
-                    StoredRow(hostile::EndlessTurbulence(), "take too long to draw")),
-    [](const testing::TestParamInfo<StoredRow>& p) { return std::string(p.index == 0 ? "Broken" : p.index == 1 ? "Kernel" : "Noise"); });
+    testing::Values(
+        StoredRow{"Broken", "SVG", Variant(ToBytes("<svg a stored row that cannot be drawn")), "Invalid SVG"},
+        StoredRow{"Kernel", "SVG", Variant(ToBytes(hostile::PanickingKernel())), "could not be drawn"},
+        StoredRow{"Noise", "SVG", Variant(ToBytes(hostile::EndlessTurbulence())), "take too long to draw"},
+        StoredRow{"ZoomText", "Zoom", Variant("abc"), "Image 5: Zoom is not a finite number."},
+        StoredRow{"OffsetInfinite", "OffsetY", Variant(std::numeric_limits<double>::infinity()), "Image 5: OffsetY is not a finite number."},
+        StoredRow{"OffsetOutside", "OffsetX", Variant(75), "Image 5: OffsetX is not between -50 and 50."},
+        StoredRow{"FavouriteText", "Overlay", Variant("yes"), "Image 5: Overlay is not -1, 0 or 1."},
+        StoredRow{"NameBlob", "Name", Variant(ToBytes("100% Sure")), "Image 5: Name is not a text in UTF-8."},
+        StoredRow{"NoDrawing", "SVG", Variant::Null(), "Image 5: The row has no drawing."}),
+    [](const testing::TestParamInfo<StoredRow>& p) { return p.param.label; });
+
+// A blank row goes into no selection: a double click and select-all hand over only the others.
+TEST_F(SelectViewTest, ABlankRowGoesIntoNoSelection) {
+    Open(2, 20);
+    ASSERT_TRUE(Cnn()->ExecuteSql("Update Images Set Zoom = 'abc' Where ID = 6"));
+    ClickTab(1);
+    DoubleClickRow(*view->vlstIcons, 1);
+    EXPECT_EQ(Design().SelectedIcons().Count(), 0);
+    view->btnSelectAll_Click();
+    EXPECT_EQ(Keys(Design().SelectedIcons()), (std::vector<std::string>{"100% Sure5", "Arrow10"}));
+    EXPECT_EQ(errors.size(), 1u) << "its one report";
+}
+
+// A name of 100,000 characters (stored by an earlier build's merge) is laid out only as far as its cell can show
+// it, in the grid and in the selection list: what a paint lays out is bounded by the cell, not by the name.
+TEST_F(SelectViewTest, ALongNameIsLaidOutOnlyAsFarAsItsCellShowsIt) {
+    Open(2, 20);
+    std::string name;
+    while (name.size() < 100000) name += "wide_name ";
+    ASSERT_TRUE(Cnn()->ExecuteSql("Update Images Set Name = ? Where ID = 6", {Variant(name)}));
+    PaintRecording recording;
+    ClickTab(1);
+    DoubleClickRow(*view->vlstIcons, 2);
+    ASSERT_EQ(Design().SelectedIcons().Count(), 1);
+    view->vlstSelectedIcons->Widget().Refresh();
+    headless::Pump();
+    // The grid's cell: 110 x 40 units of names at 10 points; a row of the selection list: one line.
+    const size_t cell = CharactersABoxShows(110, 40, 10, false);
+    std::map<std::string, size_t> longest;
+    for (const PaintedItem& item : recording.Items()) {
+        const auto widget = item.widget.lock();
+        if (!widget || item.text.find("wide_name") == std::string::npos) continue;
+        size_t& most = longest[widget->Key()];
+        most = std::max(most, item.text.size());
+        EXPECT_TRUE(item.cut) << widget->Key();
+    }
+    ASSERT_EQ(longest.size(), 2u);
+    EXPECT_LE(longest["vlstIcons"], cell + 3) << "characters handed to the layout, and the ellipsis";
+    EXPECT_LE(longest["vlstSelectedIcons"], 2 * cell);
+    EXPECT_TRUE(errors.empty());
+}
 
 TEST_F(SelectViewTest, GridCellsShowTheThumbnailAboveTheName) {
     Open(2, 20);

@@ -64,6 +64,9 @@ void AddImportTexts(SqliteConnection& res) {
         {"RefusedCostly", "Die Filter oder Pfade der Zeichnung brauchen zu lange zum Zeichnen.", ""},
         {"RefusedSlow", "Die Zeichnung braucht länger als %1 s zum Zeichnen.", ""},
         {"IconDatabaseNoPassword", "Die Datei öffnet sich nicht mit dem Kennwort der Icon-Datenbanken.", ""},
+        {"ValueTooLong", "%1 hat mehr als %3 Zeichen.", ""},
+        {"ValueNotNumber", "%1 ist keine endliche Zahl.", ""},
+        {"ValueNoDrawing", "Die Zeile hat keine Zeichnung.", ""},
     });
 }
 
@@ -455,6 +458,49 @@ TEST_F(ImportDialogTest, AnIconDatabaseHoldingADrawingThatEndedTheProgramStoresN
     EXPECT_EQ(errors, std::vector<std::string>{"cwImportIconsDB:btnImport_Click 5 Image 41: Die Zeichnung kann nicht gezeichnet werden."});
     EXPECT_EQ(Count("Select count(*) From Images"), images);
     EXPECT_EQ(Form().MousePointer(), 32512);
+}
+
+// A file with an image named by 100,000 characters, one with a text where the zoom goes and one with an image
+// without a drawing: each is refused with its one error, which names the image and says why in the user's
+// language, and nothing of it is stored.
+TEST_F(ImportDialogTest, AnIconDatabaseWithAValueTheLibraryDoesNotTakeIsRefusedInTheUsersLanguage) {
+    Folder folder("icondb values");
+    OpenView();
+    GConfig()->IconDatabasePassword(kPassword);
+    const struct {
+        const char* change;
+        Variant value;
+        const char* error;
+    } cases[] = {
+        {"Update Images Set Name = ? Where ID = 41", Variant(std::string(100000, 'n')), "Image 41: Name hat mehr als 255 Zeichen."},
+        {"Update Images Set Zoom = ? Where ID = 40", Variant("abc"), "Image 40: Zoom ist keine endliche Zahl."},
+        {"Update Images Set SVG = ? Where ID = 41", Variant::Null(), "Image 41: Die Zeile hat keine Zeichnung."},
+    };
+    const std::string counts = "Select (Select count(*) From Styles) || ',' || (Select count(*) From Themes) || ',' || "
+                               "(Select count(*) From Images)";
+    const std::string before = Cnn()->Query(counts)->ValueMatrix(0, 0).ToString();
+    const std::string path = folder.path + "/icons.db";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        errors.clear();
+        fs::remove(path);
+        importtest::WriteIconFile(*Cnn(), path, kPassword);
+        {
+            SqliteConnection file;
+            ASSERT_TRUE(file.OpenDB(path, kPassword));
+            ASSERT_TRUE(file.ExecuteSql(c.change, {c.value}));
+        }
+        headless::OnModal([&](FormWindow& f) {
+            cwImportIconsDB& d = *view->ImportIconsDB;
+            d.Filedialog_ValueChanged(path);
+            headless::Click(d.btnImport->Widget());
+            headless::PressKey(f, vk::Escape);
+        });
+        headless::Click(view->btnImportIconsDB->Widget());
+        EXPECT_EQ(errors, std::vector<std::string>{std::string("cwImportIconsDB:btnImport_Click 5 ") + c.error});
+        EXPECT_EQ(Cnn()->Query(counts)->ValueMatrix(0, 0).ToString(), before);
+        EXPECT_EQ(libraryChanges, 0);
+    }
 }
 
 TEST_F(ImportDialogTest, AnIconDatabaseMergedFromItsDialogReloadsTheLists) {

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <thread>
 
@@ -651,7 +652,7 @@ TEST(IconDatabase, AnImageBeyondTheLibrarysLimitsStoresNoImage) {
 TEST(IconDatabase, FilesThatAreNoIconDatabaseOfThePasswordImportNothing) {
     TempDir dir("invalid");
     const std::string other = dir.path + "/other.db", plain = dir.path + "/plain.db", text = dir.path + "/x.db",
-                      empty = dir.path + "/empty.db", tables = dir.path + "/tables.db";
+                      empty = dir.path + "/empty.db", tables = dir.path + "/tables.db", columns = dir.path + "/columns.db";
     WriteIconFile(other, "another password 1");
     WriteIconFile(plain, "");
     dir.Write("x.db", "SQLite format 3 but not really");
@@ -663,8 +664,15 @@ TEST(IconDatabase, FilesThatAreNoIconDatabaseOfThePasswordImportNothing) {
         SqliteConnection t;
         ASSERT_TRUE(t.CreateNewDB(tables, kPassword));
         t.ExecuteSql("Create Table Notes (ID INTEGER PRIMARY KEY)");
+        // The tables of an older format, without the zoom and offsets.
+        SqliteConnection o;
+        ASSERT_TRUE(o.CreateNewDB(columns, kPassword));
+        o.ExecuteSql("Create Table Styles (ID INTEGER PRIMARY KEY, Name TEXT); Create Table Themes (ID INTEGER "
+                     "PRIMARY KEY, Name TEXT); Create Table Images (ID INTEGER PRIMARY KEY, Name TEXT, SVG BLOB, "
+                     "Styles_ID INTEGER, Themes_ID INTEGER, Overlay INTEGER); Insert Into Styles Values (1, 'Old'); "
+                     "Insert Into Themes Values (1, 'Old'); Insert Into Images Values (1, 'Old', x'00', 1, 1, 0)");
     }
-    for (const std::string& path : {other, plain, text, empty, tables, dir.path + "/missing.db"}) {
+    for (const std::string& path : {other, plain, text, empty, tables, columns, dir.path + "/missing.db"}) {
         SCOPED_TRACE(path);
         Library lib;
         const auto result = Merge(lib.cnn, path, kPassword);
@@ -673,6 +681,8 @@ TEST(IconDatabase, FilesThatAreNoIconDatabaseOfThePasswordImportNothing) {
         EXPECT_EQ(lib.Count("Select count(*) From Themes"), 2);
         EXPECT_EQ(lib.Count("Select count(*) From Images"), 1);
     }
+    Library lib;
+    EXPECT_EQ(Merge(lib.cnn, columns, kPassword).problem, li::MergeResult::Problem::NoColumns);
 }
 
 TEST(IconDatabase, AHeaderClaimingPagesTheFileLacksIsRefusedBeforeTheCheckAllocatesForThem) {
@@ -821,4 +831,102 @@ TEST(IconDatabase, AFileOfTheEarlierEngineMerges) {
     ExpectDrawnAlike(drawing, rows->ValueMatrix(0, 4).ToBytes());
     file.CloseDB();
     EXPECT_EQ(FileBytes(path), before) << "the file is only read";
+}
+
+// A file whose rows hold a value the library does not take is refused as a file with a bad drawing is: its
+// one error names the row and the cause, and nothing of the file is stored, not even its styles and themes.
+// The file holds images 40 "Cat" (style 8, theme 5), 41 "Dog" (style 7, theme 6), styles 7 and 8, themes 5 and 6.
+TEST(IconDatabase, ARowWithAValueTheLibraryDoesNotTakeIsRefusedNamingItAndStoresNothing) {
+    using Cause = libraryvalues::Fault::Cause;
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        std::string change;
+        Variant value;
+        std::string row;
+        libraryvalues::Fault why;
+    };
+    const std::string images = "Update Images Set ", dog = " = ? Where ID = 41";
+    std::string umlauts;
+    for (int i = 0; i < 256; ++i) umlauts += "ä";
+    const std::vector<Case> cases = {
+        {"a name of 100,000 characters", images + "Name" + dog, Variant(std::string(100000, 'n')), "Image 41", {Cause::TooLong, "Name", 0, 255}},
+        {"a name of 256 characters", images + "Name" + dog, Variant(umlauts), "Image 41", {Cause::TooLong, "Name", 0, 255}},
+        {"a name that is a blob", images + "Name" + dog, Variant(ToBytes("Dog")), "Image 41", {Cause::NotText, "Name"}},
+        {"a name that is not UTF-8", images + "Name" + dog, Variant(std::string("D\xFFg")), "Image 41", {Cause::NotText, "Name"}},
+        {"a name with a line break", images + "Name" + dog, Variant("Dog\nCat"), "Image 41", {Cause::Control, "Name"}},
+        {"'abc' in Zoom", images + "Zoom" + dog, Variant("abc"), "Image 41", {Cause::NotNumber, "Zoom"}},
+        {"an infinite zoom", images + "Zoom" + dog, Variant(inf), "Image 41", {Cause::NotNumber, "Zoom"}},
+        {"a zoom of 0", images + "Zoom" + dog, Variant(0), "Image 41", {Cause::OutOfRange, "Zoom", 100.0 / 256, 100}},
+        {"a zoom of 150", images + "Zoom" + dog, Variant(150.0), "Image 41", {Cause::OutOfRange, "Zoom", 100.0 / 256, 100}},
+        {"an offset beyond the square", images + "OffsetX" + dog, Variant(50.5), "Image 41", {Cause::OutOfRange, "OffsetX", -50, 50}},
+        {"an offset that is a blob", images + "OffsetY" + dog, Variant(ToBytes("\x01")), "Image 41", {Cause::NotNumber, "OffsetY"}},
+        {"a favourite mark of 2", images + "Overlay" + dog, Variant(2), "Image 41", {Cause::NotFlag, "Overlay"}},
+        {"a favourite mark 'yes'", images + "Overlay" + dog, Variant("yes"), "Image 41", {Cause::NotFlag, "Overlay"}},
+        {"no drawing", images + "SVG" + dog, Variant::Null(), "Image 41", {Cause::NoDrawing, "SVG"}},
+        {"an empty drawing", images + "SVG" + dog, Variant(Bytes()), "Image 41", {Cause::NoDrawing, "SVG"}},
+        {"a style name of 100,000 characters", "Update Styles Set Name = ? Where ID = 8", Variant(std::string(100000, 's')), "Style 8", {Cause::TooLong, "Name", 0, 255}},
+        {"a theme name that is a blob", "Update Themes Set Name = ? Where ID = 6", Variant(ToBytes("People")), "Theme 6", {Cause::NotText, "Name"}},
+        // Tables without declared types: keys may repeat, or be texts.
+        {"a style ID twice",
+         "Drop Table Styles; Create Table Styles (ID, Name); Insert Into Styles Values (7, 'bold'), (8, 'Kid''s'), (8, 'Other')",
+         Variant(), "Style 8", {Cause::Repeated, "ID"}},
+        {"a theme ID that is a text",
+         "Drop Table Themes; Create Table Themes (ID, Name); Insert Into Themes Values (5, 'Animals'), (6, 'People'), ('six', 'Birds')",
+         Variant(), "Theme #3", {Cause::NotWhole, "ID"}},
+    };
+    TempDir dir("rows");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Library lib;
+        const std::string path = dir.path + "/icons.db";
+        fs::remove(path);
+        WriteIconFile(path, kPassword);
+        {
+            SqliteConnection file;
+            ASSERT_TRUE(file.OpenDB(path, kPassword));
+            ASSERT_TRUE(c.value.IsEmpty() ? file.ExecuteSql(c.change) : file.ExecuteSql(c.change, {c.value})) << file.LastError();
+        }
+        try {
+            Merge(lib.cnn, path, kPassword);
+            ADD_FAILURE() << "merged";
+        } catch (const li::RowRefused& e) {
+            EXPECT_EQ(e.What(), c.row);
+            EXPECT_EQ(e.Why(), c.why);
+        }
+        EXPECT_EQ(lib.Count("Select count(*) From Styles"), 3);
+        EXPECT_EQ(lib.Count("Select count(*) From Themes"), 2);
+        EXPECT_EQ(lib.Count("Select count(*) From Images"), 1);
+        EXPECT_FALSE(lib.cnn.InTransaction());
+    }
+}
+
+// Values at the bounds merge as they stand; an image left out of the merge (its theme is not in the file) is
+// not looked at.
+TEST(IconDatabase, ValuesAtTheBoundsAreMergedAsTheyStand) {
+    Library lib;
+    TempDir dir("bounds");
+    const std::string path = dir.path + "/icons.db";
+    WriteIconFile(path, kPassword);
+    std::string umlauts;
+    for (int i = 0; i < 255; ++i) umlauts += "ä";
+    {
+        SqliteConnection file;
+        ASSERT_TRUE(file.OpenDB(path, kPassword));
+        ASSERT_TRUE(file.ExecuteSql("Update Images Set Name = ?, Zoom = ?, OffsetX = -50, OffsetY = 50, Overlay = 1, SVG = ? "
+                                    "Where ID = 41",
+                                    {Variant(umlauts), Variant(100.0 / 256), Variant(kStar)}));
+        ASSERT_TRUE(file.ExecuteSql("Update Images Set Zoom = 100, OffsetX = NULL, Overlay = NULL Where ID = 40"));
+        ASSERT_TRUE(file.ExecuteSql("Update Images Set Zoom = 'abc', Name = ? Where ID = 42", {Variant(std::string(100000, 'l'))}));
+    }
+    const auto result = Merge(lib.cnn, path, kPassword);
+    EXPECT_EQ(result.outcome, li::MergeResult::Outcome::Merged);
+    EXPECT_EQ(result.images, 2);
+    auto dog = lib.Rows("Select Zoom, OffsetX, OffsetY, Overlay From Images Where Name = '" + umlauts + "'");
+    ASSERT_EQ(dog->RecordCount(), 1);
+    EXPECT_EQ(dog->ValueMatrix(0, 0).ToDouble(), 100.0 / 256);
+    EXPECT_EQ(dog->ValueMatrix(0, 1).ToDouble(), -50);
+    EXPECT_EQ(dog->ValueMatrix(0, 2).ToDouble(), 50);
+    EXPECT_EQ(dog->ValueMatrix(0, 3).ToInt(), 1);
+    EXPECT_EQ(lib.Count("Select count(*) From Images Where Name = 'Cat' And Zoom = 100 And OffsetX Is Null"), 1);
 }

@@ -205,6 +205,25 @@ TEST_F(SelectViewTest, RenameStoresTheNameBoundAndEveryListShowsIt) {
     EXPECT_EQ(Row("Heart1")->Name, name);
 }
 
+// A name that an earlier build's merge stored (100,000 characters) comes into the rename box as far as a name
+// of the library goes, 255 characters, and the box takes no more.
+TEST_F(SelectViewTest, RenameOffersAndTakesNoMoreThanANameOfTheLibrary) {
+    Open();
+    ASSERT_TRUE(Cnn()->ExecuteSql("Update Images Set Name = ? Where ID = 1", {Variant(std::string(100000, 'n'))}));
+    ClickTab(1);
+    ClickRow(*view->vlstIcons, 0);
+    headless::OnModal([&](FormWindow& f) {
+        EXPECT_EQ(view->Rename->TextBox().Text(), std::string(255, 'n'));
+        EXPECT_EQ(view->Rename->TextBox().MaxLength(), 255);
+        view->Rename->TextBox().Text("Heart");
+        headless::Click(f, "ToolWindows/btnSave");
+    });
+    headless::Click(view->btnRename->Widget());
+    headless::AdvanceClock(50);
+    EXPECT_EQ(NameInDatabase(1), "Heart");
+    EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
 TEST_F(SelectViewTest, DeleteRemovesTheIconsEverywhereAfterTheQuestion) {
     Open();
     env.app->WorkSurface = DrawingSurface::NewImage(512, 512);
