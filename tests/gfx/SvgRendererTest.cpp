@@ -583,11 +583,14 @@ struct RefusalCase {
     SvgRefusal why;
 };
 
-// Each drawing refused before the SVG library reads it, or read and drawn at sizes from 16 to 1024 pixels.
+// Each drawing refused before the SVG library reads it, or read and drawn at sizes from 16 to 1024 pixels. A
+// drawing the check lets through against the case is not read: the library would end the test.
 void ExpectRefusedOrDrawn(const RefusalCase& c) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(SvgRenderer::Refusal(c.drawing, SvgRenderer::MaxBytes), c.why)
-        << SvgRenderer::Refusal(c.drawing, SvgRenderer::MaxBytes).Text();
+    const SvgRefusal why = SvgRenderer::Refusal(c.drawing, SvgRenderer::MaxBytes);
+    EXPECT_EQ(why, c.why) << why.Text();
+    if (bool(why) != bool(c.why))
+        return;
     SvgRenderer reader;
     if (c.why) {
         try {
