@@ -618,7 +618,7 @@ TEST(SvgRenderer, DrawingsInsideGzipAndDataAddressesAreMeasuredAsTheLibraryReads
     using Cause = SvgRefusal::Cause;
     const std::string kernel = hostile::PanickingKernel(), noise = hostile::EndlessTurbulence();
     const std::string kernelFilter = kernel.substr(kernel.find("<filter"), kernel.find("</filter>") + 9 - kernel.find("<filter"));
-    const Bytes kernelTwiceGzipped = Gzip(AsText(Gzip(kernel)));
+    const Bytes kernelTwiceGzipped = ToBytes(hostile::KernelGzippedTwice());
     ASSERT_LT(kernelTwiceGzipped.size(), 200u);
     const std::string inner = "data:image/svg+xml;base64,";
     // A drawing nested `depth` times as an image.
@@ -639,8 +639,7 @@ TEST(SvgRenderer, DrawingsInsideGzipAndDataAddressesAreMeasuredAsTheLibraryReads
     const RefusalCase cases[] = {
         {"the kernel gzipped twice", kernelTwiceGzipped, {Cause::Undrawable}},
         {"a square gzipped twice", Gzip(AsText(Gzip(square))), {}},
-        {"the kernel gzipped as an image", ToBytes(ImageOf(inner + CryptService::Base64Encode(Gzip(kernel)))),
-         {Cause::Undrawable}},
+        {"the kernel gzipped as an image", ToBytes(hostile::ImageOf(hostile::Gzipped(kernel))), {Cause::Undrawable}},
         {"the kernel percent-encoded as an image", ToBytes(ImageOf("data:image/svg+xml," + Percent(kernel))),
          {Cause::Undrawable}},
         {"the kernel as an xlink:href image", ToBytes(ImageOf(inner + Base64(kernel), "xlink:href")), {Cause::Undrawable}},
@@ -666,7 +665,7 @@ TEST(SvgRenderer, DrawingsInsideGzipAndDataAddressesAreMeasuredAsTheLibraryReads
                                                               "width=\"9\" height=\"9\" filter=\"url(#f)\"/></pattern>")) +
                         "#p')\"/>")),
          {Cause::Undrawable}},
-        {"endless noise as an image", ToBytes(ImageOf(inner + Base64(noise))), {Cause::Costly}},
+        {"endless noise as an image", ToBytes(hostile::ImageOf(noise)), {Cause::Costly}},
         {"endless noise named by an escaped url()",
          ToBytes(noise.substr(0, noise.find("<rect")) + R"x(<rect width="9" height="9" filter="url(\23 t)"/></svg>)x"),
          {Cause::Costly}},
@@ -715,7 +714,7 @@ TEST(SvgRenderer, TextLargerThanTheLibraryLaysOutIsRefused) {
     };
     auto sized = [&](const char* size) { return text(std::string("<text y=\"200\" font-size=\"") + size + "\">W</text>"); };
     const RefusalCase cases[] = {
-        {"1e9 units", sized("1e9"), {Cause::Undrawable}},
+        {"1e9 units", ToBytes(hostile::HugeText()), {Cause::Undrawable}},
         {"1.9e6 units", sized("1.9e6"), {Cause::Undrawable}},
         {"100,001 units", sized("100001"), {Cause::Undrawable}},
         {"100,000 units", sized("100000"), {}},
@@ -773,10 +772,7 @@ TEST(SvgRenderer, TilesOfResultsWithoutPixelsAreRefused) {
     };
     const std::string tile = "<feTile/>";
     const RefusalCase cases[] = {
-        {"0.0001 x 0.0001 left of a view box from 1",
-         filter(R"x(<feFlood x="0" y="0" width="0.0001" height="0.0001"/>)x" + tile, R"x(<rect width="256" height="256" filter="url(#f)"/>)x",
-                "", "1 0 256 256"),
-         {Cause::Undrawable}},
+        {"0.0001 x 0.0001 left of a view box from 1", ToBytes(hostile::TileWithoutPixels()), {Cause::Undrawable}},
         {"left of the drawing", filter(R"x(<feFlood x="-100" width="50"/>)x" + tile), {Cause::Undrawable}},
         {"right of the drawing in percentages", filter(R"x(<feFlood x="110%" width="5%"/>)x" + tile), {Cause::Undrawable}},
         {"outside the filter's region",
@@ -852,11 +848,9 @@ TEST(SvgRendererDeathTest, TheRefusedDrawingsEndTheLibrary) {
         }).join();
         std::_Exit(0);
     };
-    EXPECT_DEATH(draw(Gzip(hostile::PanickingKernel())), "dimension mismatch");
-    EXPECT_DEATH(draw(ToBytes(Svg256(R"x(<text font-size="1e9">W</text>)x"))), "h >= 0");
-    EXPECT_DEATH(draw(ToBytes(Svg256(R"x(<filter id="f"><feFlood x="-100" width="50"/><feTile/></filter>)x"
-                                     R"x(<rect width="256" height="256" filter="url(#f)"/>)x"))),
-                 "width > 0 && height > 0");
+    EXPECT_DEATH(draw(ToBytes(hostile::Gzipped(hostile::PanickingKernel()))), "dimension mismatch");
+    EXPECT_DEATH(draw(ToBytes(hostile::HugeText())), "h >= 0");
+    EXPECT_DEATH(draw(ToBytes(hostile::TileWithoutPixels())), "width > 0 && height > 0");
 }
 
 TEST(ImageList, KeysSizesAndSources) {
