@@ -150,10 +150,6 @@ static Cache& TheCache() {
 SvgRenderer::SvgRenderer() = default;
 SvgRenderer::~SvgRenderer() = default;
 
-namespace {
-
-} // namespace
-
 namespace gfx {
 
 Inflated Inflate(const Bytes& in, size_t limit, Bytes& out) {

@@ -154,8 +154,8 @@ public:
     // library do) within MaxEntityBytes and the bounds of MeasureWorkload, the drawings inside it taking at most
     // maxBytes together; none when they are one. Not drawn.
     static SvgRefusal Refusal(const Bytes& bytes, size_t maxBytes);
-    // The same for the size alone: larger than maxBytes (inflated), or gzip data that is broken. ParseSvg
-    // measures the rest.
+    // The same for the size alone: larger than maxBytes (inflated as by Refusal), or gzip data that is broken.
+    // ParseSvg measures the rest.
     static SvgRefusal SizeRefusal(const Bytes& bytes, size_t maxBytes);
     // The same for a document as the SVG library is handed it (gzip it inflates itself).
     static SvgRefusal TextRefusal(const Bytes& document, size_t maxBytes = MaxBytes);

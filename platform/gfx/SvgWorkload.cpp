@@ -1848,12 +1848,13 @@ InnerDocument* Nesting::Document(std::string_view address, int depth, bool exter
         d->text = std::move(text);
         d->entities = std::make_unique<EntityScan>(Narrowed(d->text, d->narrowed));
         const size_t expansion = d->entities->Expansion();
-        if (expansion > SvgRenderer::MaxEntityBytes) {
-        } else if (!d->doc.load_buffer(d->text.data(), d->text.size(), kParse, pugi::encoding_auto)) {
-            d->work = {SaturatingAdd(d->text.size(), expansion), SaturatingAdd(d->text.size(), expansion)};
-        } else {
-            d->drawing = Local(d->doc.document_element().name()) == "svg";
-            d->scan = std::make_unique<WorkloadScan>(d->doc, *d->entities, *this, depth + 1, external);
+        if (expansion <= SvgRenderer::MaxEntityBytes) { // else unbounded
+            if (d->doc.load_buffer(d->text.data(), d->text.size(), kParse, pugi::encoding_auto)) {
+                d->drawing = Local(d->doc.document_element().name()) == "svg";
+                d->scan = std::make_unique<WorkloadScan>(d->doc, *d->entities, *this, depth + 1, external);
+            } else {
+                d->work = {SaturatingAdd(d->text.size(), expansion), SaturatingAdd(d->text.size(), expansion)};
+            }
         }
     }
     return documents.emplace(std::move(key), std::move(d)).first->second.get();
