@@ -995,17 +995,21 @@ private:
     // drawing nothing.
     void Imports(std::string& sheet) {
         for (size_t at = FindNoCase(sheet, "@import"); at != sheet.npos; at = FindNoCase(sheet, "@import", at)) {
-            const std::string_view rest = Trimmed(std::string_view(sheet).substr(at + 7));
-            const size_t start = sheet.size() - rest.size();
+            size_t start = at + 7;
+            while (start < sheet.size() && std::isspace(static_cast<unsigned char>(sheet[start])))
+                ++start;
+            const std::string_view rest = std::string_view(sheet).substr(start);
             size_t end = start;
             if (rest.starts_with('"') || rest.starts_with('\'')) {
                 const size_t close = rest.find(rest[0], 1);
+                ImportSheet(rest.substr(1, close == rest.npos ? rest.npos : close - 1));
                 end = close == rest.npos ? sheet.size() : start + close + 1;
-                ImportSheet(rest.substr(1, end - start - 2));
             } else if (EqualsNoCase(rest.substr(0, 4), "url(")) {
-                const std::string_view address = UrlValues(rest).front();
-                end = size_t(address.data() + address.size() - sheet.data());
-                ImportSheet(address);
+                const auto urls = UrlValues(rest);
+                if (!urls.empty()) {
+                    ImportSheet(urls.front());
+                    end = size_t(urls.front().data() + urls.front().size() - sheet.data());
+                }
             }
             end = std::min(sheet.find(';', end), sheet.size());
             std::fill(sheet.begin() + long(at), sheet.begin() + long(end), ' ');
