@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/core/VbError.h"
+#include "platform/gfx/SvgRenderer.h"
 #include "platform/gfx/TransformMatrix.h"
 
 namespace pv::gfx {
@@ -53,6 +54,14 @@ inline void CheckStatus(cairo_status_t st, const char* what) {
         Raise(vberr::OutOfMemory, std::string(what) + ": out of memory");
     Raise(vberr::InvalidCall, std::string(what) + ": " + cairo_status_to_string(st));
 }
+
+enum class Inflated { Done, TooLarge, Broken };
+// Inflates gzip data (one layer) into `out` while it stays within the limit (SvgRenderer.cpp).
+Inflated Inflate(const Bytes& in, size_t limit, Bytes& out);
+bool IsGzip(const Bytes& bytes);
+// Why a document as the SVG library reads it (plain text) is refused; the documents inside it (data: addresses)
+// may take maxBytes together (SvgWorkload.cpp).
+SvgRefusal MeasuredRefusal(const Bytes& text, size_t maxBytes);
 
 // Rewrites the constant-alpha masks of a document from Cairo's SVG writer as opacity attributes
 // (SvgRecording.cpp); other masks and the rest of the text stay as they are.

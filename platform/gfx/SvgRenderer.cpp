@@ -20,6 +20,7 @@
 #include "platform/core/NewestLast.h"
 #include "platform/core/VbError.h"
 #include "platform/gfx/DrawingContext.h"
+#include "platform/gfx/GfxInternal.h"
 
 namespace pv {
 
@@ -149,11 +150,8 @@ static Cache& TheCache() {
 SvgRenderer::SvgRenderer() = default;
 SvgRenderer::~SvgRenderer() = default;
 
-namespace {
+namespace gfx {
 
-enum class Inflated { Done, TooLarge, Broken };
-
-// Inflates gzip data into `out` while it stays within the limit.
 Inflated Inflate(const Bytes& in, size_t limit, Bytes& out) {
     z_stream zs{};
     if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK)
@@ -187,7 +185,11 @@ Inflated Inflate(const Bytes& in, size_t limit, Bytes& out) {
 
 bool IsGzip(const Bytes& b) { return b.size() >= 2 && b[0] == 0x1F && b[1] == 0x8B; }
 
-} // namespace
+} // namespace gfx
+
+using gfx::Inflate;
+using gfx::Inflated;
+using gfx::IsGzip;
 
 Bytes SvgRenderer::Gunzip(const Bytes& in, size_t limit) {
     if (!IsGzip(in))
@@ -222,37 +224,45 @@ SvgRefused::SvgRefused(const SvgRefusal& why) : VbError(vberr::InvalidCall, "SVG
 
 namespace {
 
-// The plain text of the bytes within maxBytes, or why not.
-SvgRefusal PlainText(const Bytes& bytes, size_t maxBytes, Bytes* text) {
+// The text of the bytes within maxBytes (in `storage` when inflated), or why not: gzip inflated `layers` times,
+// once by the program and once more by the SVG library, which inflates what it is handed.
+SvgRefusal PlainText(const Bytes& bytes, size_t maxBytes, int layers, Bytes (&storage)[2], const Bytes*& text) {
     const SvgRefusal larger{SvgRefusal::Cause::Larger, maxBytes >> 20};
     if (bytes.size() > maxBytes)
         return larger;
-    if (!IsGzip(bytes)) {
-        if (text)
-            *text = bytes;
-        return {};
+    text = &bytes;
+    for (int layer = 0; layer < layers && IsGzip(*text); ++layer) {
+        switch (Inflate(*text, maxBytes, storage[layer])) {
+        case Inflated::Done: text = &storage[layer]; continue;
+        case Inflated::TooLarge: return larger;
+        case Inflated::Broken: return {SvgRefusal::Cause::Undrawable};
+        }
     }
-    Bytes inflated;
-    switch (Inflate(bytes, maxBytes, inflated)) {
-    case Inflated::Done:
-        if (text)
-            *text = std::move(inflated);
-        return {};
-    case Inflated::TooLarge: return larger;
-    case Inflated::Broken: break;
-    }
-    return {SvgRefusal::Cause::Undrawable};
+    return {};
 }
 
 } // namespace
 
-SvgRefusal SvgRenderer::SizeRefusal(const Bytes& bytes, size_t maxBytes) { return PlainText(bytes, maxBytes, nullptr); }
+SvgRefusal SvgRenderer::SizeRefusal(const Bytes& bytes, size_t maxBytes) {
+    Bytes storage[2];
+    const Bytes* text = nullptr;
+    return PlainText(bytes, maxBytes, 2, storage, text);
+}
 
 SvgRefusal SvgRenderer::Refusal(const Bytes& bytes, size_t maxBytes) {
-    Bytes text;
-    if (const SvgRefusal why = PlainText(bytes, maxBytes, &text))
+    Bytes storage[2];
+    const Bytes* text = nullptr;
+    if (const SvgRefusal why = PlainText(bytes, maxBytes, 1, storage, text))
         return why;
-    return TextRefusal(text);
+    return TextRefusal(*text, maxBytes);
+}
+
+SvgRefusal SvgRenderer::TextRefusal(const Bytes& document, size_t maxBytes) {
+    Bytes storage[2];
+    const Bytes* text = nullptr;
+    if (const SvgRefusal why = PlainText(document, maxBytes, 1, storage, text))
+        return why;
+    return gfx::MeasuredRefusal(*text, maxBytes);
 }
 
 void SvgRenderer::ParseSvg(std::string_view text) { ParseSvg(Bytes(text.begin(), text.end())); }

@@ -113,13 +113,21 @@ public:
         size_t crossings = 0;
         // Convolution kernels of more than MaxKernelCells cells: the SVG library ends the process on them.
         size_t oversizedKernels = 0;
-        // Pixels of the pictures it draws (data: addresses), as their headers give them; a picture of a kind
-        // the reader of this count does not know counts as unbounded.
+        // Pixels of the pictures it draws (data: addresses), as their headers give them, a drawing as a picture at
+        // its own size; a picture of a kind the reader of this count does not know counts as unbounded.
         size_t imagePixels = 0;
         // Dashes its strokes would have: the length of all its paths and shapes (each drawn one counted
         // again) over the shortest dash pattern named anywhere; 0 without one.
         double dashes = 0;
+        // The largest font size of its text in its own units, as sizes inherit (the text a use draws takes the
+        // use's).
+        double textSize = 0;
+        // Tiles of filter results that may have no pixels: an feTile whose input's region may lie outside the
+        // filter's region or the drawing, or have no area, at some scale. The SVG library ends the process on one.
+        size_t emptyTiles = 0;
     };
+    // Drawings inside it (data: addresses of pictures, uses and url() references) count as drawings: what they
+    // cost is added where they are drawn.
     static Workload MeasureWorkload(const Bytes& document);
     // ParseSvg refuses a document that costs more. The points leave room for the program's own drawings:
     // traced outlines of up to 100,000 steps, grown once, and 1,000 characters of text drawn as glyphs.
@@ -139,14 +147,18 @@ public:
     // 1024 x 1024: 0.2 s to decode and draw at 256 x 256 pixels, 0.5 s at 1024 x 1024; 4096 x 4096 took 3.3 s,
     // and a PNG of 30,000 x 30,000 pixels of one colour is a few hundred kilobytes that decode to 3.6 GB.
     static constexpr size_t MaxImagePixels = size_t(1024) * 1024;
-    // Why the plain or gzip bytes are no document of at most maxBytes (inflated) within MaxEntityBytes and
-    // the bounds of MeasureWorkload; none when they are one. Not drawn.
+    // The SVG library ends the process on a line of text whose height passes 2^31 / 1024 units (1.8 million units
+    // of the common fonts' 1.1 to 1.2 em); 100,000 leaves room for fonts whose lines are 20 em high.
+    static constexpr double MaxTextSize = 1e5;
+    // Why the plain or gzip bytes are no document of at most maxBytes (inflated, as the program and then the SVG
+    // library do) within MaxEntityBytes and the bounds of MeasureWorkload, the drawings inside it taking at most
+    // maxBytes together; none when they are one. Not drawn.
     static SvgRefusal Refusal(const Bytes& bytes, size_t maxBytes);
-    // The same for the size alone: larger than maxBytes (inflated), or gzip data that is broken. ParseSvg
-    // measures the rest.
+    // The same for the size alone: larger than maxBytes (inflated as by Refusal), or gzip data that is broken.
+    // ParseSvg measures the rest.
     static SvgRefusal SizeRefusal(const Bytes& bytes, size_t maxBytes);
-    // The same for a document as text (not gzip), of any size.
-    static SvgRefusal TextRefusal(const Bytes& document);
+    // The same for a document as the SVG library is handed it (gzip it inflates itself).
+    static SvgRefusal TextRefusal(const Bytes& document, size_t maxBytes = MaxBytes);
 
     struct Doc; // a parsed document, shared through the cache
 

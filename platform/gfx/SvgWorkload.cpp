@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 
 #include "platform/core/VbError.h"
 #include "platform/crypt/CryptService.h"
+#include "platform/gfx/GfxInternal.h"
 #include "platform/gfx/SvgRenderer.h"
 
 namespace pv {
@@ -241,6 +243,8 @@ Work Plus(Work a, const Work& b) {
     a.oversizedKernels = SaturatingAdd(a.oversizedKernels, b.oversizedKernels);
     a.imagePixels = SaturatingAdd(a.imagePixels, b.imagePixels);
     a.dashes += b.dashes;
+    a.textSize = std::max(a.textSize, b.textSize);
+    a.emptyTiles = SaturatingAdd(a.emptyTiles, b.emptyTiles);
     return a;
 }
 Work Times(Work a, size_t n) {
@@ -251,9 +255,11 @@ Work Times(Work a, size_t n) {
     a.oversizedKernels = SaturatingMul(a.oversizedKernels, n);
     a.imagePixels = SaturatingMul(a.imagePixels, n);
     a.dashes *= double(n);
+    a.emptyTiles = SaturatingMul(a.emptyTiles, n);
     return a;
 }
-constexpr Work kUnboundedWork{kUnbounded, kUnbounded, kUnbounded, kUnbounded, kUnbounded, kUnbounded, HUGE_VAL};
+constexpr Work kUnboundedWork{kUnbounded, kUnbounded, kUnbounded, kUnbounded, kUnbounded, kUnbounded, HUGE_VAL, HUGE_VAL,
+                              kUnbounded};
 
 uint32_t BigEndian(const Bytes& b, size_t at, int bytes) {
     uint32_t v = 0;
@@ -299,29 +305,69 @@ size_t PicturePixels(const Bytes& p) {
     return kUnbounded;
 }
 
-// The picture of a data: address; nullopt when the address holds none (a drawing, or no data: address).
-std::optional<Bytes> DataPicture(std::string_view address) {
-    if (!address.starts_with("data:")) return std::nullopt;
+bool IsPicture(const Bytes& p) {
+    return (p.size() >= 8 && std::memcmp(p.data(), "\x89PNG\r\n\x1a\n", 8) == 0) ||
+           (p.size() >= 4 && std::memcmp(p.data(), "GIF8", 4) == 0) || (p.size() >= 2 && p[0] == 'B' && p[1] == 'M') ||
+           (p.size() >= 2 && p[0] == 0xFF && p[1] == 0xD8);
+}
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool EqualsNoCase(std::string_view a, std::string_view lower) {
+    return a.size() == lower.size() &&
+           std::equal(a.begin(), a.end(), lower.begin(), [](char x, char y) { return LowerAscii(x) == y; });
+}
+
+size_t FindNoCase(std::string_view text, std::string_view lower, size_t from = 0) {
+    for (size_t at = from; at + lower.size() <= text.size(); ++at)
+        if (EqualsNoCase(text.substr(at, lower.size()), lower))
+            return at;
+    return text.npos;
+}
+
+std::string_view Trimmed(std::string_view s) {
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+    return s;
+}
+
+// What a data: address holds as the SVG library reads it: the fragment dropped, percent escapes decoded, then
+// base64; nullopt when it is no data: address. Bytes that do not decode are `broken`: the library may read them
+// otherwise.
+struct DataBytes {
+    Bytes bytes;
+    bool broken = false;
+};
+std::optional<DataBytes> DataAddress(std::string_view address) {
+    address = Trimmed(address);
+    if (!EqualsNoCase(address.substr(0, 5), "data:")) return std::nullopt;
+    address = address.substr(0, address.find('#'));
+    DataBytes out;
     const size_t comma = address.find(',');
-    if (comma == address.npos) return Bytes{};
-    const std::string_view kind = address.substr(5, comma - 5), data = address.substr(comma + 1);
-    if (kind.starts_with("image/svg")) return std::nullopt;
-    if (kind.find(";base64") != kind.npos) {
-        try {
-            return CryptService::Base64Decode(data, true);
-        } catch (const VbError&) {
-            return Bytes{}; // read otherwise by the SVG library: unbounded
-        }
+    if (comma == address.npos) {
+        out.broken = true;
+        return out;
     }
-    Bytes out;
+    const std::string_view data = address.substr(comma + 1);
+    Bytes body;
+    body.reserve(data.size());
     for (size_t i = 0; i < data.size(); ++i) {
         if (data[i] == '%' && i + 2 < data.size() && std::isxdigit(static_cast<unsigned char>(data[i + 1])) &&
             std::isxdigit(static_cast<unsigned char>(data[i + 2]))) {
-            out.push_back(uint8_t(std::stoi(std::string(data.substr(i + 1, 2)), nullptr, 16)));
+            body.push_back(uint8_t(std::stoi(std::string(data.substr(i + 1, 2)), nullptr, 16)));
             i += 2;
         } else {
-            out.push_back(uint8_t(data[i]));
+            body.push_back(uint8_t(data[i]));
         }
+    }
+    if (FindNoCase(address.substr(0, comma), ";base64") == address.npos) {
+        out.bytes = std::move(body);
+        return out;
+    }
+    try {
+        out.bytes = CryptService::Base64Decode(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+    } catch (const VbError&) {
+        out.broken = true;
     }
     return out;
 }
@@ -475,22 +521,274 @@ size_t Numbers(std::string_view data) {
     return count;
 }
 
-// The ids that url(#id) references in the text name, in order.
-std::vector<std::string_view> UrlTargets(std::string_view text) {
-    std::vector<std::string_view> ids;
-    for (size_t at = text.find("url("); at != text.npos; at = text.find("url(", at + 4)) {
-        size_t i = at + 4;
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\'' || text[i] == '"'))
-            ++i;
-        if (i >= text.size() || text[i] != '#')
-            continue;
-        const size_t start = ++i;
-        while (i < text.size() && text[i] != ')' && text[i] != '\'' && text[i] != '"' && text[i] != ' ')
-            ++i;
-        ids.push_back(text.substr(start, i - start));
+// Decodes the CSS escape at css[i] ('\'), appends its character (beyond ASCII: '?') and gives the index of its
+// last character.
+size_t CssEscape(std::string_view css, size_t i, std::string& out) {
+    if (i + 1 >= css.size()) return i;
+    size_t j = i + 1;
+    uint32_t code = 0;
+    int digits = 0;
+    while (j < css.size() && digits < 6 && std::isxdigit(static_cast<unsigned char>(css[j]))) {
+        code = code * 16 + uint32_t(std::isdigit(static_cast<unsigned char>(css[j])) ? css[j] - '0'
+                                                                                    : LowerAscii(css[j]) - 'a' + 10);
+        ++j;
+        ++digits;
     }
-    return ids;
+    if (digits == 0) {
+        if (css[j] != '\n') out.push_back(css[j]); // an escaped line break continues the line
+        return j;
+    }
+    out.push_back(code > 0 && code < 0x80 ? char(code) : '?');
+    return j < css.size() && std::isspace(static_cast<unsigned char>(css[j])) ? j : j - 1;
 }
+
+// CSS text as its reader takes it: comments dropped and escapes decoded; strings and url() contents kept whole.
+std::string CssText(std::string_view css) {
+    std::string out;
+    out.reserve(css.size());
+    for (size_t i = 0; i < css.size(); ++i) {
+        const char c = css[i];
+        if (c == '\\') {
+            i = CssEscape(css, i, out);
+        } else if (c == '"' || c == '\'') {
+            out.push_back(c);
+            for (++i; i < css.size() && css[i] != c; ++i)
+                if (css[i] == '\\')
+                    i = CssEscape(css, i, out);
+                else
+                    out.push_back(css[i]);
+            if (i < css.size()) out.push_back(c);
+        } else if (c == '/' && i + 1 < css.size() && css[i + 1] == '*') {
+            const size_t end = css.find("*/", i + 2);
+            i = end == css.npos ? css.size() : end + 1;
+            out.push_back(' ');
+        } else if (c == '(' && out.size() >= 3 && EqualsNoCase(std::string_view(out).substr(out.size() - 3), "url")) {
+            out.push_back(c);
+            // An unquoted address ends at ')'; a quoted one is a string.
+            size_t j = i + 1;
+            while (j < css.size() && std::isspace(static_cast<unsigned char>(css[j]))) ++j;
+            if (j < css.size() && (css[j] == '"' || css[j] == '\'')) continue;
+            for (++i; i < css.size() && css[i] != ')'; ++i)
+                if (css[i] == '\\')
+                    i = CssEscape(css, i, out);
+                else
+                    out.push_back(css[i]);
+            if (i < css.size()) out.push_back(')');
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+// What the url() functions of CSS text (decoded) name, in order: "#id" or an address.
+std::vector<std::string_view> UrlValues(std::string_view css) {
+    std::vector<std::string_view> values;
+    for (size_t at = FindNoCase(css, "url("); at != css.npos; at = FindNoCase(css, "url(", at + 4)) {
+        size_t i = at + 4;
+        while (i < css.size() && std::isspace(static_cast<unsigned char>(css[i]))) ++i;
+        if (i >= css.size()) break;
+        size_t end;
+        if (css[i] == '"' || css[i] == '\'') {
+            end = css.find(css[i], i + 1);
+            ++i;
+        } else {
+            end = css.find(')', i);
+        }
+        if (end == css.npos) end = css.size();
+        values.push_back(Trimmed(css.substr(i, end - i)));
+    }
+    return values;
+}
+
+// The declarations of CSS text (decoded) as (name in lower case, value), split at ';', '{' and '}' outside
+// strings and parentheses.
+std::vector<std::pair<std::string, std::string_view>> CssDeclarations(std::string_view css) {
+    std::vector<std::pair<std::string, std::string_view>> out;
+    auto add = [&](std::string_view declaration) {
+        const size_t colon = declaration.find(':');
+        if (colon == declaration.npos) return;
+        std::string name(Trimmed(declaration.substr(0, colon)));
+        std::transform(name.begin(), name.end(), name.begin(), LowerAscii);
+        out.emplace_back(std::move(name), Trimmed(declaration.substr(colon + 1)));
+    };
+    size_t start = 0;
+    int depth = 0;
+    for (size_t i = 0; i < css.size(); ++i) {
+        const char c = css[i];
+        if (c == '"' || c == '\'') {
+            const size_t end = css.find(c, i + 1);
+            i = end == css.npos ? css.size() : end;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            depth = std::max(0, depth - 1);
+        } else if (depth == 0 && (c == ';' || c == '{' || c == '}')) {
+            add(css.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    if (start < css.size()) add(css.substr(start));
+    return out;
+}
+
+// The font size of an element as a function of the size it inherits: max(fixed, factor x inherited).
+struct FontReach {
+    double fixed = 0, factor = 0;
+};
+constexpr FontReach kInherited{0, 1};
+constexpr double kMediumFont = 12; // the SVG library's font size where none is given
+
+double TimesOrZero(double a, double b) { return a == 0 || b == 0 ? 0 : a * b; }
+
+FontReach Larger(FontReach a, FontReach b) { return {std::max(a.fixed, b.fixed), std::max(a.factor, b.factor)}; }
+
+// The sizes of `inner` (the content of an element) where the element's own size is `own`.
+FontReach Through(FontReach own, FontReach inner) {
+    return {std::max(inner.fixed, TimesOrZero(inner.factor, own.fixed)), TimesOrZero(inner.factor, own.factor)};
+}
+
+// One font size as declared (an attribute's value or a CSS value, decoded).
+FontReach DeclaredFontSize(std::string_view value) {
+    value = Trimmed(value.substr(0, value.find('!')));
+    if (value.empty()) return kInherited;
+    if (value.find('&') != value.npos) return {HUGE_VAL, HUGE_VAL}; // an entity the XML reader left
+    if (std::isalpha(static_cast<unsigned char>(value[0])))
+        return {24, 1.2}; // a keyword: xx-large is below 24, larger 1.2 times the inherited size, inherit 1
+    size_t at = 0;
+    double n = 0;
+    if (!ReadNumber(value, at, n)) return kInherited; // not read: inherited
+    n = std::abs(n);
+    const std::string_view unit = Trimmed(value.substr(at));
+    if (unit.empty() || EqualsNoCase(unit, "px")) return {n, 0};
+    const std::pair<std::string_view, double> absolute[] = {
+        {"pt", 96.0 / 72}, {"pc", 16}, {"in", 96}, {"cm", 96 / 2.54}, {"mm", 96 / 25.4}, {"q", 96 / 101.6}};
+    for (const auto& [name, px] : absolute)
+        if (EqualsNoCase(unit, name)) return {n * px, 0};
+    if (unit == "%") return {0, n / 100};
+    if (EqualsNoCase(unit, "em") || EqualsNoCase(unit, "ex")) return {0, n};
+    return {n * 96, n}; // a unit the reader may take either way
+}
+
+// The font sizes of a CSS font shorthand: the lengths and size keywords, a line height after a '/' apart.
+FontReach ShorthandFontSize(std::string_view value) {
+    FontReach reach;
+    bool sized = false, lineHeight = false;
+    for (size_t i = 0; i < value.size();) {
+        const char c = value[i];
+        if (std::isspace(static_cast<unsigned char>(c)) || c == ',') {
+            ++i;
+            continue;
+        }
+        if (c == '"' || c == '\'') { // a family's name
+            const size_t end = value.find(c, i + 1);
+            i = end == value.npos ? value.size() : end + 1;
+            continue;
+        }
+        size_t end = i;
+        while (end < value.size() && !std::isspace(static_cast<unsigned char>(value[end])) && value[end] != ',') ++end;
+        std::string_view token = value.substr(i, end - i);
+        i = end;
+        if (lineHeight) {
+            lineHeight = false;
+            continue;
+        }
+        if (const size_t slash = token.find('/'); slash != token.npos) {
+            lineHeight = slash + 1 == token.size(); // "12px/ 2": the next token is the line height
+            token = token.substr(0, slash);
+        }
+        if (!token.empty() && (std::isdigit(static_cast<unsigned char>(token[0])) || token[0] == '.' || token[0] == '+' ||
+                               token[0] == '&' || FindNoCase(token, "small") != token.npos ||
+                               FindNoCase(token, "large") != token.npos || EqualsNoCase(token, "medium"))) {
+            reach = Larger(reach, DeclaredFontSize(token));
+            sized = true;
+        }
+    }
+    return sized ? reach : kInherited;
+}
+
+// Rectangles in user units: empty where x1 <= x0 or y1 <= y0.
+struct Box {
+    double x0, y0, x1, y1;
+};
+bool HasArea(const Box& b) { return b.x1 > b.x0 && b.y1 > b.y0 && std::isfinite(b.x1 - b.x0) && std::isfinite(b.y1 - b.y0); }
+Box Overlap(const Box& a, const Box& b) {
+    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+Box Around(const Box& a, const Box& b) {
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+// An axis-aligned transform: x' = sx x + tx, y' = sy y + ty.
+struct AxisTransform {
+    double sx = 1, sy = 1, tx = 0, ty = 0;
+    AxisTransform Then(const AxisTransform& inner) const { // this after inner
+        return {sx * inner.sx, sy * inner.sy, sx * inner.tx + tx, sy * inner.ty + ty};
+    }
+    // The box in the inner coordinates that this maps onto `b`.
+    std::optional<Box> Inverse(const Box& b) const {
+        if (!(sx != 0 && sy != 0 && std::isfinite(sx) && std::isfinite(sy) && std::isfinite(tx) && std::isfinite(ty)))
+            return std::nullopt;
+        const double ax = (b.x0 - tx) / sx, bx = (b.x1 - tx) / sx, ay = (b.y0 - ty) / sy, by = (b.y1 - ty) / sy;
+        return Box{std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
+    }
+};
+
+// A transform list that keeps axes where they are (translations, scalings, no turn); nullopt for any other
+// or one not read.
+std::optional<AxisTransform> ReadAxisTransform(std::string_view list) {
+    AxisTransform total;
+    size_t at = 0;
+    for (;;) {
+        while (at < list.size() && (IsSeparator(list[at]) || list[at] == '\f')) ++at;
+        if (at >= list.size()) return total;
+        const size_t open = list.find('(', at), close = list.find(')', at);
+        if (open == list.npos || close == list.npos || close < open) return std::nullopt;
+        const std::string_view name = Trimmed(list.substr(at, open - at)), args = list.substr(open + 1, close - open - 1);
+        const auto n = LeadingNumbers(args, 7);
+        if (args.find('&') != args.npos) return std::nullopt;
+        AxisTransform step;
+        if (name == "translate" && (n.size() == 1 || n.size() == 2))
+            step = {1, 1, n[0], n.size() > 1 ? n[1] : 0};
+        else if (name == "scale" && (n.size() == 1 || n.size() == 2))
+            step = {n[0], n.size() > 1 ? n[1] : n[0], 0, 0};
+        else if (name == "matrix" && n.size() == 6 && n[1] == 0 && n[2] == 0)
+            step = {n[0], n[3], n[4], n[5]};
+        else if ((name == "rotate" || name == "skewX" || name == "skewY") && !n.empty() && n[0] == 0)
+            step = {};
+        else
+            return std::nullopt;
+        total = total.Then(step);
+        at = close + 1;
+    }
+}
+
+// A length in user units: a number, in px, or a percentage of `whole`; nullopt for any other unit or none read.
+std::optional<double> UserLength(std::string_view value, double whole) {
+    size_t at = 0;
+    double n = 0;
+    if (value.find('&') != value.npos || !ReadNumber(value, at, n) || !std::isfinite(n)) return std::nullopt;
+    const std::string_view unit = Trimmed(value.substr(at));
+    if (unit.empty() || unit == "px") return n;
+    if (unit == "%") return n / 100 * whole;
+    return std::nullopt;
+}
+
+class WorkloadScan;
+struct InnerDocument;
+
+// Processing instructions name style sheets.
+constexpr unsigned kParse = pugi::parse_default | pugi::parse_pi;
+
+// The documents inside a document (data: addresses) and the bytes they may still take together.
+struct Nesting {
+    size_t budget = 0;
+    bool overBudget = false;
+    std::unordered_map<std::string, std::unique_ptr<InnerDocument>> documents;
+    // The document at the address (its fragment apart) drawn as a picture, or where a use or url() names a piece
+    // of it (`external`); null where the address is no data: address.
+    InnerDocument* Document(std::string_view address, int depth, bool external);
+};
 
 // The work of a parsed document: its own text and points, and those of every piece it draws again (the
 // target of a use; a clip path, mask, pattern, filter or marker named by url, a marker once per point of its
@@ -498,18 +796,36 @@ std::vector<std::string_view> UrlTargets(std::string_view text) {
 // in text as characters, elsewhere as points, one for every four characters (the shortest element or point).
 class WorkloadScan {
 public:
-    WorkloadScan(const pugi::xml_document& doc, EntityScan& entities) : doc_(doc), entities_(entities) {}
+    // `depth`: of the reference that draws the document (0 for the document read); `external`: drawn in another
+    // document's place (a use or url() of a data: address), where its own drawing's box is not known.
+    WorkloadScan(const pugi::xml_document& doc, EntityScan& entities, Nesting& nesting, int depth, bool external)
+        : doc_(doc), entities_(entities), nesting_(nesting), depth_(depth), external_(external) {
+        Index(doc_);
+    }
 
     Work Total() {
-        Index(doc_);
-        Work total = Subtree(doc_, false, 0);
+        if (unreadSheet_)
+            return kUnboundedWork;
+        FontReach reach;
+        Work total = Subtree(doc_, false, depth_, reach);
+        total.textSize = std::max(total.textSize, Evaluated(reach));
         // A style sheet's references may apply to every element; its markers to every point.
-        for (pugi::xml_node style : styles_) {
-            for (std::string_view id : UrlTargets(style.child_value())) {
-                const auto target = ids_.find(id);
+        for (const std::string& sheet : sheets_) {
+            for (std::string_view url : UrlValues(sheet)) {
+                if (!url.starts_with('#')) {
+                    FontReach drawnReach;
+                    Work drawn = External(url, depth_ + 1, drawnReach);
+                    drawn.textSize = std::max(drawn.textSize, Evaluated(drawnReach));
+                    total = Plus(total, Times(drawn, elements_));
+                    continue;
+                }
+                const auto target = ids_.find(url.substr(1));
                 if (target == ids_.end())
                     continue;
-                const Work drawn = Subtree(target->second, InText(target->second), 0);
+                if (tileFilters_.contains(url.substr(1)))
+                    total.emptyTiles = SaturatingAdd(total.emptyTiles, 1); // on elements not known
+                FontReach unused;
+                const Work drawn = Subtree(target->second, InText(target->second), depth_, unused);
                 const size_t times = Local(target->second.name()) == "marker" ? SaturatingAdd(ownPoints_, 1) : elements_;
                 total = Plus(total, Times(drawn, times));
             }
@@ -517,9 +833,54 @@ public:
         return total;
     }
 
+    // The work of the element of that id where another document draws it, with the sizes of its text as they
+    // inherit from there; false without such an element.
+    bool Element(std::string_view id, int depth, Work& work, FontReach& reach) {
+        const auto target = ids_.find(id);
+        if (target == ids_.end())
+            return false;
+        work = Subtree(target->second, InText(target->second), depth, reach);
+        if (tileFilters_.contains(id))
+            work.emptyTiles = SaturatingAdd(work.emptyTiles, 1); // a filter of this document on another's element
+        return true;
+    }
+
+    // The pixels of the document drawn as a picture: the SVG library draws it at its own size, from its width and
+    // height, else its view box (else from what it draws: unbounded here).
+    size_t OwnPixels() const {
+        const pugi::xml_node svg = doc_.document_element();
+        auto size = [&](const char* name) -> std::optional<double> {
+            const std::string_view value = svg.attribute(name).value();
+            size_t at = 0;
+            double n = 0;
+            if (value.find('&') != value.npos || !ReadNumber(value, at, n) || !(n > 0)) return std::nullopt;
+            const std::string_view unit = Trimmed(value.substr(at));
+            if (unit.empty() || unit == "px") return n;
+            const std::pair<std::string_view, double> units[] = {
+                {"pt", 96.0 / 72}, {"pc", 16}, {"in", 96}, {"cm", 96 / 2.54}, {"mm", 96 / 25.4}};
+            for (const auto& [name, px] : units)
+                if (unit == name) return n * px;
+            return std::nullopt;
+        };
+        std::optional<double> w = size("width"), h = size("height");
+        const auto box = LeadingNumbers(svg.attribute("viewBox").value(), 4);
+        if (box.size() == 4 && box[2] > 0 && box[3] > 0) {
+            if (w && !h) h = *w * box[3] / box[2];
+            if (h && !w) w = *h * box[2] / box[3];
+            if (!w) w = box[2], h = box[3];
+        }
+        if (!w || !h) return kUnbounded;
+        return SaturatingMul(ToCount(*w), ToCount(*h));
+    }
+
 private:
-    // Deeper than this (elements and references together) the reader refuses the document anyway.
+    // Deeper than this (elements, references and documents inside together) the reader refuses the document
+    // anyway.
     static constexpr int kMaxDepth = 512;
+
+    static double Evaluated(const FontReach& reach) {
+        return std::max(reach.fixed, TimesOrZero(reach.factor, kMediumFont));
+    }
 
     void Index(pugi::xml_node root) {
         // The scaling of the elements above: the transforms and view boxes on the way down.
@@ -531,10 +892,17 @@ private:
                 for (const char* name : {"id", "xml:id"})
                     if (const pugi::xml_attribute id = n.attribute(name))
                         ids_.emplace(id.value(), n); // the first element of an id holds
-                if (Local(n.name()) == "style")
-                    styles_.push_back(n);
+                const std::string_view element = Local(n.name());
+                if (element == "style")
+                    sheets_.push_back(CssText(n.child_value()));
+                else if (element == "use" || element == "feImage")
+                    NoteUse(n);
+                else if (element == "filter")
+                    NoteFilter(n);
                 scale = ReadStroke(n, scale);
             }
+            else if (n.type() == pugi::node_pi && std::string_view(n.name()) == "xml-stylesheet")
+                StyleSheetInstruction(n.value());
             if (n.first_child()) {
                 scales.push_back(scale);
                 n = n.first_child();
@@ -548,8 +916,17 @@ private:
                 break;
             n = n.next_sibling();
         }
-        for (pugi::xml_node style : styles_)
-            ReadStrokeDeclarations(style.child_value());
+        // Style sheets import others: those of data: addresses are read.
+        for (size_t i = 0; i < sheets_.size(); ++i) {
+            std::string sheet = std::move(sheets_[i]); // the list grows meanwhile
+            Imports(sheet);
+            sheets_[i] = std::move(sheet);
+        }
+        for (const std::string& sheet : sheets_) {
+            ReadStrokeDeclarations(sheet);
+            ReadSheet(sheet);
+        }
+        rootBox_ = RootBox();
         // The drawing's size in its own units: its view box, else its width and height.
         double extent = 0;
         if (const pugi::xml_node svg = doc_.document_element()) {
@@ -571,6 +948,363 @@ private:
             pointWeight_ = ToCount(1 + 4 * std::sqrt(std::min(relative, 1e24) * 8));
     }
 
+    void NoteUse(pugi::xml_node n) {
+        for (pugi::xml_attribute a : n.attributes())
+            if (Local(a.name()) == "href" && a.value()[0] == '#')
+                useTargets_.insert(a.value() + 1);
+    }
+
+    // A filter whose feTile tiles the result of another step: that result may have no pixels.
+    void NoteFilter(pugi::xml_node n) {
+        const std::string_view id = n.attribute("id") ? n.attribute("id").value() : n.attribute("xml:id").value();
+        if (id.empty())
+            return;
+        bool first = true;
+        for (pugi::xml_node step : n.children()) {
+            if (step.type() != pugi::node_element || !Local(step.name()).starts_with("fe"))
+                continue;
+            const std::string_view in = Trimmed(step.attribute("in").value());
+            if (Local(step.name()) == "feTile" && !IsStandardInput(in) && !(in.empty() && first))
+                tileFilters_.insert(id);
+            first = false;
+        }
+        filters_.emplace(id, n);
+    }
+
+    static bool IsStandardInput(std::string_view in) {
+        for (std::string_view name :
+             {"SourceGraphic", "SourceAlpha", "BackgroundImage", "BackgroundAlpha", "FillPaint", "StrokePaint"})
+            if (in == name)
+                return true;
+        return false;
+    }
+
+    // A style sheet named by a processing instruction (href="...").
+    void StyleSheetInstruction(std::string_view pseudoAttributes) {
+        for (size_t at = pseudoAttributes.find("href"); at != pseudoAttributes.npos;
+             at = pseudoAttributes.find("href", at + 4)) {
+            const size_t quote = pseudoAttributes.find_first_of("\"'", at);
+            if (quote == pseudoAttributes.npos)
+                return;
+            const size_t end = pseudoAttributes.find(pseudoAttributes[quote], quote + 1);
+            ImportSheet(pseudoAttributes.substr(quote + 1, end == pseudoAttributes.npos ? end : end - quote - 1));
+        }
+    }
+
+    // The sheets a sheet imports (@import url(...) or "..."); the rules are blanked in the sheet, their addresses
+    // drawing nothing.
+    void Imports(std::string& sheet) {
+        for (size_t at = FindNoCase(sheet, "@import"); at != sheet.npos; at = FindNoCase(sheet, "@import", at)) {
+            size_t start = at + 7;
+            while (start < sheet.size() && std::isspace(static_cast<unsigned char>(sheet[start])))
+                ++start;
+            const std::string_view rest = std::string_view(sheet).substr(start);
+            size_t end = start;
+            if (rest.starts_with('"') || rest.starts_with('\'')) {
+                const size_t close = rest.find(rest[0], 1);
+                ImportSheet(rest.substr(1, close == rest.npos ? rest.npos : close - 1));
+                end = close == rest.npos ? sheet.size() : start + close + 1;
+            } else if (EqualsNoCase(rest.substr(0, 4), "url(")) {
+                const auto urls = UrlValues(rest);
+                if (!urls.empty()) {
+                    ImportSheet(urls.front());
+                    end = size_t(urls.front().data() + urls.front().size() - sheet.data());
+                }
+            }
+            end = std::min(sheet.find(';', end), sheet.size());
+            std::fill(sheet.begin() + long(at), sheet.begin() + long(end), ' ');
+        }
+    }
+
+    // A style sheet of a data: address: its text is the document's too.
+    void ImportSheet(std::string_view address) {
+        constexpr size_t kMostSheets = 64; // more only from sheets importing each other
+        std::optional<DataBytes> data = DataAddress(address);
+        if (!data)
+            return; // the reader takes no other address
+        if (data->broken || sheets_.size() >= kMostSheets) {
+            unreadSheet_ = true;
+            return;
+        }
+        if (data->bytes.size() > nesting_.budget) {
+            nesting_.overBudget = true;
+            return;
+        }
+        nesting_.budget -= data->bytes.size();
+        sheets_.push_back(CssText(std::string_view(reinterpret_cast<const char*>(data->bytes.data()), data->bytes.size())));
+    }
+
+    // A style sheet: the font sizes it names (for any element), whether it transforms.
+    void ReadSheet(std::string_view sheet) {
+        for (const auto& [name, value] : CssDeclarations(sheet)) {
+            if (name == "font-size" || name == "font") {
+                // A rule may also not apply: the inherited size stays possible.
+                sheetFont_ = Larger(Larger(sheetFont_.value_or(kInherited), kInherited),
+                                    name == "font" ? ShorthandFontSize(value) : DeclaredFontSize(value));
+            } else if (name == "transform") {
+                sheetTransform_ = true;
+            }
+        }
+    }
+
+    // The drawing's box in its own units, where the SVG library draws it into a box of any size: its view box
+    // (the box of any other shape holds it), else its width and height; nullopt where that is not known.
+    std::optional<Box> RootBox() const {
+        const pugi::xml_node svg = doc_.document_element();
+        if (Local(svg.name()) != "svg" || svg.attribute("transform") ||
+            FindNoCase(svg.attribute("preserveAspectRatio").value(), "slice") != std::string_view::npos)
+            return std::nullopt;
+        if (svg.attribute("viewBox")) {
+            const auto box = LeadingNumbers(svg.attribute("viewBox").value(), 4);
+            if (box.size() == 4 && box[2] > 0 && box[3] > 0)
+                return Box{box[0], box[1], box[0] + box[2], box[1] + box[3]};
+            return std::nullopt;
+        }
+        const auto w = UserLength(svg.attribute("width").value(), NAN), h = UserLength(svg.attribute("height").value(), NAN);
+        if (w && h && *w > 0 && *h > 0)
+            return Box{0, 0, *w, *h};
+        return std::nullopt;
+    }
+
+    // The element's font size as declared (attribute, style, style sheets) as a function of the inherited one.
+    FontReach OwnFontSize(pugi::xml_node n) const {
+        std::optional<FontReach> own = sheetFont_;
+        auto add = [&](FontReach declared) { own = own ? Larger(*own, declared) : declared; };
+        if (const pugi::xml_attribute size = n.attribute("font-size"))
+            add(DeclaredFontSize(CssText(size.value())));
+        if (const pugi::xml_attribute style = n.attribute("style")) {
+            const std::string css = CssText(style.value());
+            for (const auto& [name, value] : CssDeclarations(css)) {
+                if (name == "font-size")
+                    add(DeclaredFontSize(value));
+                else if (name == "font")
+                    add(ShorthandFontSize(value));
+            }
+        }
+        return own.value_or(kInherited);
+    }
+
+    // The drawing's box in the element's own units, where they are the drawing's own units moved and scaled;
+    // nullopt where that is not known (a turn, a use, a viewport or pattern between).
+    std::optional<Box> BoxInUnitsOf(pugi::xml_node n) const {
+        if (external_ || !rootBox_ || sheetTransform_)
+            return std::nullopt;
+        const pugi::xml_node root = doc_.document_element();
+        if (n == root)
+            return std::nullopt;
+        AxisTransform total;
+        for (pugi::xml_node a = n; a != root; a = a.parent()) {
+            if (a.type() != pugi::node_element)
+                return std::nullopt;
+            for (std::string_view other : {"svg", "symbol", "use", "pattern", "marker", "mask", "clipPath", "foreignObject"})
+                if (Local(a.name()) == other)
+                    return std::nullopt;
+            for (const char* name : {"id", "xml:id"})
+                if (const pugi::xml_attribute id = a.attribute(name); id && useTargets_.contains(id.value()))
+                    return std::nullopt;
+            if (FindNoCase(a.attribute("style").value(), "transform") != std::string_view::npos)
+                return std::nullopt;
+            if (const pugi::xml_attribute transform = a.attribute("transform")) {
+                const auto step = ReadAxisTransform(transform.value());
+                if (!step)
+                    return std::nullopt;
+                total = step->Then(total);
+            }
+        }
+        return total.Inverse(*rootBox_);
+    }
+
+    // The bounding box of a shape from its attributes; nullopt for other elements and curved paths.
+    std::optional<Box> ShapeBox(pugi::xml_node n) const {
+        const double vw = rootBox_->x1 - rootBox_->x0, vh = rootBox_->y1 - rootBox_->y0;
+        auto length = [&](const char* name, double whole, std::optional<double> fallback) -> std::optional<double> {
+            const pugi::xml_attribute a = n.attribute(name);
+            return a ? UserLength(a.value(), whole) : fallback;
+        };
+        const std::string_view element = Local(n.name());
+        if (element == "rect" || element == "image") {
+            const auto x = length("x", vw, 0), y = length("y", vh, 0), w = length("width", vw, {}),
+                       h = length("height", vh, {});
+            if (x && y && w && h) return Box{*x, *y, *x + *w, *y + *h};
+        } else if (element == "circle" || element == "ellipse") {
+            const double diagonal = std::sqrt((vw * vw + vh * vh) / 2);
+            const auto x = length("cx", vw, 0), y = length("cy", vh, 0);
+            const auto rx = element == "circle" ? length("r", diagonal, {}) : length("rx", vw, {});
+            const auto ry = element == "circle" ? rx : length("ry", vh, {});
+            if (x && y && rx && ry) return Box{*x - *rx, *y - *ry, *x + *rx, *y + *ry};
+        } else if (element == "line") {
+            const auto x1 = length("x1", vw, 0), y1 = length("y1", vh, 0), x2 = length("x2", vw, 0),
+                       y2 = length("y2", vh, 0);
+            if (x1 && y1 && x2 && y2)
+                return Box{std::min(*x1, *x2), std::min(*y1, *y2), std::max(*x1, *x2), std::max(*y1, *y2)};
+        } else if (element == "polyline" || element == "polygon") {
+            const auto numbers = LeadingNumbers(n.attribute("points").value(), SIZE_MAX);
+            if (numbers.size() < 2 || std::string_view(n.attribute("points").value()).find('&') != std::string_view::npos)
+                return std::nullopt;
+            Box b{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+            for (size_t i = 0; i + 1 < numbers.size(); i += 2)
+                b = Around(b, {numbers[i], numbers[i + 1], numbers[i], numbers[i + 1]});
+            return b;
+        } else if (element == "path") {
+            return StraightPathBox(n.attribute("d").value());
+        }
+        return std::nullopt;
+    }
+
+    // The box of path data of lines only, up to the reader's first fault; nullopt for curves and arcs.
+    static std::optional<Box> StraightPathBox(std::string_view d) {
+        if (d.find('&') != d.npos)
+            return std::nullopt;
+        Box b{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+        double x = 0, y = 0, startX = 0, startY = 0, n[2];
+        char command = 0;
+        size_t at = 0;
+        auto read = [&](int count) {
+            for (int k = 0; k < count; ++k)
+                if (!ReadNumber(d, at, n[k]))
+                    return false;
+            return true;
+        };
+        for (;;) {
+            while (at < d.size() && IsSeparator(d[at]))
+                ++at;
+            if (at >= d.size())
+                break;
+            if (std::isalpha(static_cast<unsigned char>(d[at]))) {
+                command = d[at++];
+                if (command == 'Z' || command == 'z') {
+                    x = startX, y = startY;
+                    continue;
+                }
+            } else if (!command) {
+                break;
+            }
+            const bool relative = std::islower(static_cast<unsigned char>(command));
+            const double ox = relative ? x : 0, oy = relative ? y : 0;
+            const char upper = char(std::toupper(static_cast<unsigned char>(command)));
+            if (upper != 'M' && upper != 'L' && upper != 'H' && upper != 'V')
+                return std::nullopt;
+            if (!read(upper == 'H' || upper == 'V' ? 1 : 2))
+                break;
+            if (upper == 'H')
+                x = ox + n[0];
+            else if (upper == 'V')
+                y = oy + n[0];
+            else
+                x = ox + n[0], y = oy + n[1];
+            if (upper == 'M') {
+                startX = x, startY = y;
+                command = relative ? 'l' : 'L';
+            }
+            b = Around(b, {x, y, x, y});
+        }
+        if (!(b.x1 >= b.x0))
+            return std::nullopt;
+        return b;
+    }
+
+    // Whether every feTile of the filter of that id, drawn on the element, takes a result with pixels at any scale:
+    // its region overlaps the filter's region and the drawing with some area.
+    bool TilesHaveInput(pugi::xml_node n, std::string_view filterId) const {
+        const std::optional<Box> view = BoxInUnitsOf(n);
+        if (!view)
+            return false;
+        const std::optional<Box> shape = ShapeBox(n);
+        for (auto [at, end] = filters_.equal_range(filterId); at != end; ++at)
+            if (!FilterTilesHaveInput(at->second, *view, shape))
+                return false;
+        return true;
+    }
+
+    bool FilterTilesHaveInput(pugi::xml_node filter, const Box& view, const std::optional<Box>& shape) const {
+        const bool boxUnits = Trimmed(filter.attribute("filterUnits").value()) != "userSpaceOnUse";
+        const bool primitiveBoxUnits = Trimmed(filter.attribute("primitiveUnits").value()) == "objectBoundingBox";
+        if ((boxUnits || primitiveBoxUnits) && !shape)
+            return false;
+        if (boxUnits && !HasArea(*shape))
+            return true; // the SVG library does not filter an element without area in these units
+        const double vw = rootBox_->x1 - rootBox_->x0, vh = rootBox_->y1 - rootBox_->y0;
+        // A coordinate or size of the element's box or of the user's units: attribute missing, the fallback.
+        auto place = [&](pugi::xml_node e, const char* name, bool inBox, bool horizontal, bool size,
+                         std::optional<double> fallback) -> std::optional<double> {
+            const pugi::xml_attribute a = e.attribute(name);
+            if (!a)
+                return fallback;
+            if (!inBox)
+                return UserLength(a.value(), horizontal ? vw : vh);
+            const auto part = UserLength(a.value(), 1);
+            if (!part)
+                return std::nullopt;
+            const double origin = horizontal ? shape->x0 : shape->y0;
+            const double extent = horizontal ? shape->x1 - shape->x0 : shape->y1 - shape->y0;
+            return (size ? 0 : origin) + *part * extent;
+        };
+        auto region = [&](pugi::xml_node e, bool inBox, const Box& fallback) -> std::optional<Box> {
+            const auto x = place(e, "x", inBox, true, false, fallback.x0);
+            const auto y = place(e, "y", inBox, false, false, fallback.y0);
+            const auto w = place(e, "width", inBox, true, true, fallback.x1 - fallback.x0);
+            const auto h = place(e, "height", inBox, false, true, fallback.y1 - fallback.y0);
+            if (!x || !y || !w || !h)
+                return std::nullopt;
+            return Box{*x, *y, *x + *w, *y + *h};
+        };
+        // The filter's region: 10% around the element's box, or around the drawing in user units.
+        const Box around = boxUnits ? Box{shape->x0 - 0.1 * (shape->x1 - shape->x0), shape->y0 - 0.1 * (shape->y1 - shape->y0),
+                                          shape->x1 + 0.1 * (shape->x1 - shape->x0), shape->y1 + 0.1 * (shape->y1 - shape->y0)}
+                                    : Box{-0.1 * vw, -0.1 * vh, 1.1 * vw, 1.1 * vh};
+        const std::optional<Box> filterRegion = region(filter, boxUnits, around);
+        if (!filterRegion)
+            return false;
+        const Box effects = Overlap(*filterRegion, view);
+        // Each step's region: its own x, y, width and height over those of its inputs, or of the filter's region
+        // where it has none or takes a standard input; clipped to the filter's region and the drawing.
+        std::vector<std::optional<Box>> results;
+        std::vector<std::string_view> names;
+        constexpr int kStandard = -1, kUnknown = -2;
+        auto resolve = [&](std::string_view in) {
+            in = Trimmed(in);
+            if (in.empty())
+                return results.empty() ? kStandard : int(results.size()) - 1;
+            if (IsStandardInput(in))
+                return kStandard;
+            for (size_t k = results.size(); k-- > 0;)
+                if (names[k] == in)
+                    return int(k);
+            return kUnknown;
+        };
+        auto hasPixels = [&](int k) { return k == kStandard || (k >= 0 && results[size_t(k)] && HasArea(*results[size_t(k)])); };
+        for (pugi::xml_node step : filter.children()) {
+            const std::string_view element = Local(step.name());
+            if (step.type() != pugi::node_element || !element.starts_with("fe"))
+                continue;
+            std::vector<int> inputs;
+            if (element == "feMerge") {
+                for (pugi::xml_node node : step.children())
+                    if (node.type() == pugi::node_element && Local(node.name()) == "feMergeNode")
+                        inputs.push_back(resolve(node.attribute("in").value()));
+            } else if (element != "feFlood" && element != "feImage" && element != "feTurbulence") {
+                inputs.push_back(resolve(step.attribute("in").value()));
+                if (element == "feComposite" || element == "feBlend" || element == "feDisplacementMap")
+                    inputs.push_back(resolve(step.attribute("in2").value()));
+            }
+            if (element == "feTile" && !hasPixels(inputs[0]))
+                return false;
+            std::optional<Box> fallback = effects;
+            if (element != "feTile" && std::find(inputs.begin(), inputs.end(), kStandard) == inputs.end()) {
+                for (size_t i = 0; i < inputs.size() && fallback; ++i)
+                    fallback = hasPixels(inputs[i]) ? std::optional<Box>(i == 0 ? *results[size_t(inputs[i])]
+                                                                            : Around(*fallback, *results[size_t(inputs[i])]))
+                                                    : std::nullopt;
+            }
+            std::optional<Box> own;
+            if (fallback)
+                own = region(step, primitiveBoxUnits, *fallback);
+            results.push_back(own ? std::optional<Box>(Overlap(*own, effects)) : std::nullopt);
+            names.push_back(step.attribute("result").value());
+        }
+        return true;
+    }
+
     // The widest stroke, the round joins or caps and the dash patterns the element names (attributes or its
     // style), and the largest scaling of any element. Gives the element's scaling: that of the elements
     // above (`scale`) and its own.
@@ -589,7 +1323,11 @@ private:
             NoteStrokeWidth(width.value());
         if (const pugi::xml_attribute dashes = n.attribute("stroke-dasharray"))
             NoteDashes(dashes.value());
-        ReadStrokeDeclarations(n.attribute("style").value());
+        const std::string_view style = n.attribute("style").value();
+        if (style.find('\\') != style.npos || style.find("/*") != style.npos)
+            ReadStrokeDeclarations(CssText(style));
+        else
+            ReadStrokeDeclarations(style);
         return scale;
     }
 
@@ -699,7 +1437,7 @@ private:
     }
 
     // What the node itself adds, without its children and references.
-    Work Own(pugi::xml_node n, bool inText) {
+    Work Own(pugi::xml_node n, bool inText, int depth) {
         Work w;
         if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
             const std::string_view text = n.value();
@@ -732,12 +1470,8 @@ private:
             } else if (added) {
                 w.pathPoints = SaturatingAdd(w.pathPoints, Quarter(added));
             }
-            // A drawing inside the drawing.
-            if (name == "href" && value.starts_with("data:image/svg"))
-                w.textChars = SaturatingAdd(w.textChars, value.size());
-            else if (name == "href" && (element == "image" || element == "feImage"))
-                if (const auto picture = DataPicture(value))
-                    w.imagePixels = SaturatingAdd(w.imagePixels, PicturePixels(*picture));
+            if (name == "href" && (element == "image" || element == "feImage"))
+                w = Plus(w, Picture(value, depth));
         }
         FilterStep(n, element, w);
         if (dashPeriod_ > 0)
@@ -920,36 +1654,52 @@ private:
         return edges;
     }
 
-    // The node with its children and every piece it draws again.
-    Work Subtree(pugi::xml_node n, bool inText, int depth) {
-        if (depth > kMaxDepth)
+    // The node with its children and every piece it draws again; `reach`: the font sizes of its text.
+    Work Subtree(pugi::xml_node n, bool inText, int depth, FontReach& reach) {
+        reach = {};
+        if (depth > kMaxDepth) {
+            reach = {HUGE_VAL, HUGE_VAL};
             return kUnboundedWork;
+        }
         // Only elements with an id are drawn again; their work is kept, and a reference back into one being
         // measured draws nothing in the reader.
         const bool keyed = n.type() == pugi::node_element && (n.attribute("id") || n.attribute("xml:id"));
         if (keyed) {
             const auto known = done_.find(n.internal_object());
-            if (known != done_.end())
-                return known->second;
+            if (known != done_.end()) {
+                reach = known->second.reach;
+                return known->second.work;
+            }
             if (!open_.insert(n.internal_object()).second)
                 return {};
         }
         const bool text = inText || (n.type() == pugi::node_element && Local(n.name()) == "text");
-        const Work own = Own(n, text);
+        const Work own = Own(n, text, depth);
         Work w = own;
+        FontReach inner;
         for (pugi::xml_node c : n.children()) {
-            Work drawn = Subtree(c, text, depth + 1);
-            // Filters and pictures cost only where they are drawn; those of a piece that is drawn only by
+            FontReach drawnReach;
+            Work drawn = Subtree(c, text, depth + 1, drawnReach);
+            inner = Larger(inner, drawnReach);
+            // Filters, pictures and tiles cost only where they are drawn; those of a piece that is drawn only by
             // reference count with each reference.
             if (c.type() == pugi::node_element && DrawnOnlyByReference(Local(c.name())))
-                drawn.filterSteps = drawn.imagePixels = 0;
+                drawn.filterSteps = drawn.imagePixels = drawn.emptyTiles = 0;
             w = Plus(w, drawn);
         }
-        if (n.type() == pugi::node_element)
-            w = Plus(w, Referenced(n, own, depth));
+        if (n.type() == pugi::node_element) {
+            w = Plus(w, Referenced(n, own, depth, inner));
+            if (inner.fixed > 0 || inner.factor > 0)
+                reach = Through(OwnFontSize(n), inner);
+        } else if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
+            if (text)
+                reach = kInherited; // the characters take their element's size
+        } else {
+            reach = inner;
+        }
         if (keyed) {
             open_.erase(n.internal_object());
-            done_.emplace(n.internal_object(), w);
+            done_.emplace(n.internal_object(), Done{w, reach});
         }
         return w;
     }
@@ -961,48 +1711,74 @@ private:
         return false;
     }
 
-    // What the element draws again by reference: a use's target, url(#id) in its attributes and style.
-    Work Referenced(pugi::xml_node n, const Work& own, int depth) {
+    // What the element draws again by reference: a use's or feImage's target, url() in its attributes and style,
+    // drawings of data: addresses. The text a use draws takes its size from the use (`inner`: the sizes of the
+    // element's text).
+    Work Referenced(pugi::xml_node n, const Work& own, int depth, FontReach& inner) {
         Work w;
-        auto add = [&](std::string_view id, bool perPoint) {
-            const auto target = ids_.find(id);
-            if (target == ids_.end())
-                return;
-            const Work drawn = Subtree(target->second, InText(target->second), depth + 1);
+        const std::string_view element = Local(n.name());
+        auto add = [&](std::string_view url, bool perPoint, bool byUse) {
+            Work drawn;
+            FontReach reach;
+            if (url.starts_with('#')) {
+                const std::string_view id = url.substr(1);
+                if (tileFilters_.contains(id) && !TilesHaveInput(n, id))
+                    w.emptyTiles = SaturatingAdd(w.emptyTiles, 1);
+                const auto target = ids_.find(id);
+                if (target == ids_.end())
+                    return;
+                drawn = Subtree(target->second, InText(target->second), depth + 1, reach);
+            } else {
+                drawn = External(url, depth + 1, reach);
+            }
+            if (byUse)
+                inner = Larger(inner, reach);
             w = Plus(w, perPoint ? Times(drawn, SaturatingAdd(own.pathPoints, 1)) : drawn);
         };
         for (pugi::xml_attribute a : n.attributes()) {
             const std::string_view name = Local(a.name()), value = a.value();
-            if (name == "href" && Local(n.name()) == "use" && value.starts_with('#'))
-                add(value.substr(1), false);
-            else if (name == "style")
-                for (std::string_view decl : Declarations(value))
-                    for (std::string_view id : UrlTargets(decl))
-                        add(id, decl.find("marker") != decl.npos);
-            else
-                for (std::string_view id : UrlTargets(value))
-                    add(id, name.starts_with("marker"));
+            if (name == "href") {
+                if ((element == "use" || element == "feImage") && value.starts_with('#'))
+                    add(value, false, true);
+                else if (element != "image" && element != "feImage" && element != "a" &&
+                         EqualsNoCase(Trimmed(value).substr(0, 5), "data:"))
+                    add(Trimmed(value), false, element == "use");
+            } else if (value.find('(') == value.npos) {
+                continue;
+            } else if (name == "style") {
+                const std::string css = CssText(value);
+                for (const auto& [property, declared] : CssDeclarations(css))
+                    for (std::string_view url : UrlValues(declared))
+                        add(url, property.starts_with("marker"), false);
+            } else {
+                const std::string css = CssText(value);
+                for (std::string_view url : UrlValues(css))
+                    add(url, name.starts_with("marker"), false);
+            }
         }
         return w;
     }
 
-    static std::vector<std::string_view> Declarations(std::string_view style) {
-        std::vector<std::string_view> out;
-        for (size_t start = 0; start <= style.size();) {
-            const size_t end = std::min(style.find(';', start), style.size());
-            out.push_back(style.substr(start, end - start));
-            start = end + 1;
-        }
-        return out;
-    }
+    // What a picture costs (an image's or feImage's address): its pixels, a drawing's work as well.
+    Work Picture(std::string_view address, int depth);
+    // What the piece a use or url() names in a data: address costs, with the sizes of its text.
+    Work External(std::string_view address, int depth, FontReach& reach);
 
     static size_t Quarter(size_t n) { return n == kUnbounded ? kUnbounded : (n + 3) / 4; }
 
     const pugi::xml_document& doc_;
     EntityScan& entities_;
+    Nesting& nesting_;
+    const int depth_;
+    const bool external_;
     std::unordered_map<std::string_view, pugi::xml_node> ids_;
-    std::vector<pugi::xml_node> styles_;
-    std::unordered_map<const void*, Work> done_;
+    std::vector<std::string> sheets_; // the style sheets as read
+    bool unreadSheet_ = false;        // a sheet of a data: address not read: of unknown content
+    struct Done {
+        Work work;
+        FontReach reach;
+    };
+    std::unordered_map<const void*, Done> done_;
     std::unordered_set<const void*> open_;
     size_t elements_ = 0;
     size_t ownPoints_ = 0;
@@ -1015,7 +1791,112 @@ private:
     size_t pointWeight_ = 1;
     // The shortest period of the dash patterns named anywhere; 0: none.
     double dashPeriod_ = 0;
+    // The font sizes of the style sheets, for any element; whether they transform any.
+    std::optional<FontReach> sheetFont_;
+    bool sheetTransform_ = false;
+    // The ids uses and feImages name, the filters by id and those of them that tile a step's result.
+    std::unordered_set<std::string_view> useTargets_;
+    std::unordered_multimap<std::string_view, pugi::xml_node> filters_;
+    std::unordered_set<std::string_view> tileFilters_;
+    std::optional<Box> rootBox_;
 };
+
+// A document inside the document, read once however often it is named.
+struct InnerDocument {
+    Bytes text;
+    std::string narrowed;
+    std::unique_ptr<EntityScan> entities;
+    pugi::xml_document doc;
+    std::unique_ptr<WorkloadScan> scan; // null where the reader measures no document: then `work` is its cost
+    Work work;
+    bool drawing = false; // an svg element at its root
+    bool measuring = false, measured = false;
+
+    Work Whole() {
+        if (!scan)
+            return work;
+        if (measuring)
+            return kUnboundedWork; // inside itself
+        if (!measured) {
+            measuring = true;
+            work = scan->Total();
+            measuring = false;
+            measured = true;
+        }
+        return work;
+    }
+};
+
+InnerDocument* Nesting::Document(std::string_view address, int depth, bool external) {
+    address = Trimmed(address);
+    std::string key(address.substr(0, address.find('#')));
+    key.push_back(external ? '\1' : '\0');
+    if (const auto found = documents.find(key); found != documents.end())
+        return found->second.get();
+    std::optional<DataBytes> data = DataAddress(address);
+    if (!data)
+        return nullptr;
+    auto d = std::make_unique<InnerDocument>();
+    d->work = kUnboundedWork;
+    Bytes inflated;
+    // The SVG library inflates gzip once.
+    const gfx::Inflated read = data->broken || !gfx::IsGzip(data->bytes) ? gfx::Inflated::Done
+                                                                        : gfx::Inflate(data->bytes, budget, inflated);
+    Bytes& text = gfx::IsGzip(data->bytes) ? inflated : data->bytes;
+    if (read == gfx::Inflated::TooLarge || text.size() > budget) {
+        overBudget = true;
+    } else if (read == gfx::Inflated::Broken) {
+        d->work = {}; // not read
+    } else if (!data->broken) {
+        budget -= text.size();
+        d->text = std::move(text);
+        d->entities = std::make_unique<EntityScan>(Narrowed(d->text, d->narrowed));
+        const size_t expansion = d->entities->Expansion();
+        if (expansion <= SvgRenderer::MaxEntityBytes) { // else unbounded
+            if (d->doc.load_buffer(d->text.data(), d->text.size(), kParse, pugi::encoding_auto)) {
+                d->drawing = Local(d->doc.document_element().name()) == "svg";
+                d->scan = std::make_unique<WorkloadScan>(d->doc, *d->entities, *this, depth + 1, external);
+            } else {
+                d->work = {SaturatingAdd(d->text.size(), expansion), SaturatingAdd(d->text.size(), expansion)};
+            }
+        }
+    }
+    return documents.emplace(std::move(key), std::move(d)).first->second.get();
+}
+
+Work WorkloadScan::Picture(std::string_view address, int depth) {
+    Work w;
+    const std::optional<DataBytes> data = DataAddress(address);
+    if (!data)
+        return w; // the reader takes no other address
+    if (!data->broken && IsPicture(data->bytes)) {
+        w.imagePixels = PicturePixels(data->bytes);
+        return w;
+    }
+    InnerDocument* inner = nesting_.Document(address, depth, false);
+    if (!inner || !inner->drawing) {
+        w.imagePixels = kUnbounded; // of a kind not known here
+        return w;
+    }
+    w = inner->Whole();
+    w.imagePixels = SaturatingAdd(w.imagePixels, inner->scan->OwnPixels());
+    return w;
+}
+
+Work WorkloadScan::External(std::string_view address, int depth, FontReach& reach) {
+    InnerDocument* inner = nesting_.Document(address, depth, true);
+    if (!inner)
+        return {};
+    if (!inner->scan)
+        return inner->work;
+    const size_t hash = address.find('#');
+    Work drawn;
+    if (hash == address.npos || !inner->scan->Element(address.substr(hash + 1), depth, drawn, reach))
+        return inner->Whole();
+    // Text elsewhere in that document takes sizes from around it there.
+    drawn.textSize = std::max(drawn.textSize, inner->Whole().textSize);
+    return drawn;
+}
 
 } // namespace
 
@@ -1024,34 +1905,48 @@ size_t SvgRenderer::EntityExpansion(const Bytes& document) {
     return EntityScan(Narrowed(document, storage)).Expansion();
 }
 
-SvgRenderer::Workload SvgRenderer::MeasureWorkload(const Bytes& document) {
+namespace {
+
+Work Measure(const Bytes& document, Nesting& nesting) {
     std::string storage;
     EntityScan entities(Narrowed(document, storage));
     const size_t expansion = entities.Expansion();
     if (expansion == kUnbounded)
         return kUnboundedWork;
     pugi::xml_document doc;
-    if (!doc.load_buffer(document.data(), document.size(), pugi::parse_default, pugi::encoding_auto))
+    if (!doc.load_buffer(document.data(), document.size(), kParse, pugi::encoding_auto))
         // Not measured: every character may be text or a point.
         return {SaturatingAdd(document.size(), expansion), SaturatingAdd(document.size(), expansion)};
-    return WorkloadScan(doc, entities).Total();
+    return WorkloadScan(doc, entities, nesting, 0, false).Total();
 }
 
-SvgRefusal SvgRenderer::TextRefusal(const Bytes& document) {
+} // namespace
+
+SvgRenderer::Workload SvgRenderer::MeasureWorkload(const Bytes& document) {
+    Nesting nesting;
+    nesting.budget = MaxBytes;
+    return Measure(document, nesting);
+}
+
+SvgRefusal gfx::MeasuredRefusal(const Bytes& document, size_t maxBytes) {
     using Cause = SvgRefusal::Cause;
-    if (EntityExpansion(document) > MaxEntityBytes)
-        return {Cause::Entities, MaxEntityBytes >> 20};
-    const Workload work = MeasureWorkload(document);
+    if (SvgRenderer::EntityExpansion(document) > SvgRenderer::MaxEntityBytes)
+        return {Cause::Entities, SvgRenderer::MaxEntityBytes >> 20};
+    Nesting nesting;
+    nesting.budget = maxBytes;
+    const SvgRenderer::Workload work = Measure(document, nesting);
+    if (nesting.overBudget)
+        return {Cause::Larger, maxBytes >> 20};
     if (work.textChars == kUnbounded && work.pathPoints == kUnbounded)
         return {Cause::Undrawable};
-    if (work.oversizedKernels > 0)
+    if (work.oversizedKernels > 0 || work.emptyTiles > 0 || !(work.textSize <= SvgRenderer::MaxTextSize))
         return {Cause::Undrawable};
-    if (work.textChars > MaxTextChars)
-        return {Cause::Text, MaxTextChars};
-    if (work.pathPoints > MaxPathPoints)
-        return {Cause::Points, MaxPathPoints};
-    if (work.filterSteps > MaxFilterSteps || work.crossings > MaxPathCrossings || work.imagePixels > MaxImagePixels ||
-        !(work.dashes <= MaxDashes))
+    if (work.textChars > SvgRenderer::MaxTextChars)
+        return {Cause::Text, SvgRenderer::MaxTextChars};
+    if (work.pathPoints > SvgRenderer::MaxPathPoints)
+        return {Cause::Points, SvgRenderer::MaxPathPoints};
+    if (work.filterSteps > SvgRenderer::MaxFilterSteps || work.crossings > SvgRenderer::MaxPathCrossings ||
+        work.imagePixels > SvgRenderer::MaxImagePixels || !(work.dashes <= SvgRenderer::MaxDashes))
         return {Cause::Costly};
     return {};
 }

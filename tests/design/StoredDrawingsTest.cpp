@@ -1,5 +1,6 @@
 // Library drawings stored before drawings from outside went through the workers: a kernel that makes the SVG
-// library end the program, noise that holds it for minutes. The design view's element list and a template
+// library end the program, noise that holds it for minutes, the same inside gzip or data: images, text and a
+// tile it ends the program on. The design view's element list and a template
 // load that names such an image go on with one clear error and without the drawing; the rest loads and draws.
 #include <gtest/gtest.h>
 
@@ -54,6 +55,12 @@ protected:
         return reports;
     }
 };
+
+std::string DrawingName(const testing::TestParamInfo<std::string>& p) {
+    const char* names[] = {"Kernel", "Noise", "KernelGzippedTwice", "KernelImage", "NoiseImage", "HugeText",
+                           "TileWithoutPixels"};
+    return names[p.index];
+}
 
 int Covered(DrawingSurface& s) {
     int n = 0;
@@ -121,5 +128,8 @@ TEST_P(StoredDrawings, TheElementListShowsTheOthers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drawings, StoredDrawings,
-                         testing::Values(hostile::PanickingKernel(), hostile::EndlessTurbulence()),
-                         [](const testing::TestParamInfo<std::string>& p) { return p.index ? "Noise" : "Kernel"; });
+                         testing::Values(hostile::PanickingKernel(), hostile::EndlessTurbulence(),
+                                         hostile::KernelGzippedTwice(), hostile::ImageOf(hostile::Gzipped(hostile::PanickingKernel())),
+                                         hostile::ImageOf(hostile::EndlessTurbulence()), hostile::HugeText(),
+                                         hostile::TileWithoutPixels()),
+                         DrawingName);

@@ -1,7 +1,7 @@
 # The design view on the headless backend, with the shell around it (the test environment of the
 # shell's tests).
 if(TARGET pvdesign AND TARGET pvapp)
-  pv_add_test_folder(design pvdesign pvapp)
+  pv_add_test_folder(design pvdesign pvapp pv::zlib)
   target_include_directories(pv_test_design PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/app)
   target_sources(pv_test_design PRIVATE ${PROJECT_SOURCE_DIR}/components/sealbox/SealValues.cpp)
 endif()

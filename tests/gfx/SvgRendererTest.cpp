@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <librsvg/rsvg.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -7,8 +8,10 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "GfxTestUtil.h"
 #include "platform/core/VbError.h"
@@ -382,7 +385,9 @@ TEST(SvgRenderer, DrawingsThatCostTooMuchAreRefusedBeforeTheyAreRead) {
          svg(R"x(<style>path{marker-start:url(#m)}</style><marker id="m"><text>a</text></marker><path d="M0 0 1 1"/>)x"),
          // the marker drawn once where it stands and at each of the drawing's 7 points and one more
          1 + 8 * 1, (1 + 1 + 2 + 3) + 8 * 2},
-        {"a drawing inside the drawing counts as text", svg(R"(<image href="data:image/svg+xml,%3Csvg%3E"/>)"), 28, 1 + 1},
+        {"a drawing inside the drawing counts as a drawing",
+         svg(R"(<image href="data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg'%3E%3Ctext%3Eabc%3C/text%3E%3C/svg%3E"/>)"),
+         3, 1 + 1 + 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -467,6 +472,8 @@ TEST(SvgRenderer, DrawingsThatEndOrHoldTheSvgLibraryAreRefusedBeforeItReadsThem)
         const std::string path = "<path fill=\"none\" d=\"" + d + "\" stroke=\"#000\" stroke-width=\"0.05\"";
         if (where == "style sheet")
             return hostile::Svg100("<style>path { stroke-dasharray: 0.5 }</style>" + path + "/>");
+        if (where == "escaped style")
+            return hostile::Svg100(path + " style=\"stroke-d\\61sharray: 0.5\"/>");
         return hostile::Svg100(path + " stroke-dasharray=\"0.5\"/>");
     };
     // `squares` squares of 100 x 100 stroked and dashed every unit: 400 dashes each.
@@ -484,6 +491,7 @@ TEST(SvgRenderer, DrawingsThatEndOrHoldTheSvgLibraryAreRefusedBeforeItReadsThem)
     } cases[] = {
         {"100 lines 20,000,000 long dashed every unit", dashed(100, 2e7), {Cause::Costly}},
         {"the same dashed by a style sheet", dashed(100, 2e7, "style sheet"), {Cause::Costly}},
+        {"the same dashed by an escaped style", dashed(100, 2e7, "escaped style"), {Cause::Costly}},
         {"251 squares dashed every unit", dashedSquares(251), {Cause::Costly}},
         {"250 squares dashed every unit", dashedSquares(250), {}},
         {"a kernel of 21 x 21", hostile::PanickingKernel(), {Cause::Undrawable}},
@@ -536,6 +544,317 @@ TEST(SvgRenderer, DrawingsThatEndOrHoldTheSvgLibraryAreRefusedBeforeItReadsThem)
     }
     // Within the bounds the panicking filter's neighbour draws.
     EXPECT_GT(CountAlpha(*Render(hostile::Kernel(20, 20), 64, 64), 1, 255), 0);
+}
+
+namespace {
+
+std::string Base64(const std::string& s) { return CryptService::Base64Encode(Bytes(s.begin(), s.end())); }
+std::string AsText(const Bytes& b) { return std::string(b.begin(), b.end()); }
+Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// A drawing of 256 x 256 units.
+std::string Svg256(const std::string& body, const std::string& viewBox = "0 0 256 256") {
+    return R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" viewBox=")x" + viewBox +
+           "\">" + body + "</svg>";
+}
+
+// An image of the whole drawing from a data: address.
+std::string ImageOf(const std::string& address, const std::string& attribute = "href") {
+    return Svg256("<image width=\"256\" height=\"256\" " + attribute + "=\"" + address + "\"/>");
+}
+
+std::string Percent(const std::string& s) {
+    std::string out;
+    char hex[4];
+    for (unsigned char c : s) {
+        if (std::isalnum(c)) {
+            out.push_back(char(c));
+        } else {
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+struct RefusalCase {
+    const char* what;
+    Bytes drawing;
+    SvgRefusal why;
+};
+
+// Each drawing refused before the SVG library reads it, or read and drawn at sizes from 16 to 1024 pixels. A
+// drawing the check lets through against the case is not read: the library would end the test.
+void ExpectRefusedOrDrawn(const RefusalCase& c) {
+    SCOPED_TRACE(c.what);
+    const SvgRefusal why = SvgRenderer::Refusal(c.drawing, SvgRenderer::MaxBytes);
+    EXPECT_EQ(why, c.why) << why.Text();
+    if (bool(why) != bool(c.why))
+        return;
+    SvgRenderer reader;
+    if (c.why) {
+        try {
+            reader.ParseSvg(c.drawing);
+            ADD_FAILURE() << "read";
+        } catch (const SvgRefused& e) {
+            EXPECT_EQ(e.Why(), c.why);
+        }
+        EXPECT_FALSE(reader.HasDocument());
+        return;
+    }
+    ASSERT_NO_THROW(reader.ParseSvg(c.drawing));
+    for (int side : {16, 256, 1024}) {
+        auto surface = DrawingSurface::NewImage(side, side);
+        reader.RenderSvg(*surface->NewContext(), 0, 0, side, side);
+    }
+}
+
+} // namespace
+
+// The SVG library inflates gzip once more after the program, and reads the drawings of data: addresses (pictures,
+// uses, url() references, of any kind or none) as drawings, gzip again inflated: what ends or holds it there is
+// refused as it is in the drawing itself, and the pixels a drawing inside is drawn at count as a picture's.
+TEST(SvgRenderer, DrawingsInsideGzipAndDataAddressesAreMeasuredAsTheLibraryReadsThem) {
+    using Cause = SvgRefusal::Cause;
+    const std::string kernel = hostile::PanickingKernel(), noise = hostile::EndlessTurbulence();
+    const std::string kernelFilter = kernel.substr(kernel.find("<filter"), kernel.find("</filter>") + 9 - kernel.find("<filter"));
+    const Bytes kernelTwiceGzipped = ToBytes(hostile::KernelGzippedTwice());
+    ASSERT_LT(kernelTwiceGzipped.size(), 200u);
+    const std::string inner = "data:image/svg+xml;base64,";
+    // A drawing nested `depth` times as an image.
+    auto nested = [&](std::string drawing, int depth) {
+        for (int i = 0; i < depth; ++i) drawing = ImageOf(inner + Base64(drawing));
+        return drawing;
+    };
+    const std::string png = "data:image/png;base64," + CryptService::Base64Encode(DrawingSurface::NewImage(8, 8)->EncodePng());
+    const std::string square = Svg256(R"x(<rect width="256" height="256" fill="#000"/><image width="9" height="9" href=")x" +
+                                      png + "\"/>");
+    const std::string sized = R"x(<svg xmlns="http://www.w3.org/2000/svg" %s><rect width="30000" height="30000"/></svg>)x";
+    auto inside = [&](const char* size) {
+        char text[200];
+        std::snprintf(text, sizeof text, sized.c_str(), size);
+        return ImageOf(inner + Base64(text));
+    };
+    std::string spaces(2 << 20, ' ');
+    const RefusalCase cases[] = {
+        {"the kernel gzipped twice", kernelTwiceGzipped, {Cause::Undrawable}},
+        {"a square gzipped twice", Gzip(AsText(Gzip(square))), {}},
+        {"the kernel gzipped as an image", ToBytes(hostile::ImageOf(hostile::Gzipped(kernel))), {Cause::Undrawable}},
+        {"the kernel percent-encoded as an image", ToBytes(ImageOf("data:image/svg+xml," + Percent(kernel))),
+         {Cause::Undrawable}},
+        {"the kernel as an xlink:href image", ToBytes(ImageOf(inner + Base64(kernel), "xlink:href")), {Cause::Undrawable}},
+        {"the kernel as an image of no kind", ToBytes(ImageOf("data:;base64," + Base64(kernel))), {Cause::Undrawable}},
+        {"the kernel as an image in capitals", ToBytes(ImageOf(" DATA:IMAGE/SVG+XML;BASE64," + Base64(kernel))),
+         {Cause::Undrawable}},
+        {"the kernel three drawings deep", ToBytes(nested(kernel, 3)), {Cause::Undrawable}},
+        {"the kernel through feImage",
+         ToBytes(Svg256("<filter id=\"i\"><feImage href=\"" + inner + Base64(kernel) +
+                        "\"/></filter><rect width=\"9\" height=\"9\" filter=\"url(#i)\"/>")),
+         {Cause::Undrawable}},
+        {"the kernel's rectangle used from a data: address",
+         ToBytes(Svg256("<use href=\"" + inner + Base64(hostile::Svg100(kernelFilter + "<rect id=\"r\" width=\"9\" "
+                                                                        "height=\"9\" filter=\"url(#f)\"/>")) +
+                        "#r\"/>")),
+         {Cause::Undrawable}},
+        {"the kernel's filter named by url()",
+         ToBytes(Svg256("<rect width=\"9\" height=\"9\" filter=\"url(" + inner + Base64(kernel) + "#f)\"/>")),
+         {Cause::Undrawable}},
+        {"the kernel in a pattern named by a style",
+         ToBytes(Svg256("<rect width=\"9\" height=\"9\" style=\"fill:url('" + inner +
+                        Base64(hostile::Svg100(kernelFilter + "<pattern id=\"p\" width=\"9\" height=\"9\"><rect "
+                                                              "width=\"9\" height=\"9\" filter=\"url(#f)\"/></pattern>")) +
+                        "#p')\"/>")),
+         {Cause::Undrawable}},
+        {"endless noise as an image", ToBytes(hostile::ImageOf(noise)), {Cause::Costly}},
+        {"endless noise named by an escaped url()",
+         ToBytes(noise.substr(0, noise.find("<rect")) + R"x(<rect width="9" height="9" filter="url(\23 t)"/></svg>)x"),
+         {Cause::Costly}},
+        {"endless noise on an element an feImage draws",
+         ToBytes(noise.substr(0, noise.find("<rect")) + R"x(<defs><rect id="r" width="9" height="9" filter="url(#t)"/></defs>)x"
+                 R"x(<filter id="i"><feImage href="#r"/></filter><rect width="9" height="9" filter="url(#i)"/></svg>)x"),
+         {Cause::Costly}},
+        {"endless noise named by URL()",
+         ToBytes(noise.substr(0, noise.find("<rect")) + R"x(<rect width="9" height="9" filter="URL(#t)"/></svg>)x"),
+         {Cause::Costly}},
+        {"a drawing of 30000 x 30000 pixels as an image", ToBytes(inside("width=\"30000\" height=\"30000\"")),
+         {Cause::Costly}},
+        {"a drawing of a view box of 30000 x 30000 as an image", ToBytes(inside("viewBox=\"0 0 30000 30000\"")),
+         {Cause::Costly}},
+        {"a drawing of no size as an image", ToBytes(inside("")), {Cause::Costly}},
+        {"a drawing of 1024 x 1024 pixels as an image", ToBytes(inside("width=\"1024\" height=\"10.24in\"")), {}},
+        {"300 squares a style sheet of a data: address fills",
+         ToBytes(Svg256(R"x(<style>@import url("data:text/css,rect{fill:rgb(0,0,0)}");</style>)x" + [] {
+             std::string squares;
+             for (int i = 0; i < 300; ++i) squares += "<rect width=\"9\" height=\"9\"/>";
+             return squares;
+         }())),
+         {}},
+        {"a square with a picture three drawings deep", ToBytes(nested(square, 3)), {}},
+        {"a square with a picture gzipped as an image", ToBytes(ImageOf(inner + CryptService::Base64Encode(Gzip(square)))),
+         {}},
+    };
+    for (const RefusalCase& c : cases) ExpectRefusedOrDrawn(c);
+    // Gzipped three times the SVG library does not read it.
+    EXPECT_FALSE(SvgRenderer::Refusal(Gzip(AsText(kernelTwiceGzipped)), SvgRenderer::MaxBytes));
+    EXPECT_THROW(SvgRenderer().ParseSvg(Gzip(AsText(kernelTwiceGzipped))), VbError);
+    // The drawings inside take the bytes of the bound together.
+    const Bytes large = ToBytes(ImageOf(inner + CryptService::Base64Encode(Gzip("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9\" "
+                                                                                "height=\"9\">" + spaces + "</svg>"))));
+    EXPECT_EQ(SvgRenderer::Refusal(large, 1 << 20), (SvgRefusal{Cause::Larger, 1}));
+    EXPECT_FALSE(SvgRenderer::Refusal(large, 4 << 20));
+}
+
+// The SVG library ends the process ("h >= 0.0") on a line of text taller than 2^31 / 1024 units, whatever names
+// its size: the attribute, a style, a style sheet, the font shorthand, escapes, units, relative sizes on the way
+// down and the size a use passes on. Scaling by transforms draws.
+TEST(SvgRenderer, TextLargerThanTheLibraryLaysOutIsRefused) {
+    using Cause = SvgRefusal::Cause;
+    auto text = [](const std::string& body, const std::string& before = "") {
+        return ToBytes(Svg256(before + body));
+    };
+    auto sized = [&](const char* size) { return text(std::string("<text y=\"200\" font-size=\"") + size + "\">W</text>"); };
+    const RefusalCase cases[] = {
+        {"1e9 units", ToBytes(hostile::HugeText()), {Cause::Undrawable}},
+        {"1.9e6 units", sized("1.9e6"), {Cause::Undrawable}},
+        {"100,001 units", sized("100001"), {Cause::Undrawable}},
+        {"100,000 units", sized("100000"), {}},
+        {"48 pixels", sized("48px"), {}},
+        {"2e4 inches", sized("2e4in"), {Cause::Undrawable}},
+        {"in a style", text(R"x(<text style="font-size:1e9px">W</text>)x"), {Cause::Undrawable}},
+        {"in a style sheet", text("<text>W</text>", "<style>text { font-size: 1e9px }</style>"), {Cause::Undrawable}},
+        {"in the font shorthand", text(R"x(<text style="font: bold 1e9px serif">W</text>)x"), {Cause::Undrawable}},
+        {"escaped in a style", text(R"x(<text style="font-si\7a e:1e9px">W</text>)x"), {Cause::Undrawable}},
+        {"escaped in a style sheet", text("<text>W</text>", R"x(<style>text{font-si\7a e:1e9px}</style>)x"),
+         {Cause::Undrawable}},
+        {"behind a comment", text(R"x(<text style="font-size:/* */1e9px">W</text>)x"), {Cause::Undrawable}},
+        {"in a style sheet a style sheet imports",
+         text("<text>W</text>", R"x(<style>@import url("data:text/css,text{fill:rgb(0,0,0);font-size:1e9px}");</style>)x"),
+         {Cause::Undrawable}},
+        {"in a style sheet a processing instruction names",
+         ToBytes(R"x(<?xml-stylesheet type="text/css" href="data:text/css;base64,)x" + Base64("text{font-size:1e9px}") +
+                 "\"?>" + Svg256("<text>W</text>")),
+         {Cause::Undrawable}},
+        {"200,000% of 1,000", text(R"x(<g font-size="1000"><g font-size="200000%"><text>W</text></g></g>)x"),
+         {Cause::Undrawable}},
+        {"3 x 1e6 in a tspan", text(R"x(<text font-size="1e6"><tspan font-size="3em">W</tspan></text>)x"),
+         {Cause::Undrawable}},
+        {"passed on by a use", text(R"x(<defs><text id="t">W</text></defs><g font-size="1e9"><use href="#t"/></g>)x"),
+         {Cause::Undrawable}},
+        {"1,000 x 10em", text(R"x(<g font-size="1000"><g font-size="10em"><text>W</text></g></g>)x"), {}},
+        {"in a style sheet imported by a string",
+         text("<text>W</text>", R"x(<style>@import   'data:text/css,text{font-size:1e9px}'  ;  </style>)x"),
+         {Cause::Undrawable}},
+        {"an import cut short", text("<text>W</text>", "<style>@import url(</style>"), {}},
+        {"a line height of 1e9", text(R"x(<text style="font: 12px/1e9 serif">W</text>)x"), {}},
+        {"a line height of 1e9 apart", text(R"x(<text style="font: italic 12px / 1e9 'Sans 1e9'">W</text>)x"), {}},
+        {"1e9 on no text", text(R"x(<rect width="9" height="9" font-size="1e9"/>)x"), {}},
+        {"a font attribute (no property)", text(R"x(<text y="99" font="1e9px serif">W</text>)x"), {}},
+        {"scaled by 1e9", text(R"x(<g transform="scale(1e9)"><text font-size="1">W</text></g>)x"), {}},
+        {"scaled down by 1e6 from 1e5", text(R"x(<g transform="scale(1e-6)"><text font-size="1e5">W</text></g>)x"), {}},
+    };
+    for (const RefusalCase& c : cases) ExpectRefusedOrDrawn(c);
+    // The largest size of any text, as the sizes inherit from 12 units.
+    const std::pair<const char*, double> sizes[] = {
+        {R"x(<text>W</text>)x", 12},
+        {R"x(<g font-size="50%"><text>W</text></g>)x", 6},
+        {R"x(<g font-size="2em"><text font-size="150%">W</text></g>)x", 36},
+        {R"x(<text font-size="15pt">W</text><text font-size="1in"/>)x", 20},
+        {R"x(<defs><text id="t" font-size="50%">W</text></defs><g font-size="100"><use href="#t"/></g>)x", 50},
+    };
+    for (const auto& [body, size] : sizes)
+        EXPECT_DOUBLE_EQ(SvgRenderer::MeasureWorkload(text(body)).textSize, size) << body;
+}
+
+// The SVG library ends the process ("width > 0 && height > 0") where an feTile tiles a step's result that has no
+// pixels: its region lies outside the filter's region or the drawing, or has no area. Whether a region that
+// touches them gets a pixel depends on the scale: only one that overlaps them with some area is drawn.
+TEST(SvgRenderer, TilesOfResultsWithoutPixelsAreRefused) {
+    using Cause = SvgRefusal::Cause;
+    auto filter = [](const std::string& steps, const std::string& element = "<rect width=\"256\" height=\"256\" filter=\"url(#f)\"/>",
+                     const std::string& attributes = "", const std::string& viewBox = "0 0 256 256") {
+        return ToBytes(Svg256("<filter id=\"f\"" + attributes + ">" + steps + "</filter>" + element, viewBox));
+    };
+    const std::string tile = "<feTile/>";
+    const RefusalCase cases[] = {
+        {"0.0001 x 0.0001 left of a view box from 1", ToBytes(hostile::TileWithoutPixels()), {Cause::Undrawable}},
+        {"left of the drawing", filter(R"x(<feFlood x="-100" width="50"/>)x" + tile), {Cause::Undrawable}},
+        {"right of the drawing in percentages", filter(R"x(<feFlood x="110%" width="5%"/>)x" + tile), {Cause::Undrawable}},
+        {"outside the filter's region",
+         filter(R"x(<feFlood x="10" y="10" width="50" height="50"/>)x" + tile, R"x(<rect width="256" height="256" filter="url(#f)"/>)x",
+                R"x( filterUnits="userSpaceOnUse" x="100" y="100" width="50" height="50")x"),
+         {Cause::Undrawable}},
+        {"a filter's region of no width",
+         filter("<feFlood/>" + tile, R"x(<rect width="256" height="256" filter="url(#f)"/>)x",
+                R"x( filterUnits="userSpaceOnUse" x="0" y="0" width="0" height="10")x"),
+         {Cause::Undrawable}},
+        {"an element outside the drawing", filter("<feFlood/>" + tile, R"x(<rect x="-500" width="100" height="100" filter="url(#f)"/>)x"),
+         {Cause::Undrawable}},
+        {"an element moved outside the drawing",
+         filter("<feFlood/>" + tile, R"x(<g transform="translate(-1000 0)"><rect width="100" height="100" filter="url(#f)"/></g>)x"),
+         {Cause::Undrawable}},
+        {"of no width", filter(R"x(<feFlood x="10" y="10" width="0" height="50"/>)x" + tile), {Cause::Undrawable}},
+        {"in the element's units",
+         filter(R"x(<feFlood x="-1" width="0.5"/>)x" + tile, R"x(<rect width="256" height="256" filter="url(#f)"/>)x",
+                R"x( primitiveUnits="objectBoundingBox")x"),
+         {Cause::Undrawable}},
+        {"through a blur", filter(R"x(<feFlood x="-100" width="50"/><feGaussianBlur stdDeviation="5"/>)x" + tile),
+         {Cause::Undrawable}},
+        {"through an offset of its own width",
+         filter(R"x(<feFlood x="-100" width="50"/><feOffset x="0" width="50"/>)x" + tile), {Cause::Undrawable}},
+        {"a named result", filter(R"x(<feFlood x="-100" width="50" result="a"/><feFlood/><feTile in="a"/>)x"),
+         {Cause::Undrawable}},
+        {"two results on both sides", filter(R"x(<feFlood x="-100" width="50" result="a"/><feFlood x="300" width="50" )x"
+                                             R"x(result="b"/><feComposite in="a" in2="b"/>)x" + tile),
+         {Cause::Undrawable}},
+        {"a merge", filter(R"x(<feFlood x="-100" width="50"/><feMerge><feMergeNode/></feMerge>)x" + tile), {Cause::Undrawable}},
+        {"a tile outside, tiled", filter(R"x(<feFlood/><feTile x="-100" width="50"/>)x" + tile), {Cause::Undrawable}},
+        {"by a style", filter(R"x(<feFlood x="-100" width="50"/>)x" + tile, R"x(<rect width="256" height="256" style="filter:url(#f)"/>)x"),
+         {Cause::Undrawable}},
+        {"by a style sheet", filter(R"x(<feFlood x="-100" width="50"/>)x" + tile, "<style>rect{filter:url(#f)}</style><rect width=\"9\" height=\"9\"/>"),
+         {Cause::Undrawable}},
+        {"in a filter list",
+         filter(R"x(<feFlood x="-100" width="50"/>)x" + tile, R"x(<rect width="256" height="256" filter="blur(1) url(#f)"/>)x"),
+         {Cause::Undrawable}},
+        {"0.0001 x 0.0001 inside", filter(R"x(<feFlood x="10.5" y="10.5" width="0.0001" height="0.0001"/>)x" + tile), {}},
+        {"a pattern of 16 x 16",
+         filter(R"x(<feFlood x="0" y="0" width="16" height="16" flood-color="#000"/><feComposite in2="SourceAlpha" )x"
+                R"x(operator="in"/>)x" + tile, R"x(<rect width="256" height="256" filter="url(#f)"/>)x",
+                R"x( x="0" y="0" width="1" height="1")x"),
+         {}},
+        {"in the element's units inside",
+         filter(R"x(<feFlood x="0.25" y="0.25" width="0.1" height="0.1"/>)x" + tile,
+                R"x(<circle cx="128" cy="128" r="100" filter="url(#f)"/>)x", R"x( primitiveUnits="objectBoundingBox")x"),
+         {}},
+        {"in percentages inside", filter(R"x(<feFlood x="50%" width="10%"/>)x" + tile), {}},
+        {"an element moved and scaled inside",
+         filter(R"x(<feFlood x="10" y="10" width="20" height="20"/>)x" + tile,
+                R"x(<g transform="translate(10 10) scale(0.5)"><path d="M0 0H256V256Z" filter="url(#f)"/></g>)x"),
+         {}},
+        {"the drawing outside the drawing", filter("<feTile/>", R"x(<rect x="-500" width="100" height="100" filter="url(#f)"/>)x"),
+         {}},
+        {"a line without area", filter("<feFlood/>" + tile, R"x(<line x1="0" y1="5" x2="100" y2="5" stroke="#000" filter="url(#f)"/>)x"),
+         {}},
+    };
+    for (const RefusalCase& c : cases) ExpectRefusedOrDrawn(c);
+}
+
+// The causes: each kind refused above ends the process when the SVG library draws it.
+TEST(SvgRendererDeathTest, TheRefusedDrawingsEndTheLibrary) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // On a thread of its own: a handler of the test around it would take the library's panic as an exception.
+    auto draw = [](const Bytes& drawing) {
+        std::thread([&] {
+            RsvgHandle* handle = rsvg_handle_new_from_data(drawing.data(), gsize(drawing.size()), nullptr);
+            cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 256, 256);
+            cairo_t* cr = cairo_create(surface);
+            const RsvgRectangle box{0, 0, 256, 256};
+            rsvg_handle_render_document(handle, cr, &box, nullptr);
+        }).join();
+        std::_Exit(0);
+    };
+    EXPECT_DEATH(draw(ToBytes(hostile::Gzipped(hostile::PanickingKernel()))), "dimension mismatch");
+    EXPECT_DEATH(draw(ToBytes(hostile::HugeText())), "h >= 0");
+    EXPECT_DEATH(draw(ToBytes(hostile::TileWithoutPixels())), "width > 0 && height > 0");
 }
 
 TEST(ImageList, KeysSizesAndSources) {

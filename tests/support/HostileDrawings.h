@@ -1,7 +1,11 @@
 #pragma once
 // Drawings sent from outside that end or hold the SVG library when it draws them in the program's process:
-// a convolution kernel that makes it panic, and drawings that take it minutes and gigabytes.
+// a convolution kernel that makes it panic, drawings that take it minutes and gigabytes, and those that reach
+// the same inside gzip, inside data: images, by the size of text or by a tile.
+#include <zlib.h>
+
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -75,6 +79,54 @@ inline std::string WideRoundStroke(int points, double width, unsigned seed = 2) 
     std::snprintf(w, sizeof w, "%g", width);
     return Svg100("<path fill=\"none\" stroke=\"#000\" stroke-width=\"" + std::string(w) +
                   "\" stroke-linejoin=\"round\" d=\"" + d + "\"/>");
+}
+
+// The bytes gzipped, as an .svgz file holds a drawing.
+inline std::string Gzipped(const std::string& bytes) {
+    z_stream zs{};
+    deflateInit2(&zs, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&zs, uLong(bytes.size())), '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    zs.avail_in = uInt(bytes.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = uInt(out.size());
+    deflate(&zs, Z_FINISH);
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    return out;
+}
+
+inline std::string Base64(const std::string& bytes) {
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const size_t n = bytes.size() - i < 3 ? bytes.size() - i : 3;
+        uint32_t group = 0;
+        for (size_t k = 0; k < 3; ++k) group = group << 8 | (k < n ? uint8_t(bytes[i + k]) : 0u);
+        for (size_t k = 0; k < 4; ++k) out += k <= n ? digits[(group >> (18 - 6 * k)) & 63] : '=';
+    }
+    return out;
+}
+
+// The kernel gzipped twice (under 200 bytes): the program inflates it once, the SVG library once more.
+inline std::string KernelGzippedTwice() { return Gzipped(Gzipped(PanickingKernel())); }
+
+// A drawing as the image of a data: address, the SVG library drawing it in the same process.
+inline std::string ImageOf(const std::string& drawing) {
+    return Svg100("<image width=\"100\" height=\"100\" href=\"data:image/svg+xml;base64," + Base64(drawing) + "\"/>");
+}
+
+// Text of 1e9 units in a drawing of 256: the SVG library's line height passes what it counts in (it ends the
+// process drawn at 256 pixels).
+inline std::string HugeText() {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 256 256\"><text font-size=\"1e9\">W</text></svg>";
+}
+
+// A tile of a flood of 0.0001 x 0.0001 units just left of the drawing: no pixel to tile.
+inline std::string TileWithoutPixels() {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"1 0 256 256\"><filter id=\"f\"><feFlood x=\"0\" y=\"0\" "
+           "width=\"0.0001\" height=\"0.0001\"/><feTile/></filter><rect width=\"256\" height=\"256\" "
+           "filter=\"url(#f)\"/></svg>";
 }
 
 } // namespace hostile
