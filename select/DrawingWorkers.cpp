@@ -19,7 +19,6 @@
 #include "platform/io/FileSystem.h"
 #include "select/DrawingProtocol.h"
 
-extern char** environ;
 
 namespace pv {
 

@@ -117,7 +117,8 @@ void LimitMemory(size_t bytes) {
 rlim_t MicrosecondsUsed() {
     rusage used{};
     getrusage(RUSAGE_SELF, &used);
-    return rlim_t(used.ru_utime.tv_sec + used.ru_stime.tv_sec) * 1000000 + rlim_t(used.ru_utime.tv_usec + used.ru_stime.tv_usec);
+    return rlim_t(used.ru_utime.tv_sec + used.ru_stime.tv_sec) * 1000000 +
+           rlim_t(used.ru_utime.tv_usec + used.ru_stime.tv_usec);
 }
 
 // The processor seconds the worker may take in all (the hard limit): what its start took and `life` seconds
@@ -272,8 +273,8 @@ pv::SvgRefusal Normalise(const pv::Bytes& drawing, uint32_t flags, pv::modPixelO
 } // namespace
 
 #ifdef PV_WORKER_STAND_IN
-// The test build's stand-in steps (tests/select/WorkerStandIn.cpp): a drawing that names one is that step,
-// which answers itself (true) or leaves in `drawing` what is drawn as usual.
+// The test build's stand-in steps (tests/select/standin/WorkerStandIn.cpp): a drawing that names one is that
+// step, which answers itself (true) or leaves in `drawing` what is drawn as usual.
 bool StandInStep(int socket, pv::Bytes& drawing);
 #endif
 

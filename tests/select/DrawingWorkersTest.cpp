@@ -60,7 +60,8 @@ constexpr std::chrono::minutes kNoDeadline{5};
 struct TempFolder {
     std::string path;
     explicit TempFolder(const std::string& name) {
-        path = (std::filesystem::temp_directory_path() / ("pv workers " + name + " " + std::to_string(getpid()))).string();
+        const std::string own = "pv workers " + name + " " + std::to_string(getpid());
+        path = (std::filesystem::temp_directory_path() / own).string();
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
     }
@@ -137,7 +138,8 @@ TEST(DrawingWorkers, ResultsComeInOrderFromFewWorkersServingManyDrawings) {
     held.deadline = kNoDeadline;
     DrawingWorkers standIns(PV_STAND_IN_WORKER, 3, held);
     size_t most = 0;
-    const Drawn slow = Draw(standIns, std::vector<std::string>(6, Step("wait-for " + release, Square(20))), [&](size_t) {
+    const std::vector<std::string> held6(6, Step("wait-for " + release, Square(20)));
+    const Drawn slow = Draw(standIns, held6, [&](size_t) {
         most = std::max(most, standIns.Processes().size());
         if (most == 3) std::ofstream{release};
     });
@@ -221,7 +223,8 @@ TEST(DrawingWorkers, AWorkerThatHasSpentItsProcessorTimeIsReplacedAfterAnAnswer)
         for (size_t i = 0; i < drawings.size(); ++i) {
             SCOPED_TRACE(i);
             EXPECT_FALSE(run.results[i].refusal) << run.results[i].refusal.Text();
-            EXPECT_EQ(run.results[i].svg, modPixelOps::NormaliseImportedSvg(ToBytes(Square(int(i) * 8)), false, false).svg);
+            const Bytes square = ToBytes(Square(int(i) * 8));
+            EXPECT_EQ(run.results[i].svg, modPixelOps::NormaliseImportedSvg(square, false, false).svg);
         }
     }
     EXPECT_GT(seen.size(), 1u) << "one worker drew 3.2 s of processor time with 1 s to spend";
@@ -230,7 +233,8 @@ TEST(DrawingWorkers, AWorkerThatHasSpentItsProcessorTimeIsReplacedAfterAnAnswer)
 
 // What a turned worker might send instead of an answer: the program reads no more than one answer's header
 // and the drawing it announces, takes no answer that a worker could not give, ends that worker (which stays
-// alive and holds, or goes on sending) and refuses that drawing; the drawings before and after are drawn.
+// alive and holds, or goes on sending) and refuses that drawing; the drawings between are drawn, each by the
+// worker started after the last one ended.
 TEST(DrawingWorkers, AnAnswerNoWorkerGivesEndsThatWorkerAndRefusesItsDrawing) {
     const char* kinds[] = {
         "garbage",              // no answer's header
@@ -247,26 +251,25 @@ TEST(DrawingWorkers, AnAnswerNoWorkerGivesEndsThatWorkerAndRefusesItsDrawing) {
         "huge-figure",          // a bound no bound has
         "unknown-flag",         // a flag the program does not know
     };
+    std::vector<std::string> drawings{Square(0)};
     for (const char* kind : kinds) {
-        SCOPED_TRACE(kind);
-        std::vector<pid_t> seen;
-        {
-            DrawingWorkers::Limits limits;
-            limits.deadline = kNoDeadline;
-            DrawingWorkers workers(PV_STAND_IN_WORKER, 1, limits);
-            const Drawn run = Draw(workers, {Square(8), Step(std::string("answer ") + kind), Square(16)}, [&](size_t) {
-                for (pid_t p : workers.Processes())
-                    if (std::find(seen.begin(), seen.end(), p) == seen.end()) seen.push_back(p);
-            });
-            ASSERT_EQ(run.results.size(), 3u);
-            EXPECT_FALSE(run.results[0].refusal);
-            EXPECT_EQ(run.results[1].refusal, SvgRefusal{Cause::Undrawable}) << run.results[1].refusal.Text();
-            EXPECT_TRUE(run.results[1].svg.empty());
-            EXPECT_FALSE(run.results[2].refusal) << run.results[2].refusal.Text();
-        }
-        for (pid_t p : seen) EXPECT_FALSE(Running(p));
-        EXPECT_TRUE(NoProcessLeft());
+        drawings.push_back(Step(std::string("answer ") + kind));
+        drawings.push_back(Square(int(drawings.size())));
     }
+    {
+        DrawingWorkers::Limits limits;
+        limits.deadline = kNoDeadline;
+        DrawingWorkers workers(PV_STAND_IN_WORKER, 1, limits);
+        const Drawn run = Draw(workers, drawings);
+        ASSERT_EQ(run.results.size(), drawings.size());
+        for (size_t i = 0; i < drawings.size(); ++i) {
+            SCOPED_TRACE(i % 2 ? kinds[i / 2] : "a square between");
+            const SvgRefusal why = i % 2 ? SvgRefusal{Cause::Undrawable} : SvgRefusal{};
+            EXPECT_EQ(run.results[i].refusal, why) << run.results[i].refusal.Text();
+            EXPECT_EQ(run.results[i].svg.empty(), bool(why));
+        }
+    }
+    EXPECT_TRUE(NoProcessLeft());
 }
 
 // Before it reads a drawing a worker keeps no descriptor of the program's but its socket, has none of its
@@ -317,8 +320,8 @@ TEST(DrawingWorkers, ADrawingThatTurnsItsWorkerReachesNothingButWhatDrawingNeeds
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
 
     // The shipped worker draws text and reads its file as the program would draw them.
-    const std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 256 256\"><text x=\"20\" y=\"150\" "
-                             "font-family=\"sans-serif\" font-size=\"90\">Wg</text></svg>";
+    const std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 256 256\"><text x=\"20\" "
+                             "y=\"150\" font-family=\"sans-serif\" font-size=\"90\">Wg</text></svg>";
     const std::string file = folder.path + "/text.svg";
     std::ofstream(file) << text;
     DrawingWorkers shipped(PV_DRAWING_WORKER, 1, {});
