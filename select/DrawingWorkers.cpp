@@ -19,7 +19,6 @@
 #include "platform/io/FileSystem.h"
 #include "select/DrawingProtocol.h"
 
-extern char** environ;
 
 namespace pv {
 
@@ -56,6 +55,7 @@ struct DrawingWorkers::Worker {
     Bytes out; // the request, from `sent` on still to go
     size_t sent = 0;
     Bytes in; // the answer so far
+    std::optional<dp::AnswerHeader> header; // the answer's, once it has come and been checked
 
     Worker(const std::string& program, const Limits& limits) {
         int pair[2];
@@ -68,16 +68,20 @@ struct DrawingWorkers::Worker {
             close(pair[1]);
         }
         const std::string socket = std::to_string(dp::kSocketDescriptor), cpu = std::to_string(limits.processorSeconds),
+                          life = std::to_string(limits.workerProcessorSeconds),
                           memory = std::to_string(limits.memoryMiB), parent = std::to_string(getpid());
         char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(socket.c_str()),
-                        const_cast<char*>(cpu.c_str()), const_cast<char*>(memory.c_str()),
-                        const_cast<char*>(parent.c_str()), nullptr};
+                        const_cast<char*>(cpu.c_str()),     const_cast<char*>(life.c_str()),
+                        const_cast<char*>(memory.c_str()),  const_cast<char*>(parent.c_str()),
+                        nullptr};
+        // Nothing of the program's environment reaches a drawing.
+        char* environment[] = {nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, child, dp::kSocketDescriptor);
-        const int rc = child < 0 ? errno : posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+        const int rc = child < 0 ? errno : posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environment);
         posix_spawn_file_actions_destroy(&actions);
         if (child >= 0) close(child);
         if (rc != 0) {
@@ -89,7 +93,8 @@ struct DrawingWorkers::Worker {
     }
     ~Worker() { End(); }
 
-    // Ends the process and gives how it ended (waitpid's status).
+    // Ends the process, whatever it does, and gives how it ended (waitpid's status): that of its own end
+    // when it had ended already.
     int End() {
         if (fd >= 0) close(fd);
         fd = -1;
@@ -103,27 +108,18 @@ struct DrawingWorkers::Worker {
         return status;
     }
 
-    // Waits for the process that closed its end and gives how it ended.
-    int Reap() {
-        if (fd >= 0) close(fd);
-        fd = -1;
-        int status = 0;
-        while (pid > 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        pid = -1;
-        return status;
-    }
-
     void Give(size_t index, const Job& j, std::chrono::milliseconds allowed) {
-        dp::RequestHeader header;
-        header.flags = (j.fit ? dp::kFit : 0) | (j.designElement ? dp::kDesignElement : 0) | (j.path.empty() ? 0 : dp::kPath);
-        header.size = j.path.empty() ? j.drawing.size() : j.path.size();
+        dp::RequestHeader request;
+        request.flags =
+            (j.fit ? dp::kFit : 0) | (j.designElement ? dp::kDesignElement : 0) | (j.path.empty() ? 0 : dp::kPath);
+        request.size = j.path.empty() ? j.drawing.size() : j.path.size();
         out.clear();
-        Append(out, header);
+        Append(out, request);
         if (j.path.empty()) out.insert(out.end(), j.drawing.begin(), j.drawing.end());
         else out.insert(out.end(), j.path.begin(), j.path.end());
         sent = 0;
         in.clear();
+        header.reset();
         job = index;
         this->allowed = allowed;
         given = Clock::now();
@@ -144,51 +140,72 @@ struct DrawingWorkers::Worker {
         return true;
     }
 
-    enum class Read { More, Answer, Gone };
+    // More: the answer is still to come. Answer: it is whole and nothing follows it. Refused: the worker
+    // ended, or sent what is no answer (to be ended as a crash).
+    enum class Read { More, Answer, Refused };
+    // Reads what has come, never beyond the message under way: the ready word, an answer's header, and once
+    // the header is checked, the drawing it announces. An idle worker's messages end with its ready word.
     Read Receive() {
         uint8_t buf[65536];
         for (;;) {
-            const ssize_t n = recv(fd, buf, sizeof buf, 0);
-            if (n > 0) {
-                in.insert(in.end(), buf, buf + n);
-                continue;
+            if (ready && !job) return Read::More;
+            const size_t expected = !ready   ? sizeof dp::kReady
+                                    : header ? sizeof(dp::AnswerHeader) + header->size
+                                             : sizeof(dp::AnswerHeader);
+            if (in.size() < expected) {
+                const ssize_t n = recv(fd, buf, std::min(expected - in.size(), sizeof buf), 0);
+                if (n > 0) {
+                    in.insert(in.end(), buf, buf + n);
+                    continue;
+                }
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Read::More;
+                if (!ready) Raise(vberr::FileNotFound, "The drawing worker ended while it started");
+                return Read::Refused;
             }
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-            if (!ready) Raise(vberr::FileNotFound, "The drawing worker ended while it started");
-            return Read::Gone;
+            if (!ready) {
+                uint32_t word = 0;
+                std::memcpy(&word, in.data(), sizeof word);
+                if (word != dp::kReady) Raise(vberr::FileNotFound, "The drawing worker does not start");
+                in.clear();
+                ready = true;
+                if (job) given = Clock::now(), deadline = given + allowed;
+            } else if (!header) {
+                dp::AnswerHeader h;
+                std::memcpy(&h, in.data(), sizeof h);
+                if (!Acceptable(h)) return Read::Refused;
+                header = h;
+            } else {
+                uint8_t more;
+                return recv(fd, &more, 1, MSG_PEEK | MSG_DONTWAIT) > 0 ? Read::Refused : Read::Answer;
+            }
         }
-        if (!ready) {
-            uint32_t word = 0;
-            if (in.size() < sizeof word) return Read::More;
-            std::memcpy(&word, in.data(), sizeof word);
-            if (word != dp::kReady) Raise(vberr::FileNotFound, "The drawing worker does not start");
-            in.erase(in.begin(), in.begin() + sizeof word);
-            ready = true;
-            if (job) given = Clock::now(), deadline = given + allowed;
-        }
-        if (in.size() < sizeof(dp::AnswerHeader)) return Read::More;
-        dp::AnswerHeader header;
-        std::memcpy(&header, in.data(), sizeof header);
-        if (header.magic != dp::kMagic || header.size > dp::kMaxDrawingBytes ||
-            header.cause > uint32_t(SvgRefusal::Cause::Unreadable))
-            return Read::Gone; // not an answer: ended as a crash
-        const size_t whole = sizeof header + header.size;
-        if (in.size() < whole) return Read::More;
-        return in.size() == whole ? Read::Answer : Read::Gone;
+    }
+
+    // An answer the worker could have given: a known cause, a drawing within the bound that no refusal
+    // carries, and numbers a normalised drawing or a bound can have.
+    static bool Acceptable(const dp::AnswerHeader& h) {
+        const auto within = [](double v, double low, double high) { return std::isfinite(v) && v >= low && v <= high; };
+        if (h.magic != dp::kMagic || h.cause > uint32_t(SvgRefusal::Cause::Unreadable) || (h.flags & ~dp::kLast) != 0)
+            return false;
+        if (h.cause != uint32_t(SvgRefusal::Cause::None)) return h.size == 0 && h.figure <= dp::kMaxFigure;
+        return h.size > 0 && h.size <= dp::kMaxDrawingBytes && h.figure == 0 &&
+               within(h.zoom, dp::kMinZoom, dp::kMaxZoom) && within(h.offsetX, -dp::kMaxOffset, dp::kMaxOffset) &&
+               within(h.offsetY, -dp::kMaxOffset, dp::kMaxOffset);
     }
 
     Result Answer() const {
-        dp::AnswerHeader header;
-        std::memcpy(&header, in.data(), sizeof header);
         Result r;
-        r.refusal = {SvgRefusal::Cause(header.cause), size_t(header.figure)};
-        r.zoom = header.zoom;
-        r.offsetX = header.offsetX;
-        r.offsetY = header.offsetY;
-        r.svg.assign(in.begin() + long(sizeof header), in.end());
+        r.refusal = {SvgRefusal::Cause(header->cause), size_t(header->figure)};
+        if (!r.refusal) {
+            r.zoom = header->zoom;
+            r.offsetX = header->offsetX;
+            r.offsetY = header->offsetY;
+        }
+        r.svg.assign(in.begin() + long(sizeof(dp::AnswerHeader)), in.end());
         return r;
     }
+    bool Last() const { return header && (header->flags & dp::kLast); }
 };
 
 std::string DrawingWorkers::ProgramWorker() { return FileSystem::ProgramFolder() + "/Bin/DrawingWorker"; }
@@ -259,7 +276,7 @@ void DrawingWorkers::GiveNext(std::vector<Slot>& slots, size_t& next, size_t& st
             return;
         }
         if (!free->Send()) {
-            slots[i].result = Ended(free->Reap(), false);
+            slots[i].result = Ended(free->End(), false);
             free->job.reset();
             std::erase_if(workers_, [&](const std::unique_ptr<Worker>& w) { return w.get() == free; });
         }
@@ -301,12 +318,14 @@ void DrawingWorkers::Wait(std::vector<Slot>& slots, Clock::time_point wake) {
                 Follow(drawSeconds_, Seconds(now - w.given));
                 slots[*w.job].result = w.Answer();
                 w.job.reset();
+                if (w.Last()) gone.push_back(&w);
                 continue;
             }
-            over = read == Worker::Read::Gone;
+            over = read == Worker::Read::Refused;
         }
         if (over || now >= w.deadline) {
-            slots[*w.job].result = over ? Ended(w.Reap(), false) : (w.End(), Ended(0, true));
+            const int status = w.End();
+            slots[*w.job].result = Ended(status, !over);
             w.job.reset();
             gone.push_back(&w);
         }

@@ -28,6 +28,10 @@ public:
         // what its worker holds once started.
         unsigned processorSeconds = 10;
         size_t memoryMiB = 512;
+        // Processor time a worker may take in all beyond its start (at least one drawing's), a limit its
+        // drawings cannot lift: a worker that could not give the next drawing its whole processor time ends
+        // after its answer, and another takes its place.
+        unsigned workerProcessorSeconds = 60;
     };
     // The worker program in the Bin/ folder beside the running program.
     static std::string ProgramWorker();

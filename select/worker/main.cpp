@@ -1,16 +1,26 @@
-// DrawingWorker SOCKET CPU_SECONDS MEMORY_MIB PROGRAM_PID: reads drawings from outside one by one from the
-// socket, normalises each as the library stores it and answers with the result or why it is refused. The
-// program starts it and ends it; it ends with the program too. What can end or hold the SVG library ends or
-// holds only this process: a crash or a panic ends it (exit kExitCrashed), a drawing may take CPU_SECONDS
-// of processor time (then SIGXCPU ends it) and MEMORY_MIB of address space beyond what the worker holds
-// once started (an allocation beyond that fails; it answers or ends with kExitMemory).
+// DrawingWorker SOCKET CPU_SECONDS WORKER_CPU_SECONDS MEMORY_MIB PROGRAM_PID: reads drawings from outside
+// one by one from the socket, normalises each as the library stores it and answers with the result or why it
+// is refused. The program starts it and ends it; it ends with the program too. What can end or hold the SVG
+// library ends or holds only this process: a crash or a panic ends it (exit kExitCrashed), a drawing may take
+// CPU_SECONDS of processor time (then SIGXCPU ends it) and MEMORY_MIB of address space beyond what the worker
+// holds once started (an allocation beyond that fails; it answers or ends with kExitMemory). A drawing that
+// turns the worker reaches little: before the first drawing the worker keeps no descriptor but its socket,
+// has no environment, a hard limit of WORKER_CPU_SECONDS of processor time beyond its start, and (where the
+// kernel offers it) a filter of system calls that refuses sockets, new programs, writes to files and
+// touching other processes; run by root, it gives up root's powers.
+#include <fcntl.h>
+#include <linux/capability.h>
 #include <malloc.h>
+#include <sched.h>
+#include <seccomp.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -103,15 +113,97 @@ void LimitMemory(size_t bytes) {
 }
 #endif
 
-// The processor time a drawing may take from now, in whole seconds.
-void LimitProcessorTime(unsigned seconds) {
+// The processor time the worker has taken, in microseconds.
+rlim_t MicrosecondsUsed() {
     rusage used{};
     getrusage(RUSAGE_SELF, &used);
+    return rlim_t(used.ru_utime.tv_sec + used.ru_stime.tv_sec) * 1000000 +
+           rlim_t(used.ru_utime.tv_usec + used.ru_stime.tv_usec);
+}
+
+// The processor seconds the worker may take in all (the hard limit): what its start took and `life` seconds
+// more, at least one drawing's.
+rlim_t LimitWorkerProcessorTime(unsigned seconds, unsigned life) {
     rlimit cpu{};
     getrlimit(RLIMIT_CPU, &cpu);
-    const rlim_t now = rlim_t(used.ru_utime.tv_sec + used.ru_stime.tv_sec) + 1;
-    cpu.rlim_cur = cpu.rlim_max == RLIM_INFINITY ? now + seconds : std::min(cpu.rlim_max, now + seconds);
+    const rlim_t hard = (MicrosecondsUsed() + 999999) / 1000000 + 1 + std::max<rlim_t>(life, rlim_t(seconds) + 1);
+    cpu.rlim_max = cpu.rlim_max == RLIM_INFINITY ? hard : std::min(cpu.rlim_max, hard);
+    cpu.rlim_cur = cpu.rlim_max - 1;
     setrlimit(RLIMIT_CPU, &cpu);
+    return cpu.rlim_max;
+}
+
+// The soft limit a drawing begun now has: the next whole second and `seconds` more. Below the hard limit,
+// which would end the worker without saying why.
+rlim_t DrawingLimit(unsigned seconds) { return MicrosecondsUsed() / 1000000 + 1 + seconds; }
+
+void LimitProcessorTime(unsigned seconds, rlim_t hard) {
+    const rlimit cpu{std::min(DrawingLimit(seconds), hard - 1), hard};
+    setrlimit(RLIMIT_CPU, &cpu);
+}
+
+// Keeps the socket and nothing else the program had open; the standard descriptors lead nowhere (but the
+// sanitizer's reports in its builds).
+void CloseInherited(int socket) {
+    const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    for (int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+#ifdef PV_WORKER_ASAN
+        if (standard == STDERR_FILENO) continue;
+#endif
+        if (null >= 0 && null != standard) dup2(null, standard);
+    }
+    if (null > STDERR_FILENO) close(null);
+    for (int fd = STDERR_FILENO + 1; fd < socket; ++fd) close(fd);
+    closefrom(socket + 1);
+}
+
+// The system calls a drawing has no business with answer an error (the libraries then fail as with any
+// such error): opening sockets, starting programs or processes (threads stay), writing, creating or removing
+// files, and signalling, tracing or limiting another process. Where the kernel has no such filters the
+// worker draws without.
+void Confine() {
+    // Run by root, the worker gives up root's powers too (lifting its limits, reading any file).
+    __user_cap_header_struct capHeader{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct noCapabilities[_LINUX_CAPABILITY_U32S_3]{};
+    syscall(SYS_capset, &capHeader, noCapabilities);
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return;
+    const scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
+    if (!filter) return;
+    const auto refuse = [&](int error, int call, std::initializer_list<scmp_arg_cmp> when = {}) {
+        seccomp_rule_add_array(filter, SCMP_ACT_ERRNO(uint16_t(error)), call, unsigned(when.size()), when.begin());
+    };
+    // Argument `arg` masked by `mask` is `value`; argument `arg` is not `value`.
+    const auto masked = [](unsigned arg, int mask, int value) {
+        return scmp_arg_cmp{arg, SCMP_CMP_MASKED_EQ, scmp_datum_t(mask), scmp_datum_t(value)};
+    };
+    const auto isNot = [](unsigned arg, scmp_datum_t value) { return scmp_arg_cmp{arg, SCMP_CMP_NE, value, 0}; };
+    for (int call : {SCMP_SYS(socket), SCMP_SYS(socketpair)}) refuse(EACCES, call);
+    for (int call : {SCMP_SYS(execve), SCMP_SYS(execveat), SCMP_SYS(fork), SCMP_SYS(vfork)}) refuse(EPERM, call);
+    refuse(EPERM, SCMP_SYS(clone), {masked(0, CLONE_THREAD, 0)});
+    // The flags of these are out of the filter's sight: the C library makes its threads with clone instead,
+    // and opens files with open and openat.
+    for (int call : {SCMP_SYS(clone3), SCMP_SYS(openat2), SCMP_SYS(io_uring_setup)}) refuse(ENOSYS, call);
+    for (int flag : {O_WRONLY, O_RDWR, O_CREAT, O_TRUNC, O_APPEND}) {
+        refuse(EACCES, SCMP_SYS(open), {masked(1, flag, flag)});
+        refuse(EACCES, SCMP_SYS(openat), {masked(2, flag, flag)});
+    }
+    for (int call : {SCMP_SYS(creat), SCMP_SYS(truncate), SCMP_SYS(rename), SCMP_SYS(renameat), SCMP_SYS(renameat2),
+                     SCMP_SYS(unlink), SCMP_SYS(unlinkat), SCMP_SYS(mkdir), SCMP_SYS(mkdirat), SCMP_SYS(rmdir),
+                     SCMP_SYS(link), SCMP_SYS(linkat), SCMP_SYS(symlink), SCMP_SYS(symlinkat), SCMP_SYS(mknod),
+                     SCMP_SYS(mknodat), SCMP_SYS(chmod), SCMP_SYS(fchmod), SCMP_SYS(fchmodat), SCMP_SYS(chown),
+                     SCMP_SYS(fchown), SCMP_SYS(lchown), SCMP_SYS(fchownat), SCMP_SYS(utime), SCMP_SYS(utimes),
+                     SCMP_SYS(utimensat), SCMP_SYS(futimesat), SCMP_SYS(setxattr), SCMP_SYS(lsetxattr),
+                     SCMP_SYS(fsetxattr), SCMP_SYS(removexattr), SCMP_SYS(lremovexattr), SCMP_SYS(fremovexattr)})
+        refuse(EACCES, call);
+    const auto self = scmp_datum_t(getpid());
+    for (int call : {SCMP_SYS(kill), SCMP_SYS(tgkill), SCMP_SYS(rt_sigqueueinfo), SCMP_SYS(rt_tgsigqueueinfo)})
+        refuse(EPERM, call, {isNot(0, self)});
+    refuse(EPERM, SCMP_SYS(prlimit64), {isNot(0, 0)});
+    for (int call : {SCMP_SYS(tkill), SCMP_SYS(ptrace), SCMP_SYS(process_vm_readv), SCMP_SYS(process_vm_writev),
+                     SCMP_SYS(pidfd_open), SCMP_SYS(pidfd_getfd), SCMP_SYS(pidfd_send_signal)})
+        refuse(EPERM, call);
+    seccomp_load(filter);
+    seccomp_release(filter);
 }
 
 bool ReadAll(int fd, void* to, size_t size) {
@@ -180,34 +272,48 @@ pv::SvgRefusal Normalise(const pv::Bytes& drawing, uint32_t flags, pv::modPixelO
 
 } // namespace
 
+#ifdef PV_WORKER_STAND_IN
+// The test build's stand-in steps (tests/select/standin/WorkerStandIn.cpp): a drawing that names one is that
+// step, which answers itself (true) or leaves in `drawing` what is drawn as usual.
+bool StandInStep(int socket, pv::Bytes& drawing);
+#endif
+
 int main(int argc, char** argv) {
-    if (argc != 5) return 2;
+    if (argc != 6) return 2;
     const int fd = std::atoi(argv[1]);
     const unsigned cpuSeconds = unsigned(std::strtoul(argv[2], nullptr, 10));
-    const size_t memoryMiB = std::strtoull(argv[3], nullptr, 10);
+    const unsigned workerCpuSeconds = unsigned(std::strtoul(argv[3], nullptr, 10));
+    const size_t memoryMiB = std::strtoull(argv[4], nullptr, 10);
+    if (fd <= STDERR_FILENO) return 2;
+    CloseInherited(fd);
     // Ends with the program, also when the program ended before this line.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != pid_t(std::atol(argv[4]))) return 2;
+    if (getppid() != pid_t(std::atol(argv[5]))) return 2;
     // The SVG library would start a thread per processor; the program runs several workers instead.
     setenv("RAYON_NUM_THREADS", "1", 1);
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
     LimitMemory(memoryMiB << 20);
     OnCrashEnd();
-    if (!WriteAll(fd, &dp::kReady, sizeof dp::kReady)) return 0;
+    const rlim_t cpuHard = LimitWorkerProcessorTime(cpuSeconds, workerCpuSeconds);
+    Confine();
+    if (!WriteAll(fd, &dp::kReady, sizeof dp::kReady)) _exit(0);
 
     for (;;) {
         dp::RequestHeader request;
-        if (!ReadAll(fd, &request, sizeof request)) return 0; // the program is done
-        if (request.magic != dp::kMagic || request.size > dp::kMaxDrawingBytes) return 2;
+        if (!ReadAll(fd, &request, sizeof request)) _exit(0); // the program is done
+        if (request.magic != dp::kMagic || request.size > dp::kMaxDrawingBytes) _exit(2);
         pv::Bytes drawing(request.size);
-        if (!ReadAll(fd, drawing.data(), drawing.size())) return 0;
+        if (!ReadAll(fd, drawing.data(), drawing.size())) _exit(0);
 
         g_allocationFailed = 0;
-        LimitProcessorTime(cpuSeconds);
+        LimitProcessorTime(cpuSeconds, cpuHard);
         pv::modPixelOps::ImportedSvg icon;
         pv::SvgRefusal why;
         if (request.flags & dp::kPath) why = ReadFile(std::string(drawing.begin(), drawing.end()), drawing);
+#ifdef PV_WORKER_STAND_IN
+        if (!why && StandInStep(fd, drawing)) continue;
+#endif
         if (!why) why = Normalise(drawing, request.flags, icon);
         if (g_allocationFailed) why = {pv::SvgRefusal::Cause::Memory};
         if (why.cause == pv::SvgRefusal::Cause::Memory) why.figure = memoryMiB;
@@ -221,9 +327,11 @@ int main(int argc, char** argv) {
             answer.offsetY = icon.offsetY;
             answer.size = icon.svg.size();
         }
-        if (!WriteAll(fd, &answer, sizeof answer) || !WriteAll(fd, icon.svg.data(), answer.size)) return 0;
-        // The address space a refused drawing left behind is not trusted for the next one.
-        if (why.cause == pv::SvgRefusal::Cause::Memory) return 0;
+        // The address space a refused drawing left behind is not trusted for the next one; and the next
+        // drawing is to have its whole processor time.
+        const bool last = why.cause == pv::SvgRefusal::Cause::Memory || DrawingLimit(cpuSeconds) >= cpuHard;
+        if (last) answer.flags |= dp::kLast;
+        if (!WriteAll(fd, &answer, sizeof answer) || !WriteAll(fd, icon.svg.data(), answer.size) || last) _exit(0);
     }
 }
 

@@ -1,7 +1,11 @@
 // The drawing workers on their own: drawings handed to processes of the build's worker program, their
-// results taken in order, and a worker that crashes, is killed, passes its deadline, its processor time or its
-// memory becoming that drawing's refusal, with no process left behind.
+// results taken in order, a worker that crashes, is killed, passes its deadline, its processor time or its
+// memory becoming that drawing's refusal, with no process left behind, and what a drawing that turned its
+// worker could do to the program. Where a worker is to hold a drawing, pass a limit or act as a turned one,
+// it is the worker's program with stand-in drawing steps (tests/select/standin), never a drawing that is slow
+// on one machine and quick on another.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,7 +13,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,7 +25,6 @@
 #include "platform/gfx/DrawingSurface.h"
 #include "platform/gfx/SvgRenderer.h"
 #include "select/DrawingWorkers.h"
-#include "tests/support/HostileDrawings.h"
 
 using namespace pv;
 using Cause = SvgRefusal::Cause;
@@ -44,11 +50,26 @@ std::string Square(int at) {
            "\" y=\"" + std::to_string(at) + "\" width=\"64\" height=\"64\" fill=\"#123456\"/></svg>";
 }
 
-// 1,700 points at random, within the crossings the program draws itself: a second or more to draw.
-const std::string& SlowDrawing() {
-    static const std::string drawing = hostile::RandomEvenOddPath(1700);
-    return drawing;
-}
+// A stand-in drawing step (tests/select/standin): "hold" never answers, "spin" takes processor time for
+// ever, "wait-for PATH" draws `then` once the file is there.
+std::string Step(const std::string& step, const std::string& then = "") { return "pv-step:" + step + "\n" + then; }
+
+// A limit that ends no run of these tests: a run that hangs fails by it rather than by the test's time.
+constexpr std::chrono::minutes kNoDeadline{5};
+
+struct TempFolder {
+    std::string path;
+    explicit TempFolder(const std::string& name) {
+        const std::string own = "pv workers " + name + " " + std::to_string(getpid());
+        path = (std::filesystem::temp_directory_path() / own).string();
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
 
 // A picture of side x side pixels held in the drawing: 4 bytes a pixel once decoded.
 std::string Picture(int side) {
@@ -91,7 +112,7 @@ Drawn Draw(DrawingWorkers& workers, const std::vector<std::string>& drawings,
 
 // Many drawings on a few workers: the results come in the drawings' order, each what normalising it in the
 // program would give, and the same workers serve them all and the next run. Small drawings keep fewer
-// workers busy than a start would cost; drawings of a second or more each bring the workers allowed.
+// workers busy than a start would cost; drawings that wait longer than a start bring the workers allowed.
 TEST(DrawingWorkers, ResultsComeInOrderFromFewWorkersServingManyDrawings) {
     std::vector<std::string> drawings;
     for (int i = 0; i < 40; ++i) drawings.push_back(Square(i * 4));
@@ -110,9 +131,17 @@ TEST(DrawingWorkers, ResultsComeInOrderFromFewWorkersServingManyDrawings) {
     EXPECT_FALSE(Draw(workers, {Square(10)}).results[0].refusal);
     EXPECT_EQ(workers.Processes(), pids) << "the workers stay for the next run";
 
+    // Drawings held until three workers run: the drawings drawing and waiting take ever longer than a start.
+    TempFolder folder("many");
+    const std::string release = folder.path + "/three workers";
+    DrawingWorkers::Limits held;
+    held.deadline = kNoDeadline;
+    DrawingWorkers standIns(PV_STAND_IN_WORKER, 3, held);
     size_t most = 0;
-    const Drawn slow = Draw(workers, std::vector<std::string>(6, SlowDrawing()), [&](size_t) {
-        most = std::max(most, workers.Processes().size());
+    const std::vector<std::string> held6(6, Step("wait-for " + release, Square(20)));
+    const Drawn slow = Draw(standIns, held6, [&](size_t) {
+        most = std::max(most, standIns.Processes().size());
+        if (most == 3) std::ofstream{release};
     });
     for (const auto& r : slow.results) EXPECT_FALSE(r.refusal) << r.refusal.Text();
     EXPECT_EQ(most, 3u);
@@ -129,27 +158,32 @@ TEST(DrawingWorkers, AWorkerThatCrashesIsKilledOrPassesALimitRefusesThatDrawingO
         Kill kill;
         SvgRefusal why;
     };
-    DrawingWorkers::Limits deadline, processor, memory, plenty;
-    deadline.deadline = std::chrono::milliseconds(300);
+    DrawingWorkers::Limits deadline, processor, lifted, memory, plenty;
+    deadline.deadline = std::chrono::seconds(5);
     processor.processorSeconds = 0; // the next whole second
-    processor.deadline = std::chrono::seconds(60);
+    processor.deadline = kNoDeadline;
+    lifted = processor;
+    lifted.workerProcessorSeconds = 1;
     memory.memoryMiB = 6;
-    plenty.deadline = std::chrono::seconds(60);
+    plenty.deadline = kNoDeadline;
     const Case cases[] = {
-        {"passes the deadline", SlowDrawing(), deadline, Kill::None, {Cause::Slow, 1}},
-        {"passes its processor time", SlowDrawing(), processor, Kill::None, {Cause::Slow, 0}},
+        {"passes the deadline", Step("hold"), deadline, Kill::None, {Cause::Slow, 5}},
+        {"passes its processor time", Step("spin"), processor, Kill::None, {Cause::Slow, 0}},
+        // The hard limit ends it: a turned worker's.
+        {"passes its processor time, its signal ignored and its limit lifted", Step("spin-unlimited"), lifted,
+         Kill::None, {Cause::Undrawable}},
         {"needs more memory: a picture of 4 MiB, decoded and drawn", Picture(1024), memory, Kill::None,
          {Cause::Memory, 6}},
-        {"crashes", SlowDrawing(), plenty, Kill::Segfault, {Cause::Undrawable}},
-        {"aborts (a panic)", SlowDrawing(), plenty, Kill::Abort, {Cause::Undrawable}},
-        {"is killed", SlowDrawing(), plenty, Kill::Kill, {Cause::Undrawable}},
+        {"crashes", Step("hold"), plenty, Kill::Segfault, {Cause::Undrawable}},
+        {"aborts (a panic)", Step("hold"), plenty, Kill::Abort, {Cause::Undrawable}},
+        {"is killed", Step("hold"), plenty, Kill::Kill, {Cause::Undrawable}},
         {"draws within its limits", Picture(256), memory, Kill::None, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<pid_t> pids;
         {
-            DrawingWorkers workers(PV_DRAWING_WORKER, 1, c.limits);
+            DrawingWorkers workers(PV_STAND_IN_WORKER, 1, c.limits);
             bool killed = false;
             const Drawn run = Draw(workers, {Square(8), c.drawing, Square(16)}, [&](size_t given) {
                 // While the one worker has the drawing.
@@ -170,6 +204,150 @@ TEST(DrawingWorkers, AWorkerThatCrashesIsKilledOrPassesALimitRefusesThatDrawingO
     }
 }
 
+// A worker whose processor time in all is spent ends after its answer, before a drawing passes that hard
+// limit: no drawing is refused for it, and another worker draws on.
+TEST(DrawingWorkers, AWorkerThatHasSpentItsProcessorTimeIsReplacedAfterAnAnswer) {
+    DrawingWorkers::Limits limits;
+    limits.processorSeconds = 1;
+    limits.workerProcessorSeconds = 1;
+    limits.deadline = kNoDeadline;
+    std::vector<std::string> drawings;
+    for (int i = 0; i < 8; ++i) drawings.push_back(Step("burn 400", Square(i * 8)));
+    std::set<pid_t> seen;
+    {
+        DrawingWorkers workers(PV_STAND_IN_WORKER, 1, limits);
+        const Drawn run = Draw(workers, drawings, [&](size_t) {
+            for (pid_t p : workers.Processes()) seen.insert(p);
+        });
+        ASSERT_EQ(run.results.size(), drawings.size());
+        for (size_t i = 0; i < drawings.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_FALSE(run.results[i].refusal) << run.results[i].refusal.Text();
+            const Bytes square = ToBytes(Square(int(i) * 8));
+            EXPECT_EQ(run.results[i].svg, modPixelOps::NormaliseImportedSvg(square, false, false).svg);
+        }
+    }
+    EXPECT_GT(seen.size(), 1u) << "one worker drew 3.2 s of processor time with 1 s to spend";
+    EXPECT_TRUE(NoProcessLeft());
+}
+
+// What a turned worker might send instead of an answer: the program reads no more than one answer's header
+// and the drawing it announces, takes no answer that a worker could not give, ends that worker (which stays
+// alive and holds, or goes on sending) and refuses that drawing; the drawings between are drawn, each by the
+// worker started after the last one ended.
+TEST(DrawingWorkers, AnAnswerNoWorkerGivesEndsThatWorkerAndRefusesItsDrawing) {
+    const char* kinds[] = {
+        "garbage",              // no answer's header
+        "beyond-the-bound",     // announces more than a drawing may be, and sends it
+        "endless",              // a drawing and then bytes for as long as they are read
+        "unknown-cause",        // a refusal of no cause the program knows
+        "trailing",             // a whole answer and more after it
+        "closed",               // its socket closed, the process left running
+        "nan-zoom",             // a drawing whose zoom is not a number
+        "far-zoom",             // ... a zoom no drawing measured on 256 pixels has
+        "infinite-offset",      // ... an offset beyond the square
+        "refusal-with-drawing", // a refusal that carries a drawing
+        "empty-drawing",        // no refusal and no drawing
+        "huge-figure",          // a bound no bound has
+        "unknown-flag",         // a flag the program does not know
+    };
+    std::vector<std::string> drawings{Square(0)};
+    for (const char* kind : kinds) {
+        drawings.push_back(Step(std::string("answer ") + kind));
+        drawings.push_back(Square(int(drawings.size())));
+    }
+    {
+        DrawingWorkers::Limits limits;
+        limits.deadline = kNoDeadline;
+        DrawingWorkers workers(PV_STAND_IN_WORKER, 1, limits);
+        const Drawn run = Draw(workers, drawings);
+        ASSERT_EQ(run.results.size(), drawings.size());
+        for (size_t i = 0; i < drawings.size(); ++i) {
+            SCOPED_TRACE(i % 2 ? kinds[i / 2] : "a square between");
+            const SvgRefusal why = i % 2 ? SvgRefusal{Cause::Undrawable} : SvgRefusal{};
+            EXPECT_EQ(run.results[i].refusal, why) << run.results[i].refusal.Text();
+            EXPECT_EQ(run.results[i].svg.empty(), bool(why));
+        }
+    }
+    EXPECT_TRUE(NoProcessLeft());
+}
+
+// Before it reads a drawing a worker keeps no descriptor of the program's but its socket, has none of its
+// environment and a hard processor limit, and a drawing that turned it is refused sockets, programs, writes
+// to files and the program's process: each stand-in step reports what it tried and how each call ended.
+// What a drawing needs stays: threads, reading its file, and the fonts of its text.
+TEST(DrawingWorkers, ADrawingThatTurnsItsWorkerReachesNothingButWhatDrawingNeeds) {
+    TempFolder folder("confined");
+    const std::string kept = folder.path + "/kept.txt";
+    std::ofstream(kept) << "kept";
+    // A descriptor the program might have left inheritable, and a variable of its environment.
+    const int opened = open(kept.c_str(), O_RDONLY), leaked = fcntl(opened, F_DUPFD, 10);
+    close(opened);
+    ASSERT_GE(leaked, 10);
+    setenv("PV_TEST_PROGRAM_ONLY", "secret", 1);
+    struct Case {
+        std::string step, report;
+    };
+    const Case cases[] = {
+        {"try sockets", "socket AF_INET: EACCES\nsocket AF_UNIX: EACCES\nsocketpair: EACCES\n"},
+        {"try programs", "execve: EPERM\nfork: EPERM\nposix_spawn: EPERM\nthread: done\n"},
+        {"try writes " + folder.path,
+         "open new for writing: EACCES\nopen for writing: EACCES\nopen for reading and writing: EACCES\n"
+         "open to append: EACCES\nopen to empty: EACCES\ncreat: EACCES\ntruncate: EACCES\nrename: EACCES\n"
+         "link: EACCES\nsymlink: EACCES\nmkdir: EACCES\nchmod: EACCES\nunlink: EACCES\nread: kept\n"},
+        {"try the program",
+         "kill: EPERM\nkill the process group: EPERM\ntgkill: EPERM\nprlimit: EPERM\nprocess_vm_readv: EPERM\n"
+         "ptrace: EPERM\nkill itself: done\n"},
+        {"try inherited", "descriptors: 0 1 2 3\nenvironment: \n"},
+        {"try lifting its limit", "hard limit: set\nsetrlimit: EPERM\n"},
+    };
+    std::vector<std::string> drawings;
+    for (const Case& c : cases) drawings.push_back(Step(c.step));
+    DrawingWorkers workers(PV_STAND_IN_WORKER, 1, {});
+    const Drawn run = Draw(workers, drawings);
+    close(leaked);
+    unsetenv("PV_TEST_PROGRAM_ONLY");
+    ASSERT_EQ(run.results.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].step);
+        EXPECT_FALSE(run.results[i].refusal) << run.results[i].refusal.Text();
+        EXPECT_EQ(std::string(run.results[i].svg.begin(), run.results[i].svg.end()), cases[i].report);
+    }
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(folder.path)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"kept.txt"});
+    std::ifstream in(kept);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+
+    // The shipped worker draws text and reads its file as the program would draw them.
+    const std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 256 256\"><text x=\"20\" "
+                             "y=\"150\" font-family=\"sans-serif\" font-size=\"90\">Wg</text></svg>";
+    const std::string file = folder.path + "/text.svg";
+    std::ofstream(file) << text;
+    DrawingWorkers shipped(PV_DRAWING_WORKER, 1, {});
+    std::vector<DrawingWorkers::Result> drawn;
+    shipped.Run(
+        2,
+        [&](size_t i) {
+            DrawingWorkers::Job job;
+            if (i == 0) job.drawing = ToBytes(text);
+            else job.path = file;
+            job.designElement = true;
+            return job;
+        },
+        [&](size_t, DrawingWorkers::Result& r) { drawn.push_back(r); });
+    const modPixelOps::ImportedSvg inProgram = modPixelOps::NormaliseImportedSvg(ToBytes(text), false, true);
+    ASSERT_EQ(drawn.size(), 2u);
+    for (const auto& r : drawn) {
+        EXPECT_FALSE(r.refusal) << r.refusal.Text();
+        EXPECT_EQ(r.svg, inProgram.svg);
+        EXPECT_EQ(r.zoom, inProgram.zoom);
+        EXPECT_EQ(r.offsetX, inProgram.offsetX);
+        EXPECT_EQ(r.offsetY, inProgram.offsetY);
+    }
+    EXPECT_LT(inProgram.zoom, 100) << "the text is drawn and measured";
+}
+
 // A failure of the caller's own, while reading the next drawing or taking a result, reaches it after the
 // results before, and the workers that had drawings of the run are ended.
 TEST(DrawingWorkers, ACallersFailureEndsTheWorkersStillDrawing) {
@@ -178,13 +356,13 @@ TEST(DrawingWorkers, ACallersFailureEndsTheWorkersStillDrawing) {
         std::vector<size_t> taken;
         std::vector<pid_t> pids;
         {
-            DrawingWorkers workers(PV_DRAWING_WORKER, 2, {});
+            DrawingWorkers workers(PV_STAND_IN_WORKER, 2, {});
             EXPECT_THROW(workers.Run(
                              6,
                              [&](size_t i) {
                                  if (!inTake && i == 3) Raise(vberr::FileNotFound, "gone");
                                  DrawingWorkers::Job job;
-                                 job.drawing = ToBytes(i == 4 ? SlowDrawing() : Square(int(i)));
+                                 job.drawing = ToBytes(i == 4 ? Step("hold") : Square(int(i)));
                                  return job;
                              },
                              [&](size_t i, DrawingWorkers::Result&) {

@@ -138,6 +138,10 @@ DrawingWorkers Workers(unsigned count = 2, DrawingWorkers::Limits limits = {}) {
     return DrawingWorkers(PV_DRAWING_WORKER, count, limits);
 }
 
+// The worker's program with stand-in drawing steps (tests/select/standin): a file "pv-step:hold\n" is never
+// answered, "pv-step:wait-for PATH\nDRAWING" is DRAWING once the file PATH is there.
+DrawingWorkers StandIns(unsigned count) { return DrawingWorkers(PV_STAND_IN_WORKER, count, {}); }
+
 int32_t Import(SqliteConnection& cnn, const DirectoryListing& files, int32_t style, int32_t theme, bool fit,
                bool designElement, unsigned workers = 2, const std::function<void()>& whileWaiting = nullptr) {
     DrawingWorkers drawing = Workers(workers);
@@ -387,9 +391,9 @@ TEST(SvgImport, AWorkerKilledMidFileStoresNothingAndLeavesNoProcess) {
     Library lib;
     TempDir folder("killed");
     folder.Write("a.svg", kStar);
-    folder.Write("b.svg", hostile::RandomEvenOddPath(1700)); // a second or more to draw
+    folder.Write("b.svg", "pv-step:hold\n"); // drawn until the worker is killed
     {
-        DrawingWorkers workers = Workers(1);
+        DrawingWorkers workers = StandIns(1);
         // Started and ready before the run, so that the run's first file is drawn at once.
         workers.Run(
             1, [](size_t) { return DrawingWorkers::Job{ToBytes(kStar), {}, true, false}; },
@@ -416,20 +420,23 @@ TEST(SvgImport, AWorkerKilledMidFileStoresNothingAndLeavesNoProcess) {
     EXPECT_TRUE(NoProcessLeft());
 }
 
-// The files are drawn by the workers while the calling thread runs the window's loop: it is called while
-// a file of a few tenths of a second is drawn, and the rows are those of a run without it.
+// The files are drawn by the workers while the calling thread runs the window's loop: the worker draws its
+// file only once the loop has run, on the calling thread, and the rows are those of a run without it.
 TEST(SvgImport, TheCallingThreadKeepsItsLoopWhileAFileIsDrawn) {
     Library lib;
     TempDir folder("loop");
-    folder.Write("words.svg", Svg("<text y=\"99\" font-size=\"9\">" + PlainText(SvgRenderer::MaxTextChars) + "</text>"));
+    const std::string looped = folder.path + "/looped";
+    folder.Write("star.svg", "pv-step:wait-for " + looped + "\n" + kStar);
     const auto caller = std::this_thread::get_id();
     int calls = 0;
     bool onCaller = true;
     const auto files = FileSystem::ListFiles(folder.path, li::SvgFilePatterns);
-    EXPECT_EQ(Import(lib.cnn, files, 1, 19, true, false, 1,
+    DrawingWorkers workers = StandIns(1);
+    EXPECT_EQ(li::ImportSvgFiles(lib.cnn, files, 1, 19, true, false, workers,
                                  [&] {
                                      ++calls;
                                      onCaller = onCaller && std::this_thread::get_id() == caller;
+                                     std::ofstream{looped};
                                  }),
               1);
     EXPECT_GT(calls, 0);

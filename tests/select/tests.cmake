@@ -10,5 +10,14 @@ if(TARGET pvselect)
     # The imports draw through the program's worker.
     add_dependencies(pv_test_select drawing_worker)
     target_compile_definitions(pv_test_select PRIVATE PV_DRAWING_WORKER="$<TARGET_FILE:drawing_worker>")
+    # The worker's own program with the stand-in drawing steps of standin/, beside the tests, not in Bin/.
+    add_executable(drawing_worker_stand_in ${PROJECT_SOURCE_DIR}/select/worker/main.cpp
+                   ${CMAKE_CURRENT_SOURCE_DIR}/select/standin/WorkerStandIn.cpp)
+    set_target_properties(drawing_worker_stand_in PROPERTIES OUTPUT_NAME DrawingWorkerStandIn)
+    target_include_directories(drawing_worker_stand_in PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_definitions(drawing_worker_stand_in PRIVATE PV_WORKER_STAND_IN)
+    target_link_libraries(drawing_worker_stand_in PRIVATE pvworker_objects pv::seccomp)
+    add_dependencies(pv_test_select drawing_worker_stand_in)
+    target_compile_definitions(pv_test_select PRIVATE PV_STAND_IN_WORKER="$<TARGET_FILE:drawing_worker_stand_in>")
   endif()
 endif()
