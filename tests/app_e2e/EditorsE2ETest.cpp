@@ -301,6 +301,7 @@ void TypedValuesAreUndoSteps(Session& s) {
     s.Settled("typed_load_list");
     s.ClickIn(b, 20 + 40, 250 + 15);
     ASSERT_TRUE(s.WaitGone(320, 330)) << "the load dialog stays";
+    Focus(MainWindow()); // the keys go to the main window again
     EXPECT_TRUE(showsAgain(*zoomed, "typed_loaded")) << "the loaded template looks different";
     auto loaded = s.Settled("typed_loaded");
     EXPECT_TRUE(panel.WaitShows(pink, "typed_loaded", shot)) << "the loaded layer has another colour";

@@ -598,12 +598,13 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
 
     // A restore builds text and effect layers anew, and with them a clip with icon's outline, traced again
     // from the clip source as it is then; an outline traced before the source's picture changed (its
-    // outline toggled, say) is not traced again by itself, so the restore brings back another one.
-    bool StaleIconClip() {
+    // outline toggled, say) is not traced again by itself, so the restore brings back another one. With
+    // plainToo, the outlines of other layers too (a restore may trace them again).
+    bool StaleIconClip(bool plainToo = false) {
         cDesign& d = Design();
         for (int i = 0; i < d.LayerCount(); ++i) {
             auto l = d.LayerAt(i);
-            if (l->ClipIOverlayKey().empty() || (l->TextContent().empty() && !IsEffect(*l))) continue;
+            if (l->ClipIOverlayKey().empty() || (!plainToo && l->TextContent().empty() && !IsEffect(*l))) continue;
             auto source = d.LinkedLayer(l->ClipIOverlayKey(), l->ClipIOverlayUid());
             if (!source) continue;
             auto o = source->Clone();
@@ -766,7 +767,9 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
             const bool redo = Design().History().RedoEnabled();
             // The tab hands its selection over again, showing the first base icon: with another one shown
             // (stepped to), that is a change, which ends redo.
-            const bool shownAlready = ShowsFirstBaseIcon() && Design().BaseIconIndex() == 0;
+            // A design without the base icon's layer gets it back while icons are chosen.
+            const bool shownAlready = ShowsFirstBaseIcon() && Design().BaseIconIndex() == 0 &&
+                                      (!BaseIconShown().empty() || Design().SelectedIcons().Count() == 0);
             Tab(1);
             Tab(2);
             if (shownAlready && Design().History().RedoEnabled() != redo)
@@ -1472,13 +1475,28 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
         std::vector<std::shared_ptr<cSVGItem>> layers;
         std::shared_ptr<DrawingSurface> drawn;
         const DispatchObject* current = nullptr; // the history's current state
+        bool stored = false;                      // the design is that state
     };
     TypedStep BeforeTyping() {
         TypedStep t;
         for (int i = 0; i < Design().LayerCount(); ++i) t.layers.push_back(Design().LayerAt(i)->Clone());
         t.drawn = FreshRender();
         t.current = Design().History().CurrentState().ToObject().get();
+        t.stored = IsCurrentState();
         return t;
+    }
+    // The design is the history's current state: nothing changed since it was stored (a base icon
+    // stepped to, say, is stored with the next step).
+    bool IsCurrentState() {
+        auto state = std::dynamic_pointer_cast<cHistory>(Design().History().CurrentState().ToObject());
+        if (!state || state->UseOpacityAllLayers != Design().UseGlobalOpacity() ||
+            state->OpacityAllLayers != Design().GlobalOpacity() || state->Layers->Count() != Design().LayerCount())
+            return false;
+        for (int i = 0; i < Design().LayerCount(); ++i) {
+            auto stored = std::dynamic_pointer_cast<cSVGItem>(state->Layers->ItemAt(i).ToObject());
+            if (!stored || !Design().LayerAt(i)->SameAsStoredClone(*stored)) return false;
+        }
+        return true;
     }
     // The layers hold what the clones hold and the design draws as drawn.
     std::string Differs(const std::vector<std::shared_ptr<cSVGItem>>& layers, DrawingSurface& drawn) {
@@ -1486,7 +1504,10 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
             return std::to_string(Design().LayerCount()) + " layers for " + std::to_string(layers.size());
         for (int i = 0; i < Design().LayerCount(); ++i)
             if (!Design().LayerAt(i)->SameAsStoredClone(*layers[size_t(i)]))
-                return "layer " + std::to_string(i) + " (" + Design().LayerAt(i)->FriendlyName() + ") differs";
+                return "layer " + std::to_string(i) + " (" + Design().LayerAt(i)->FriendlyName() + ") differs: " +
+                       Design().LayerAt(i)->Settings() + " for " + layers[size_t(i)]->Settings() +
+                       (Design().LayerAt(i)->ClipIPath() == layers[size_t(i)]->ClipIPath() ? "" : ", another clip path") +
+                       (Design().LayerAt(i)->SvgBytesRef() == layers[size_t(i)]->SvgBytesRef() ? "" : ", another drawing");
         const Diff diff = Compare(drawn, *FreshRender());
         return diff.pixels == 0 ? "" : std::to_string(diff.pixels) + " pixels differ";
     }
@@ -1495,9 +1516,11 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
     void LookBothWays(const Step& s, const std::vector<Row>& before, const TypedStep& t,
                       std::vector<std::string>& problems) {
         const TypedStep now = BeforeTyping();
+        // New states go in front of the one current before, which they leave next to them.
         const auto& states = Design().History().States();
         int fresh = 0;
-        while (fresh < int(states.size()) && states[size_t(fresh)].ToObject().get() != t.current) ++fresh;
+        if (now.current != t.current)
+            while (fresh < int(states.size()) && states[size_t(fresh)].ToObject().get() != t.current) ++fresh;
         const bool changed = !Differs(t.layers, *t.drawn).empty();
         if (!changed) {
             if (fresh != 0) problems.push_back("a typed value that changed nothing stored " + std::to_string(fresh) + " states");
@@ -1507,13 +1530,18 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
             problems.push_back("a typed value that changed the design stored " + std::to_string(fresh) + " states");
             return;
         }
+        // A restore traces a clip with icon's outline again from its source as it is then (see StaleIconClip).
+        const bool retraced = StaleIconClip(true);
         direction_ = +1;
         Click("Undo", false);
-        if (std::string d = Differs(t.layers, *t.drawn); !d.empty()) problems.push_back("undo of a typed value: " + d);
+        // Undo goes back to the state stored last, which lacks what was changed since without a state.
+        if (std::string d = Differs(t.layers, *t.drawn); !d.empty() && !retraced && t.stored)
+            problems.push_back("undo of a typed value: " + d);
         for (auto& p : CheckReading(s, before, nullptr)) problems.push_back("after its undo: " + p);
         direction_ = -1;
         Click("Redo", false);
-        if (std::string d = Differs(now.layers, *now.drawn); !d.empty()) problems.push_back("redo of a typed value: " + d);
+        if (std::string d = Differs(now.layers, *now.drawn); !d.empty() && !retraced)
+            problems.push_back("redo of a typed value: " + d);
         for (auto& p : CheckReading(s, before, nullptr)) problems.push_back("after its redo: " + p);
     }
 
