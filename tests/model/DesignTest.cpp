@@ -254,6 +254,7 @@ TEST_F(Design, AChangeEndedWhenUndoOrRedoIsAboutToMoveIsAStepOfItsOwn) {
     });
     typed = 40;
     D().SetHistory(1);
+    ASSERT_EQ(D().LayerCount(), 1) << "undo went back past the state before the typed value";
     EXPECT_EQ(D().Layer("a")->Opacity(), 100) << "undo takes back just the typed value";
     EXPECT_TRUE(D().History().UndoEnabled());
     D().SetHistory(0);
