@@ -1522,8 +1522,10 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
         if (now.current != t.current)
             while (fresh < int(states.size()) && states[size_t(fresh)].ToObject().get() != t.current) ++fresh;
         const bool changed = !Differs(t.layers, *t.drawn).empty();
+        // A design changed since its last state (a base icon stepped to) is stored with the next step.
         if (!changed) {
-            if (fresh != 0) problems.push_back("a typed value that changed nothing stored " + std::to_string(fresh) + " states");
+            if (fresh != 0 && t.stored)
+                problems.push_back("a typed value that changed nothing stored " + std::to_string(fresh) + " states");
             return;
         }
         if (fresh != 1) {
