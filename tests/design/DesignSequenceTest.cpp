@@ -1476,6 +1476,8 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
         std::shared_ptr<DrawingSurface> drawn;
         const DispatchObject* current = nullptr; // the history's current state
         bool stored = false;                      // the design is that state
+        int32_t opacity = 0;                      // the whole-design opacity pair
+        bool useOpacity = false;
     };
     TypedStep BeforeTyping() {
         TypedStep t;
@@ -1483,6 +1485,8 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
         t.drawn = FreshRender();
         t.current = Design().History().CurrentState().ToObject().get();
         t.stored = IsCurrentState();
+        t.opacity = Design().GlobalOpacity();
+        t.useOpacity = Design().UseGlobalOpacity();
         return t;
     }
     // The design is the history's current state: nothing changed since it was stored (a base icon
@@ -1498,7 +1502,12 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
         }
         return true;
     }
-    // The layers hold what the clones hold and the design draws as drawn.
+    // The design holds what the step noted: the opacity pair, the layers as their clones, drawn as drawn.
+    std::string Differs(const TypedStep& t) {
+        if (Design().GlobalOpacity() != t.opacity || Design().UseGlobalOpacity() != t.useOpacity)
+            return "the whole-design opacity differs";
+        return Differs(t.layers, *t.drawn);
+    }
     std::string Differs(const std::vector<std::shared_ptr<cSVGItem>>& layers, DrawingSurface& drawn) {
         if (int(layers.size()) != Design().LayerCount())
             return std::to_string(Design().LayerCount()) + " layers for " + std::to_string(layers.size());
@@ -1521,7 +1530,7 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
         int fresh = 0;
         if (now.current != t.current)
             while (fresh < int(states.size()) && states[size_t(fresh)].ToObject().get() != t.current) ++fresh;
-        const bool changed = !Differs(t.layers, *t.drawn).empty();
+        const bool changed = !Differs(t).empty();
         // A design changed since its last state (a base icon stepped to) is stored with the next step.
         if (!changed) {
             if (fresh != 0 && t.stored)
@@ -1537,12 +1546,12 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
         direction_ = +1;
         Click("Undo", false);
         // Undo goes back to the state stored last, which lacks what was changed since without a state.
-        if (std::string d = Differs(t.layers, *t.drawn); !d.empty() && !retraced && t.stored)
+        if (std::string d = Differs(t); !d.empty() && !retraced && t.stored)
             problems.push_back("undo of a typed value: " + d);
         for (auto& p : CheckReading(s, before, nullptr)) problems.push_back("after its undo: " + p);
         direction_ = -1;
         Click("Redo", false);
-        if (std::string d = Differs(now.layers, *now.drawn); !d.empty() && !retraced)
+        if (std::string d = Differs(now); !d.empty() && !retraced)
             problems.push_back("redo of a typed value: " + d);
         for (auto& p : CheckReading(s, before, nullptr)) problems.push_back("after its redo: " + p);
     }
