@@ -12,6 +12,7 @@
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/PlatformTimer.h"
 #include "platform/ui/Theme.h"
+#include "platform/ui/VirtualKeys.h"
 #include "platform/ui/WidgetEngine.h"
 #include "widgets/WidgetServices.h"
 #include "widgets/cwTextBox.h"
@@ -93,6 +94,10 @@ void cwColorAdjust::W_AddedToHierarchy() {
     txtHex_->Widget().ToolTipDuration(kHexTipDuration);
     conns_.emplace_back(txtHex_->Change.Connect([this] { txtHex_Change(); }));
     conns_.emplace_back(txtHex_->Click.Connect([this] { txtHex_Click(); }));
+    conns_.emplace_back(txtHex_->KeyDown.Connect([this](int& KeyCode, int&) { txtHex_KeyDown(KeyCode); }));
+    conns_.emplace_back(txtHex_->KeyPress.Connect([this](int& KeyAscii) {
+        if (KeyAscii != vk::Return && KeyAscii != vk::Tab) hexTyped_ = true;
+    }));
 
     for (int i = 0; i < 6; ++i) {
         const SliderSetup& setup = kSliders[i];
@@ -236,6 +241,33 @@ void cwColorAdjust::txtHex_Change() {
 
 void cwColorAdjust::txtHex_Click() {
     Trap("cwColorAdjust:txtHex_Click", [&] { txtHex_->SelectAll(); });
+}
+
+void cwColorAdjust::txtHex_KeyDown(int KeyCode) {
+    Trap("cwColorAdjust:txtHex_KeyDown", [&] {
+        if (KeyCode == vk::Return || KeyCode == vk::Tab) EndHexEdit();
+        else hexTyped_ = true; // Delete, a paste
+    });
+}
+
+void cwColorAdjust::EndHexEdit() {
+    if (!hexTyped_) return;
+    hexTyped_ = false;
+    MouseUp.Raise();
+}
+
+void cwColorAdjust::EndEdit() {
+    EndHexEdit();
+    for (const auto& slider : sliders_)
+        if (slider) slider->EndEdit();
+}
+
+// The hex box losing the focus ends what was typed into it.
+void cwColorAdjust::W_BubblingEvent(const std::shared_ptr<DispatchObject>& Sender, const std::string& EventName,
+                                    EventParams&) {
+    Trap("cwColorAdjust:W_BubblingEvent", [&] {
+        if (EventName == "W_LostFocus" && txtHex_ && Sender.get() == txtHex_.get()) EndHexEdit();
+    });
 }
 
 // A press on the hue track of an empty colour takes the colour under the pointer.

@@ -1,6 +1,8 @@
 #pragma once
 // Edits one colour as hex, RGB and HSL, linked both ways; for the HSL shift filter it edits relative
 // shifts instead. The panel collapses to its header strip (swatch and hex box) and expands again.
+// ValueChanged tells every change as it is made; MouseUp the end of one: a slider released, a value
+// typed into a box and ended by Return, Tab or leaving the box, a wheel run over a slider ended.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -57,6 +59,8 @@ public:
     cwColorSlider& Slider(const std::string& key) const;
     // One step of the height animation (the timer's work).
     void AnimationStep();
+    // Ends what was typed or wheeled into the panel and not ended yet (MouseUp); nothing without it.
+    void EndEdit();
 
     Event<bool> ExpandedChanged;
     Event<const std::shared_ptr<cColorItem>&> ValueChanged;
@@ -68,6 +72,8 @@ public:
     void W_MouseDown(int Button, int Shift, double X, double Y) override;
     void W_MouseEnter(WidgetCore* MouseLeaveWidget) override;
     void W_MouseLeave(WidgetCore* MouseEnterWidget) override;
+    void W_BubblingEvent(const std::shared_ptr<DispatchObject>& Sender, const std::string& EventName,
+                         EventParams& P) override;
 
 private:
     enum SliderIndex { Red, Green, Blue, Hue, Sat, Lum };
@@ -82,6 +88,8 @@ private:
     void ReloadAndReport();
     void txtHex_Change();
     void txtHex_Click();
+    void txtHex_KeyDown(int KeyCode);
+    void EndHexEdit();
     void sldHue_MouseDown();
     void Slider_MouseUp();
     void tmrDelay_Timer();
@@ -89,6 +97,7 @@ private:
     std::shared_ptr<cColorItem> colorItem_;
     int32_t colorFilter_ = 0, lastFilter_ = NoLayout;
     bool expanded_ = false, expandAllowed_ = true, loading_ = false;
+    bool hexTyped_ = false; // since the last end of an edit
     int32_t mouseDownY_ = 0, animHeight_ = 0;
     std::shared_ptr<PlatformTimer> tmrDelay_;
     std::shared_ptr<cwTextBox> txtHex_;

@@ -13,6 +13,7 @@
 #include "platform/gfx/FillPattern.h"
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/Theme.h"
+#include "platform/ui/VirtualKeys.h"
 #include "platform/ui/WidgetEngine.h"
 #include "platform/widgets/WidgetRegistry.h"
 #include "platform/widgets/cwLabel.h"
@@ -110,6 +111,23 @@ void cwColorSlider::W_AddedToHierarchy() {
     conns_.emplace_back(txtValue_->Change.Connect([this] { txtValue_Change(); }));
     conns_.emplace_back(txtValue_->Click.Connect([this] { txtValue_Click(); }));
     conns_.emplace_back(upDn_->MouseUp.Connect([this] { UpDnValue_MouseUp(); }));
+    conns_.emplace_back(txtValue_->KeyDown.Connect([this](int& KeyCode, int&) { txtValue_KeyDown(KeyCode); }));
+    conns_.emplace_back(txtValue_->KeyPress.Connect([this](int& KeyAscii) {
+        if (KeyAscii != vk::Return && KeyAscii != vk::Tab) typed_ = true;
+    }));
+}
+
+void cwColorSlider::txtValue_KeyDown(int KeyCode) {
+    Trap("cwColorSlider:txtValue_KeyDown", [&] {
+        if (KeyCode == vk::Return || KeyCode == vk::Tab) EndEdit();
+        else typed_ = true; // Delete, a paste
+    });
+}
+
+void cwColorSlider::EndEdit() {
+    if (!typed_ && !wheeled_) return;
+    typed_ = wheeled_ = false;
+    MouseUp.Raise();
 }
 
 // The spin list holds one row per value, Max first.
@@ -223,17 +241,22 @@ void cwColorSlider::W_MouseUp(int, int, double, double) {
 }
 
 void cwColorSlider::W_MouseWheel(int, int, int LineOffset, double, double) {
-    Trap("cwColorSlider:W_MouseWheel", [&] { Value(value_ - LineOffset); });
+    Trap("cwColorSlider:W_MouseWheel", [&] {
+        wheeled_ = true;
+        Value(value_ - LineOffset);
+    });
 }
 
 // The wheel over the value box reaches the slider as a bubbling event; its third value is the
-// wheel's line offset.
+// wheel's line offset. The box losing the focus ends what was typed, the pointer leaving it a wheel run.
 void cwColorSlider::W_BubblingEvent(const std::shared_ptr<DispatchObject>& Sender, const std::string& EventName,
                                     EventParams& P) {
     Trap("cwColorSlider:W_BubblingEvent", [&] {
-        if (EventName != "W_MouseWheel") return;
         auto* box = dynamic_cast<cwTextBox*>(Sender.get());
         if (!box || box->Filter() != kDigitsOnly) return;
+        if (EventName == "W_LostFocus" || (EventName == "W_MouseLeave" && wheeled_)) return EndEdit();
+        if (EventName != "W_MouseWheel") return;
+        wheeled_ = true;
         box->Text(NumberText(Val(box->Text()) - P[2].ToDouble()));
     });
 }
@@ -243,7 +266,10 @@ void cwColorSlider::W_MouseEnter(WidgetCore*) {
 }
 
 void cwColorSlider::W_MouseLeave(WidgetCore*) {
-    Trap("cwColorSlider:W_MouseLeave", [&] { W->Refresh(); });
+    Trap("cwColorSlider:W_MouseLeave", [&] {
+        if (wheeled_) EndEdit();
+        W->Refresh();
+    });
 }
 
 void cwColorSlider::W_Paint(DrawingContext& CC, double, double, double dx, double dy, DispatchObject*) {

@@ -1,6 +1,8 @@
 #pragma once
 // A horizontal slider for one whole-number colour component: label, a track painted through colour
-// stops, two arrow markers at the value, and a value box (a text box over a spin list).
+// stops, two arrow markers at the value, and a value box (a text box over a spin list). A value typed
+// or wheeled changes the colour at once and ends, like a drag, with one MouseUp: typing at Return, Tab
+// or when the box loses the focus, wheeling when the pointer leaves.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -65,6 +67,9 @@ public:
     cwUpDown* SpinList() const { return upDn_.get(); }
     const std::shared_ptr<DataSource>& Values() const { return dsValues_; }
 
+    // Ends the typing or wheeling since the last end (MouseUp); nothing when there was none.
+    void EndEdit();
+
     Event<int32_t> Changed; // Value
     Event<> MouseUp;
     Event<> MouseDown;
@@ -91,11 +96,13 @@ private:
     void txtValue_Click();
     void dsValues_Move(int row);
     void UpDnValue_MouseUp();
+    void txtValue_KeyDown(int KeyCode);
 
     std::string name_, imageKey_;
     int32_t min_ = 0, max_ = 0, value_ = 0;
     std::optional<std::vector<cColorStop>> stops_;
     bool drawBorder_ = false, enabled_ = false, dragging_ = false;
+    bool typed_ = false, wheeled_ = false; // since the last end of an edit
     int32_t hueColor_ = 0;
     int32_t trackLeft_ = int32_t(Layout::TrackLeft), trackWidth_ = 0, markerX_ = 0;
     int arrowState_ = 0;

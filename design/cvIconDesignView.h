@@ -479,10 +479,14 @@ public:
     void ApplyThemeColor();
     // The end of a colour gesture: the mirroring layer follows, then a snapshot.
     void EndColorGesture();
-    // A mirroring layer of the selected layer takes its filter and colour while the scope is the
-    // current layer; True when it did.
+    // Before undo or redo: a number typed or wheeled into the side panel and not ended yet ends, and
+    // its state is stored.
+    void EndPanelEdits();
+    // The distance row and the picker's cell set the distance and anchor of the row's placed layer.
     void ApplyDistanceRow();
     void ApplyAnchor(int32_t CurPos);
+    // The change made to the layer that places the row's layer (a glow's symbol), one undo step.
+    void PlaceRowLayer(int32_t Row, const std::function<void(cSVGItem&)>& Change);
     void ApplyZoomSlider();
     // The canvas: a press that selects the layer under the pointer, a drag that moves it, the release
     // that ends the move, and the arrow keys and Delete.
@@ -494,6 +498,7 @@ public:
     void ShowPlacementOf(const cSVGItem& Layer);
     // The layer whose anchor the position picker shows and sets for the layer (a glow's symbol).
     std::shared_ptr<const cSVGItem> PlacedBy(const cSVGItem& Layer) const;
+    std::shared_ptr<cSVGItem> PlacedLayer(int32_t Row) const;
     void SelectDistanceOf(const cSVGItem& Layer);
     // The row becomes the selected one and its layer is loaded, also when it was selected already.
     void SelectAndLoadRow(int32_t Row);

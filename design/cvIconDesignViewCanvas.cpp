@@ -96,10 +96,17 @@ void cvIconDesignView::ShowPlacementOf(const cSVGItem& Layer) {
 }
 
 std::shared_ptr<const cSVGItem> cvIconDesignView::PlacedBy(const cSVGItem& Layer) const {
-    // A glow's anchor goes to its symbol, and the glow is placed where its symbol is.
+    // A glow's anchor and distance go to its symbol, and the glow is placed where its symbol is.
     if (Layer.EffType() == EffType::Glow)
         if (auto symbol = design_.SymbolOf(Layer)) return symbol;
     return std::shared_ptr<const cSVGItem>(std::shared_ptr<const cSVGItem>{}, &Layer);
+}
+
+std::shared_ptr<cSVGItem> cvIconDesignView::PlacedLayer(int32_t Row) const {
+    auto layer = design_.LayerAt(Row);
+    if (layer->EffType() == EffType::Glow)
+        if (auto symbol = design_.SymbolOf(*layer)) return symbol;
+    return layer;
 }
 
 void cvIconDesignView::SelectDistanceOf(const cSVGItem& Layer) {
@@ -153,7 +160,8 @@ void cvIconDesignView::DragOnCanvas(float X, float Y) {
     CanvasPointer(SizeAllPointer);
     IsDragging = true;
     auto layer = design_.LayerAt(row);
-    if (layer->Pos() != 0) design_.Edit(layer, FreeAnchor);
+    // A glow row moves its symbol, which may be anchored.
+    if (auto placed = PlacedLayer(row); placed->Pos() != 0) design_.Edit(placed, FreeAnchor);
     const DrawingSurface& work = *app_.WorkSurface;
     // Always from the press point: the offsets stay as they were until the release.
     Moving = {layer, (X - MouseDownX) * Percent / work.Width(), (Y - MouseDownY) * Percent / work.Height()};
@@ -205,6 +213,7 @@ void cvIconDesignView::CanvasKey(int KeyCode, int Shift) {
     }
     design_.Edit(layer, [&](cSVGItem& l) {
         FreeAnchor(l);
+        if (auto placed = PlacedLayer(row); placed.get() != &l) FreeAnchor(*placed);
         l.SetNewOffSet(move.X, move.Y);
         UpdateSymbolOfEffect();
     });

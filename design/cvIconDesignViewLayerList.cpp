@@ -156,7 +156,7 @@ void cvIconDesignView::LoadSelectedLayer() {
     auto layer = design_.LayerAt(row);
     design_.CurrentLayer(layer);
     Canvas->ShowRulerPos(layer->Visible());
-    if (PosQuad) PosQuad->CurPos(layer->Pos());
+    if (PosQuad) PosQuad->CurPos(PlacedBy(*layer)->Pos());
     const int32_t zoom = CLng(layer->ZoomPercent());
     if (zoom != sldZoom->Value()) sldZoom->Value(zoom);
     Opacity->SvgItem(layer);
@@ -172,7 +172,7 @@ void cvIconDesignView::LoadSelectedLayer() {
     if (const auto& colour = layer->ColorItem();
         colour && !(ColorAdjust->ColorItem() && ColorAdjust->ColorItem()->Equal(*colour)))
         ColorAdjust->ColorItem(*colour);
-    SelectDistanceOf(*layer);
+    SelectDistanceOf(*PlacedBy(*layer));
     Refresh();
 }
 

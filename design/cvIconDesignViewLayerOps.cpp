@@ -168,12 +168,19 @@ void cvIconDesignView::UpdateSymbolOfEffect() {
     // Read first: the symbol's change rebuilds the glow from it.
     const int32_t pos = glow->Pos();
     const double zoom = glow->ZoomPercent(), x = glow->OffSetx(), y = glow->OffSetY();
+    // The glow was made where its symbol is: offsets of its own are a move, which frees an anchored
+    // symbol; a zoom alone keeps the symbol's anchor.
+    auto settled = symbol->Clone(false);
+    double dx, dy, distX, distY;
+    settled->CalcOffSet(0, 0, dx, dy, distX, distY);
+    const bool moved = x != settled->OffSetx() || y != settled->OffSetY();
     design_.Edit(symbol, [&](cSVGItem& s) {
         if (pos != 0) {
             s.Pos(pos);
             return;
         }
         s.ZoomPercent(zoom);
+        if (!moved) return;
         s.OffSetx(x);
         s.OffSetY(y);
     });

@@ -1,6 +1,7 @@
 // The events of the side-panel widgets, the popups, the tool-window editors and the tool-bar menus;
 // the canvas's brief redraw lock. A live change only redraws; a completed one stores a snapshot.
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -119,9 +120,12 @@ void cvIconDesignView::Reflect_Changed() {
 void cvIconDesignView::Rotation_AngleChanged(int32_t Value) {
     const auto& layer = design_.CurrentLayer();
     if (!layer) return;
-    design_.Edit(layer, [&](cSVGItem& l) { l.Angle(Value); });
-    bool refresh = true;
-    UpdateClipWithIcon(refresh);
+    // One follow-up for the move: the layer turned, and the layer its outline clips traced again.
+    design_.Batch([&] {
+        design_.Edit(layer, [&](cSVGItem& l) { l.Angle(Value); });
+        bool refresh = true;
+        UpdateClipWithIcon(refresh);
+    });
 }
 
 void cvIconDesignView::WallShadow_Changed() {
@@ -363,6 +367,13 @@ void cvIconDesignView::EndColorGesture() {
     SaveHistoryState();
 }
 
+void cvIconDesignView::EndPanelEdits() {
+    Trap("cvIconDesignView:EndPanelEdits", [&] {
+        ColorAdjust->EndEdit();
+        sldZoom->EndEdit();
+    });
+}
+
 void cvIconDesignView::ApplyThemeColor() {
     const auto current = design_.CurrentLayer();
     if (IsUpdating || design_.LayerCount() == 0 || !current || !ColorThemes->ColorItem()) return;
@@ -401,9 +412,13 @@ void cvIconDesignView::ApplyDistanceRow() {
     if (row < 0 || !layer || IsUpdating) return;
     // The row "D" is D 256ths of the icon size: "128" is 50 percent.
     const int32_t steps = CLng(Variant(DropDistance->Text()));
-    design_.Edit(design_.LayerAt(row), [&](cSVGItem& l) { l.Distance(steps * Percent / DistanceSteps); },
-                 {.Record = true});
+    PlaceRowLayer(row, [&](cSVGItem& l) { l.Distance(steps * Percent / DistanceSteps); });
     FocusCanvas();
+}
+
+void cvIconDesignView::PlaceRowLayer(int32_t Row, const std::function<void(cSVGItem&)>& Change) {
+    // A glow is made anew from its symbol, where the symbol is.
+    design_.Edit(PlacedLayer(Row), Change, {.Record = true});
 }
 
 void cvIconDesignView::PosQuad_Click(int32_t CurPos) {
@@ -421,11 +436,8 @@ void cvIconDesignView::ApplyAnchor(int32_t CurPos) {
     const int32_t row = SelectedRow();
     if (row < 0 || !design_.CurrentLayer() || IsUpdating) return;
     // The cell the layer is anchored at already changes nothing.
-    if (PlacedBy(*design_.LayerAt(row))->Pos() == CurPos) return FocusCanvas();
-    design_.Edit(design_.LayerAt(row), [&](cSVGItem& l) {
-        l.Pos(CurPos);
-        UpdateSymbolOfEffect();
-    }, {.Record = true});
+    if (PlacedLayer(row)->Pos() == CurPos) return FocusCanvas();
+    PlaceRowLayer(row, [&](cSVGItem& l) { l.Pos(CurPos); });
     FocusCanvas();
 }
 
@@ -448,7 +460,8 @@ void cvIconDesignView::ApplyZoomSlider() {
             UpdateSymbolOfEffect();
         });
     }
-    // No snapshot: a typed or wheeled value is stored with the next completed change.
+    // No snapshot here: the slider's MouseUp ends the gesture (a release, a typed number applied, a wheel
+    // run ended) and stores it.
     FocusCanvas();
 }
 

@@ -86,6 +86,7 @@ void cvIconDesignView::ConnectConstructionWidgets() {
     c.emplace_back(Opacity->Changed.Connect([this] { Opacity_Changed(); }));
     c.emplace_back(Opacity->AddHistory.Connect([this] { Opacity_AddHistory(); }));
     c.emplace_back(tmrCanvasLock->Timer.Connect([this] { tmrCanvasLock_Timer(); }));
+    c.emplace_back(design_.Restoring.Connect([this] { EndPanelEdits(); }));
     c.emplace_back(design_.StateRestored.Connect([this] { FollowRestoredState(); }));
     // What the design tells, whoever changed it: the panels that show it are drawn anew.
     c.emplace_back(design_.LayerChanged.Connect([this](const std::shared_ptr<cSVGItem>& layer) { DesignLayerChanged(layer); }));

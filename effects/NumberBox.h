@@ -52,6 +52,8 @@ class WheelRun {
   public:
     bool Take(const std::shared_ptr<DispatchObject>& sender, std::string_view eventName,
               const EventParams& P);
+    // A step of a run came before.
+    bool Going() const { return mark_; }
 
   private:
     bool mark_ = false;

@@ -40,6 +40,7 @@ void cwOpacity::SvgItem(std::shared_ptr<cSVGItem> layer) {
 
 void cwOpacity::txtOpacity_Change() {
     Trap("cwOpacity:txtOpacity_Change", [&] {
+        Entering entering(*this);
         if (loading_) TextSetByProgram();
         ClampDigits(*txtOpacity_, Least, Most);
         const auto typed = WholeNumber(txtOpacity_->Text());

@@ -84,6 +84,7 @@ void cwOpacity1::optAllLayers_Click() {
 
 void cwOpacity1::txtOpacity_Change() {
     Trap("cwOpacity1:txtOpacity_Change", [&] {
+        Entering entering(*this);
         if (loading_) TextSetByProgram();
         ClampDigits(*txtOpacity_, Least, Most);
         const auto typed = WholeNumber(txtOpacity_->Text());

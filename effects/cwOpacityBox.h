@@ -20,8 +20,9 @@ class cwOpacityBox : public cwBodyWidget {
 
     // The design view should store an undo snapshot now.
     Event<> AddHistory;
-    // The running AddHistory follows a digit typed into the box; Continued: a digit added to or taken from
-    // the number typed before, which makes one step with it.
+    // The running AddHistory follows a digit typed into the box or a wheel step over it; Continued: a digit
+    // added to or taken from the number typed before, or a later step of a wheel run, which makes one
+    // step with it. Return, Tab, the box losing the focus and the end of a wheel run end a number.
     bool Typed() const { return typed_; }
     bool Continued() const { return continued_; }
 
@@ -43,6 +44,13 @@ class cwOpacityBox : public cwBodyWidget {
     // AddHistory for the box's text typed (the text set by the program starts no number).
     void RaiseTyped();
     void TextSetByProgram() { typedText_.clear(); }
+    // Held by the box's change handler: the text as typed, before a clamp rewrites it (the rewrite runs
+    // the handler again, nested), is what the next digit continues.
+    struct Entering {
+        cwOpacityBox& box;
+        explicit Entering(cwOpacityBox& b);
+        ~Entering() { --box.entering_; }
+    };
 
     bool loading_ = false;
     bool typed_ = false, continued_ = false;
@@ -53,7 +61,12 @@ class cwOpacityBox : public cwBodyWidget {
     std::vector<ScopedConnection> conns_;
 
   private:
+    void txtOpacity_KeyDown(int KeyCode);
+
     WheelRun wheel_;
+    bool wheelStep_ = false, wheelGoing_ = false;
+    int entering_ = 0;
+    std::string entered_;
 };
 
 } // namespace pv

@@ -730,6 +730,7 @@ std::shared_ptr<cSVGItem> cDesign::StoredCloneOf(const KeyedCollection& stored, 
 }
 
 void cDesign::SetHistory(int32_t Action) {
+    if (Action == 0 || Action == 1) Restoring.Raise();
     Variant stored;
     switch (Action) {
     case 0: stored = history_->NextState(); break;

@@ -254,9 +254,9 @@ public:
     // the box whose typed text asks for the state; continued, the state of that box's text typed before,
     // still the current one, is replaced: a number typed is one step (none when it ends as it began).
     void SaveState(const void* typedBy = nullptr, bool continued = false);
-    // 0 redo, 1 undo: the layers are rebuilt from that state (effect layers regenerated, those whose
-    // symbol is gone dropped), the top layer becomes current; 2 clears the history and stores the
-    // design as its first state. Any other action, or no such state, changes nothing. Raises
+    // 0 redo, 1 undo (after Restoring): the layers are rebuilt from that state (effect layers
+    // regenerated, those whose symbol is gone dropped), the top layer becomes current; 2 clears the
+    // history and stores the design as its first state. Any other action, or no such state, changes nothing. Raises
     // StateRestored after a restore (snapshots still suspended), and HistoryChanged after a restore or
     // a clear.
     void SetHistory(int32_t Action);
@@ -268,6 +268,9 @@ public:
     void RekeyOverlayLayer(int32_t index);
     Event<> HistoryChanged; // undo and redo availability may have changed
     Event<> StateRestored;  // undo or redo put a stored state in place of the layers
+    // Undo or redo is about to move: a change still going on (a number typed and not yet ended) ends
+    // now, so that the state it makes is stored before the history moves.
+    Event<> Restoring;
 
     // The follow-ups done so far (one per outermost edit or batch, or per change told outside them), for
     // whoever measures what a gesture costs.

@@ -8,6 +8,7 @@
 #include "platform/gfx/DrawingContext.h"
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/PlatformTimer.h"
+#include "platform/ui/VirtualKeys.h"
 #include "platform/ui/WidgetEngine.h"
 #include "widgets/WidgetServices.h"
 #include "widgets/cwTextBox.h"
@@ -186,6 +187,9 @@ void cwSlider::W_BubblingEvent(const std::shared_ptr<DispatchObject>& Sender, co
         } else if (EventName == "W_MouseLeave") {
             if (wheelFlag_) MouseUp.Raise();
             wheelFlag_ = false;
+        } else if ((EventName == "W_KeyDown" && P[0].ToInt() == vk::Return) || EventName == "W_LostFocus") {
+            // Typing ends here: a typed number waits no longer.
+            if (TypedWaiting()) ApplyTyped();
         }
     });
 }
@@ -198,13 +202,27 @@ void cwSlider::txtButton_Change() {
 }
 
 void cwSlider::tmrDelay_Timer() {
-    Trap("cwSlider:tmrDelay_Timer", [&] {
-        tmrDelay_->Enabled(false);
-        double n = ReadNumber(txtButton_->Text());
-        if (n != double(value_)) Value(ToLong(n));
-        txtButton_->Text(std::to_string(value_) + " " + unit_);
-        SelectAllThumbText();
-    });
+    Trap("cwSlider:tmrDelay_Timer", [&] { ApplyTyped(); });
+}
+
+bool cwSlider::TypedWaiting() const {
+    return tmrDelay_->Enabled() && ReadNumber(txtButton_->Text()) != double(value_);
+}
+
+void cwSlider::EndEdit() {
+    if (TypedWaiting() || wheelFlag_) ApplyTyped();
+}
+
+void cwSlider::ApplyTyped() {
+    tmrDelay_->Enabled(false);
+    const int32_t before = value_;
+    double n = ReadNumber(txtButton_->Text());
+    if (n != double(value_)) Value(ToLong(n));
+    txtButton_->Text(std::to_string(value_) + " " + unit_);
+    SelectAllThumbText();
+    const bool ended = value_ != before || wheelFlag_;
+    wheelFlag_ = false;
+    if (ended) MouseUp.Raise();
 }
 
 } // namespace pv

@@ -1,6 +1,7 @@
 #pragma once
 // A whole-number slider: a painted track and a text-box thumb that shows the value and its unit,
-// can be dragged along the track and takes typed digits (applied one second after the last change).
+// can be dragged along the track and takes typed digits (applied one second after the last change, or
+// at once by Return or when the thumb loses the focus).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -36,8 +37,12 @@ public:
     int32_t ThumbWidth() const { return thumbWidth_; }
     cwTextBox& Thumb() const { return *txtButton_; }
     PlatformTimer& DelayTimer() const { return *tmrDelay_; }
+    // A typed number applied now, a wheel run ended: MouseUp when there was one.
+    void EndEdit();
 
     Event<> ValueChanged;
+    // The end of a gesture: a release on the thumb, the pointer leaving after wheel steps or the wheel
+    // resting for the typing delay, a typed number applied.
     Event<> MouseUp;
     Event<> MouseDown;
 
@@ -62,6 +67,11 @@ private:
     void SetValueFromX(double x);
     void txtButton_Change();
     void tmrDelay_Timer();
+    // The typing delay's work: a typed number applied, the thumb text rewritten; a typed number or a
+    // wheel run ends the gesture.
+    void ApplyTyped();
+    // Digits typed into the thumb wait for the delay.
+    bool TypedWaiting() const;
     void SelectAllThumbText();
 
     std::shared_ptr<cwTextBox> txtButton_;

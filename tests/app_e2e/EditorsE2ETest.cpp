@@ -1,6 +1,8 @@
 // The layer-property editors, the colour tools and the colour-theme editor in the real program, driven
-// through the X server: one start in a program folder of its own, one step per editor; then a design
-// element deleted from the library while the design holds it, and the close that ends the program.
+// through the X server: one start in a program folder of its own, one step per editor; values typed into
+// the colour panel and the zoom box, each one undo step, before and after a template save and load; then
+// a design element deleted from the library while the design holds it, and the close that ends the
+// program.
 #include "ProgramDriver.h"
 
 #include <gtest/gtest.h>
@@ -184,6 +186,131 @@ void TakeABaseIcon(Session& s) {
             return u.y > 0 && std::abs(u.x0 - design.x0) <= 2;
         },
         60));
+}
+
+// The colour adjustment panel of the side column, below the picker's container, the opacity panel (60),
+// the colour-filter panel (145) and the theme chooser (160), 5 apart: its header (22 high) shows the colour
+// left of the hex box (the last 60 units of 200); opened out, the R slider lies 27 down with its box 150
+// units in.
+struct ColourPanel {
+    const Session& s;
+    double x, y; // its top-left corner in units
+    explicit ColourPanel(const Session& session)
+        : s(session), x(session.W / session.z - 225 + 10),
+          y(48 + 10 + (225 - 5 - 2 - 110) + 5 + 60 + 5 + 145 + 5 + 160 + 5) {}
+    Rgb Shown(DrawingSurface& shot) const { return PixelAt(shot, s.Px(x + 80), s.Px(y + 11)); }
+    void ClickHex() const { Click(s.Px(x + 170), s.Px(y + 11)); }
+    void ClickArrow() const { Click(s.Px(x + 11), s.Px(y + 11)); }
+    void ClickRed() const { Click(s.Px(x + 150 + 14), s.Px(y + 27 + 9)); }
+    // Waits until the header shows the colour; the last screen in `shot`.
+    bool WaitShows(const Rgb& c, const std::string& name, std::shared_ptr<DrawingSurface>& shot) const {
+        return WaitFor([&] { return (shot = s.Shot(name)) && ColourDistance(Shown(*shot), c) <= 3; }, 30);
+    }
+};
+
+// A value typed into a box and ended by Return is one undo step: on the base icon, "306CB0" typed into the
+// colour panel's hex box makes it blue; 300 typed into the R box (taken to 255) gives FF6CB0; one Undo
+// gives the blue back, Redo FF6CB0. The same with 50 typed into the zoom box. Then the design saved as a
+// template and loaded again, and 40 typed into the R box: Undo gives FF6CB0 back, Redo the new colour.
+// At the end 100 typed into the zoom box gives the icon its size back for the steps that follow.
+void TypedValuesAreUndoSteps(Session& s) {
+    SCOPED_TRACE("typed values and undo");
+    const DesignPlaces d = s.Design();
+    const ColourPanel panel(s);
+    const Rgb blue{0x30, 0x6C, 0xB0}, pink{0xFF, 0x6C, 0xB0}, dim{40, 0x6C, 0xB0};
+    auto undo = [&] { s.ClickCommand(8); };
+    auto redo = [&] { s.ClickCommand(9); };
+    // The icon area equal to an earlier screen (the caret of a focused box lies outside it).
+    auto showsAgain = [&](DrawingSurface& then, const std::string& name) {
+        return WaitFor([&] { auto now = s.Shot(name); return now && InkAgainst(*now, then, d).count == 0; }, 30);
+    };
+    auto start = s.Settled("typed_start");
+    ASSERT_TRUE(start);
+    panel.ClickArrow(); // opened out
+    s.Settled("typed_panel_open");
+    std::shared_ptr<DrawingSurface> shot;
+    panel.ClickHex();
+    Keys("ctrl+a");
+    Type("306CB0");
+    Keys("Return");
+    ASSERT_TRUE(panel.WaitShows(blue, "typed_blue", shot)) << "306CB0 typed into the hex box is not blue";
+    auto blueShot = s.Settled("typed_blue");
+    EXPECT_GT(InkAgainst(*blueShot, *start, d).count, 100) << "the base icon did not turn blue";
+
+    auto redTyped = [&](const char* typed, const Rgb& was, const Rgb& now, DrawingSurface& before,
+                        const std::string& step) {
+        SCOPED_TRACE(step);
+        panel.ClickRed();
+        Keys("ctrl+a");
+        Type(typed);
+        Keys("Return");
+        std::shared_ptr<DrawingSurface> seen;
+        EXPECT_TRUE(panel.WaitShows(now, step + "_typed", seen)) << typed << " typed into R";
+        auto typedShot = s.Settled(step + "_typed");
+        EXPECT_GT(InkAgainst(*typedShot, before, d).count, 100) << "the canvas did not follow";
+        undo();
+        EXPECT_TRUE(panel.WaitShows(was, step + "_undone", seen)) << "Undo did not give the colour before back";
+        EXPECT_TRUE(showsAgain(before, step + "_undone")) << "Undo did not give the canvas before back";
+        redo();
+        EXPECT_TRUE(panel.WaitShows(now, step + "_redone", seen)) << "Redo did not bring the typed colour";
+        EXPECT_TRUE(showsAgain(*typedShot, step + "_redone")) << "Redo did not bring the canvas after";
+        return typedShot;
+    };
+    auto zoomTyped = [&](const char* typed, int from, DrawingSurface& before, const std::string& step) {
+        SCOPED_TRACE(step);
+        // The zoom box: the slider's thumb (50 units) above the canvas, 162 units down, at its value.
+        const double left = d.canvasX - 40, track = d.side + 80 - 50;
+        Click(s.Px(left + track * from / 100 + 25), s.Px(162));
+        Keys("ctrl+a");
+        Type(typed);
+        Keys("Return");
+        std::shared_ptr<DrawingSurface> seen;
+        EXPECT_TRUE(WaitFor([&] { return (seen = s.Shot(step + "_typed")) && InkAgainst(*seen, before, d).count > 100; }, 30))
+            << typed << " typed into the zoom box changed nothing";
+        auto typedShot = s.Settled(step + "_typed");
+        undo();
+        EXPECT_TRUE(showsAgain(before, step + "_undone")) << "Undo did not give the zoom before back";
+        redo();
+        EXPECT_TRUE(showsAgain(*typedShot, step + "_redone")) << "Redo did not bring the typed zoom";
+        return typedShot;
+    };
+    auto pinkShot = redTyped("300", blue, pink, *blueShot, "typed_red");
+    ASSERT_TRUE(pinkShot);
+    auto zoomed = zoomTyped("50", 100, *pinkShot, "typed_zoom");
+    ASSERT_TRUE(zoomed);
+
+    // Saved (the dialog of 320 x 200: the name box at 205, 62, Save at 90, 130) and loaded (320 x 330: the
+    // list's rows of 60 units at 10, 10, Load at 20, 250) by the layer list's items 6 and 7.
+    const std::string name = "0 Typed " + std::to_string(::getpid());
+    auto layerItem = [&](int i) { Click(s.Px(231 + 25 * i + (i > 4 ? 15 : 0)), s.Px(87 + 16)); };
+    layerItem(6);
+    Session::Body b = s.WaitBody(320, 200);
+    ASSERT_TRUE(b.Found()) << "no save dialog";
+    s.ClickIn(b, 205, 62);
+    Keys("ctrl+a");
+    Type(name);
+    s.ClickIn(b, 90 + 35, 130 + 15);
+    ASSERT_TRUE(s.WaitGone(320, 200)) << "the save dialog stays";
+    ASSERT_TRUE(WaitFor([&] { return s.Count("Select count(*) From Layer Where Name = '" + name + "'") == 1; }, 30))
+        << "the template is not stored";
+    const int row = int(s.Count("Select count(*) From Layer Where Name < '" + name + "'"));
+    layerItem(7);
+    b = s.WaitBody(320, 330);
+    ASSERT_TRUE(b.Found()) << "no load dialog";
+    s.ClickIn(b, 10 + 150, 10 + 2 + 60 * row + 30);
+    s.Settled("typed_load_list");
+    s.ClickIn(b, 20 + 40, 250 + 15);
+    ASSERT_TRUE(s.WaitGone(320, 330)) << "the load dialog stays";
+    Focus(MainWindow()); // the keys go to the main window again
+    EXPECT_TRUE(showsAgain(*zoomed, "typed_loaded")) << "the loaded template looks different";
+    auto loaded = s.Settled("typed_loaded");
+    EXPECT_TRUE(panel.WaitShows(pink, "typed_loaded", shot)) << "the loaded layer has another colour";
+
+    auto dimShot = redTyped("40", pink, dim, *loaded, "typed_red_loaded");
+    ASSERT_TRUE(dimShot);
+    zoomTyped("100", 50, *dimShot, "typed_zoom_loaded");
+    EXPECT_EQ(Trimmed(Output("xdotool search --onlyvisible --name '^Error$' 2>/dev/null")), "")
+        << "an error box: " << s.program.Errors();
 }
 
 // "Text" adds a text layer and opens its editor (280 x 205): a word typed into the text box, a font
@@ -778,6 +905,8 @@ TEST(EditorsOnX11, TheLayerEditorsAndColourToolsInTheProgram) {
     ASSERT_TRUE(start);
 
     TakeABaseIcon(s);
+    ASSERT_FALSE(HasFatalFailure());
+    TypedValuesAreUndoSteps(s);
     ASSERT_FALSE(HasFatalFailure());
     std::shared_ptr<DrawingSurface> withoutText;
     EditAText(s, withoutText);

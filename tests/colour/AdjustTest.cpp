@@ -1,5 +1,5 @@
 // The colour adjustment panel: hex typing, the RGB and HSL links, the shift mode's layout, loading
-// without events, and the expand animation.
+// without events, the expand animation, and the one MouseUp that ends a typed or wheeled value.
 #include "tests/colour/ColourTestSupport.h"
 
 #include "colour/cwColorAdjust.h"
@@ -7,6 +7,7 @@
 #include "model/cColorItem.h"
 #include "model/modColorFunctions.h"
 #include "platform/ui/PlatformTimer.h"
+#include "platform/ui/VirtualKeys.h"
 #include "widgets/cwTextBox.h"
 
 using namespace pv;
@@ -198,6 +199,72 @@ TEST_F(AdjustTest, WithoutExpandAllowedTheHeaderIgnoresClicksAndNoArrowIsDrawn) 
     p->Expanded(true); // the property still animates
     for (int step = 0; step < 16; ++step) headless::AdvanceClock(15);
     EXPECT_EQ(p->Widget().Height(), 175);
+}
+
+// A value typed into a box changes the colour at once; Return, Tab, the box losing the focus or the
+// panel told to end its edits end it with one MouseUp, as a slider's release does; a wheel run over a box
+// ends when the pointer leaves. Loading a colour, or a click into a box and out again, ends nothing.
+TEST_F(AdjustTest, ATypedOrWheeledValueEndsWithOneMouseUp) {
+    enum class End { Return, Tab, ClickOutside, Told, Wheel };
+    struct Box {
+        const char* key; // "" for the hex box
+        const char* typed;
+        int32_t colour; // the colour it gives 10, 20, 30
+    };
+    const Box boxes[] = {{"", "1A2B3C", Rgb(26, 43, 60)}, {"sldRed", "300", Rgb(255, 20, 30)},
+                         {"sldGreen", "99", Rgb(10, 99, 30)}, {"sldBlue", "7", Rgb(10, 20, 7)},
+                         {"sldLum", "50", -1},  {"sldHue", "100", -1}, {"sldSat", "80", -1}};
+    // Another box, where a click takes the focus.
+    form->Widgets().Add(std::make_shared<cwTextBox>(), "other", 260, 240, 80, 20);
+    for (const Box& b : boxes)
+        for (const End end : {End::Return, End::Tab, End::ClickOutside, End::Told, End::Wheel}) {
+            if (end == End::Wheel && !*b.key) continue; // the hex box takes no wheel
+            SCOPED_TRACE(std::string(*b.key ? b.key : "hex") + " " + std::to_string(int(end)));
+            reported.clear();
+            if (form->Widgets().Exists("ColorAdjust")) form->Widgets().Remove("ColorAdjust");
+            auto p = NewPanel();
+            int ends = 0;
+            ScopedConnection up = p->MouseUp.Connect([&] { ++ends; });
+            cColorItem start;
+            start.Color(Rgb(10, 20, 30));
+            p->ColorItem(start);
+            cwTextBox& box = *b.key ? *p->Slider(b.key).ValueBox() : p->HexBox();
+            // A click into the box and out again, and a load, end nothing.
+            headless::Click(box.Widget());
+            headless::Click(*form, 300, 250); // the other box
+            p->ColorItem(start);
+            EXPECT_EQ(ends, 0);
+            if (end == End::Wheel) {
+                double x = 0, y = 0, w = 0, h = 0;
+                box.Widget().AbsolutePixelRect(x, y, w, h);
+                headless::MouseMove(*form, x + w / 2, y + h / 2);
+                headless::Wheel(*form, x + w / 2, y + h / 2, 1);
+                headless::Wheel(*form, x + w / 2, y + h / 2, 1);
+                EXPECT_EQ(ends, 0) << "the run goes on";
+                EXPECT_GE(reported.size(), 2u) << "each step changes the colour";
+                headless::MouseMove(*form, 300, 250);
+                EXPECT_EQ(ends, 1);
+                continue;
+            }
+            headless::Click(box.Widget());
+            headless::PressKey(*form, 'A', vk::CtrlMask);
+            headless::TypeText(*form, b.typed);
+            ASSERT_FALSE(reported.empty()) << "the colour changes while typing";
+            if (b.colour >= 0) EXPECT_EQ(p->ColorItem()->Color(), b.colour);
+            EXPECT_EQ(ends, 0);
+            switch (end) {
+            case End::Return: headless::PressKey(*form, vk::Return); break;
+            case End::Tab: headless::PressKey(*form, vk::Tab); break;
+            case End::ClickOutside: headless::Click(*form, 300, 250); break;
+            default: p->EndEdit(); break;
+            }
+            EXPECT_EQ(ends, 1);
+            // Ended once: leaving the box or ending again adds nothing.
+            headless::Click(*form, 300, 250); // the other box
+            p->EndEdit();
+            EXPECT_EQ(ends, 1);
+        }
+    EXPECT_TRUE(errors.empty());
 }
 
 } // namespace

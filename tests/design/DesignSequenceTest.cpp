@@ -11,7 +11,9 @@
 // its editors, the fill options, swatches, filters with their gradient and replacement dialogs, the
 // zoom slider, the position picker, both opacity boxes and row drags, and drag gradient stops, colours
 // in the colour adjustment panel (for the current layer or all layers), the pipette and layers on the
-// canvas. The design's follow-ups are counted as its listeners hear them: every move of a drag that
+// canvas. They type values into every box of the side panels (the colour panel's hex, R, G, B, H, S and
+// L, the zoom and the opacity), ended by Return or Tab, or turn the wheel over it: a value that changes
+// the design is one undo state, undo gives back the design as before it and redo the design after it. The design's follow-ups are counted as its listeners hear them: every move of a drag that
 // changes a layer is one follow-up, a layer is told at most once in a follow-up, no follow-up starts
 // inside another, and the checks after a step, which only read, start none.
 //
@@ -21,7 +23,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <deque>
 #include <map>
 #include <optional>
@@ -37,6 +41,7 @@
 #include "app/cfToolPopUp.h"
 #include "colour/cwColorAdjust.h"
 #include "colour/cwColorButton.h"
+#include "colour/cwColorSlider.h"
 #include "app/modTemplateHost.h"
 #include "data/cwLoadTemplate.h"
 #include "data/cwSaveTemplate.h"
@@ -121,6 +126,7 @@ enum class Op {
     ColourDrag,     // a drag in the colour adjustment panel, for the current layer or all layers
     Pipette,        // the pipette dragged over colours and released
     CanvasDrag,     // a layer pressed on the canvas, dragged and released
+    TypeValue,      // a value typed into a box of a side panel and ended by Return or Tab, or the wheel over it
 };
 
 const char* Name(Op op) {
@@ -163,6 +169,7 @@ const char* Name(Op op) {
     case Op::ColourDrag: return "colour drag";
     case Op::Pipette: return "pipette";
     case Op::CanvasDrag: return "canvas drag";
+    case Op::TypeValue: return "typed value";
     }
     return "?";
 }
@@ -184,12 +191,15 @@ const Weighted kWeights[] = {
     {Op::FillOptions, 2},   {Op::Swatch, 3},       {Op::Filter, 3},       {Op::ZoomSlider, 2},
     {Op::Position, 2},      {Op::OpacityPanel, 2}, {Op::OpacityPopup, 1}, {Op::RowDrag, 2},
     {Op::StopDrag, 2},      {Op::ColourDrag, 2},   {Op::Pipette, 1},      {Op::CanvasDrag, 2},
+    {Op::TypeValue, 4},
 };
 // What the new steps pick from.
 const int kKeys[] = {vk::Left, vk::Right, vk::Up, vk::Down, vk::Delete};
 const int32_t kFilters[] = {FilterMode::Unchanged, FilterMode::SingleColour, FilterMode::Grey, FilterMode::Replace,
                             FilterMode::Colorize,  FilterMode::HslShift,     FilterMode::Gradient};
 const int32_t kSwatches[] = {0x2040F0, 0x10A010, 0xC03060, 0x303030, 0xF0F0F0};
+// The boxes of the side panels a value is typed into.
+const char* const kBoxes[] = {"hex", "sldRed", "sldGreen", "sldBlue", "sldHue", "sldSat", "sldLum", "zoom", "opacity"};
 
 struct Step {
     Op op = Op::Select;
@@ -202,6 +212,7 @@ struct Step {
         std::ostringstream s;
         s << Name(op) << " row " << row;
         if (op == Op::Effect) s << " " << entry;
+        if (op == Op::TypeValue) s << " " << kBoxes[other % std::size(kBoxes)] << (change ? " wheel" : ok ? " Return" : " Tab");
         if (op == Op::CopyPaste || op == Op::AddElement || op == Op::LoadTemplate || op == Op::ClipWithIcon ||
             op >= Op::DeleteElement)
             s << " other " << other;
@@ -587,12 +598,13 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
 
     // A restore builds text and effect layers anew, and with them a clip with icon's outline, traced again
     // from the clip source as it is then; an outline traced before the source's picture changed (its
-    // outline toggled, say) is not traced again by itself, so the restore brings back another one.
-    bool StaleIconClip() {
+    // outline toggled, say) is not traced again by itself, so the restore brings back another one. With
+    // plainToo, the outlines of other layers too (a restore may trace them again).
+    bool StaleIconClip(bool plainToo = false) {
         cDesign& d = Design();
         for (int i = 0; i < d.LayerCount(); ++i) {
             auto l = d.LayerAt(i);
-            if (l->ClipIOverlayKey().empty() || (l->TextContent().empty() && !IsEffect(*l))) continue;
+            if (l->ClipIOverlayKey().empty() || (!plainToo && l->TextContent().empty() && !IsEffect(*l))) continue;
             auto source = d.LinkedLayer(l->ClipIOverlayKey(), l->ClipIOverlayUid());
             if (!source) continue;
             auto o = source->Clone();
@@ -755,7 +767,9 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
             const bool redo = Design().History().RedoEnabled();
             // The tab hands its selection over again, showing the first base icon: with another one shown
             // (stepped to), that is a change, which ends redo.
-            const bool shownAlready = ShowsFirstBaseIcon() && Design().BaseIconIndex() == 0;
+            // A design without the base icon's layer gets it back while icons are chosen.
+            const bool shownAlready = ShowsFirstBaseIcon() && Design().BaseIconIndex() == 0 &&
+                                      (!BaseIconShown().empty() || Design().SelectedIcons().Count() == 0);
             Tab(1);
             Tab(2);
             if (shownAlready && Design().History().RedoEnabled() != redo)
@@ -902,8 +916,50 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
         case Op::CanvasDrag:
             if (!view->Canvas->Widget().Enabled()) return false;
             return DragOnCanvas(s);
+        case Op::TypeValue:
+            return selectFirst() && TypeIntoABox(s);
         }
         return false;
+    }
+
+    // A box of the side panels, shown and enabled: a value typed into it and ended by Return (ok) or Tab,
+    // or (change) the wheel turned over it and the pointer moved away.
+    bool TypeIntoABox(const Step& s) {
+        const std::string which = kBoxes[s.other % std::size(kBoxes)];
+        cwTextBox* box = nullptr;
+        std::string typed = std::to_string(1 + (s.other * 37 + s.row) % 250);
+        if (which == "hex") {
+            box = &view->ColorAdjust->HexBox();
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%06X", unsigned(kSwatches[(s.other + s.row) % 5]));
+            typed = hex;
+        } else if (which == "zoom") {
+            box = &view->sldZoom->Thumb();
+        } else if (which == "opacity") {
+            box = &view->Opacity1->TxtOpacity();
+        } else {
+            box = view->ColorAdjust->Slider(which).ValueBox();
+        }
+        if (!view->ColorAdjust->Expanded()) {
+            view->ColorAdjust->Expanded(true);
+            headless::AdvanceClock(500);
+        }
+        if (!box || !box->Widget().IsEffectivelyEnabled() || !box->Widget().IsEffectivelyVisible()) return false;
+        FormWindow& f = *main->Form;
+        double x = 0, y = 0, w = 0, h = 0;
+        box->Widget().AbsolutePixelRect(x, y, w, h);
+        if (s.change) {
+            headless::MouseMove(f, x + w / 2, y + h / 2);
+            for (int k = 0; k <= s.row % 3; ++k) headless::Wheel(f, x + w / 2, y + h / 2, s.other % 2 ? 1 : -1);
+            headless::MouseMove(f, 2, 2);
+        } else {
+            headless::Click(box->Widget());
+            headless::PressKey(f, 'A', vk::CtrlMask);
+            headless::TypeText(f, typed);
+            headless::PressKey(f, s.ok ? vk::Return : vk::Tab);
+        }
+        headless::Pump();
+        return true;
     }
 
     // ---- the design's follow-ups as its listeners hear them ----
@@ -1355,6 +1411,7 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
                 if (selected >= 0 && selected < Design().LayerCount()) Select(selected);
             } else {
                 const Opening opened = BeforeTheStep(s);
+                const TypedStep typedStep = s.op == Op::TypeValue ? BeforeTyping() : TypedStep{};
                 if (!Run(s, n)) {
                     headless::DropModalActions();
                     continue;
@@ -1366,6 +1423,7 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
                 LookAtWhatWasHeard([&](const std::string& p) { stepProblems_.push_back(p); });
                 std::shared_ptr<DrawingSurface> rendered;
                 problems = CheckReading(s, before, &rendered);
+                if (s.op == Op::TypeValue && problems.empty()) LookBothWays(s, before, typedStep, problems);
                 if (s.op == Op::LoadTemplate) {
                     // The design as it was saved. A store that keeps only the list of base icons loads
                     // showing the first of them.
@@ -1410,6 +1468,92 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
             }
         }
         return "";
+    }
+
+    // ---- a typed value is one undo step, both ways ----
+    struct TypedStep {
+        std::vector<std::shared_ptr<cSVGItem>> layers;
+        std::shared_ptr<DrawingSurface> drawn;
+        const DispatchObject* current = nullptr; // the history's current state
+        bool stored = false;                      // the design is that state
+        int32_t opacity = 0;                      // the whole-design opacity pair
+        bool useOpacity = false;
+    };
+    TypedStep BeforeTyping() {
+        TypedStep t;
+        for (int i = 0; i < Design().LayerCount(); ++i) t.layers.push_back(Design().LayerAt(i)->Clone());
+        t.drawn = FreshRender();
+        t.current = Design().History().CurrentState().ToObject().get();
+        t.stored = IsCurrentState();
+        t.opacity = Design().GlobalOpacity();
+        t.useOpacity = Design().UseGlobalOpacity();
+        return t;
+    }
+    // The design is the history's current state: nothing changed since it was stored (a base icon
+    // stepped to, say, is stored with the next step).
+    bool IsCurrentState() {
+        auto state = std::dynamic_pointer_cast<cHistory>(Design().History().CurrentState().ToObject());
+        if (!state || state->UseOpacityAllLayers != Design().UseGlobalOpacity() ||
+            state->OpacityAllLayers != Design().GlobalOpacity() || state->Layers->Count() != Design().LayerCount())
+            return false;
+        for (int i = 0; i < Design().LayerCount(); ++i) {
+            auto stored = std::dynamic_pointer_cast<cSVGItem>(state->Layers->ItemAt(i).ToObject());
+            if (!stored || !Design().LayerAt(i)->SameAsStoredClone(*stored)) return false;
+        }
+        return true;
+    }
+    // The design holds what the step noted: the opacity pair, the layers as their clones, drawn as drawn.
+    std::string Differs(const TypedStep& t) {
+        if (Design().GlobalOpacity() != t.opacity || Design().UseGlobalOpacity() != t.useOpacity)
+            return "the whole-design opacity differs";
+        return Differs(t.layers, *t.drawn);
+    }
+    std::string Differs(const std::vector<std::shared_ptr<cSVGItem>>& layers, DrawingSurface& drawn) {
+        if (int(layers.size()) != Design().LayerCount())
+            return std::to_string(Design().LayerCount()) + " layers for " + std::to_string(layers.size());
+        for (int i = 0; i < Design().LayerCount(); ++i)
+            if (!Design().LayerAt(i)->SameAsStoredClone(*layers[size_t(i)]))
+                return "layer " + std::to_string(i) + " (" + Design().LayerAt(i)->FriendlyName() + ") differs: " +
+                       Design().LayerAt(i)->Settings() + " for " + layers[size_t(i)]->Settings() +
+                       (Design().LayerAt(i)->ClipIPath() == layers[size_t(i)]->ClipIPath() ? "" : ", another clip path") +
+                       (Design().LayerAt(i)->SvgBytesRef() == layers[size_t(i)]->SvgBytesRef() ? "" : ", another drawing");
+        const Diff diff = Compare(drawn, *FreshRender());
+        return diff.pixels == 0 ? "" : std::to_string(diff.pixels) + " pixels differ";
+    }
+    // After a typed value: a change of the design is exactly one new state, undo gives back the design
+    // before it, redo the design after it (each checked as every step is).
+    void LookBothWays(const Step& s, const std::vector<Row>& before, const TypedStep& t,
+                      std::vector<std::string>& problems) {
+        const TypedStep now = BeforeTyping();
+        // New states go in front of the one current before, which they leave next to them.
+        const auto& states = Design().History().States();
+        int fresh = 0;
+        if (now.current != t.current)
+            while (fresh < int(states.size()) && states[size_t(fresh)].ToObject().get() != t.current) ++fresh;
+        const bool changed = !Differs(t).empty();
+        // A design changed since its last state (a base icon stepped to) is stored with the next step.
+        if (!changed) {
+            if (fresh != 0 && t.stored)
+                problems.push_back("a typed value that changed nothing stored " + std::to_string(fresh) + " states");
+            return;
+        }
+        if (fresh != 1) {
+            problems.push_back("a typed value that changed the design stored " + std::to_string(fresh) + " states");
+            return;
+        }
+        // A restore traces a clip with icon's outline again from its source as it is then (see StaleIconClip).
+        const bool retraced = StaleIconClip(true);
+        direction_ = +1;
+        Click("Undo", false);
+        // Undo goes back to the state stored last, which lacks what was changed since without a state.
+        if (std::string d = Differs(t); !d.empty() && !retraced && t.stored)
+            problems.push_back("undo of a typed value: " + d);
+        for (auto& p : CheckReading(s, before, nullptr)) problems.push_back("after its undo: " + p);
+        direction_ = -1;
+        Click("Redo", false);
+        if (std::string d = Differs(now); !d.empty() && !retraced)
+            problems.push_back("redo of a typed value: " + d);
+        for (auto& p : CheckReading(s, before, nullptr)) problems.push_back("after its redo: " + p);
     }
 
     // ---- Cancel puts back, and no undo state repeats the one before ----

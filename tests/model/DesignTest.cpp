@@ -236,6 +236,42 @@ TEST_F(Design, UndoRedoAndClearKeepTheDesignChangedFlag) {
     EXPECT_FALSE(D().DesignChanged());
 }
 
+// Undo and redo tell Restoring before they move: a change still going on (a number typed and not ended)
+// that a listener ends and stores then is the step that undo takes back and redo brings again; before a
+// redo it is a new step, which ends redo and stays. Clearing and other actions tell nothing.
+TEST_F(Design, AChangeEndedWhenUndoOrRedoIsAboutToMoveIsAStepOfItsOwn) {
+    D().History().Max(50);
+    host->Add("a", Named("a"));
+    D().SaveState();
+    double typed = 0; // the opacity "typed" and not ended yet, 0 for none
+    int told = 0;
+    ScopedConnection restoring = D().Restoring.Connect([&] {
+        ++told;
+        if (typed == 0) return;
+        D().Layer("a")->Opacity(typed);
+        D().SaveState();
+        typed = 0;
+    });
+    typed = 40;
+    D().SetHistory(1);
+    ASSERT_EQ(D().LayerCount(), 1) << "undo went back past the state before the typed value";
+    EXPECT_EQ(D().Layer("a")->Opacity(), 100) << "undo takes back just the typed value";
+    EXPECT_TRUE(D().History().UndoEnabled());
+    D().SetHistory(0);
+    EXPECT_EQ(D().Layer("a")->Opacity(), 40) << "redo brings it again";
+    D().SetHistory(1);
+    typed = 60;
+    D().SetHistory(0);
+    EXPECT_EQ(D().Layer("a")->Opacity(), 60) << "a value typed before a redo stays";
+    EXPECT_FALSE(D().History().RedoEnabled());
+    D().SetHistory(1);
+    EXPECT_EQ(D().Layer("a")->Opacity(), 100);
+    EXPECT_EQ(told, 5);
+    D().SetHistory(2);
+    D().SetHistory(7);
+    EXPECT_EQ(told, 5);
+}
+
 // States share the stored clone of every layer that did not change between them, also after the base
 // icon was handed to the history, and undo and redo over such states give back the very pixels.
 TEST_F(Design, StatesShareTheUnchangedLayersAndUndoRedoRestoresTheirPixels) {

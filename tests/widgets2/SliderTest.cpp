@@ -1,8 +1,10 @@
-// The zoom slider: value rules, track presses, typed values after the delay, wheel gestures.
+// The zoom slider: value rules, track presses, typed values after the delay (or at Return, or when the
+// thumb loses the focus), wheel gestures; each gesture ends with one MouseUp.
 #include <gtest/gtest.h>
 
 #include "Widgets2Support.h"
 #include "platform/ui/PlatformTimer.h"
+#include "platform/ui/VirtualKeys.h"
 #include "widgets/cwSlider.h"
 #include "widgets/cwTextBox.h"
 
@@ -87,7 +89,7 @@ TEST_F(Slider, TypedDigitsAreAppliedOneSecondAfterTheLastChange) {
     EXPECT_EQ(s->Value(), 7);
     EXPECT_EQ(Text(), "7 %");
     EXPECT_EQ(s->Thumb().SelLength(), 3);
-    EXPECT_EQ(log, std::vector<std::string>{"ValueChanged7"});
+    EXPECT_EQ(log, (std::vector<std::string>{"ValueChanged7", "MouseUp"})) << "the typed number ends the gesture";
 
     // Below Min the typed number is shown clamped.
     s->Thumb().Text("3");
@@ -153,6 +155,45 @@ TEST_F(Slider, WheelStepsEndWithOneMouseUpWhenLeavingAndDoNothingWhileDisabled) 
     s->W_BubblingEvent(s->Thumb().shared_from_this(), "W_MouseWheel", P);
     EXPECT_EQ(s->Value(), 44);
     EXPECT_TRUE(log.empty());
+}
+
+TEST_F(Slider, ATypedNumberOrAWheelRunEndsWithOneMouseUp) {
+    enum class End { Delay, Return, FocusLeaves, Told };
+    auto other = Root().Add(std::make_shared<cwTextBox>(), "other", 10, 60, 80, 20);
+    for (const bool wheel : {false, true})
+        for (const End end : {End::Delay, End::Return, End::FocusLeaves, End::Told}) {
+            SCOPED_TRACE(std::string(wheel ? "wheel, " : "typed, ") + std::to_string(int(end)));
+            ZoomSetUp();
+            s->Value(50);
+            headless::AdvanceClock(1010); // the text set by the program waits for nothing
+            headless::Click(s->Thumb().Widget());
+            log.clear();
+            if (wheel) {
+                double x, y, w, h;
+                s->Thumb().Widget().AbsolutePixelRect(x, y, w, h);
+                headless::MouseMove(*form, x + 10, y + 5);
+                headless::Wheel(*form, x + 10, y + 5, -1);
+            } else {
+                headless::TypeText(*form, "35");
+            }
+            switch (end) {
+            case End::Delay: headless::AdvanceClock(1010); break;
+            case End::Return: headless::PressKey(*form, vk::Return); break;
+            case End::FocusLeaves: headless::Click(other->Widget()); break;
+            case End::Told: s->EndEdit(); break;
+            }
+            // A wheel run ends at the delay, when told or when the pointer leaves (for the click
+            // elsewhere); Return leaves it going.
+            const bool ended = !wheel || end != End::Return;
+            EXPECT_EQ(s->Value(), wheel ? 47 : 35);
+            EXPECT_EQ(std::count(log.begin(), log.end(), "MouseUp"), ended ? 1 : 0);
+            headless::MouseMove(*form, 400, 300);
+            headless::AdvanceClock(2100);
+            s->EndEdit();
+            EXPECT_EQ(std::count(log.begin(), log.end(), "MouseUp"), 1) << "one end";
+            EXPECT_EQ(Text(), wheel ? "47 %" : "35 %");
+        }
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST(SliderAlone, APressBeforeTheFirstResizeLeavesTheValue) {
