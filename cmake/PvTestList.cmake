@@ -20,7 +20,10 @@ endif()
 get_filename_component(exe_name "${TEST_EXECUTABLE}" NAME)
 string(REGEX REPLACE "^pv_test_" "" short "${exe_name}")
 
-# The per-test limit, scaled below by the number of tests a process runs.
+# The per-test limit, scaled below by the number of tests a process runs. It only ends a test that hangs:
+# a test's own waits go on while the program they wait for still works, and a loaded machine (a load of
+# 40 on 8 processors) was seen to take up to three times a case's figure, so the limit is four times it.
+set(PV_HANG_FACTOR 4)
 set(properties "${TEST_PROPERTIES}")
 set(timeout 0)
 list(FIND properties TIMEOUT at)
@@ -95,7 +98,7 @@ foreach(group IN LISTS groups)
   string(APPEND script "add_test([==[${name}]==] ${command})\n")
   set(props "WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]")
   if(timeout GREATER 0)
-    math(EXPR limit "${timeout} * ${n}")
+    math(EXPR limit "${timeout} * ${n} * ${PV_HANG_FACTOR}")
     # An instance of a parameterised suite is a whole scenario in a process of its own: twice a case's limit.
     if(name MATCHES "/")
       math(EXPR limit "${limit} * 2")

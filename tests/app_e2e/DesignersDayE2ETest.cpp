@@ -23,6 +23,11 @@ bool RequestWindowClose(const std::string& window);
 const std::string kName = "DesignersDayE2ETest";
 // How long the design view is left alone to show that an idle program rests.
 constexpr int kIdleSeconds = 10;
+// An idle program wakes for its caret and timers only (a few times a second); a polling loop wakes
+// hundreds of times. Working without a rest, it wants a processor all the time, however loaded the
+// machine is; resting, a small share even while its wake-ups wait their turn.
+constexpr double kIdleWakeupsPerSecond = 50;
+constexpr double kIdleWantedShare = 0.5;
 
 // One program folder for the whole day, the program running in it and what the steps share.
 struct Day {
@@ -545,21 +550,30 @@ void BuildsMovesAndUndoesADesign(Day& day, std::shared_ptr<DrawingSurface>& desi
         << "the gradient did not recolour the base icon";
     graded = day.Idle("3_gradient");
 
-    // Nobody touches the program for a while: it uses next to no processor time and the screen stays.
+    // Nobody touches the program for a while: it wakes seldom, never wants a processor for long, and the
+    // screen stays. (Its processor time is shown only: a slower machine takes longer for the same wake-up.)
     {
         const double before = pvtest::ProcessorSeconds(day.program->pid);
+        const auto threadsBefore = pvtest::ThreadsOf(day.program->pid);
+        const auto start = std::chrono::steady_clock::now();
         auto first = day.Shot("3_idle_start");
         std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
         const double used = pvtest::ProcessorSeconds(day.program->pid) - before;
+        const auto threadsAfter = pvtest::ThreadsOf(day.program->pid);
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         auto last = day.Shot("3_idle_end");
-        ASSERT_TRUE(first && last && before >= 0);
+        ASSERT_TRUE(first && last && before >= 0 && threadsBefore.wakeups >= 0 && threadsAfter.wakeups >= 0);
         const Pixels a(*first), b(*last);
         int changed = 0;
         for (int y = 0; y < first->Height(); ++y)
             for (int x = 0; x < first->Width(); ++x) changed += (a.v(x, y) & 0xFFFFFF) != (b.v(x, y) & 0xFFFFFF);
-        std::printf("[ idle ] %d s without input over a design of five layers: %.2f %% of a core, %d pixels changed\n",
-                    kIdleSeconds, 100 * used / kIdleSeconds, changed);
-        EXPECT_LT(used / kIdleSeconds, 0.01) << "the idle program works";
+        const double wakeups = double(threadsAfter.wakeups - threadsBefore.wakeups) / wall;
+        const double wanted = (threadsAfter.wanted - threadsBefore.wanted) / wall;
+        std::printf("[ idle ] %d s without input over a design of five layers: %.2f %% of a core, %.1f wake-ups a "
+                    "second, a processor wanted %.2f %% of the time, %d pixels changed\n",
+                    kIdleSeconds, 100 * used / kIdleSeconds, wakeups, 100 * wanted, changed);
+        EXPECT_LT(wakeups, kIdleWakeupsPerSecond) << "the idle program polls";
+        EXPECT_LT(wanted, kIdleWantedShare) << "the idle program works";
         EXPECT_EQ(changed, 0) << "the idle program repaints";
     }
 

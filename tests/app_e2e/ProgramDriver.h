@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <chrono>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <optional>
 #include <utility>
 #include <vector>
 #include "components/sealbox/SealValues.h"
@@ -45,6 +47,62 @@ inline std::string Output(const std::string& cmd) {
     }
     return out;
 }
+
+// The programs this test started that have not been seen to end. A wait whose time has passed goes on
+// while they still work: a loaded machine gives them less of a processor, which must slow a test down,
+// never fail it. Only a program that has stopped working (or works on past kWaitStretch times the wait)
+// makes a wait give up.
+inline std::vector<pid_t>& RunningPrograms() {
+    static std::vector<pid_t> pids;
+    return pids;
+}
+
+// Processor seconds taken so far by the running programs and their children (the drawing workers).
+inline double ProgramsWork() {
+    const auto& pids = RunningPrograms();
+    if (pids.empty()) return 0;
+    double seconds = 0;
+    for (pid_t pid : pids) seconds += std::max(0.0, pvtest::ProcessorSeconds(pid));
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename();
+        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+        const pid_t child = std::stoi(name);
+        if (std::find(pids.begin(), pids.end(), pvtest::ParentOf(child)) != pids.end())
+            seconds += std::max(0.0, pvtest::ProcessorSeconds(child));
+    }
+    return seconds;
+}
+
+// Processor time in a second that counts as work: an idle program (a caret's blink, a timer) takes less.
+constexpr double kWorkPerSecond = 0.02;
+constexpr int kWaitStretch = 5;
+
+// Decides when a wait of `seconds` gives up: once they have passed and, each second after, the programs
+// took less than kWorkPerSecond of a processor in the last stretch.
+class WaitLimit {
+public:
+    explicit WaitLimit(int seconds)
+        : start_(Clock::now()), end_(start_ + std::chrono::seconds(seconds)),
+          last_(start_ + std::chrono::seconds(seconds * kWaitStretch)), work_(seconds > 0 ? ProgramsWork() : 0) {}
+    bool Passed() {
+        const auto now = Clock::now();
+        if (now <= end_) return false;
+        const double work = ProgramsWork();
+        const double span = std::chrono::duration<double>(now - mark_.value_or(start_)).count();
+        if (now > last_ || work - work_ < kWorkPerSecond * std::max(span, 1.0)) return true;
+        work_ = work;
+        mark_ = now;
+        end_ = now + std::chrono::seconds(1);
+        return false;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point start_, end_, last_;
+    std::optional<Clock::time_point> mark_;
+    double work_;
+};
 
 struct Program {
     pid_t pid = -1;
@@ -77,20 +135,27 @@ struct Program {
         char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
         posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv, envp.data());
         posix_spawn_file_actions_destroy(&fa);
+        if (pid > 0) RunningPrograms().push_back(pid);
     }
     // Exit code, or -1 when it did not end within the time.
     int WaitExit(int seconds) {
         // Asked at least once: WaitExit(0) tells whether the program has ended by now.
-        for (int i = 0; exitCode < 0; ++i) {
+        WaitLimit limit(seconds);
+        while (exitCode < 0) {
             int status = 0;
             if (pid > 0 && waitpid(pid, &status, WNOHANG) == pid) {
                 exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+                Forget();
                 break;
             }
-            if (i >= seconds * 10) return -1;
+            if (seconds == 0 || limit.Passed()) return -1;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         return exitCode;
+    }
+    void Forget() {
+        auto& pids = RunningPrograms();
+        pids.erase(std::remove(pids.begin(), pids.end(), pid), pids.end());
     }
     std::string Errors() const {
         std::ifstream in(errFile);
@@ -103,16 +168,17 @@ struct Program {
             kill(pid, SIGTERM);
             if (WaitExit(5) < 0) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
         }
+        Forget();
         std::error_code ec;
         fs::remove(errFile, ec);
     }
 };
 
-// Polls the condition until it holds or the limit passes; true when it held.
+// Polls the condition until it holds or the limit passes (see WaitLimit); true when it held.
 template <class Condition> inline bool WaitFor(Condition condition, int seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    WaitLimit limit(seconds);
     while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
+        if (limit.Passed()) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return true;

@@ -537,7 +537,7 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
                 const auto& edited = Design().CurrentLayer();
                 const Opening opened = s.ok || !body->SavedItem() || !edited || IsEffect(*edited)
                                            ? Opening{}
-                                           : Opening{edited, body->SavedItem()};
+                                           : Opening{edited, body->SavedItem(), nullptr};
                 if (s.change) Change(*body, s);
                 if (s.ok) body->btnOk_Click();
                 else body->btnCancel_Click();

@@ -209,19 +209,22 @@ TEST(SvgRenderer, HostileInputIsRefusedOrDrawsNothing) {
     EXPECT_THROW(SvgRenderer().ParseSvg(std::string("\x89PNG not svg")), VbError);
 
     // Entity expansion must stay bounded.
+    // Each entity ten of the one before: &k; stands for 20 x 10^10 characters.
     std::string laughs = R"(<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY a "aaaaaaaaaaaaaaaaaaaa">)";
-    for (char c = 'b'; c <= 'k'; ++c)
-        laughs += std::string("<!ENTITY ") + c + " \"" + std::string(10, '&') + "\">";
     for (char c = 'b'; c <= 'k'; ++c) {
         std::string refs;
         for (int i = 0; i < 10; ++i)
             refs += std::string("&") + char(c - 1) + ";";
-        laughs.replace(laughs.find(std::string("<!ENTITY ") + c + " \"") + 11, 10, refs);
+        laughs += std::string("<!ENTITY ") + c + " \"" + refs + "\">";
     }
     laughs += R"(]><svg xmlns="http://www.w3.org/2000/svg" width="64" height="64"><text y="20">&k;</text></svg>)";
-    auto t0 = std::chrono::steady_clock::now();
-    RenderHostile(laughs);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
+    // Refused for what its entities add, before the reader expands them (which would take hours).
+    try {
+        Render(laughs, 64, 64);
+        ADD_FAILURE() << "the billion laughs were read";
+    } catch (const SvgRefused& e) {
+        EXPECT_EQ(e.Why(), (SvgRefusal{SvgRefusal::Cause::Entities, SvgRenderer::MaxEntityBytes >> 20}));
+    }
 
     // External entities and file references are never read.
     auto dir = std::filesystem::temp_directory_path() / ("pvsvg" + std::to_string(::getpid()));

@@ -3,6 +3,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -23,6 +25,43 @@ inline double ProcessorSeconds(pid_t pid) {
     double user = 0, system = 0;
     fields >> user >> system;
     return (user + system) / double(::sysconf(_SC_CLK_TCK));
+}
+
+// The parent's process id; -1 when it cannot be read.
+inline pid_t ParentOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string state;
+    pid_t parent = -1;
+    fields >> state >> parent;
+    return parent;
+}
+
+// Summed over the process's threads: how often they went to sleep of their own accord (each a wake-up
+// later), and how long they ran or waited to run (seconds they wanted a processor, however busy the
+// machine); -1 when they cannot be read.
+struct ThreadFigures {
+    long wakeups = -1;
+    double wanted = -1;
+};
+inline ThreadFigures ThreadsOf(pid_t pid) {
+    ThreadFigures f;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream status(task.path() / "status"), sched(task.path() / "schedstat");
+        long wakeups = -1;
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) wakeups = std::stol(line.substr(24));
+        double ran = -1, waited = -1;
+        sched >> ran >> waited;
+        if (wakeups < 0 || ran < 0 || waited < 0) continue;
+        f.wakeups = std::max(f.wakeups, 0L) + wakeups;
+        f.wanted = std::max(f.wanted, 0.0) + (ran + waited) / 1e9;
+    }
+    return f;
 }
 
 // A field of the process's status in kB (for example "VmRSS", "VmHWM"); -1 when it cannot be read.
