@@ -119,6 +119,7 @@ TEST_P(StoredDrawings, TheElementListShowsTheOthers) {
             view->vlstOverlays->Widget().Refresh();
             headless::Pump();
             headless::Capture(*main->Form);
+            headless::AdvanceClock(5); // the list tells its error once the paint is over
         });
         reports.insert(reports.end(), more.begin(), more.end());
     }
