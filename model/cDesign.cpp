@@ -626,6 +626,9 @@ void cDesign::HandOverSelection(bool LoadTemplate) {
     }
     if (baseIcons_->Count() > 0) {
         auto L = LayerOf(*baseIcons_, baseIconIndex_)->Clone();
+        // The same layer showing other icons: the layers it clips and is clipped by, and its effect
+        // layers, still name it, and it them, when copies share their keys.
+        if (previous) L->TakeIdentity(*previous);
         SelectionIndex(*L, 0);
         if (previousFilter != FilterMode::Unchanged) L->Filter(previousFilter);
         if (HasLayer(kBaseIconKey)) ReplaceLayer(kBaseIconKey, L);
@@ -666,6 +669,7 @@ void cDesign::HandSelectionToHistory() {
             base = it->second;
         } else if (then) {
             base = BaseLayerOf(*first, then.get());
+            base->TakeIdentity(*then);
             if (then->Filter() != FilterMode::Unchanged) base->Filter(then->Filter());
         } else {
             base = LayerAt(at)->Clone();

@@ -203,9 +203,12 @@ void cSVGItem::ColorItem(const cColorItem& item) {
     case FilterMode::HslShift: colorItem_->InitRGB(); break;
     default: break;
     }
-    if (filter_ != FilterMode::SingleColour && filter_ != FilterMode::Grey && filter_ != FilterMode::Replace &&
-        filter_ != FilterMode::Colorize && filter_ != FilterMode::HslShift)
-        return;
+    const bool recolours = filter_ == FilterMode::SingleColour || filter_ == FilterMode::Grey ||
+                           filter_ == FilterMode::Replace || filter_ == FilterMode::Colorize ||
+                           filter_ == FilterMode::HslShift;
+    // An outline is stroked in black and keeps no drawing of its own to go back to: every mode colours it
+    // from black, as stroking it anew does, not from what an earlier filter or colour left in its text.
+    if (!recolours && !outline) return;
 
     std::string text = IsResource ? XML() : CairoEngine::BytesToText(*svgBytes_);
     std::vector<int32_t> oldColors, newColors;
@@ -215,26 +218,34 @@ void cSVGItem::ColorItem(const cColorItem& item) {
     }
     const auto declarations = cf::ColorDeclarations(text);
     cf::ColorTextRewriter rewriter(std::move(text));
+    const auto black = cf::RGBToBlack();
+    bool rewritten = recolours;
     for (const auto& decl : declarations) {
         auto x = cf::ColorArrayToColorItem(decl.channels);
-        std::shared_ptr<cColorItem> N;
+        if (outline) {
+            // Without a filter a black stroke stays as written.
+            if (!recolours && x->r().value_or(0) == 0 && x->G().value_or(0) == 0 && x->B().value_or(0) == 0)
+                continue;
+            x = std::make_shared<cColorItem>();
+            x->Color(0);
+            rewritten = true;
+        }
+        std::shared_ptr<cColorItem> N = x;
         switch (filter_) {
         case FilterMode::SingleColour: N = colorItem_; break;
         case FilterMode::Grey: N = outline ? cf::RGBToBlack() : cf::RGBToGray(*x); break;
-        case FilterMode::Replace:
-            if (outline) {
-                x = std::make_shared<cColorItem>();
-                x->Color(0);
-            }
-            N = cf::ReplaceColor(x, oldColors, newColors);
-            break;
+        case FilterMode::Replace: N = cf::ReplaceColor(x, oldColors, newColors); break;
         case FilterMode::Colorize: N = cf::ColorizeColorItem(outline ? cf::RGBToBlack() : cf::RGBToGray(*x), P); break;
         case FilterMode::HslShift: N = cf::ChangeHSL(*x, P); break;
+        default: break;
         }
         std::vector<std::string> channels = decl.channels;
+        // A single colour may set some channels only: the others are the stroke's.
+        if (outline) ReplaceColorPercentValues(channels, *black);
         ReplaceColorPercentValues(channels, *N);
         rewriter.Replace(":rgb(" + Join(decl.channels, ",") + ")", ":rgb(" + Join(channels, ",") + ")");
     }
+    if (!rewritten) return;
     const uint64_t shape = shapeRevision_;
     XML(rewriter.Text());
     if (!IsResource) shapeRevision_ = shape; // only colours were rewritten

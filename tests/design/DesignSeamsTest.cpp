@@ -823,6 +823,50 @@ TEST_F(BaseIconSeams, AnUndoneBaseIconStepsOnFromTheIconItShows) {
     EXPECT_EQ(errors, std::vector<std::string>{});
 }
 
+// The layer clipped with the base icon stays its partner while the base layer shows other icons, also
+// beside a copy of its key above it: after a hand-over and in a state undone to, the base layer names
+// it, the canvas draws the new icon's outline as the export does, and deleting the base icon's row ends
+// its clip.
+TEST_F(BaseIconSeams, TheLayerClippedWithTheBaseIconStaysItsPartnerBesideACopyOfItsKey) {
+    auto left = LibraryIcon("Left", RectSvg(16, 16, 96, 224, "#000000"));
+    auto right = LibraryIcon("Right", RectSvg(144, 16, 96, 224, "#000000"));
+    HandOver({left});
+    AddImageLayer("11", "Copy", "{}", true, RectSvg(0, 0, 32, 32, "#c02060"));
+    auto back = AddImageLayer("11", "Back", "{}", true, RectSvg(0, 0, 256, 256, "#2060c0"));
+    auto base = Design().Layer("_BaseIco");
+    ASSERT_TRUE(base);
+    // Linked as the clip with icon links them: by key and identity.
+    base->ClipIBaseKey("11");
+    base->ClipIBaseUid(back->LayerUid());
+    back->ClipIOverlayKey("_BaseIco");
+    back->ClipIOverlayUid(base->LayerUid());
+    back->SettingsRefresh();
+    view->SaveHistoryState();
+    Select(1);
+    view->Opacity->TxtOpacity().Text("50");
+    ASSERT_EQ(Design().LayerAt(1)->Opacity(), 50);
+
+    auto clippedByTheBase = [&] {
+        auto b = Design().Layer("_BaseIco");
+        return b ? Design().IndexOf(Design().LinkedLayer(b->ClipIBaseKey(), b->ClipIBaseUid()).get()) : -1;
+    };
+    HandOver({right});
+    ASSERT_EQ(Design().Layer("_BaseIco")->ID().ToInt(), right->ID().ToInt());
+    EXPECT_EQ(clippedByTheBase(), 2) << "after the hand-over";
+    EXPECT_EQ(Differing(*Drawn(Design()), *Exported(0)), 0) << "after the hand-over";
+
+    view->tbarCanvas2_Click(Item(*view->tbarCanvas2, "Undo"));
+    ASSERT_EQ(Design().LayerAt(1)->Opacity(), 100);
+    EXPECT_EQ(clippedByTheBase(), 2) << "in the state undone to";
+    EXPECT_EQ(Differing(*Drawn(Design()), *Exported(0)), 0) << "in the state undone to";
+
+    Select(0);
+    view->DeleteSelectedLayer();
+    ASSERT_FALSE(Design().HasLayer("_BaseIco"));
+    EXPECT_EQ(Design().LayerAt(1)->ClipIOverlayKey(), "") << "the clip ends with its source";
+    EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
 // An undo state stored before a hand-over shows the new base icon, and the layer clipped with it its
 // outline, as the export draws it.
 TEST_F(BaseIconSeams, AnUndoAfterAHandOverClipsWithTheOutlineOfTheIconHandedOver) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "RenderHost.h"
 #include "TestHost.h"
 #include "model/LayerCodes.h"
@@ -147,6 +149,49 @@ TEST_F(Filters, OutlinesWorkOnTheirCurrentText) {
 
     auto tint = Layer(-4, Rgb(10, 20, 30), R"x({"EffIsLine":true})x", two);
     EXPECT_NE(Text(*tint).find("fill:rgb(3.92%,7.84%,11.76%)"), std::string::npos) << Text(*tint);
+}
+
+// An outline is coloured from its black stroke whatever an earlier filter or colour left in its text, as a
+// fresh stroke of it (the export's) is.
+TEST_F(Filters, OutlinesAreColouredFromTheirBlackStroke) {
+    cColorItem none, hsl;
+    hsl.H(0);
+    hsl.s(0);
+    hsl.l(40);
+    struct Case {
+        const char* what;
+        int32_t from;
+        cColorItem fromColour;
+        int32_t to;
+        cColorItem toColour;
+        int32_t stroke; // the colour of every declaration after
+    } cases[] = {
+        {"colorize, then no HSL shift", -4, Rgb(255, 0, 0), -5, cColorItem(), 0},
+        {"a single colour, then no filter", 0, Rgb(255, 0, 0), -1, none, 0},
+        {"a single colour, then the gradient", 0, Rgb(255, 0, 0), -6, none, 0},
+        {"an HSL shift given again", -5, hsl, -5, hsl, 0x666666},
+        {"an HSL shift, then a single red channel", -5, hsl, 0, Rgb(255, {}, {}), 0x0000FF},
+    };
+    auto colours = [](const cSVGItem& l) {
+        std::set<int32_t> out;
+        for (const auto& d : cf::ColorDeclarations(Text(l))) out.insert(cf::ColorArrayToColorItem(d.channels)->Color());
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto l = Layer(-1, none, R"x({"EffIsLine":true,"Style":"Flat"})x");
+        l->SettingsRefresh();
+        ASSERT_EQ(colours(*l), std::set<int32_t>{0}) << "stroked in black";
+        // As the filter panel and the colour panel give them: the filter, then the colour.
+        l->Filter(c.from);
+        l->ColorItem(c.fromColour);
+        l->Filter(c.to);
+        l->ColorItem(c.toColour);
+        EXPECT_EQ(colours(*l), std::set<int32_t>{c.stroke});
+        auto fresh = l->Clone();
+        fresh->SettingsRefresh();
+        EXPECT_EQ(colours(*l), colours(*fresh));
+    }
 }
 
 TEST_F(Filters, OnlyStyleRgbPercentColoursChange) {
