@@ -66,9 +66,10 @@ RsvgHandle* Load(const Bytes& data, bool crisp, std::string& error) {
 }
 
 // librsvg 2.54 ends the process (a failed assertion in its own code) when it draws a filter or a mask
-// under some turned transforms, a turn near 45 degrees among them. Such documents are drawn upright and
-// the drawing is turned. Text that could name either in a way this search misses (entities, CSS escapes,
-// encodings that are not ASCII-compatible) counts as naming them.
+// under some turned transforms, a turn near 45 degrees among them, and draws an element at an opacity
+// wrongly or not at all (nothing of the document at a quarter turn). Such documents are drawn upright and
+// the drawing is turned. Text that could name any of them in a way this search misses (entities, CSS
+// escapes, encodings that are not ASCII-compatible) counts as naming them.
 bool MayHaveFilterOrMask(const Bytes& data) {
     const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
     if (text.find('\0') != text.npos || text.find('\\') != text.npos)
@@ -78,6 +79,10 @@ bool MayHaveFilterOrMask(const Bytes& data) {
         return true;
     for (std::string_view word : {"filter", "mask", "ENTITY"})
         if (text.find(word) != text.npos)
+            return true;
+    // An element's opacity; fill-opacity and the like (on every path Cairo records) draw as they should.
+    for (size_t at = text.find("opacity"); at != text.npos; at = text.find("opacity", at + 1))
+        if (at == 0 || text[at - 1] != '-')
             return true;
     return false;
 }

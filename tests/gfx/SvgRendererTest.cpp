@@ -103,9 +103,10 @@ TEST(SvgRenderer, RotationTurnsAboutTheBoxCentre) {
     EXPECT_EQ(b.x1, 50);
 }
 
-// The library ends the process when it draws a filter or a mask turned near 45 degrees; such documents
-// are drawn upright and turned as an image. What is drawn matches the same shapes without the effect.
-TEST(SvgRenderer, FiltersAndMasksTurnLikePlainShapes) {
+// The library ends the process when it draws a filter or a mask turned near 45 degrees, and draws an element at
+// an opacity turned wrongly or not at all; such documents are drawn upright and turned as an image. What is
+// drawn matches the same shapes without the effect.
+TEST(SvgRenderer, FiltersMasksAndOpacitiesTurnLikePlainShapes) {
     const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">)";
     const std::string head = svg + R"(<defs><filter id="f"><feOffset dx="0"/></filter>)"
         R"(<mask id="m"><rect width="128" height="256" fill="#fff"/></mask></defs>)";
@@ -117,10 +118,14 @@ TEST(SvgRenderer, FiltersAndMasksTurnLikePlainShapes) {
          svg + R"(<rect x="10" y="10" width="236" height="236"/></svg>)"},
         {"mask", head + R"x(<rect x="10" y="10" width="236" height="236" mask="url(#m)"/></svg>)x",
          svg + R"(<rect x="10" y="10" width="118" height="236"/></svg>)"},
+        // a duotone icon's light part as the program records it (turned a quarter, the library drew nothing)
+        {"opacity", svg + R"x(<g><use href="#r" opacity="0.6"/></g><defs><rect id="r" x="10" y="10" width="236" )x"
+                          R"x(height="236" style="fill-opacity:1"/></defs></svg>)x",
+         svg + R"(<rect x="10" y="10" width="236" height="236" fill-opacity="0.6"/></svg>)"},
     };
     for (const auto& c : cases)
         for (int size : {32, 256})
-            for (double angle : {45.5, 46.0, 314.0, 315.0}) {
+            for (double angle : {45.5, 46.0, 90.0, 180.0, 314.0, 315.0}) {
                 SCOPED_TRACE(std::string(c.name) + " " + std::to_string(size) + " " + std::to_string(angle));
                 auto shown = Render(c.shown, size, size, 0, angle);
                 auto plain = Render(c.plain, size, size, 0, angle);
