@@ -791,7 +791,13 @@ class DesignSequence : public ShownViewFixture, public ::testing::WithParamInter
         case Op::StepIcon: {
             const int base = RowOf("_BaseIco");
             if (base < 0 || !OnView(base)) return false;
+            const std::string shown = Design().LayerAt(base)->ID().ToString();
+            const DispatchObject* newest = NewestState();
             RowClick(base, s.ok ? kNextX : kPreviousX);
+            // A step stores no state: redo gives back the icon shown when the newest state was stored.
+            const int now = RowOf("_BaseIco");
+            if (now >= 0 && Design().LayerAt(now)->ID().ToString() != shown && NewestState() == newest)
+                unstoredAfter_ = newest;
             return true;
         }
         case Op::EyeSwitch:
