@@ -718,6 +718,15 @@ Box Overlap(const Box& a, const Box& b) {
 Box Around(const Box& a, const Box& b) {
     return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
+// Adds the region (none: not known) unless there. False where that makes more than `most`.
+bool AddDistinct(std::vector<std::optional<Box>>& regions, const std::optional<Box>& b, size_t most) {
+    const auto same = [&](const std::optional<Box>& r) {
+        return r.has_value() == b.has_value() && (!r || (r->x0 == b->x0 && r->y0 == b->y0 && r->x1 == b->x1 && r->y1 == b->y1));
+    };
+    if (std::find_if(regions.begin(), regions.end(), same) == regions.end())
+        regions.push_back(b);
+    return regions.size() <= most;
+}
 
 // An axis-aligned transform: x' = sx x + tx, y' = sy y + ty.
 struct AxisTransform {
@@ -1257,50 +1266,71 @@ private:
             return false;
         const Box effects = Overlap(*filterRegion, view);
         // Each step's region: its own x, y, width and height over those of its inputs, or of the filter's region
-        // where it has none or takes a standard input; clipped to the filter's region and the drawing.
-        std::vector<std::optional<Box>> results;
-        std::vector<std::string_view> names;
-        constexpr int kStandard = -1, kUnknown = -2;
+        // where it has none or takes a standard input; clipped to the filter's region and the drawing. The SVG
+        // library skips a step it cannot read (an unknown operator, a bad number): an input may be the result of any
+        // earlier step of its name, or, unnamed, of any earlier step. So each step has the regions of every such
+        // choice, none where its inputs may have no pixels.
+        using Regions = std::vector<std::optional<Box>>;
+        constexpr size_t kMaxRegions = 16; // beyond, taken as possibly without pixels
+        bool first = true;
+        Regions earlier{effects};          // of any earlier step, or the standard input where all are skipped
+        std::unordered_map<std::string_view, Regions> named;
+        auto isStandard = [&](std::string_view in) { return IsStandardInput(Trimmed(in)) || (Trimmed(in).empty() && first); };
         auto resolve = [&](std::string_view in) {
-            in = Trimmed(in);
-            if (in.empty())
-                return results.empty() ? kStandard : int(results.size()) - 1;
-            if (IsStandardInput(in))
-                return kStandard;
-            for (size_t k = results.size(); k-- > 0;)
-                if (names[k] == in)
-                    return int(k);
-            return kUnknown;
+            if (isStandard(in))
+                return Regions{effects};
+            if (Trimmed(in).empty())
+                return earlier;
+            const auto at = named.find(Trimmed(in));
+            return at != named.end() ? at->second : Regions{std::nullopt}; // a name not known
         };
-        auto hasPixels = [&](int k) { return k == kStandard || (k >= 0 && results[size_t(k)] && HasArea(*results[size_t(k)])); };
+        auto hasPixels = [](const std::optional<Box>& b) { return b && HasArea(*b); };
         for (pugi::xml_node step : filter.children()) {
             const std::string_view element = Local(step.name());
             if (step.type() != pugi::node_element || !element.starts_with("fe"))
                 continue;
-            std::vector<int> inputs;
+            std::vector<Regions> inputs;
+            std::vector<bool> standard;
+            auto take = [&](std::string_view in) {
+                inputs.push_back(resolve(in));
+                standard.push_back(isStandard(in));
+            };
             if (element == "feMerge") {
                 for (pugi::xml_node node : step.children())
                     if (node.type() == pugi::node_element && Local(node.name()) == "feMergeNode")
-                        inputs.push_back(resolve(node.attribute("in").value()));
+                        take(node.attribute("in").value());
             } else if (element != "feFlood" && element != "feImage" && element != "feTurbulence") {
-                inputs.push_back(resolve(step.attribute("in").value()));
+                take(step.attribute("in").value());
                 if (element == "feComposite" || element == "feBlend" || element == "feDisplacementMap")
-                    inputs.push_back(resolve(step.attribute("in2").value()));
+                    take(step.attribute("in2").value());
             }
-            if (element == "feTile" && !hasPixels(inputs[0]))
+            if (element == "feTile" && !standard[0] && !std::all_of(inputs[0].begin(), inputs[0].end(), hasPixels))
                 return false;
-            std::optional<Box> fallback = effects;
-            if (element != "feTile" && std::find(inputs.begin(), inputs.end(), kStandard) == inputs.end()) {
-                for (size_t i = 0; i < inputs.size() && fallback; ++i)
-                    fallback = hasPixels(inputs[i]) ? std::optional<Box>(i == 0 ? *results[size_t(inputs[i])]
-                                                                            : Around(*fallback, *results[size_t(inputs[i])]))
-                                                    : std::nullopt;
+            // The fallbacks over every choice of the inputs; a standard one among them gives the filter's region.
+            Regions fallbacks{effects};
+            if (element != "feTile" && std::find(standard.begin(), standard.end(), true) == standard.end()) {
+                for (size_t i = 0; i < inputs.size(); ++i) {
+                    Regions wider;
+                    for (const std::optional<Box>& so_far : fallbacks)
+                        for (const std::optional<Box>& input : inputs[i]) {
+                            const std::optional<Box> b = !so_far || !hasPixels(input) ? std::nullopt
+                                                         : std::optional<Box>(i == 0 ? *input : Around(*so_far, *input));
+                            if (!AddDistinct(wider, b, kMaxRegions))
+                                return false;
+                        }
+                    fallbacks = std::move(wider);
+                }
             }
-            std::optional<Box> own;
-            if (fallback)
-                own = region(step, primitiveBoxUnits, *fallback);
-            results.push_back(own ? std::optional<Box>(Overlap(*own, effects)) : std::nullopt);
-            names.push_back(step.attribute("result").value());
+            Regions own;
+            for (const std::optional<Box>& fallback : fallbacks) {
+                const std::optional<Box> r = fallback ? region(step, primitiveBoxUnits, *fallback) : std::nullopt;
+                AddDistinct(own, r ? std::optional<Box>(Overlap(*r, effects)) : std::nullopt, kMaxRegions);
+            }
+            Regions& name = named[step.attribute("result").value()];
+            for (const std::optional<Box>& b : own)
+                if (!AddDistinct(earlier, b, kMaxRegions) || !AddDistinct(name, b, kMaxRegions))
+                    return false;
+            first = false;
         }
         return true;
     }

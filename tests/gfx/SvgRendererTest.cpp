@@ -775,7 +775,8 @@ TEST(SvgRenderer, TextLargerThanTheLibraryLaysOutIsRefused) {
 
 // The SVG library ends the process ("width > 0 && height > 0") where an feTile tiles a step's result that has no
 // pixels: its region lies outside the filter's region or the drawing, or has no area. Whether a region that
-// touches them gets a pixel depends on the scale: only one that overlaps them with some area is drawn.
+// touches them gets a pixel depends on the scale: only one that overlaps them with some area is drawn. The
+// library skips a step it cannot read, so a tile may take the result of any earlier step.
 TEST(SvgRenderer, TilesOfResultsWithoutPixelsAreRefused) {
     using Cause = SvgRefusal::Cause;
     auto filter = [](const std::string& steps, const std::string& element = "<rect width=\"256\" height=\"256\" filter=\"url(#f)\"/>",
@@ -815,6 +816,21 @@ TEST(SvgRenderer, TilesOfResultsWithoutPixelsAreRefused) {
                                              R"x(result="b"/><feComposite in="a" in2="b"/>)x" + tile),
          {Cause::Undrawable}},
         {"a merge", filter(R"x(<feFlood x="-100" width="50"/><feMerge><feMergeNode/></feMerge>)x" + tile), {Cause::Undrawable}},
+        {"past a composite of an unknown operator",
+         filter(R"x(<feFlood x="0" y="0" width="16" height="16" result="a"/><feComposite in="a" in2="SourceAlpha" )x"
+                R"x(operator="i__n"/>)x" + tile, R"x(<circle cx="128" cy="128" r="100" filter="url(#f)"/>)x",
+                R"x( x="0" y="0" width="1" height="1")x"),
+         {Cause::Undrawable}},
+        {"past a blur of a negative deviation",
+         filter(R"x(<feFlood x="-100" width="50"/><feGaussianBlur in="SourceGraphic" stdDeviation="-1"/>)x" + tile),
+         {Cause::Undrawable}},
+        {"an offset past an offset of a bad number",
+         filter(R"x(<feFlood x="-100" width="50"/><feOffset in="SourceGraphic" dx="q"/><feOffset/>)x" + tile),
+         {Cause::Undrawable}},
+        {"a name given twice",
+         filter(R"x(<feFlood x="-100" width="50" result="a"/><feOffset in="SourceGraphic" dx="q" result="a"/>)x"
+                R"x(<feTile in="a"/>)x"),
+         {Cause::Undrawable}},
         {"a tile outside, tiled", filter(R"x(<feFlood/><feTile x="-100" width="50"/>)x" + tile), {Cause::Undrawable}},
         {"by a style", filter(R"x(<feFlood x="-100" width="50"/>)x" + tile, R"x(<rect width="256" height="256" style="filter:url(#f)"/>)x"),
          {Cause::Undrawable}},
@@ -828,6 +844,9 @@ TEST(SvgRenderer, TilesOfResultsWithoutPixelsAreRefused) {
          filter(R"x(<feFlood x="0" y="0" width="16" height="16" flood-color="#000"/><feComposite in2="SourceAlpha" )x"
                 R"x(operator="in"/>)x" + tile, R"x(<rect width="256" height="256" filter="url(#f)"/>)x",
                 R"x( x="0" y="0" width="1" height="1")x"),
+         {}},
+        {"a pattern past a composite of an unknown operator",
+         filter(R"x(<feFlood x="60" y="60" width="16" height="16"/><feComposite in2="SourceAlpha" operator="i__n"/>)x" + tile),
          {}},
         {"in the element's units inside",
          filter(R"x(<feFlood x="0.25" y="0.25" width="0.1" height="0.1"/>)x" + tile,
