@@ -174,6 +174,7 @@ TEST(DrawingWorkers, AWorkerThatCrashesIsKilledOrPassesALimitRefusesThatDrawingO
     lifted = processor;
     lifted.workerProcessorSeconds = 1;
     memory.memoryMiB = 6;
+    memory.deadline = kNoDeadline;
     plenty.deadline = kNoDeadline;
     const Case cases[] = {
         {"passes the deadline", Step("hold"), deadline, Kill::None, {Cause::Slow, 5}},
