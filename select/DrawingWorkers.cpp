@@ -28,8 +28,6 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr std::chrono::milliseconds kWaitSlice{50};
-// A worker starts within this (its libraries and fonts loaded), or the run fails: no drawing is to blame.
-constexpr std::chrono::seconds kStartLimit{30};
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 // The newest of the times seen weighs a quarter.
@@ -288,7 +286,7 @@ void DrawingWorkers::Wait(std::vector<Slot>& slots, Clock::time_point wake) {
     for (auto& w : workers_) {
         polled.push_back({w->fd, short(POLLIN | (w->job && w->sent < w->out.size() ? POLLOUT : 0)), 0});
         if (w->job) wake = std::min(wake, w->deadline);
-        if (!w->ready) wake = std::min(wake, w->started + kStartLimit);
+        if (!w->ready) wake = std::min(wake, w->started + limits_.start);
     }
     const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()).count();
     if (poll(polled.data(), nfds_t(polled.size()), int(std::clamp<long long>(timeout + 1, 0, kWaitSlice.count()))) < 0 &&
@@ -300,9 +298,11 @@ void DrawingWorkers::Wait(std::vector<Slot>& slots, Clock::time_point wake) {
     for (size_t k = 0; k < polled.size(); ++k) {
         Worker& w = *workers_[k];
         const short events = polled[k].revents;
-        if (!w.ready && now - w.started > kStartLimit)
-            Raise(vberr::FileNotFound,
-                  "The drawing worker does not start within " + std::to_string(kStartLimit.count()) + " s");
+        if (!w.ready && now - w.started > limits_.start) {
+            const auto ms = limits_.start.count();
+            Raise(vberr::FileNotFound, "The drawing worker does not start within " +
+                                           (ms % 1000 ? std::to_string(ms) + " ms" : std::to_string(ms / 1000) + " s"));
+        }
         const bool wasReady = w.ready;
         if (!w.job) {
             // An idle worker says only that it is ready, or that it ended.

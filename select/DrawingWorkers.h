@@ -32,6 +32,9 @@ public:
         // drawings cannot lift: a worker that could not give the next drawing its whole processor time ends
         // after its answer, and another takes its place.
         unsigned workerProcessorSeconds = 60;
+        // Wall-clock time a worker has to start (its libraries and fonts loaded), or the run fails: no
+        // drawing is to blame.
+        std::chrono::milliseconds start{std::chrono::seconds(30)};
     };
     // The worker program in the Bin/ folder beside the running program.
     static std::string ProgramWorker();

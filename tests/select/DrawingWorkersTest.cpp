@@ -57,6 +57,14 @@ std::string Step(const std::string& step, const std::string& then = "") { return
 // A limit that ends no run of these tests: a run that hangs fails by it rather than by the test's time.
 constexpr std::chrono::minutes kNoDeadline{5};
 
+// The workers' limits but a start that no start reaches, however starved the machine, for the tests that
+// are not about starts.
+DrawingWorkers::Limits Unhurried() {
+    DrawingWorkers::Limits limits;
+    limits.start = kNoDeadline;
+    return limits;
+}
+
 struct TempFolder {
     std::string path;
     explicit TempFolder(const std::string& name) {
@@ -116,7 +124,7 @@ Drawn Draw(DrawingWorkers& workers, const std::vector<std::string>& drawings,
 TEST(DrawingWorkers, ResultsComeInOrderFromFewWorkersServingManyDrawings) {
     std::vector<std::string> drawings;
     for (int i = 0; i < 40; ++i) drawings.push_back(Square(i * 4));
-    DrawingWorkers workers(PV_DRAWING_WORKER, 3, {});
+    DrawingWorkers workers(PV_DRAWING_WORKER, 3, Unhurried());
     const Drawn run = Draw(workers, drawings);
     ASSERT_EQ(run.results.size(), drawings.size());
     for (size_t i = 0; i < drawings.size(); ++i) {
@@ -134,7 +142,7 @@ TEST(DrawingWorkers, ResultsComeInOrderFromFewWorkersServingManyDrawings) {
     // Drawings held until three workers run: the drawings drawing and waiting take ever longer than a start.
     TempFolder folder("many");
     const std::string release = folder.path + "/three workers";
-    DrawingWorkers::Limits held;
+    DrawingWorkers::Limits held = Unhurried();
     held.deadline = kNoDeadline;
     DrawingWorkers standIns(PV_STAND_IN_WORKER, 3, held);
     size_t most = 0;
@@ -158,13 +166,15 @@ TEST(DrawingWorkers, AWorkerThatCrashesIsKilledOrPassesALimitRefusesThatDrawingO
         Kill kill;
         SvgRefusal why;
     };
-    DrawingWorkers::Limits deadline, processor, lifted, memory, plenty;
+    DrawingWorkers::Limits deadline = Unhurried(), processor = Unhurried(), lifted, memory = Unhurried(),
+                           plenty = Unhurried();
     deadline.deadline = std::chrono::seconds(5);
     processor.processorSeconds = 0; // the next whole second
     processor.deadline = kNoDeadline;
     lifted = processor;
     lifted.workerProcessorSeconds = 1;
     memory.memoryMiB = 6;
+    memory.deadline = kNoDeadline;
     plenty.deadline = kNoDeadline;
     const Case cases[] = {
         {"passes the deadline", Step("hold"), deadline, Kill::None, {Cause::Slow, 5}},
@@ -207,7 +217,7 @@ TEST(DrawingWorkers, AWorkerThatCrashesIsKilledOrPassesALimitRefusesThatDrawingO
 // A worker whose processor time in all is spent ends after its answer, before a drawing passes that hard
 // limit: no drawing is refused for it, and another worker draws on.
 TEST(DrawingWorkers, AWorkerThatHasSpentItsProcessorTimeIsReplacedAfterAnAnswer) {
-    DrawingWorkers::Limits limits;
+    DrawingWorkers::Limits limits = Unhurried();
     limits.processorSeconds = 1;
     limits.workerProcessorSeconds = 1;
     limits.deadline = kNoDeadline;
@@ -257,7 +267,7 @@ TEST(DrawingWorkers, AnAnswerNoWorkerGivesEndsThatWorkerAndRefusesItsDrawing) {
         drawings.push_back(Square(int(drawings.size())));
     }
     {
-        DrawingWorkers::Limits limits;
+        DrawingWorkers::Limits limits = Unhurried();
         limits.deadline = kNoDeadline;
         DrawingWorkers workers(PV_STAND_IN_WORKER, 1, limits);
         const Drawn run = Draw(workers, drawings);
@@ -303,7 +313,7 @@ TEST(DrawingWorkers, ADrawingThatTurnsItsWorkerReachesNothingButWhatDrawingNeeds
     };
     std::vector<std::string> drawings;
     for (const Case& c : cases) drawings.push_back(Step(c.step));
-    DrawingWorkers workers(PV_STAND_IN_WORKER, 1, {});
+    DrawingWorkers workers(PV_STAND_IN_WORKER, 1, Unhurried());
     const Drawn run = Draw(workers, drawings);
     close(leaked);
     unsetenv("PV_TEST_PROGRAM_ONLY");
@@ -324,7 +334,7 @@ TEST(DrawingWorkers, ADrawingThatTurnsItsWorkerReachesNothingButWhatDrawingNeeds
                              "y=\"150\" font-family=\"sans-serif\" font-size=\"90\">Wg</text></svg>";
     const std::string file = folder.path + "/text.svg";
     std::ofstream(file) << text;
-    DrawingWorkers shipped(PV_DRAWING_WORKER, 1, {});
+    DrawingWorkers shipped(PV_DRAWING_WORKER, 1, Unhurried());
     std::vector<DrawingWorkers::Result> drawn;
     shipped.Run(
         2,
@@ -356,7 +366,7 @@ TEST(DrawingWorkers, ACallersFailureEndsTheWorkersStillDrawing) {
         std::vector<size_t> taken;
         std::vector<pid_t> pids;
         {
-            DrawingWorkers workers(PV_STAND_IN_WORKER, 2, {});
+            DrawingWorkers workers(PV_STAND_IN_WORKER, 2, Unhurried());
             EXPECT_THROW(workers.Run(
                              6,
                              [&](size_t i) {
@@ -382,5 +392,25 @@ TEST(DrawingWorkers, ACallersFailureEndsTheWorkersStillDrawing) {
 TEST(DrawingWorkers, AWorkerProgramThatIsNotThereRaises) {
     DrawingWorkers workers("/nonexistent/DrawingWorker", 1, {});
     EXPECT_THROW(Draw(workers, {Square(0)}), VbError);
+    EXPECT_TRUE(NoProcessLeft());
+}
+
+// A worker that never says it is ready fails the run at its start limit, and is ended.
+TEST(DrawingWorkers, AWorkerThatDoesNotStartWithinItsLimitRaises) {
+    TempFolder folder("never ready");
+    const std::string program = folder.path + "/never ready";
+    std::ofstream(program) << "#!/bin/sh\nexec /bin/sleep 600\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    DrawingWorkers::Limits limits;
+    limits.start = std::chrono::seconds(1);
+    {
+        DrawingWorkers workers(program, 1, limits);
+        try {
+            Draw(workers, {Square(0)});
+            ADD_FAILURE() << "the run ended";
+        } catch (const VbError& e) {
+            EXPECT_EQ(e.Description(), "The drawing worker does not start within 1 s");
+        }
+    }
     EXPECT_TRUE(NoProcessLeft());
 }

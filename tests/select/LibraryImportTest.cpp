@@ -133,14 +133,20 @@ bool NoProcessLeft() {
     return waitpid(-1, &status, WNOHANG) < 0 && errno == ECHILD;
 }
 
-// The program's drawing workers, from the build.
-DrawingWorkers Workers(unsigned count = 2, DrawingWorkers::Limits limits = {}) {
-    return DrawingWorkers(PV_DRAWING_WORKER, count, limits);
+// The workers' limits but a start that no start reaches, however starved the machine: these tests are not
+// about starts.
+DrawingWorkers::Limits Unhurried() {
+    DrawingWorkers::Limits limits;
+    limits.start = std::chrono::minutes(5);
+    return limits;
 }
+
+// The program's drawing workers, from the build.
+DrawingWorkers Workers(unsigned count = 2) { return DrawingWorkers(PV_DRAWING_WORKER, count, Unhurried()); }
 
 // The worker's program with stand-in drawing steps (tests/select/standin): a file "pv-step:hold\n" is never
 // answered, "pv-step:wait-for PATH\nDRAWING" is DRAWING once the file PATH is there.
-DrawingWorkers StandIns(unsigned count) { return DrawingWorkers(PV_STAND_IN_WORKER, count, {}); }
+DrawingWorkers StandIns(unsigned count) { return DrawingWorkers(PV_STAND_IN_WORKER, count, Unhurried()); }
 
 int32_t Import(SqliteConnection& cnn, const DirectoryListing& files, int32_t style, int32_t theme, bool fit,
                bool designElement, unsigned workers = 2, const std::function<void()>& whileWaiting = nullptr) {
