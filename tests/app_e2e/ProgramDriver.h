@@ -64,8 +64,8 @@ inline double ProgramsWork() {
     double seconds = 0;
     for (pid_t pid : pids) seconds += std::max(0.0, pvtest::ProcessorSeconds(pid));
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename();
+    for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename();
         if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
         const pid_t child = std::stoi(name);
         if (std::find(pids.begin(), pids.end(), pvtest::ParentOf(child)) != pids.end())

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -12,11 +13,21 @@
 
 namespace pvtest {
 
+// The text of a process's file under /proc; "" when the process has gone (a read of a process that ends
+// meanwhile fails with ESRCH, which the stream raises).
+inline std::string ProcText(pid_t pid, const char* file) {
+    try {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 // The processor time (user and system) the process has taken so far, in seconds; -1 when it cannot be
 // read.
 inline double ProcessorSeconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = ProcText(pid, "stat");
     const size_t close = text.rfind(')'); // the command name may hold blanks
     if (close == std::string::npos) return -1;
     std::istringstream fields(text.substr(close + 2));
@@ -29,8 +40,7 @@ inline double ProcessorSeconds(pid_t pid) {
 
 // The parent's process id; -1 when it cannot be read.
 inline pid_t ParentOf(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = ProcText(pid, "stat");
     const size_t close = text.rfind(')');
     if (close == std::string::npos) return -1;
     std::istringstream fields(text.substr(close + 2));
@@ -50,8 +60,9 @@ struct ThreadFigures {
 inline ThreadFigures ThreadsOf(pid_t pid) {
     ThreadFigures f;
     std::error_code ec;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-        std::ifstream status(task.path() / "status"), sched(task.path() / "schedstat");
+    for (std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/task", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::ifstream status(it->path() / "status"), sched(it->path() / "schedstat");
         long wakeups = -1;
         for (std::string line; std::getline(status, line);)
             if (line.rfind("voluntary_ctxt_switches:", 0) == 0) wakeups = std::stol(line.substr(24));
