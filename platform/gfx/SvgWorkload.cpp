@@ -389,6 +389,32 @@ bool ReadNumber(std::string_view text, size_t& at, double& value) {
     return true;
 }
 
+// Path data read command by command as the SVG reader reads it: a letter starts a command, numbers
+// without one repeat the last (a moveto's further pairs are lines, which the caller sets).
+struct PathReader {
+    std::string_view d;
+    size_t at = 0;
+    char command = 0;
+    bool fresh = false; // the command's letter was just read
+    double n[7] = {};
+    // The next command, or 0 at the end and where numbers come before any command.
+    char Next() {
+        while (at < d.size() && IsSeparator(d[at])) ++at;
+        fresh = at < d.size() && std::isalpha(static_cast<unsigned char>(d[at]));
+        if (fresh) command = d[at++];
+        else if (at >= d.size()) return 0;
+        return command;
+    }
+    bool Closes() const { return fresh && (command == 'Z' || command == 'z'); }
+    bool Relative() const { return std::islower(static_cast<unsigned char>(command)); }
+    // `count` numbers into n; false where the reader stops.
+    bool Read(int count) {
+        for (int k = 0; k < count; ++k)
+            if (!ReadNumber(d, at, n[k])) return false;
+        return true;
+    }
+};
+
 // The numbers at the start of an attribute's text ("21", "3 3", "2,1e1"); an entity reference the XML reader
 // left as it stood makes them unknown (empty).
 std::vector<double> LeadingNumbers(std::string_view text, size_t most) {
@@ -1165,35 +1191,20 @@ private:
         if (d.find('&') != d.npos)
             return std::nullopt;
         Box b{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-        double x = 0, y = 0, startX = 0, startY = 0, n[2];
-        char command = 0;
-        size_t at = 0;
-        auto read = [&](int count) {
-            for (int k = 0; k < count; ++k)
-                if (!ReadNumber(d, at, n[k]))
-                    return false;
-            return true;
-        };
-        for (;;) {
-            while (at < d.size() && IsSeparator(d[at]))
-                ++at;
-            if (at >= d.size())
-                break;
-            if (std::isalpha(static_cast<unsigned char>(d[at]))) {
-                command = d[at++];
-                if (command == 'Z' || command == 'z') {
-                    x = startX, y = startY;
-                    continue;
-                }
-            } else if (!command) {
-                break;
+        double x = 0, y = 0, startX = 0, startY = 0;
+        PathReader r{d};
+        const double* n = r.n;
+        while (const char command = r.Next()) {
+            if (r.Closes()) {
+                x = startX, y = startY;
+                continue;
             }
-            const bool relative = std::islower(static_cast<unsigned char>(command));
+            const bool relative = r.Relative();
             const double ox = relative ? x : 0, oy = relative ? y : 0;
             const char upper = char(std::toupper(static_cast<unsigned char>(command)));
             if (upper != 'M' && upper != 'L' && upper != 'H' && upper != 'V')
                 return std::nullopt;
-            if (!read(upper == 'H' || upper == 'V' ? 1 : 2))
+            if (!r.Read(upper == 'H' || upper == 'V' ? 1 : 2))
                 break;
             if (upper == 'H')
                 x = ox + n[0];
@@ -1203,7 +1214,7 @@ private:
                 x = ox + n[0], y = oy + n[1];
             if (upper == 'M') {
                 startX = x, startY = y;
-                command = relative ? 'l' : 'L';
+                r.command = relative ? 'l' : 'L';
             }
             b = Around(b, {x, y, x, y});
         }
@@ -1579,31 +1590,17 @@ private:
             x = toX, y = toY;
             open = true;
         };
-        size_t at = 0;
-        char command = 0;
-        double n[7];
-        auto read = [&](int count) {
-            for (int k = 0; k < count; ++k)
-                if (!ReadNumber(d, at, n[k]))
-                    return false;
-            return true;
-        };
-        for (;;) {
-            while (at < d.size() && IsSeparator(d[at]))
-                ++at;
-            if (at >= d.size())
-                break;
-            if (std::isalpha(static_cast<unsigned char>(d[at]))) {
-                command = d[at++];
-                if (command == 'Z' || command == 'z') {
-                    close(true);
-                    x = startX, y = startY;
-                    continue;
-                }
-            } else if (!command) {
-                break;
+        PathReader r{d};
+        const double* n = r.n;
+        auto read = [&](int count) { return r.Read(count); };
+        size_t& at = r.at;
+        while (const char command = r.Next()) {
+            if (r.Closes()) {
+                close(true);
+                x = startX, y = startY;
+                continue;
             }
-            const bool relative = std::islower(static_cast<unsigned char>(command));
+            const bool relative = r.Relative();
             const double ox = relative ? x : 0, oy = relative ? y : 0;
             switch (std::toupper(static_cast<unsigned char>(command))) {
             case 'M':
@@ -1611,7 +1608,7 @@ private:
                     return edges;
                 close(false);
                 x = startX = ox + n[0], y = startY = oy + n[1];
-                command = relative ? 'l' : 'L'; // further pairs are lines
+                r.command = relative ? 'l' : 'L'; // further pairs are lines
                 break;
             case 'L':
             case 'T':

@@ -79,18 +79,18 @@ constexpr double kWorkPerSecond = 0.02;
 constexpr int kWaitStretch = 5;
 
 // Decides when a wait of `seconds` gives up: once they have passed and, each second after, the programs
-// took less than kWorkPerSecond of a processor in the last stretch.
+// took less than kWorkPerSecond of a processor in it. The programs are looked at only once the time has
+// passed, so a wait that ends in time costs nothing more.
 class WaitLimit {
 public:
     explicit WaitLimit(int seconds)
-        : start_(Clock::now()), end_(start_ + std::chrono::seconds(seconds)),
-          last_(start_ + std::chrono::seconds(seconds * kWaitStretch)), work_(seconds > 0 ? ProgramsWork() : 0) {}
+        : end_(Clock::now() + std::chrono::seconds(seconds)), last_(Clock::now() + std::chrono::seconds(seconds * kWaitStretch)) {}
     bool Passed() {
         const auto now = Clock::now();
         if (now <= end_) return false;
         const double work = ProgramsWork();
-        const double span = std::chrono::duration<double>(now - mark_.value_or(start_)).count();
-        if (now > last_ || work - work_ < kWorkPerSecond * std::max(span, 1.0)) return true;
+        const bool working = mark_ && work - work_ >= kWorkPerSecond * std::chrono::duration<double>(now - *mark_).count();
+        if (now > last_ || (mark_ && !working)) return true;
         work_ = work;
         mark_ = now;
         end_ = now + std::chrono::seconds(1);
@@ -99,9 +99,9 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    Clock::time_point start_, end_, last_;
-    std::optional<Clock::time_point> mark_;
-    double work_;
+    Clock::time_point end_, last_;
+    std::optional<Clock::time_point> mark_; // when the programs' work was last taken
+    double work_ = 0;
 };
 
 struct Program {

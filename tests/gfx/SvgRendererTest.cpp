@@ -70,6 +70,19 @@ int RenderHostile(const std::string& svg) {
     }
 }
 
+// ParseSvg refuses the drawing for `why`, before the SVG library reads it, and keeps no document.
+template <class Drawing>
+void ExpectParseRefuses(const Drawing& drawing, const SvgRefusal& why) {
+    SvgRenderer reader;
+    try {
+        reader.ParseSvg(drawing);
+        ADD_FAILURE() << "read";
+    } catch (const SvgRefused& e) {
+        EXPECT_EQ(e.Why(), why);
+    }
+    EXPECT_FALSE(reader.HasDocument());
+}
+
 } // namespace
 
 TEST(SvgRenderer, AntialiasOffGivesCrispEdges) {
@@ -224,12 +237,7 @@ TEST(SvgRenderer, HostileInputIsRefusedOrDrawsNothing) {
     }
     laughs += R"(]><svg xmlns="http://www.w3.org/2000/svg" width="64" height="64"><text y="20">&k;</text></svg>)";
     // Refused for what its entities add, before the reader expands them (which would take hours).
-    try {
-        Render(laughs, 64, 64);
-        ADD_FAILURE() << "the billion laughs were read";
-    } catch (const SvgRefused& e) {
-        EXPECT_EQ(e.Why(), (SvgRefusal{SvgRefusal::Cause::Entities, SvgRenderer::MaxEntityBytes >> 20}));
-    }
+    ExpectParseRefuses(laughs, SvgRefusal{SvgRefusal::Cause::Entities, SvgRenderer::MaxEntityBytes >> 20});
 
     // External entities and file references are never read.
     auto dir = std::filesystem::temp_directory_path() / ("pvsvg" + std::to_string(::getpid()));
@@ -537,18 +545,10 @@ TEST(SvgRenderer, DrawingsThatEndOrHoldTheSvgLibraryAreRefusedBeforeItReadsThem)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(SvgRenderer::Refusal(ToBytes(c.drawing), SvgRenderer::MaxBytes), c.why)
             << SvgRenderer::Refusal(ToBytes(c.drawing), SvgRenderer::MaxBytes).Text();
-        SvgRenderer reader;
-        if (c.why) {
-            try {
-                reader.ParseSvg(c.drawing);
-                ADD_FAILURE() << "read";
-            } catch (const SvgRefused& e) {
-                EXPECT_EQ(e.Why(), c.why);
-            }
-            EXPECT_FALSE(reader.HasDocument());
-        } else {
-            EXPECT_NO_THROW(reader.ParseSvg(c.drawing));
-        }
+        if (c.why)
+            ExpectParseRefuses(c.drawing, c.why);
+        else
+            EXPECT_NO_THROW(SvgRenderer().ParseSvg(c.drawing));
     }
     // Within the bounds the panicking filter's neighbour draws.
     EXPECT_GT(CountAlpha(*Render(hostile::Kernel(20, 20), 64, 64), 1, 255), 0);
@@ -599,17 +599,9 @@ void ExpectRefusedOrDrawn(const RefusalCase& c) {
     EXPECT_EQ(why, c.why) << why.Text();
     if (bool(why) != bool(c.why))
         return;
+    if (c.why)
+        return ExpectParseRefuses(c.drawing, c.why);
     SvgRenderer reader;
-    if (c.why) {
-        try {
-            reader.ParseSvg(c.drawing);
-            ADD_FAILURE() << "read";
-        } catch (const SvgRefused& e) {
-            EXPECT_EQ(e.Why(), c.why);
-        }
-        EXPECT_FALSE(reader.HasDocument());
-        return;
-    }
     ASSERT_NO_THROW(reader.ParseSvg(c.drawing));
     for (int side : {16, 256, 1024}) {
         auto surface = DrawingSurface::NewImage(side, side);

@@ -25,6 +25,7 @@
 #include "platform/gfx/DrawingSurface.h"
 #include "platform/gfx/SvgRenderer.h"
 #include "select/DrawingWorkers.h"
+#include "ImportFixtures.h"
 
 using namespace pv;
 using Cause = SvgRefusal::Cause;
@@ -54,16 +55,8 @@ std::string Square(int at) {
 // ever, "wait-for PATH" draws `then` once the file is there.
 std::string Step(const std::string& step, const std::string& then = "") { return "pv-step:" + step + "\n" + then; }
 
-// A limit that ends no run of these tests: a run that hangs fails by it rather than by the test's time.
-constexpr std::chrono::minutes kNoDeadline{5};
-
-// The workers' limits but a start that no start reaches, however starved the machine, for the tests that
-// are not about starts.
-DrawingWorkers::Limits Unhurried() {
-    DrawingWorkers::Limits limits;
-    limits.start = kNoDeadline;
-    return limits;
-}
+using importtest::kNoDeadline;
+using importtest::Unhurried;
 
 struct TempFolder {
     std::string path;

@@ -2,11 +2,24 @@
 // Drawings and icon database files for the import tests.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "platform/db/SqliteConnection.h"
+#include "select/DrawingWorkers.h"
 
 namespace importtest {
+
+// A limit that ends no run of these tests: a run that hangs fails by it rather than by the test's time.
+inline constexpr std::chrono::minutes kNoDeadline{5};
+
+// The workers' limits but a start that no start reaches, however starved the machine, for the tests that
+// are not about starts.
+inline pv::DrawingWorkers::Limits Unhurried() {
+    pv::DrawingWorkers::Limits limits;
+    limits.start = kNoDeadline;
+    return limits;
+}
 
 // The icon database password of the shipped settings.
 inline constexpr const char* kPassword = "Tw7kRb4mWq9sLe2hXv";

@@ -39,6 +39,7 @@ namespace {
 using importtest::kPassword;
 using importtest::kStar;
 using importtest::Svg;
+using importtest::Unhurried;
 // A drawing that fills exactly the top-left quarter of its canvas.
 const std::string kQuarter = Svg("<rect x=\"0\" y=\"0\" width=\"128\" height=\"128\" fill=\"#0000ff\"/>");
 
@@ -133,13 +134,6 @@ bool NoProcessLeft() {
     return waitpid(-1, &status, WNOHANG) < 0 && errno == ECHILD;
 }
 
-// The workers' limits but a start that no start reaches, however starved the machine: these tests are not
-// about starts.
-DrawingWorkers::Limits Unhurried() {
-    DrawingWorkers::Limits limits;
-    limits.start = std::chrono::minutes(5);
-    return limits;
-}
 
 // The program's drawing workers, from the build.
 DrawingWorkers Workers(unsigned count = 2) { return DrawingWorkers(PV_DRAWING_WORKER, count, Unhurried()); }
