@@ -4,12 +4,24 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <exception>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PVTEST_ADDRESS_SANITIZER 1
+#endif
+#elif defined(__SANITIZE_ADDRESS__)
+#define PVTEST_ADDRESS_SANITIZER 1
+#endif
+#ifdef PVTEST_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace pvtest {
 
@@ -82,6 +94,33 @@ inline long StatusKb(pid_t pid, const std::string& field) {
     for (std::string line; std::getline(in, line);)
         if (line.rfind(prefix, 0) == 0) return std::stol(line.substr(prefix.size()));
     return -1;
+}
+
+// The memory a process holds of its own, in kB: the resident pages that belong to no file (its heap,
+// stacks and the blocks it mapped), summed from its smaps. Under AddressSanitizer (the processes of a test
+// build are built as the test is) the sanitizer's shadow, an eighth of every byte the process ever
+// touched, is the sanitizer's and not counted. -1 when it cannot be read.
+inline long OwnMemoryKb(pid_t pid) {
+    uintptr_t shadowBegin = 0, shadowEnd = 0;
+#ifdef PVTEST_ADDRESS_SANITIZER
+    size_t scale = 0, offset = 0;
+    __asan_get_shadow_mapping(&scale, &offset);
+    shadowBegin = offset;
+    shadowEnd = offset + (uintptr_t(1) << (47 - scale)); // the shadow of the whole user address space
+#endif
+    std::istringstream in(ProcText(pid, "smaps"));
+    long kb = -1;
+    bool shadow = false;
+    for (std::string line; std::getline(in, line);) {
+        const size_t space = line.find(' '), dash = line.find('-');
+        if (dash != std::string::npos && dash < space) { // a mapping's first line: "begin-end perms ..."
+            const uintptr_t begin = std::stoull(line.substr(0, dash), nullptr, 16);
+            shadow = begin >= shadowBegin && begin < shadowEnd;
+        } else if (!shadow && line.rfind("Anonymous:", 0) == 0) {
+            kb = std::max(kb, 0L) + std::stol(line.substr(10));
+        }
+    }
+    return kb;
 }
 
 } // namespace pvtest

@@ -142,6 +142,7 @@ public:
     }
     // A field of the process's status in kB (VmRSS, VmHWM), -1 when it cannot be read.
     long StatusKb(const char* field) const { return pvtest::StatusKb(pid_, field); }
+    long OwnMemoryKb() const { return pvtest::OwnMemoryKb(pid_); }
 
     const std::filesystem::path& Root() const { return root_; }
     uint16_t Port() const { return port_; }

@@ -269,7 +269,7 @@ TEST(WirecallHostProcess, LargeCallsAtOnceStayWithinTheBudgetAndGiveTheMemoryBac
     HostProcess host("memory", "MaxRequestBytes=" + std::to_string(body) + "\nMaxDecompressedBytes=" + std::to_string(body) +
                                    "\nMaxTotalRequestBytes=" + std::to_string(budget) + "\n",
                      {"ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":quarantine_size_mb=0"});
-    const long startKb = host.StatusKb("VmRSS");
+    const long startKb = host.StatusKb("VmRSS"), startOwnKb = host.OwnMemoryKb();
     const pv::Bytes call = pvtest::IncompressibleCall("rpcTake", extra, "Test.vbs"), frames = pvtest::EmptyFrames(body),
                     copies = pvtest::IncompressibleCall("rpcHold", extra, "Test.vbs");
     for (const pv::Bytes* b : {&call, &copies, &frames})
@@ -285,10 +285,11 @@ TEST(WirecallHostProcess, LargeCallsAtOnceStayWithinTheBudgetAndGiveTheMemoryBac
     EXPECT_EQ(answer->Exists("Held") ? answer->Prop("Held").ToLong() : -1, 2 * long(extra)) << ErrorOf(answer);
     const long peakKb = host.StatusKb("VmHWM") - startKb;
     EXPECT_LT(peakKb, long((budget + kFixedBaseBytes) >> 10));
-    // Back near the start once no call runs.
+    // Back near the start once no call runs. Counted is the memory the host holds of its own: the pages of
+    // its code read meanwhile, and the sanitizer's shadow of the freed blocks, are not what it keeps.
     long idleKb = 0;
     for (auto end = Clock::now() + 10s; Clock::now() < end; std::this_thread::sleep_for(100ms))
-        if ((idleKb = host.StatusKb("VmRSS") - startKb) < long(kIdleBytes >> 10)) break;
+        if ((idleKb = host.OwnMemoryKb() - startOwnKb) < long(kIdleBytes >> 10)) break;
     EXPECT_LT(idleKb, long(kIdleBytes >> 10));
 }
 
