@@ -766,7 +766,8 @@ void Answer(const Desk& k, bool yes, int seconds = 60) {
 // in the icons tab; the envelope as the base icon, smaller, with a reflection from the effects menu
 // (Ok): the reflection's row and the canvas show the envelope upside down in its violet. The next
 // icon, the heart, turned by a hue shift of about 233 degrees (the colour panel's H slider dragged):
-// violet, and so is its reflection (not the heart's orange turned twice). Saved as a template, deleted and
+// violet, and so is its reflection (not the heart's orange turned twice); 120 and then 233 typed into the
+// slider's box turn both green and violet again. Saved as a template, deleted and
 // loaded again, the design shows the same; the previous icon, the envelope, reflects its turned hue.
 void Reflections(Desk& k, const Underline& design) {
     SCOPED_TRACE("reflections");
@@ -830,8 +831,27 @@ void Reflections(Desk& k, const Underline& design) {
         << "the colour panel did not open";
     k.Settled("reflect_colour_panel");
     DragBy(from, hueY, to - from, 0);
-    EXPECT_TRUE(WaitFor([&] { return (s = k.Shot("reflect_heart_turned")) && ReflectionIn(k, *s, 271, 0.4).top > 0; }, 60))
+    EXPECT_TRUE(WaitFor([&] { return (s = k.Shot("reflect_heart_dragged")) && ReflectionIn(k, *s, 271, 0.4).top > 0; }, 60))
         << "the heart did not turn violet";
+    s = k.Settled("reflect_heart_dragged");
+    ExpectReflection(k, *s, 271, 1, "the heart turned by dragging");
+    // A hue typed into the slider's box (150 units in) and ended by Return reaches the reflection too:
+    // 120 turns the orange to green, 233 back to the violet.
+    auto typeHue = [&](const char* degrees) {
+        k.FocusMainWindow(); // the keys go to the main window, not to the closed editor's
+        k.Click(k.Px(k.PanelX() + 150 + 14), k.Px(adjustY + 27 + 9));
+        k.Key("ctrl+a");
+        Output(std::string("xdotool type --delay 40 '") + degrees + "'");
+        k.Key("Return");
+    };
+    typeHue("120");
+    EXPECT_TRUE(WaitFor([&] { return (s = k.Shot("reflect_heart_typed")) && ReflectionIn(k, *s, 158, 0.4).below > 0; }, 60))
+        << "the heart typed to 120 degrees did not turn green with its reflection";
+    s = k.Settled("reflect_heart_typed");
+    ExpectReflection(k, *s, 158, 1, "the heart turned by a typed 120");
+    typeHue("233");
+    EXPECT_TRUE(WaitFor([&] { return (s = k.Shot("reflect_heart_turned")) && ReflectionIn(k, *s, 271, 0.4).below > 0; }, 60))
+        << "the heart typed to 233 degrees did not turn violet again";
     auto turned = k.Settled("reflect_heart_turned");
     const Rgb heart = ExpectReflection(k, *turned, 271, 1, "the heart turned by about 233 degrees");
     // Orange 38 degrees turned by 233 is violet; a pixel of the track is about 5 degrees.

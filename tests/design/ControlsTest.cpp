@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ShownViewFixture.h"
+#include "tests/support/StraightPixel.h"
 #include "app/AppContext.h"
 #include "app/modFunctions.h"
 #include "colour/cwColorAdjust.h"
@@ -463,6 +464,61 @@ TEST_F(Controls, EveryValueTypedOrWheeledIntoABoxIsOneUndoStepThatRedoBringsBack
                 SCOPED_TRACE("redone");
                 same(made, *after);
             }
+        }
+}
+
+// A value typed into the colour editor reaches the layer's mirroring as soon as it ends, as a drag's colour
+// does when the drag ends: the mirroring takes the symbol's colour and is drawn in it.
+TEST_F(Controls, AValueTypedIntoTheColourEditorReachesTheMirroringWhenItEnds) {
+    struct Case {
+        const char* what;
+        std::function<cwTextBox&(cvIconDesignView&)> box;
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"H", [](cvIconDesignView& v) -> cwTextBox& { return *v.ColorAdjust->Slider("sldHue").ValueBox(); }, "120"},
+        {"R", [](cvIconDesignView& v) -> cwTextBox& { return *v.ColorAdjust->Slider("sldRed").ValueBox(); }, "20"},
+        {"hex", [](cvIconDesignView& v) -> cwTextBox& { return v.ColorAdjust->HexBox(); }, "20C040"},
+    };
+    for (const Case& c : cases)
+        for (const int end : {vk::Return, vk::Tab}) {
+            SCOPED_TRACE(std::string(c.what) + (end == vk::Return ? ", Return" : ", Tab"));
+            ColouredDesign();
+            WhenDialogOpens();
+            view->RunEffectsMenuEntry("Mirroring");
+            headless::DropModalActions();
+            auto circle = Design().Layer("10");
+            ASSERT_TRUE(circle);
+            auto mirror = Design().MirroringOf(*circle);
+            ASSERT_TRUE(mirror);
+            Select(Design().IndexOf(circle.get()));
+            view->ColorAdjust->Expanded(true);
+            headless::AdvanceClock(500);
+            ASSERT_EQ(mirror->ColorItem()->Color(), Red);
+
+            cwTextBox& box = c.box(*view);
+            headless::Click(box.Widget());
+            headless::PressKey(*main->Form, 'A', vk::CtrlMask);
+            headless::TypeText(*main->Form, c.typed);
+            headless::PressKey(*main->Form, end);
+            const int32_t typed = circle->ColorItem()->Color();
+            ASSERT_NE(typed, Red) << "the value changed nothing";
+            EXPECT_EQ(mirror->ColorItem()->Color(), typed);
+            // Drawn in it: no pixel of the mirroring is still red.
+            auto drawn = DrawingSurface::NewImage(256, 256);
+            mirror->RenderTo(*drawn->NewContext(), 256, 256);
+            int shown = 0, red = 0;
+            for (int y = 0; y < 256; ++y)
+                for (int x = 0; x < 256; ++x) {
+                    const Rgba p = At(*drawn, x, y);
+                    if (p.a < 64) continue;
+                    ++shown;
+                    red += p.r > 2 * p.g && p.r > 2 * p.b;
+                }
+            EXPECT_GT(shown, 0);
+            EXPECT_EQ(red, 0);
+            EXPECT_TRUE(errors.empty()) << errors.front();
+            errors.clear();
         }
 }
 
