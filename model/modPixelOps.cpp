@@ -435,7 +435,9 @@ std::shared_ptr<PathData> GetShadowPathFromShape(std::string_view symbolKey, std
     auto surface = CairoEngine::Instance().NewSurface(SW, SH, 0);
     auto cc = surface->NewContext();
     cc->SetAntialias(1);
-    cc->Translate(width / 2, height / 2);
+    // Turned about the surface's centre, the whole canvas lies on the surface at every angle (its
+    // diagonal is below 1.5 sides): a symbol in a corner keeps its shadow.
+    cc->Translate(SW / 2.0, SH / 2.0);
     cc->RotateDegrees(90 - angle);
     cc->Translate(-width / 2, -height / 2);
 
@@ -464,7 +466,7 @@ std::shared_ptr<PathData> GetShadowPathFromShape(std::string_view symbolKey, std
     if (surface->BindPixels2D(px)) {
         cc->ResetMatrix();
         cc->ClearPath();
-        const int H = std::min(RoundInt(height), px.height), W = std::min(RoundInt(width), px.width);
+        const int H = px.height, W = px.width;
         auto isSymbol = [](uint32_t v) { return v != 0 && v != ShadowBackgroundPixel; };
         int lastRow = -1;
         for (;;) {
@@ -584,8 +586,21 @@ void MakeGrey(cSVGItem& layer) {
     layer.ColorItem(light);
 }
 
+// A thumbnail's drawing into the box. No drawing (an effect layer with nothing to show) leaves the box
+// empty; one that cannot be drawn is reported once (by its bytes' hash), and from then on stays empty.
+void DrawThumbnailSvg(DrawingContext& cc, const Bytes& svg, const std::string& bytesHash, double x, double y,
+                      double side, double angle) {
+    if (svg.empty()) return;
+    try {
+        SvgRenderer renderer;
+        renderer.ParseSvg(svg);
+        renderer.RenderSvg(cc, x, y, side, side, angle);
+    } catch (const VbError&) {
+        if (FirstFailure(bytesHash)) throw;
+    }
+}
+
 // The raster of a thumbnail: the SVG rendered into a new size x size image over the background image.
-// A drawing that cannot be drawn is reported once (by its bytes' hash); from then on its cell stays empty.
 std::shared_ptr<DrawingSurface> RenderThumbnail(const Bytes& svg, const std::string& bytesHash, int32_t size,
                                                 std::string_view backgroundKey, int32_t margin, double angle) {
     auto surface = CairoEngine::Instance().NewSurface(size, size, 0);
@@ -593,13 +608,7 @@ std::shared_ptr<DrawingSurface> RenderThumbnail(const Bytes& svg, const std::str
         auto cc = surface->NewContext();
         if (!backgroundKey.empty()) cc->DrawSurface(backgroundKey, 0, 0, size, size, 1, 1.0);
         else margin = 0;
-        try {
-            SvgRenderer renderer;
-            renderer.ParseSvg(svg);
-            renderer.RenderSvg(*cc, margin, margin, size - 2.0 * margin, size - 2.0 * margin, angle);
-        } catch (const VbError&) {
-            if (FirstFailure(bytesHash)) throw;
-        }
+        DrawThumbnailSvg(*cc, svg, bytesHash, margin, margin, size - 2.0 * margin, angle);
     }
     return surface;
 }
@@ -666,13 +675,7 @@ std::shared_ptr<DrawingSurface> GetCachedThumbnail(cSVGItem& layer, SurfaceCache
     auto shape = engine.NewSurface(size, size, 0);
     {
         auto sc = shape->NewContext();
-        try {
-            SvgRenderer renderer;
-            renderer.ParseSvg(layer.SvgBytesRef());
-            renderer.RenderSvg(*sc, margin, margin, side, side, layer.Angle());
-        } catch (const VbError&) {
-            if (FirstFailure(layer.BytesHash())) throw;
-        }
+        DrawThumbnailSvg(*sc, layer.SvgBytesRef(), layer.BytesHash(), margin, margin, side, layer.Angle());
     }
     auto surface = engine.NewSurface(size, size, 0);
     {

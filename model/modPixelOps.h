@@ -125,8 +125,9 @@ std::string CacheKey(const cSVGItem& layer, int32_t size, bool greyed);
 // A size x size raster of the layer, kept in `cache` (FIFO, one eviction per call when over
 // maxEntries) unless the layer is rotated. backgroundKey names an image-list entry painted first.
 // With grey on, the styles "Slimline", "Strokes" and "Shapes" are drawn light grey while the host's
-// ShowIconBG is off; that recolours the layer passed in and is cached under a key of its own. A drawing that
-// cannot be drawn raises the first time its bytes fail; after that it gives an empty raster (the background).
+// ShowIconBG is off; that recolours the layer passed in and is cached under a key of its own. A layer without
+// a drawing gives an empty raster (the background); a drawing that cannot be drawn raises the first time its
+// bytes fail, after that it gives an empty raster too.
 std::shared_ptr<DrawingSurface> GetCachedSurface(cSVGItem& layer, SurfaceCache& cache, int32_t size,
                                                  int32_t maxEntries, std::string_view backgroundKey = {},
                                                  int32_t margin = 0, bool grey = false);

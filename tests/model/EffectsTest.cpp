@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "RenderHost.h"
 #include "model/cSVGItem.h"
@@ -298,6 +299,63 @@ TEST_F(Effects, LongShadowDirectionAndFallbackBackground) {
     auto limited = Rasterise(shadow->SvgBytes(), 256);
     EXPECT_TRUE(Drawn(*limited, 170, 128));
     EXPECT_FALSE(Drawn(*limited, 190, 128));
+}
+
+// A symbol in a corner of the canvas casts its shadow there too: at 135 degrees the canvas is turned by 45,
+// and its corners reach past the square the canvas itself takes.
+TEST_F(Effects, LongShadowOfASymbolInACornerOfTheCanvas) {
+    host->filledRectangle = MakeLayer(RectSvg(0, 0, 256, 256), "{}", 0);
+    struct Case {
+        const char* corner;
+        double offsetX, offsetY;
+        std::vector<std::pair<int, int>> shaded, bare;
+    };
+    // The symbol, a square of 51.2 units (zoom 20), fills the corner; its shadow runs down and right.
+    const Case cases[] = {
+        {"top right", 40, -40, {{230, 25}, {250, 60}, {253, 3}}, {{210, 100}, {128, 128}, {180, 25}}},
+        {"bottom left", -40, 40, {{25, 230}, {60, 250}, {3, 253}}, {{100, 210}, {128, 128}, {25, 180}}},
+        {"top left", -40, -40, {{3, 3}, {25, 25}, {128, 128}, {250, 250}}, {{128, 20}, {20, 128}, {250, 150}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.corner);
+        host->design.ClearLayers();
+        host->Add("sym", MakeLayer(RectSvg(0, 0, 256, 256, "#ff0000"),
+                                   R"({"ZoomPercent":20,"OffsetX":)" + std::to_string(c.offsetX) +
+                                       R"(,"OffsetY":)" + std::to_string(c.offsetY) + "}"));
+        auto shadow = MakeLayer("", R"({"EffType":1,"EffSymbolKey":"sym","LSAngle":135})");
+        shadow->SettingsRefresh();
+        ASSERT_FALSE(shadow->SvgBytesRef().empty()) << "no shadow built";
+        auto drawn = Rasterise(shadow->SvgBytes(), 256);
+        for (auto [x, y] : c.shaded) EXPECT_EQ(At(*drawn, x, y).a, 255) << x << "," << y;
+        for (auto [x, y] : c.bare) EXPECT_EQ(At(*drawn, x, y).a, 0) << x << "," << y;
+    }
+}
+
+// A layer without a drawing (a long shadow whose symbol casts none) is an empty cell in every list and
+// draws nothing on the canvas: no error is reported for it.
+TEST_F(Effects, ALayerWithoutADrawingIsAnEmptyCell) {
+    host->Add("sym", MakeLayer(RectSvg(112, 112, 32, 32, "#ff0000")));
+    auto shadow = MakeLayer("", R"({"EffType":1,"EffSymbolKey":"sym","EffBGKey":"nothing"})");
+    shadow->SettingsRefresh(); // no background and no library rectangle: no shadow
+    ASSERT_TRUE(shadow->SvgBytesRef().empty());
+    auto blank = [](DrawingSurface& s) {
+        for (int y = 0; y < s.Height(); ++y)
+            for (int x = 0; x < s.Width(); ++x)
+                if (At(s, x, y).a != 0) return false;
+        return true;
+    };
+    modPixelOps::SurfaceCache cache;
+    std::shared_ptr<DrawingSurface> cell;
+    ASSERT_NO_THROW(cell = modPixelOps::GetCachedThumbnail(*shadow, cache, 24, 10));
+    EXPECT_TRUE(cell && blank(*cell)) << "the layer list's cell";
+    ASSERT_NO_THROW(cell = modPixelOps::GetCachedSurface(*shadow->Clone(), cache, 32, 10));
+    EXPECT_TRUE(cell && blank(*cell)) << "the canvas's raster";
+    std::vector<std::shared_ptr<DrawingSurface>> page;
+    ASSERT_NO_THROW(page = modPixelOps::GetCachedSurfaces({shadow.get()}, cache, 40, 10, false));
+    EXPECT_TRUE(page.size() == 1 && page[0] && blank(*page[0])) << "a page of cells";
+    std::shared_ptr<DrawingSurface> canvas;
+    ASSERT_NO_THROW(canvas = Draw({shadow}, 64));
+    EXPECT_TRUE(blank(*canvas));
 }
 
 TEST_F(Effects, ClipWithIconOutlineIsTracedOncePerSourceImage) {
