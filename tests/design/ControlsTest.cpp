@@ -11,7 +11,6 @@
 #include <string>
 
 #include "ShownViewFixture.h"
-#include "tests/support/StraightPixel.h"
 #include "app/AppContext.h"
 #include "app/modFunctions.h"
 #include "colour/cwColorAdjust.h"
@@ -505,18 +504,9 @@ TEST_F(Controls, AValueTypedIntoTheColourEditorReachesTheMirroringWhenItEnds) {
             ASSERT_NE(typed, Red) << "the value changed nothing";
             EXPECT_EQ(mirror->ColorItem()->Color(), typed);
             // Drawn in it: no pixel of the mirroring is still red.
-            auto drawn = DrawingSurface::NewImage(256, 256);
-            mirror->RenderTo(*drawn->NewContext(), 256, 256);
-            int shown = 0, red = 0;
-            for (int y = 0; y < 256; ++y)
-                for (int x = 0; x < 256; ++x) {
-                    const Rgba p = At(*drawn, x, y);
-                    if (p.a < 64) continue;
-                    ++shown;
-                    red += p.r > 2 * p.g && p.r > 2 * p.b;
-                }
-            EXPECT_GT(shown, 0);
-            EXPECT_EQ(red, 0);
+            const RedPixels drawn = RedPixelsOf(*mirror);
+            EXPECT_GT(drawn.shown, 0);
+            EXPECT_EQ(drawn.red, 0);
             EXPECT_TRUE(errors.empty()) << errors.front();
             errors.clear();
         }

@@ -710,17 +710,9 @@ TEST_F(DesignSeams, PastedColourSettingsReachTheMirroringOfTheLayer) {
     EXPECT_EQ(mirror->Filter(), symbol->Filter());
     EXPECT_EQ(mirror->ColorItem()->Color(), Red);
     // Drawn in that colour: the mirroring's pixels are red.
-    auto drawn = DrawingSurface::NewImage(256, 256);
-    mirror->RenderTo(*drawn->NewContext(), 256, 256);
-    int red_ = 0, other = 0;
-    for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 256; ++x) {
-            const Rgba c = At(*drawn, x, y);
-            if (c.a < 64) continue;
-            (c.r > 2 * c.b && c.r > 2 * c.g ? red_ : other)++;
-        }
-    EXPECT_GT(red_, 0);
-    EXPECT_EQ(other, 0);
+    const RedPixels drawn = RedPixelsOf(*mirror);
+    EXPECT_GT(drawn.red, 0);
+    EXPECT_EQ(drawn.shown - drawn.red, 0);
 }
 
 // A change made on an effect layer itself, or on its symbol, shows on the canvas as every later rebuild

@@ -47,6 +47,24 @@ inline ::testing::AssertionResult Near(const Rgba& c, int r, int g, int b, int t
                                          << r << "," << g << "," << b << ")";
 }
 
+// The layer drawn at 256 x 256: its pixels of some opacity (alpha 64 and more), and those of them that are red.
+struct RedPixels {
+    int shown = 0, red = 0;
+};
+inline RedPixels RedPixelsOf(pv::cSVGItem& layer) {
+    auto drawn = pv::DrawingSurface::NewImage(256, 256);
+    layer.RenderTo(*drawn->NewContext(), 256, 256);
+    RedPixels n;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const Rgba p = At(*drawn, x, y);
+            if (p.a < 64) continue;
+            ++n.shown;
+            n.red += p.r > 2 * p.g && p.r > 2 * p.b;
+        }
+    return n;
+}
+
 // The program's context with its databases, settings and texts; errors reported meanwhile are
 // collected and fail the test.
 class EnvFixture : public ::testing::Test {
