@@ -346,6 +346,9 @@ void cvIconSelectView::BuildMainPanel(LayoutPanel& panel) {
         return o;
     };
     btnSearch = imageButton(kSearchButton);
+    // The box is tidied (its cue back, the theme reloaded) only once the focus goes on past the button:
+    // the button searches what the box holds, an emptied box too.
+    btnSearch->Widget().CausesValidation(false);
     optSearchAll = option("optSearchAll", kOptAll, text("All"));
     optSearchAll->Value(1);
     optSearchStyle = option("optSearchStyle", kOptStyle, text("Style"));

@@ -104,6 +104,8 @@ void cvIconSelectView::Search() {
     }
     vlstIcons->ListCount(IconList().Count());
     UpdateStatusbar();
+    // A box left empty shows its cue again; the list it found stays.
+    if (text.empty() && !txtSearch->Widget().HasFocus()) txtSearch->Text(SearchCueText);
 }
 
 // ---------------------------------------------------------------- rename

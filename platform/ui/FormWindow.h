@@ -69,6 +69,7 @@ private:
     FormWindow* form_ = nullptr;
     std::string bgKey_;
     std::weak_ptr<WidgetCore> focus_;
+    std::weak_ptr<WidgetCore> owedValidation_; // left for a widget that causes no validation
     bool focusCues_ = false, tabbing_ = false;
 };
 

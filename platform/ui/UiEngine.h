@@ -50,6 +50,7 @@ struct FormAccess {
     static FormRoot& Root(FormWindow& f) { return *f.root_; }
     static FormWindow* FormOf(const FormRoot& r) { return r.form_; }
     static std::weak_ptr<WidgetCore>& Focus(FormRoot& r) { return r.focus_; }
+    static std::weak_ptr<WidgetCore>& OwedValidation(FormRoot& r) { return r.owedValidation_; }
 };
 
 class Engine {
@@ -268,7 +269,9 @@ std::string TipTextAt(const WidgetCore& w, double x, double y);
 // disabled, stands between the stops around its place. Nullptr when there is no stop.
 WidgetCore* NextTabStop(WidgetCore& root, const WidgetCore* focused, bool backwards);
 // Gives the focus of the form to `to` (none: nullptr): Validate of the focused widget first, which keeps
-// the focus when it cancels unless `mayKeep` is false; then LostFocus and GotFocus.
+// the focus when it cancels unless `mayKeep` is false; then LostFocus and GotFocus. A `to` that causes no
+// validation leaves that Validate owed to the next move to a widget that does (Validate of the owing
+// widget then, which takes the focus back when it cancels).
 void MoveFocus(FormRoot& root, const std::shared_ptr<WidgetCore>& to, bool mayKeep);
 // Geometry helpers: content zoom and absolute position in form pixels.
 double ContentZoom(const WidgetCore& w);

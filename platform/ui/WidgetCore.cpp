@@ -196,7 +196,24 @@ void MoveFocus(FormRoot& root, const std::shared_ptr<WidgetCore>& to, bool mayKe
     if (old == to) return;
     auto keepRoot = root.shared_from_this();
     if (old && old->Root().get() == &root) {
-        if (!FireValidate(*old) && mayKeep) return;
+        auto& owed = FormAccess::OwedValidation(root);
+        if (to && !to->CausesValidation()) {
+            if (!owed.lock()) owed = old;
+        } else {
+            auto owing = owed.lock();
+            owed.reset();
+            if (!owing || owing->Root().get() != &root) owing = old;
+            if (owing != to && !FireValidate(*owing) && mayKeep) {
+                if (owing == old) return;
+                // The box that owed its Validate keeps the focus, as it would have when it was left.
+                focus = owing;
+                FireSimple(*old, WidgetEvent::LostFocus);
+                old->Refresh();
+                FireSimple(*owing, WidgetEvent::GotFocus);
+                owing->Refresh();
+                return;
+            }
+        }
         focus = to;
         FireSimple(*old, WidgetEvent::LostFocus);
         old->Refresh();

@@ -153,6 +153,11 @@ public:
     // widget tree (FormRoot::TabFocus). Text boxes, buttons and drop-down fields are; others are not.
     bool TabStop() const { return tabStop_; }
     void TabStop(bool v) { tabStop_ = v; }
+    // False: the focus may come here without the widget it leaves being validated; that Validate is
+    // owed until the focus reaches a widget that causes validation (a search button beside its box
+    // searches what the box holds before the box is tidied).
+    bool CausesValidation() const { return causesValidation_; }
+    void CausesValidation(bool v) { causesValidation_ = v; }
     bool DragMovable() const { return dragMovable_; }
     void DragMovable(bool v) { dragMovable_ = v; }
     bool IsDefaultButton() const { return isDefault_; }
@@ -258,6 +263,7 @@ private:
     double left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     double ownZoom_ = 0;
     bool visible_ = true, enabled_ = true, canGetFocus_ = true, tabStop_ = false, dragMovable_ = false;
+    bool causesValidation_ = true;
     bool isDefault_ = false, isCancel_ = false, redrawLocked_ = false, inMoving_ = false;
     Variant tag_;
     double alpha_ = 1.0;

@@ -406,6 +406,90 @@ void WheelsThroughABroadSearchAndBack(Day& day) {
 }
 
 
+// The search button with an emptied box lists every icon with a name or synonyms (all styles), by mouse
+// and by keyboard (Tab to the button, Space); the box shows its cue again and the list stays.
+void SearchesTheWholeLibraryWithAnEmptyBox(Day& day) {
+    SCOPED_TRACE("2c. the search button with an empty box");
+    const int mainTop = day.Px(32 + 48) - 1;
+    auto at = [&](double u, double v) { return std::pair{day.Px(u), mainTop + day.Px(v)}; };
+    auto click = [&](std::pair<int, int> p) { ClickAt(p.first, p.second); };
+    const int columns = int((day.W / day.z - 290 - 4) / 120);
+    const int rows = int((day.H / day.z - 80 - 16 - 60 - 50) / 110);
+    auto gridDiffers = [&](DrawingSurface& a, DrawingSurface& b) {
+        return Differ(a, b, day.Px(10), mainTop + day.Px(50), day.Px(10 + columns * 120), mainTop + day.Px(50 + rows * 110), 2);
+    };
+    const auto searchBox = at(470 + 80, 11 + 12);
+    const auto magnifier = at(635 + 10, 13 + 10);
+    auto rest = [&](const std::string& step) {
+        Output("xdotool mousemove " + At(searchBox.first, searchBox.second));
+        return day.Idle(step);
+    };
+    // A search by Enter, done once the grid shows something else than `before`.
+    auto search = [&](const std::string& text, const std::string& step, DrawingSurface& before) {
+        click(searchBox);
+        day.Key("ctrl+a");
+        day.Type(text);
+        day.Key("Return");
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                auto s = day.Shot(step);
+                return s && gridDiffers(*s, before) > 1000;
+            },
+            120))
+            << "the grid shows no result of " << text;
+        return rest(step);
+    };
+    auto broad = rest("2c_before");
+    ASSERT_TRUE(broad);
+    auto hearts = search("heart", "2c_heart", *broad);
+    ASSERT_TRUE(hearts);
+    // The box emptied and left for the scope option: the theme comes back.
+    click(searchBox);
+    day.Key("ctrl+a Delete");
+    click(at(665 + 20, 3 + 8));
+    std::shared_ptr<DrawingSurface> theme;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            theme = day.Shot("2c_theme");
+            return theme && gridDiffers(*theme, *hearts) > 1000;
+        },
+        120))
+        << "leaving the emptied box brought the theme back";
+    theme = rest("2c_theme");
+    ASSERT_TRUE(theme);
+    // By mouse: into the box (its cue goes), then the magnifier: the whole library, not the theme.
+    click(searchBox);
+    click(magnifier);
+    std::shared_ptr<DrawingSurface> all;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            all = day.Shot("2c_all");
+            return all && gridDiffers(*all, *theme) > 1000;
+        },
+        120))
+        << "the magnifier with an empty box searched nothing";
+    all = rest("2c_all");
+    ASSERT_TRUE(all);
+    EXPECT_GT(gridDiffers(*all, *theme), 1000);
+    EXPECT_GT(gridDiffers(*all, *hearts), 1000);
+    // By keyboard: another search, the box emptied, Tab to the button and Space: the same list again.
+    hearts = search("heart", "2c_heart_again", *all);
+    ASSERT_TRUE(hearts);
+    day.Key("ctrl+a Delete Tab space");
+    std::shared_ptr<DrawingSurface> again;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            again = day.Shot("2c_all_by_keys");
+            return again && gridDiffers(*again, *hearts) > 1000;
+        },
+        120))
+        << "Tab and Space on the button with an empty box searched nothing";
+    again = rest("2c_all_by_keys");
+    ASSERT_TRUE(again);
+    EXPECT_LT(gridDiffers(*again, *all), 50) << "the same list as by mouse";
+}
+
+
 // ---------------------------------------------------------------- 3. design tab
 
 // Where the design tab's left column, layer list and right panel lie, in pixels.
@@ -1088,6 +1172,8 @@ TEST(DesignersDay, FromIconsToExportAndBack) {
         ChoosesSearchesSelectsAndRenamesIcons(day);
         if (!ok()) return;
         WheelsThroughABroadSearchAndBack(day);
+        if (!ok()) return;
+        SearchesTheWholeLibraryWithAnEmptyBox(day);
         if (!ok()) return;
         BuildsMovesAndUndoesADesign(day, designed);
         if (!ok()) return;

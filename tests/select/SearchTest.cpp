@@ -101,10 +101,67 @@ TEST_F(SelectViewTest, SearchBoxEnterButtonAndLeaving) {
     box.Text("");
     view->btnSearch_Click();
     EXPECT_EQ(Names(IconList()), (std::vector<std::string>{"axb", "Heart Break", "Heart", "Rock'n Roll"}));
-    // Leaving the emptied box brings back the cue text and the theme's icons.
-    box.Widget().SetFocus();
+    // The list found stays with the cue back in the box; leaving the emptied box brings back the cue text
+    // and the theme's icons.
+    EXPECT_EQ(box.Text(), "Search ...");
+    headless::Click(box.Widget());
+    ASSERT_EQ(box.Text(), "");
     ClickRow(*view->vlstIcons, 0);
     EXPECT_EQ(box.Text(), "Search ...");
+    EXPECT_EQ(Keys(IconList()), theme);
+    EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
+// The button takes the focus from the box it searches: an emptied box is searched before it is tidied, by
+// mouse and by keyboard; once the focus goes on, the box shows its cue and the list found stays.
+TEST_F(SelectViewTest, TheSearchButtonSearchesAnEmptiedBoxByMouseAndByKeyboard) {
+    Open();
+    ClickTab(1);
+    cwTextBox& box = *view->txtSearch;
+    const auto theme = Keys(IconList());
+    const std::vector<std::string> everything = {"100% Sure", "a_b", "Arrow", "axb", "Badge Heart", "Filled_Circle",
+                                                 "Heart Break", "Heart", "Rock'n Roll", "Say \"Hi\""};
+    // The cue in the box: the button searches nothing.
+    headless::Click(view->btnSearch->Widget());
+    EXPECT_EQ(Keys(IconList()), theme);
+    // By mouse: into the box (the cue goes), then the button.
+    headless::Click(box.Widget());
+    EXPECT_EQ(box.Text(), "");
+    headless::Click(view->btnSearch->Widget());
+    EXPECT_EQ(Names(IconList()), everything);
+    EXPECT_EQ(view->vlstIcons->ListCount(), int(everything.size()));
+    EXPECT_EQ(box.Text(), "Search ...");
+    ClickRow(*view->vlstIcons, 0);
+    EXPECT_EQ(Names(IconList()), everything) << "the list found stays when the focus goes on";
+    // By keyboard: a text typed and taken back, Tab to the button, Space.
+    headless::Click(box.Widget());
+    headless::TypeText(Form(), "heart");
+    headless::PressKey(Form(), vk::Return);
+    ASSERT_EQ(Names(IconList()).size(), 4u);
+    box.SelectAll();
+    headless::PressKey(Form(), vk::Delete);
+    ASSERT_EQ(box.Text(), "");
+    headless::PressKey(Form(), vk::Tab);
+    ASSERT_TRUE(view->btnSearch->Widget().HasFocus());
+    EXPECT_EQ(box.Text(), "") << "the box is not tidied for its button";
+    headless::PressKey(Form(), vk::Space);
+    EXPECT_EQ(Names(IconList()), everything);
+    EXPECT_EQ(box.Text(), "Search ...");
+    // Emptied and left past the button without a search: the cue and the theme come back.
+    headless::Click(box.Widget());
+    headless::TypeText(Form(), "heart");
+    headless::PressKey(Form(), vk::Return);
+    box.SelectAll();
+    headless::PressKey(Form(), vk::Delete);
+    headless::PressKey(Form(), vk::Tab);
+    ASSERT_TRUE(view->btnSearch->Widget().HasFocus());
+    headless::PressKey(Form(), vk::Tab);
+    EXPECT_FALSE(view->btnSearch->Widget().HasFocus());
+    EXPECT_EQ(box.Text(), "Search ...");
+    EXPECT_EQ(Keys(IconList()), theme);
+    // Enter in the empty box still searches nothing.
+    headless::Click(box.Widget());
+    headless::PressKey(Form(), vk::Return);
     EXPECT_EQ(Keys(IconList()), theme);
     EXPECT_EQ(errors, std::vector<std::string>{});
 }

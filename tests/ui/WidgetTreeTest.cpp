@@ -305,6 +305,61 @@ TEST_F(WidgetTree, FocusValidateCanKeepTheFocus) {
     EXPECT_EQ(form->Root()->ActiveWidgetOwner().get(), b.get());
 }
 
+// A widget that causes no validation (a search button beside its box) takes the focus without the box's
+// Validate; the box owes it until the focus reaches a widget that does, and takes the focus back when it
+// cancels then.
+TEST_F(WidgetTree, AWidgetThatCausesNoValidationLeavesTheValidateOwed) {
+    struct Keeper : Probe {
+        using Probe::Probe;
+        bool keep = false;
+        void W_Validate(bool& cancel) override {
+            Log("Validate");
+            cancel = keep;
+        }
+    };
+    auto box = form->Widgets().Add(std::make_shared<Keeper>("Box", &log), "Box", 0, 0, 50, 20);
+    auto button = form->Widgets().Add(std::make_shared<Keeper>("Button", &log), "Button", 60, 0, 20, 20);
+    auto other = form->Widgets().Add(std::make_shared<Keeper>("Other", &log), "Other", 100, 0, 50, 50);
+    button->Widget().CausesValidation(false);
+    auto validated = [&] {
+        std::vector<std::string> v;
+        for (const auto& l : log)
+            if (l.ends_with(":Validate")) v.push_back(l);
+        log.clear();
+        return v;
+    };
+    using Names = std::vector<std::string>;
+    box->Widget().SetFocus();
+    validated();
+    headless::Click(button->Widget());
+    EXPECT_TRUE(button->Widget().HasFocus());
+    EXPECT_EQ(validated(), Names{}) << "the box is not validated for the button";
+    headless::Click(other->Widget());
+    EXPECT_TRUE(other->Widget().HasFocus());
+    EXPECT_EQ(validated(), Names{"Box:Validate"}) << "the box's owed Validate, not the button's";
+    // Back to the box through the button: nothing owed is validated.
+    box->Widget().SetFocus();
+    validated();
+    button->Widget().SetFocus();
+    box->Widget().SetFocus();
+    EXPECT_EQ(validated(), Names{});
+    // An owed Validate that cancels gives the focus back to the box.
+    button->Widget().SetFocus();
+    box->keep = true;
+    other->Widget().SetFocus();
+    EXPECT_EQ(validated(), Names{"Box:Validate"});
+    EXPECT_TRUE(box->Widget().HasFocus());
+    // Nothing is owed twice: the next move validates the box again, as leaving it always does.
+    box->keep = false;
+    other->Widget().SetFocus();
+    EXPECT_EQ(validated(), Names{"Box:Validate"});
+    EXPECT_TRUE(other->Widget().HasFocus());
+    button->Widget().SetFocus();
+    EXPECT_EQ(validated(), Names{});
+    box->Widget().SetFocus();
+    EXPECT_EQ(validated(), Names{"Other:Validate"});
+}
+
 TEST_F(WidgetTree, TabVisitsTheVisibleEnabledTabStopsInTreeOrderBothWaysAndWraps) {
     // Stops A, D (inside a container), E; B hidden, C disabled, G without a size and the container
     // itself are no stops; F can take the focus (a click gives it) but is no stop.
