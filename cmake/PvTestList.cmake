@@ -20,10 +20,13 @@ endif()
 get_filename_component(exe_name "${TEST_EXECUTABLE}" NAME)
 string(REGEX REPLACE "^pv_test_" "" short "${exe_name}")
 
-# The per-test limit, scaled below by the number of tests a process runs. It only ends a test that hangs:
-# a test's own waits go on while the program they wait for still works, and a loaded machine (a load of
-# 40 on 8 processors) was seen to take up to three times a case's figure, so the limit is four times it.
-set(PV_HANG_FACTOR 4)
+# Hangs: tests/support/run-suite ends a process whose case has run three times a case's figure (the
+# TIMEOUT property), however many cases the process has. A test's own waits go on while the programs they
+# wait for still work, and give up long before that once those programs stop; the longest case, a whole
+# designer's day, took about 600 s on a machine loaded to five times its processors. CTest's own limit for
+# a process only stands behind run-suite: the whole CI run's time.
+set(PV_HANG_FACTOR 3)
+set(PV_PROCESS_LIMIT 2700)
 set(properties "${TEST_PROPERTIES}")
 set(timeout 0)
 list(FIND properties TIMEOUT at)
@@ -31,6 +34,11 @@ if(at GREATER -1)
   math(EXPR at_value "${at} + 1")
   list(GET properties ${at_value} timeout)
   list(REMOVE_AT properties ${at_value} ${at})
+endif()
+
+set(hang 900)
+if(timeout GREATER 0)
+  math(EXPR hang "${timeout} * ${PV_HANG_FACTOR}")
 endif()
 
 # Groups: "name|filter|count|cases", in the order listed; the cases of a group are joined by commas.
@@ -90,21 +98,14 @@ foreach(group IN LISTS groups)
   set(list_file "${TEST_CASES_DIR}/${exe_name}.${index}.txt")
   string(REPLACE "," "\n" lines "${joined}")
   file(WRITE "${list_file}" "${lines}\n")
-  set(command "[==[${TEST_RUNNER}]==] [==[${list_file}]==] [==[${xml}]==] ")
+  set(command "[==[${TEST_RUNNER}]==] --hang ${hang} [==[${list_file}]==] [==[${xml}]==] ")
   if(TEST_WRAPPER)
     string(APPEND command "[==[${TEST_WRAPPER}]==] ")
   endif()
   string(APPEND command "[==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==] [==[--gtest_output=xml:${xml}]==]")
   string(APPEND script "add_test([==[${name}]==] ${command})\n")
   set(props "WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]")
-  if(timeout GREATER 0)
-    math(EXPR limit "${timeout} * ${n} * ${PV_HANG_FACTOR}")
-    # An instance of a parameterised suite is a whole scenario in a process of its own: twice a case's limit.
-    if(name MATCHES "/")
-      math(EXPR limit "${limit} * 2")
-    endif()
-    string(APPEND props " TIMEOUT ${limit}")
-  endif()
+  string(APPEND props " TIMEOUT ${PV_PROCESS_LIMIT}")
   foreach(p IN LISTS properties)
     string(APPEND props " [==[${p}]==]")
   endforeach()

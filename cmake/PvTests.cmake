@@ -6,8 +6,8 @@
 #   pv_discover_tests(target [OWN_DISPLAY] [PROPERTIES name value ...])
 #
 # OWN_DISPLAY: the tests look at the screen; each process gets an X server of its own (tests/support/
-# on-own-display), so that they can run beside other tests. The TIMEOUT property is per test, as with
-# gtest_discover_tests: a suite's limit is that times the number of its tests. Every process writes a
+# on-own-display), so that they can run beside other tests. The TIMEOUT property is a case's figure: a
+# case that runs three times as long has hung and ends its process (cmake/PvTestList.cmake). Every process writes a
 # GoogleTest XML report to <build>/gtest-results, which scripts/test counts; tests/support/run-suite runs
 # it and writes the report itself when the process ends before it (a sanitizer report, a crash).
 set(PV_TEST_LIST_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/PvTestList.cmake)

@@ -10,5 +10,5 @@ if(_app_e2e_src AND TARGET Pellavine)
     PV_BUILD_DIR="${CMAKE_BINARY_DIR}"
     PV_APP_DIR="${PV_APP_DIR}")
   add_dependencies(pv_test_app_e2e Pellavine)
-  pv_discover_tests(pv_test_app_e2e OWN_DISPLAY PROPERTIES TIMEOUT 600)
+  pv_discover_tests(pv_test_app_e2e OWN_DISPLAY PROPERTIES TIMEOUT 300)
 endif()

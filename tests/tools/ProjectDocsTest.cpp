@@ -3,6 +3,7 @@
 // name every case, also those of a test process that ended early.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -146,5 +147,53 @@ TEST(ProjectDocs, TheCountsNameTheCasesATestProcessEndedBeforeRunning) {
                       "did not run: S.Four\n"
                       "did not run: K.Only (its process left no report)\n"
                       "tests: 2 passed, 1 failed, 1 skipped, 2 did not run\n");
+    fs::remove_all(root);
+}
+
+// A case that makes no progress within the runner's limit ends its process and everything the process
+// started, however many cases came before; the report names the case as hung and the rest as not run.
+// Cases that each end within the limit pass however long the process takes in all.
+TEST(ProjectDocs, TheRunnerEndsAProcessWhoseCaseHangs) {
+    const fs::path root = fs::temp_directory_path() / ("pv_hang " + to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    WriteScript(root / "hangs",
+                "#!/bin/sh\n"
+                "printf '[ RUN      ] H.Quick\\n[       OK ] H.Quick (1 ms)\\n[ RUN      ] H.Stuck\\n'\n"
+                "sleep 600 &\n"
+                "echo $! >\"$(dirname \"$0\")/child\"\n"
+                "wait\n");
+    WriteScript(root / "steady",
+                "#!/bin/sh\n"
+                "for i in 1 2 3 4 5 6 7 8; do\n"
+                "  printf '[ RUN      ] S.Step\\n'; sleep 0.5; printf '[       OK ] S.Step (500 ms)\\n'\n"
+                "done\n");
+    ofstream(root / "hangs.txt") << "H.Quick\nH.Stuck\nH.Never\n";
+    ofstream(root / "steady.txt") << "S.Step\n";
+    const string runner = Quoted(Src + "/tests/support/run-suite") + " --hang 3 ";
+
+    const string xml = (root / "hangs.xml").string();
+    auto [out, code] = Shell(runner + Quoted((root / "hangs.txt").string()) + " " + Quoted(xml) + " " +
+                             Quoted((root / "hangs").string()) + " 2>&1");
+    EXPECT_NE(code, 0);
+    EXPECT_NE(out.find("H.Stuck made no progress for 3 s"), string::npos) << out;
+    const string report = ReadAll(xml);
+    EXPECT_NE(report.find("name=\"Quick\" classname=\"H\" status=\"run\" result=\"completed\" />"), string::npos) << report;
+    EXPECT_NE(report.find("name=\"Stuck\" classname=\"H\" status=\"run\" result=\"completed\"><failure message=\"the case "
+                          "made no progress for 3 s and was ended\""),
+              string::npos)
+        << report;
+    EXPECT_NE(report.find("name=\"Never\" classname=\"H\" status=\"notrun\""), string::npos) << report;
+    // Ended, or a zombie that nobody reaps (an orphan's parent may be a container's first process).
+    string child = ReadAll(root / "child");
+    child.erase(child.find_last_not_of("\n") + 1);
+    const string stat = ReadAll("/proc/" + child + "/stat");
+    const auto state = stat.rfind(") ");
+    EXPECT_TRUE(stat.empty() || (state != string::npos && stat[state + 2] == 'Z')) << "the process's child outlived it: " << stat;
+
+    const string steady = Shell(runner + Quoted((root / "steady.txt").string()) + " " +
+                                Quoted((root / "steady.xml").string()) + " " + Quoted((root / "steady").string()) + " 2>&1")
+                              .first;
+    EXPECT_EQ(steady.find("no progress"), string::npos) << steady;
     fs::remove_all(root);
 }
