@@ -1,6 +1,8 @@
 #include "select/NormalisedDrawing.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -22,13 +24,29 @@ constexpr string_view kElements[] = {"g",       "path",           "rect",       
 constexpr size_t kMostDepth = 64;
 constexpr string_view kPicture = "data:image/png;base64,";
 
-bool Space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
-bool Digit(char c) { return c >= '0' && c <= '9'; }
-bool Letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool Space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+constexpr bool Digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool Letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-template <class Test>
-bool All(string_view v, Test test) {
-    return std::all_of(v.begin(), v.end(), test);
+// The characters of path data, of ids and of base64, by the bits of a table (most of a drawing's bytes are
+// path data and pictures).
+constexpr uint8_t kPathCharacter = 1, kIdCharacter = 2, kBase64Character = 4;
+constexpr std::array<uint8_t, 256> kCharacters = [] {
+    std::array<uint8_t, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        const bool digit = Digit(char(c)), letter = Letter(char(c));
+        if (digit || c == ' ' || c == '.' || c == '-' || c == 'e' || c == 'M' || c == 'L' || c == 'C' || c == 'Z')
+            table[size_t(c)] |= kPathCharacter;
+        if (digit || letter || c == '_' || c == '-') table[size_t(c)] |= kIdCharacter;
+        if (digit || letter || c == '+' || c == '/' || c == '=') table[size_t(c)] |= kBase64Character;
+    }
+    return table;
+}();
+
+bool All(string_view v, uint8_t kind) {
+    for (const char c : v)
+        if (!(kCharacters[uint8_t(c)] & kind)) return false;
+    return true;
 }
 
 bool Digits(string_view v, size_t& i) {
@@ -63,9 +81,7 @@ bool Numbers(string_view v, char separator, size_t count = 0) {
     }
 }
 
-bool Id(string_view v) {
-    return !v.empty() && All(v, [](char c) { return Letter(c) || Digit(c) || c == '_' || c == '-'; });
-}
+bool Id(string_view v) { return !v.empty() && All(v, kIdCharacter); }
 
 bool Url(string_view v) { return v.starts_with("url(#") && v.ends_with(')') && Id(v.substr(5, v.size() - 6)); }
 
@@ -74,18 +90,12 @@ bool Matrix(string_view v) {
 }
 
 // Moves, lines, curves and closes.
-bool PathData(string_view v) {
-    return All(v, [](char c) {
-        return Digit(c) || c == ' ' || c == '.' || c == '-' || c == 'e' || c == 'M' || c == 'L' || c == 'C' || c == 'Z';
-    });
-}
+bool PathData(string_view v) { return All(v, kPathCharacter); }
 
 // An element of the drawing, or a picture in PNG.
 bool Href(string_view v) {
     if (v.starts_with('#')) return Id(v.substr(1));
-    return v.starts_with(kPicture) && All(v.substr(kPicture.size()), [](char c) {
-               return Letter(c) || Digit(c) || c == '+' || c == '/' || c == '=';
-           });
+    return v.starts_with(kPicture) && All(v.substr(kPicture.size()), kBase64Character);
 }
 
 bool Paint(string_view v) {
@@ -127,12 +137,12 @@ bool Style(string_view v) {
 }
 
 bool Attribute(string_view name, string_view v) {
+    if (name == "d") return PathData(v);
+    if (name == "style") return Style(v);
     if (name == "id") return Id(v);
     if (OneOf(name, {"x", "y", "width", "height", "x1", "y1", "x2", "y2", "cx", "cy", "r", "fx", "fy", "offset",
                      "opacity"}))
         return Number(v);
-    if (name == "d") return PathData(v);
-    if (name == "style") return Style(v);
     if (name == "xlink:href") return Href(v);
     if (OneOf(name, {"transform", "patternTransform", "gradientTransform"})) return Matrix(v);
     if (OneOf(name, {"clip-path", "mask", "filter"})) return Url(v);
@@ -181,7 +191,7 @@ bool InNormalisedForm(const Bytes& svg) {
         if (tag.starts_with('/')) {
             if (tag.substr(1) != open.back()) return false;
             open.pop_back();
-            if (open.empty()) return All(s, Space);
+            if (open.empty()) return std::all_of(s.begin(), s.end(), Space);
             continue;
         }
         const bool empty = tag.ends_with('/');

@@ -383,7 +383,11 @@ int main(int argc, char** argv) {
         // drawing is to have its whole processor time.
         const bool last = why.cause == pv::SvgRefusal::Cause::Memory || DrawingLimit(cpuSeconds) >= cpuHard;
         if (last) answer.flags |= dp::kLast;
-        if (!WriteAll(fd, &answer, sizeof answer) || !WriteAll(fd, icon.svg.data(), answer.size) || last) _exit(0);
+        // One message: the program wakes once for it.
+        pv::Bytes message(sizeof answer + answer.size);
+        std::memcpy(message.data(), &answer, sizeof answer);
+        if (answer.size) std::memcpy(message.data() + sizeof answer, icon.svg.data(), answer.size);
+        if (!WriteAll(fd, message.data(), message.size()) || last) _exit(0);
     }
 }
 
