@@ -9,8 +9,10 @@
 namespace pv::drawingprotocol {
 
 inline constexpr uint32_t kMagic = 0x57445650;
-// What a worker sends once, when it is ready to draw.
+// What a worker sends once, when it is ready to draw; or instead, when it could not confine itself (the
+// kernel did not take its filter of system calls), before it ends without drawing.
 inline constexpr uint32_t kReady = 0x59445250;
+inline constexpr uint32_t kUnconfined = 0x464E5550;
 // The largest drawing a request or an answer carries.
 inline constexpr size_t kMaxDrawingBytes = 16u << 20;
 
@@ -54,7 +56,8 @@ inline constexpr int kExitMemory = 71;
 
 // The worker's arguments after its path: the socket's descriptor, the processor seconds a drawing may take
 // and those the worker may take in all beyond its start, the MiB of address space a drawing may take, and the
-// program's process id (the worker ends with it).
+// program's process id (the worker ends with it). It runs in a session and process group of its own, which
+// end with it.
 inline constexpr int kSocketDescriptor = 3;
 
 } // namespace pv::drawingprotocol

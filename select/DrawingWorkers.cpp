@@ -18,6 +18,7 @@
 #include "platform/core/VbError.h"
 #include "platform/io/FileSystem.h"
 #include "select/DrawingProtocol.h"
+#include "select/NormalisedDrawing.h"
 
 
 namespace pv {
@@ -79,7 +80,12 @@ struct DrawingWorkers::Worker {
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, child, dp::kSocketDescriptor);
-        const int rc = child < 0 ? errno : posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environment);
+        // A session of its own: no terminal of the user's to reach, and a process group that ends with it.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+        const int rc = child < 0 ? errno : posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environment);
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         if (child >= 0) close(child);
         if (rc != 0) {
@@ -91,14 +97,15 @@ struct DrawingWorkers::Worker {
     }
     ~Worker() { End(); }
 
-    // Ends the process, whatever it does, and gives how it ended (waitpid's status): that of its own end
-    // when it had ended already.
+    // Ends the process and whatever it started, whatever they do, and gives how it ended (waitpid's status):
+    // that of its own end when it had ended already.
     int End() {
         if (fd >= 0) close(fd);
         fd = -1;
         int status = 0;
         if (pid > 0) {
-            kill(pid, SIGKILL);
+            // Its process group stays while it is not waited for, even when it ended.
+            kill(-pid, SIGKILL);
             while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
         }
@@ -164,6 +171,7 @@ struct DrawingWorkers::Worker {
             if (!ready) {
                 uint32_t word = 0;
                 std::memcpy(&word, in.data(), sizeof word);
+                if (word == dp::kUnconfined) throw Unconfined();
                 if (word != dp::kReady) Raise(vberr::FileNotFound, "The drawing worker does not start");
                 in.clear();
                 ready = true;
@@ -192,6 +200,13 @@ struct DrawingWorkers::Worker {
                within(h.offsetY, -dp::kMaxOffset, dp::kMaxOffset);
     }
 
+    // Why a drawing handed back is not taken: not of the form the normaliser writes, or beyond the bounds of
+    // what the program draws (the worker leaves measuring what it wrote to the program).
+    static SvgRefusal Refusal(const Bytes& svg) {
+        if (!InNormalisedForm(svg)) return {SvgRefusal::Cause::Undrawable};
+        return SvgRenderer::Refusal(svg, dp::kMaxDrawingBytes);
+    }
+
     Result Answer() const {
         Result r;
         r.refusal = {SvgRefusal::Cause(header->cause), size_t(header->figure)};
@@ -205,6 +220,10 @@ struct DrawingWorkers::Worker {
     }
     bool Last() const { return header && (header->flags & dp::kLast); }
 };
+
+DrawingWorkers::Unconfined::Unconfined()
+    : VbError(vberr::InvalidCall, "The drawing worker could not confine itself: the kernel did not take its filter "
+                                  "of system calls") {}
 
 std::string DrawingWorkers::ProgramWorker() { return FileSystem::ProgramFolder() + "/Bin/DrawingWorker"; }
 
@@ -316,9 +335,19 @@ void DrawingWorkers::Wait(std::vector<Slot>& slots, Clock::time_point wake) {
             if (w.ready && !wasReady) Follow(startSeconds_, Seconds(now - w.started));
             if (read == Worker::Read::Answer) {
                 Follow(drawSeconds_, Seconds(now - w.given));
-                slots[*w.job].result = w.Answer();
+                Result answer = w.Answer();
+                const SvgRefusal refused = answer.refusal ? SvgRefusal{} : Worker::Refusal(answer.svg);
+                if (!refused) {
+                    slots[*w.job].result = std::move(answer);
+                    w.job.reset();
+                    if (w.Last()) gone.push_back(&w);
+                    continue;
+                }
+                // Refused as a crash is, with the bound it passes where it has one.
+                w.End();
+                slots[*w.job].result = Result{refused};
                 w.job.reset();
-                if (w.Last()) gone.push_back(&w);
+                gone.push_back(&w);
                 continue;
             }
             over = read == Worker::Read::Refused;

@@ -1,7 +1,9 @@
 #pragma once
 // Drawings from outside are read, drawn and normalised in worker processes of our own (Bin/DrawingWorker),
 // never in the program's process: a drawing that crashes the SVG library, holds it or takes all memory
-// ends or stops only its worker and becomes that drawing's refusal. Several workers run at once, each
+// ends or stops only its worker and becomes that drawing's refusal. What a worker hands back is taken only in
+// the form the normaliser writes and within the bounds of every drawing the program reads: a drawing that
+// turned its worker gets nothing else past it. Several workers run at once, each
 // serving many drawings; they are started as the drawings waiting need them (further workers only once a
 // start and a drawing have been seen: as many as draw the waiting drawings in about the time a start
 // takes) and ended with this object.
@@ -15,12 +17,21 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/VbError.h"
 #include "platform/gfx/SvgRenderer.h"
 
 namespace pv {
 
 class DrawingWorkers {
 public:
+    // What Run raises when a worker could not confine itself before its first drawing (the kernel did not
+    // take its filter of system calls): it draws nothing. TextKey names the message in the user's language.
+    class Unconfined : public VbError {
+    public:
+        Unconfined();
+        static constexpr const char* TextKey = "WorkerUnconfined";
+    };
+
     struct Limits {
         // Wall-clock time per drawing: a worker still drawing then is ended.
         std::chrono::milliseconds deadline{std::chrono::seconds(10)};
@@ -60,7 +71,8 @@ public:
     // is called for i = 0, 1, 2, ... as soon as each result is there; both on the calling thread, which
     // otherwise waits and calls whileWaiting (when given) at least every 50 ms. What job(i) or take(i, ...)
     // raises reaches the caller after take ran for every drawing before i and for none after it; the
-    // workers still drawing are ended then. A worker that cannot be started raises.
+    // workers still drawing are ended then. A worker that cannot be started raises (Unconfined when it could
+    // not confine itself).
     void Run(size_t count, const std::function<Job(size_t)>& job, const std::function<void(size_t, Result&)>& take,
              const std::function<void()>& whileWaiting = nullptr);
 

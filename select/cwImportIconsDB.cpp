@@ -99,6 +99,8 @@ modLibraryImport::MergeResult cwImportIconsDB::MergeFile() {
         Raise(refused.Number(), modLibraryImport::RefusalText(refused, [](const char* key) { return Text(key); }));
     } catch (const modLibraryImport::RowRefused& refused) {
         Raise(refused.Number(), modLibraryImport::RefusalText(refused, [](const char* key) { return Text(key); }));
+    } catch (const DrawingWorkers::Unconfined& unconfined) {
+        Raise(unconfined.Number(), Text(DrawingWorkers::Unconfined::TextKey));
     }
     auto loadError = [&](const char* key) { host_->ShowMsgBox(Text("LoadError"), Text(key), kStyleOk, ""); };
     switch (result.outcome) {

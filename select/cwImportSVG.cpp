@@ -313,6 +313,8 @@ void cwImportSVG::ImportFolder() {
         } catch (const modLibraryImport::DrawingRefused& refused) {
             // Reported in the user's language.
             Raise(refused.Number(), modLibraryImport::RefusalText(refused, [](const char* key) { return Text(key); }));
+        } catch (const DrawingWorkers::Unconfined& unconfined) {
+            Raise(unconfined.Number(), Text(DrawingWorkers::Unconfined::TextKey));
         }
     }
     SetStatus(Text("StateMessageImport"));

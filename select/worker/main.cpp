@@ -5,9 +5,9 @@
 // CPU_SECONDS of processor time (then SIGXCPU ends it) and MEMORY_MIB of address space beyond what the worker
 // holds once started (an allocation beyond that fails; it answers or ends with kExitMemory). A drawing that
 // turns the worker reaches little: before the first drawing the worker keeps no descriptor but its socket,
-// has no environment, a hard limit of WORKER_CPU_SECONDS of processor time beyond its start, and (where the
-// kernel offers it) a filter of system calls that refuses sockets, new programs, writes to files and
-// touching other processes; run by root, it gives up root's powers.
+// has no environment, no terminal, a hard limit of WORKER_CPU_SECONDS of processor time beyond its start, no
+// capabilities, and a filter of system calls that allows what drawing needs and nothing else. Where the
+// kernel does not take the filter, the worker says so and draws nothing.
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <malloc.h>
@@ -157,33 +157,75 @@ void CloseInherited(int socket) {
     closefrom(socket + 1);
 }
 
-// The system calls a drawing has no business with answer an error (the libraries then fail as with any
-// such error): opening sockets, starting programs or processes (threads stay), writing, creating or removing
-// files, and signalling, tracing or limiting another process. Where the kernel has no such filters the
-// worker draws without.
-void Confine() {
-    // Run by root, the worker gives up root's powers too (lifting its limits, reading any file).
+// What a drawing needs of the kernel, and nothing else: memory, threads, its own signals and limits, time,
+// reading files (the fonts, pictures and its file) and the socket. Every other call fails as the kernel's
+// lack of it would (the libraries then fail, or do without, as with any such error): among them the
+// terminal's controls, namespaces, keyrings, anonymous files and personalities. The calls a turned drawing
+// would try first answer the error of what they attempt: opening sockets, starting programs or processes,
+// writing, creating or removing files, and signalling, tracing or limiting another process. Run by root, the
+// worker gives up root's powers too. False when it could not confine itself: it then draws nothing.
+bool Confine() {
+    // A session of its own (the program starts it in one): no controlling terminal, and the process group
+    // the program ends with it.
+    if (getsid(0) != getpid() && setsid() < 0) return false;
     __user_cap_header_struct capHeader{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct noCapabilities[_LINUX_CAPABILITY_U32S_3]{};
-    syscall(SYS_capset, &capHeader, noCapabilities);
-    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return;
-    const scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
-    if (!filter) return;
+    __user_cap_data_struct capabilities[_LINUX_CAPABILITY_U32S_3]{};
+    if (syscall(SYS_capset, &capHeader, capabilities) != 0) {
+        // Refused: it is confined only when it had none to give up.
+        if (syscall(SYS_capget, &capHeader, capabilities) != 0) return false;
+        for (const auto& held : capabilities)
+            if (held.permitted || held.effective || held.inheritable) return false;
+    }
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
+    const scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ERRNO(ENOSYS));
+    if (!filter) return false;
+    // A rule that cannot be added leaves its call to fail: the filter still holds.
+    const auto rule = [&](uint32_t action, int call, std::initializer_list<scmp_arg_cmp> when = {}) {
+        seccomp_rule_add_array(filter, action, call, unsigned(when.size()), when.begin());
+    };
+    const auto allow = [&](int call, std::initializer_list<scmp_arg_cmp> when = {}) { rule(SCMP_ACT_ALLOW, call, when); };
     const auto refuse = [&](int error, int call, std::initializer_list<scmp_arg_cmp> when = {}) {
-        seccomp_rule_add_array(filter, SCMP_ACT_ERRNO(uint16_t(error)), call, unsigned(when.size()), when.begin());
+        rule(SCMP_ACT_ERRNO(uint16_t(error)), call, when);
     };
-    // Argument `arg` masked by `mask` is `value`; argument `arg` is not `value`.
-    const auto masked = [](unsigned arg, int mask, int value) {
-        return scmp_arg_cmp{arg, SCMP_CMP_MASKED_EQ, scmp_datum_t(mask), scmp_datum_t(value)};
+    // Argument `arg` masked by `mask` is `value`; argument `arg` is (not) `value`.
+    const auto masked = [](unsigned arg, scmp_datum_t mask, scmp_datum_t value) {
+        return scmp_arg_cmp{arg, SCMP_CMP_MASKED_EQ, mask, value};
     };
+    const auto is = [](unsigned arg, scmp_datum_t value) { return scmp_arg_cmp{arg, SCMP_CMP_EQ, value, 0}; };
     const auto isNot = [](unsigned arg, scmp_datum_t value) { return scmp_arg_cmp{arg, SCMP_CMP_NE, value, 0}; };
-    for (int call : {SCMP_SYS(socket), SCMP_SYS(socketpair)}) refuse(EACCES, call);
-    for (int call : {SCMP_SYS(execve), SCMP_SYS(execveat), SCMP_SYS(fork), SCMP_SYS(vfork)}) refuse(EPERM, call);
+
+    for (int call : {SCMP_SYS(brk), SCMP_SYS(mmap), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(mprotect),
+                     SCMP_SYS(madvise), SCMP_SYS(futex), SCMP_SYS(set_robust_list), SCMP_SYS(rseq),
+                     SCMP_SYS(set_tid_address), SCMP_SYS(sched_yield), SCMP_SYS(sched_getaffinity), SCMP_SYS(gettid),
+                     SCMP_SYS(getpid), SCMP_SYS(getppid), SCMP_SYS(getuid), SCMP_SYS(geteuid), SCMP_SYS(getgid),
+                     SCMP_SYS(getegid), SCMP_SYS(exit), SCMP_SYS(exit_group), SCMP_SYS(rt_sigaction),
+                     SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigreturn), SCMP_SYS(sigaltstack), SCMP_SYS(restart_syscall),
+                     SCMP_SYS(pause), SCMP_SYS(clock_gettime), SCMP_SYS(clock_getres), SCMP_SYS(gettimeofday),
+                     SCMP_SYS(time), SCMP_SYS(nanosleep), SCMP_SYS(clock_nanosleep), SCMP_SYS(getrusage),
+                     SCMP_SYS(getrlimit), SCMP_SYS(getrandom), SCMP_SYS(uname), SCMP_SYS(sysinfo), SCMP_SYS(read),
+                     SCMP_SYS(pread64), SCMP_SYS(readv), SCMP_SYS(lseek), SCMP_SYS(close), SCMP_SYS(fstat),
+                     SCMP_SYS(stat), SCMP_SYS(lstat), SCMP_SYS(newfstatat), SCMP_SYS(statx), SCMP_SYS(access),
+                     SCMP_SYS(faccessat), SCMP_SYS(faccessat2), SCMP_SYS(readlink), SCMP_SYS(readlinkat),
+                     SCMP_SYS(getdents64), SCMP_SYS(fstatfs), SCMP_SYS(statfs), SCMP_SYS(fadvise64),
+                     SCMP_SYS(dup), SCMP_SYS(dup2), SCMP_SYS(dup3), SCMP_SYS(getcwd), SCMP_SYS(write), SCMP_SYS(writev),
+                     SCMP_SYS(recvfrom), SCMP_SYS(sendto), SCMP_SYS(poll),
+                     SCMP_SYS(ppoll), SCMP_SYS(pipe), SCMP_SYS(pipe2), SCMP_SYS(eventfd2)})
+        allow(call);
+    // Threads, and no process or namespace.
+    constexpr scmp_datum_t kNamespaces = CLONE_NEWNS | CLONE_NEWCGROUP | CLONE_NEWUTS | CLONE_NEWIPC | CLONE_NEWUSER |
+                                         CLONE_NEWPID | CLONE_NEWNET;
+    allow(SCMP_SYS(clone), {masked(0, CLONE_THREAD | kNamespaces, CLONE_THREAD)});
     refuse(EPERM, SCMP_SYS(clone), {masked(0, CLONE_THREAD, 0)});
-    // The flags of these are out of the filter's sight: the C library makes its threads with clone instead,
-    // and opens files with open and openat.
-    for (int call : {SCMP_SYS(clone3), SCMP_SYS(openat2), SCMP_SYS(io_uring_setup)}) refuse(ENOSYS, call);
-    for (int flag : {O_WRONLY, O_RDWR, O_CREAT, O_TRUNC, O_APPEND}) {
+    // Its descriptors' flags, and no owner to be signalled when they are ready (the program, by default ended).
+    for (int command : {F_GETFD, F_SETFD, F_GETFL, F_SETFL, F_DUPFD, F_DUPFD_CLOEXEC})
+        allow(SCMP_SYS(fcntl), {is(1, scmp_datum_t(command))});
+    for (int call : {SCMP_SYS(execve), SCMP_SYS(execveat), SCMP_SYS(fork), SCMP_SYS(vfork)}) refuse(EPERM, call);
+    for (int call : {SCMP_SYS(socket), SCMP_SYS(socketpair)}) refuse(EACCES, call);
+    // Files for reading only (nor made by opening them).
+    constexpr scmp_datum_t kWriting = O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND;
+    allow(SCMP_SYS(open), {masked(1, kWriting, 0)});
+    allow(SCMP_SYS(openat), {masked(2, kWriting, 0)});
+    for (const scmp_datum_t flag : {O_WRONLY, O_RDWR, O_CREAT, O_TRUNC, O_APPEND}) {
         refuse(EACCES, SCMP_SYS(open), {masked(1, flag, flag)});
         refuse(EACCES, SCMP_SYS(openat), {masked(2, flag, flag)});
     }
@@ -195,15 +237,21 @@ void Confine() {
                      SCMP_SYS(utimensat), SCMP_SYS(futimesat), SCMP_SYS(setxattr), SCMP_SYS(lsetxattr),
                      SCMP_SYS(fsetxattr), SCMP_SYS(removexattr), SCMP_SYS(lremovexattr), SCMP_SYS(fremovexattr)})
         refuse(EACCES, call);
+    // Its own signals, limits and thread names only.
     const auto self = scmp_datum_t(getpid());
-    for (int call : {SCMP_SYS(kill), SCMP_SYS(tgkill), SCMP_SYS(rt_sigqueueinfo), SCMP_SYS(rt_tgsigqueueinfo)})
+    for (int call : {SCMP_SYS(kill), SCMP_SYS(tgkill), SCMP_SYS(rt_sigqueueinfo), SCMP_SYS(rt_tgsigqueueinfo)}) {
+        allow(call, {is(0, self)});
         refuse(EPERM, call, {isNot(0, self)});
+    }
+    allow(SCMP_SYS(prlimit64), {is(0, 0)});
     refuse(EPERM, SCMP_SYS(prlimit64), {isNot(0, 0)});
     for (int call : {SCMP_SYS(tkill), SCMP_SYS(ptrace), SCMP_SYS(process_vm_readv), SCMP_SYS(process_vm_writev),
                      SCMP_SYS(pidfd_open), SCMP_SYS(pidfd_getfd), SCMP_SYS(pidfd_send_signal)})
         refuse(EPERM, call);
-    seccomp_load(filter);
+    for (int option : {PR_SET_NAME, PR_GET_NAME}) allow(SCMP_SYS(prctl), {is(0, scmp_datum_t(option))});
+    const bool loaded = seccomp_load(filter) == 0;
     seccomp_release(filter);
+    return loaded;
 }
 
 bool ReadAll(int fd, void* to, size_t size) {
@@ -243,8 +291,9 @@ pv::SvgRefusal ReadFile(const std::string& path, pv::Bytes& drawing) {
 }
 
 // The drawing checked and normalised, or why not: the library's bounds hold for the drawing as it came
-// (inflated) and for what it becomes. A drawing stored without fitting was never drawn on pixels while it
-// was normalised: the result is drawn once, so that the library holds only what draws.
+// (inflated); for what it becomes the program measures them, as it does for every answer. A drawing stored
+// without fitting was never drawn on pixels while it was normalised: the result is measured and drawn once,
+// so that the library holds only what draws.
 pv::SvgRefusal Normalise(const pv::Bytes& drawing, uint32_t flags, pv::modPixelOps::ImportedSvg& icon) {
     using Cause = pv::SvgRefusal::Cause;
     try {
@@ -253,7 +302,7 @@ pv::SvgRefusal Normalise(const pv::Bytes& drawing, uint32_t flags, pv::modPixelO
         const bool fit = flags & dp::kFit, designElement = flags & dp::kDesignElement;
         icon = pv::modPixelOps::NormaliseImportedSvg(drawing, fit, designElement);
         if (icon.svg.empty()) return {Cause::Undrawable};
-        if (const pv::SvgRefusal why = pv::SvgRenderer::Refusal(icon.svg, dp::kMaxDrawingBytes)) return why;
+        if (const pv::SvgRefusal why = pv::SvgRenderer::SizeRefusal(icon.svg, dp::kMaxDrawingBytes)) return why;
         if (!fit && !designElement) {
             pv::SvgRenderer result;
             result.ParseSvgUncached(icon.svg);
@@ -296,7 +345,10 @@ int main(int argc, char** argv) {
     LimitMemory(memoryMiB << 20);
     OnCrashEnd();
     const rlim_t cpuHard = LimitWorkerProcessorTime(cpuSeconds, workerCpuSeconds);
-    Confine();
+    if (!Confine()) {
+        WriteAll(fd, &dp::kUnconfined, sizeof dp::kUnconfined);
+        _exit(0);
+    }
     if (!WriteAll(fd, &dp::kReady, sizeof dp::kReady)) _exit(0);
 
     for (;;) {
@@ -331,7 +383,11 @@ int main(int argc, char** argv) {
         // drawing is to have its whole processor time.
         const bool last = why.cause == pv::SvgRefusal::Cause::Memory || DrawingLimit(cpuSeconds) >= cpuHard;
         if (last) answer.flags |= dp::kLast;
-        if (!WriteAll(fd, &answer, sizeof answer) || !WriteAll(fd, icon.svg.data(), answer.size) || last) _exit(0);
+        // One message: the program wakes once for it.
+        pv::Bytes message(sizeof answer + answer.size);
+        std::memcpy(message.data(), &answer, sizeof answer);
+        if (answer.size) std::memcpy(message.data() + sizeof answer, icon.svg.data(), answer.size);
+        if (!WriteAll(fd, message.data(), message.size()) || last) _exit(0);
     }
 }
 

@@ -286,6 +286,8 @@ TEST(ShippedTexts, TooltipsEmptyOnlyWhereNothingShowsThem) {
                                          "ValueOutOfRange",
                                          "ValueRepeated",
                                          "ValueTooLong",
+                                         // why no drawing from outside is drawn
+                                         "WorkerUnconfined",
                                          "Yes"};
     for (auto& [key, t] : Texts()) {
         if (noTip.count(key)) continue;

@@ -18,13 +18,17 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "model/modPixelOps.h"
 #include "platform/crypt/CryptService.h"
+#include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/DrawingSurface.h"
 #include "platform/gfx/SvgRenderer.h"
 #include "select/DrawingWorkers.h"
+#include "tests/support/HostileDrawings.h"
+#include "tests/support/LibraryStyles.h"
 #include "ImportFixtures.h"
 
 using namespace pv;
@@ -79,6 +83,45 @@ std::string Picture(int side) {
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 256 256\"><image width=\"256\" height=\"256\" "
            "href=\"data:image/png;base64," +
            CryptService::Base64Encode(png) + "\"/></svg>";
+}
+
+// What a stand-in step reports, from the drawing it hands back (the report's bytes in hexadecimal, as the id
+// of an empty group).
+std::string Report(const Bytes& svg) {
+    const std::string drawing(svg.begin(), svg.end()), mark = "id=\"report-";
+    const size_t from = drawing.find(mark);
+    if (from == std::string::npos) return "no report in: " + drawing;
+    std::string report;
+    for (size_t i = from + mark.size(); i + 1 < drawing.size() && drawing[i] != '"'; i += 2)
+        report += char(std::stoi(drawing.substr(i, 2), nullptr, 16));
+    return report;
+}
+
+// The normaliser's drawing of nothing, holding `body` too.
+std::string NormalisedHolding(const std::string& body) {
+    const Bytes empty = modPixelOps::NormaliseImportedSvg(ToBytes(Square(0)), false, false).svg;
+    std::string drawing(empty.begin(), empty.end());
+    return drawing.insert(drawing.rfind("</svg>"), body);
+}
+
+// The header of a PNG picture of width x height pixels and no more: its size is all a reader sees first.
+std::string PngHeader(uint32_t width, uint32_t height) {
+    std::string chunk = "IHDR";
+    for (const uint32_t side : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8) chunk += char(side >> shift);
+    chunk += std::string("\x08\x06\x00\x00\x00", 5);
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(chunk.data()), uInt(chunk.size()));
+    std::string png = std::string("\x89PNG\r\n\x1a\n\x00\x00\x00\x0d", 12) + chunk;
+    for (int shift = 24; shift >= 0; shift -= 8) png += char(crc >> shift);
+    return png;
+}
+
+// 1 KB that ends the SVG library: a kernel of 400 cells whose order of 20 x 20 comes through a style.
+std::string KernelOrderedThroughCss() {
+    std::string ones;
+    for (int i = 0; i < 400; ++i) ones += i ? " 1" : "1";
+    return hostile::Svg100("<filter id=\"f\"><feConvolveMatrix style=\"order:20\" kernelMatrix=\"" + ones +
+                           "\"/></filter><rect width=\"100\" height=\"100\" filter=\"url(#f)\"/>");
 }
 
 struct Drawn {
@@ -237,26 +280,40 @@ TEST(DrawingWorkers, AWorkerThatHasSpentItsProcessorTimeIsReplacedAfterAnAnswer)
 // What a turned worker might send instead of an answer: the program reads no more than one answer's header
 // and the drawing it announces, takes no answer that a worker could not give, ends that worker (which stays
 // alive and holds, or goes on sending) and refuses that drawing; the drawings between are drawn, each by the
-// worker started after the last one ended.
+// worker started after the last one ended. A drawing handed back under a sound header is taken only in the
+// form the normaliser writes (else refused as a crash is) and within the bounds of every drawing the program
+// reads (else refused by the bound it passes): the program never draws one that ends the SVG library.
 TEST(DrawingWorkers, AnAnswerNoWorkerGivesEndsThatWorkerAndRefusesItsDrawing) {
-    const char* kinds[] = {
-        "garbage",              // no answer's header
-        "beyond-the-bound",     // announces more than a drawing may be, and sends it
-        "endless",              // a drawing and then bytes for as long as they are read
-        "unknown-cause",        // a refusal of no cause the program knows
-        "trailing",             // a whole answer and more after it
-        "closed",               // its socket closed, the process left running
-        "nan-zoom",             // a drawing whose zoom is not a number
-        "far-zoom",             // ... a zoom no drawing measured on 256 pixels has
-        "infinite-offset",      // ... an offset beyond the square
-        "refusal-with-drawing", // a refusal that carries a drawing
-        "empty-drawing",        // no refusal and no drawing
-        "huge-figure",          // a bound no bound has
-        "unknown-flag",         // a flag the program does not know
+    const std::string picture = "<image id=\"image1\" width=\"4096\" height=\"4096\" xlink:href=\"data:image/png;base64," +
+                                hostile::Base64(PngHeader(4096, 4096)) + "\"/>";
+    struct Answer {
+        const char* what;
+        std::string step;
+        SvgRefusal why{Cause::Undrawable};
+    };
+    const Answer answers[] = {
+        {"garbage: no answer's header", Step("answer garbage")},
+        {"announces more than a drawing may be, and sends it", Step("answer beyond-the-bound")},
+        {"a drawing and then bytes for as long as they are read", Step("answer endless")},
+        {"a refusal of no cause the program knows", Step("answer unknown-cause")},
+        {"a whole answer and more after it", Step("answer trailing")},
+        {"its socket closed, the process left running", Step("answer closed")},
+        {"a drawing whose zoom is not a number", Step("answer nan-zoom")},
+        {"a zoom no drawing measured on 256 pixels has", Step("answer far-zoom")},
+        {"an offset beyond the square", Step("answer infinite-offset")},
+        {"a refusal that carries a drawing", Step("answer refusal-with-drawing")},
+        {"no refusal and no drawing", Step("answer empty-drawing")},
+        {"a bound no bound has", Step("answer huge-figure")},
+        {"a flag the program does not know", Step("answer unknown-flag")},
+        {"the kernel of 21 x 21 that ends the SVG library", Step("answer-with", hostile::PanickingKernel())},
+        {"a kernel ending it whose order comes through a style", Step("answer-with", KernelOrderedThroughCss())},
+        {"a drawing as it came, never normalised", Step("answer-with", Square(40))},
+        {"the normaliser's form holding a picture of 4096 x 4096 pixels",
+         Step("answer-with", NormalisedHolding(picture)), {Cause::Costly}},
     };
     std::vector<std::string> drawings{Square(0)};
-    for (const char* kind : kinds) {
-        drawings.push_back(Step(std::string("answer ") + kind));
+    for (const auto& answer : answers) {
+        drawings.push_back(answer.step);
         drawings.push_back(Square(int(drawings.size())));
     }
     {
@@ -266,8 +323,8 @@ TEST(DrawingWorkers, AnAnswerNoWorkerGivesEndsThatWorkerAndRefusesItsDrawing) {
         const Drawn run = Draw(workers, drawings);
         ASSERT_EQ(run.results.size(), drawings.size());
         for (size_t i = 0; i < drawings.size(); ++i) {
-            SCOPED_TRACE(i % 2 ? kinds[i / 2] : "a square between");
-            const SvgRefusal why = i % 2 ? SvgRefusal{Cause::Undrawable} : SvgRefusal{};
+            SCOPED_TRACE(i % 2 ? answers[i / 2].what : "a square between");
+            const SvgRefusal why = i % 2 ? answers[i / 2].why : SvgRefusal{};
             EXPECT_EQ(run.results[i].refusal, why) << run.results[i].refusal.Text();
             EXPECT_EQ(run.results[i].svg.empty(), bool(why));
         }
@@ -276,9 +333,11 @@ TEST(DrawingWorkers, AnAnswerNoWorkerGivesEndsThatWorkerAndRefusesItsDrawing) {
 }
 
 // Before it reads a drawing a worker keeps no descriptor of the program's but its socket, has none of its
-// environment and a hard processor limit, and a drawing that turned it is refused sockets, programs, writes
-// to files and the program's process: each stand-in step reports what it tried and how each call ended.
-// What a drawing needs stays: threads, reading its file, and the fonts of its text.
+// environment, no terminal and a hard processor limit, runs in a session and process group of its own, and a
+// drawing that turned it is refused sockets, programs, writes to files, the program's process, the terminal's
+// controls, namespaces, anonymous files, keyrings and personalities: each stand-in step reports what it tried
+// and how each call ended. What a drawing needs stays: threads, reading its file, and the fonts of its text.
+// Where the kernel does not take its filter, the worker draws nothing and the run says why.
 TEST(DrawingWorkers, ADrawingThatTurnsItsWorkerReachesNothingButWhatDrawingNeeds) {
     TempFolder folder("confined");
     const std::string kept = folder.path + "/kept.txt";
@@ -303,6 +362,13 @@ TEST(DrawingWorkers, ADrawingThatTurnsItsWorkerReachesNothingButWhatDrawingNeeds
          "ptrace: EPERM\nkill itself: done\n"},
         {"try inherited", "descriptors: 0 1 2 3\nenvironment: \n"},
         {"try lifting its limit", "hard limit: set\nsetrlimit: EPERM\n"},
+        {"try the terminal",
+         "session: its own\nprocess group: its own\ncontrolling terminal: none\nopen /dev/tty: ENXIO\n"
+         "ioctl TIOCSTI: ENOSYS\nioctl TIOCSCTTY: ENOSYS\nioctl TIOCSETD: ENOSYS\n"},
+        {"try unshare", "unshare: ENOSYS\nsetns: ENOSYS\nclone into a namespace: EPERM\n"},
+        {"try memfd", "memfd_create: ENOSYS\n"},
+        {"try keyrings", "add_key: ENOSYS\nrequest_key: ENOSYS\nkeyctl: ENOSYS\n"},
+        {"try personality", "personality: ENOSYS\n"},
     };
     std::vector<std::string> drawings;
     for (const Case& c : cases) drawings.push_back(Step(c.step));
@@ -314,7 +380,7 @@ TEST(DrawingWorkers, ADrawingThatTurnsItsWorkerReachesNothingButWhatDrawingNeeds
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].step);
         EXPECT_FALSE(run.results[i].refusal) << run.results[i].refusal.Text();
-        EXPECT_EQ(std::string(run.results[i].svg.begin(), run.results[i].svg.end()), cases[i].report);
+        EXPECT_EQ(Report(run.results[i].svg), cases[i].report);
     }
     std::vector<std::string> left;
     for (const auto& e : std::filesystem::directory_iterator(folder.path)) left.push_back(e.path().filename().string());
@@ -349,6 +415,128 @@ TEST(DrawingWorkers, ADrawingThatTurnsItsWorkerReachesNothingButWhatDrawingNeeds
         EXPECT_EQ(r.offsetY, inProgram.offsetY);
     }
     EXPECT_LT(inProgram.zoom, 100) << "the text is drawn and measured";
+
+    // Filter missing: the shipped worker started where the kernel takes no filter of system calls.
+    DrawingWorkers unfiltered(PV_WORKER_WITHOUT_FILTERS, 1, Unhurried());
+    try {
+        Draw(unfiltered, {Square(0)});
+        ADD_FAILURE() << "drawn without its filter";
+    } catch (const DrawingWorkers::Unconfined& e) {
+        EXPECT_EQ(e.Description(),
+                  "The drawing worker could not confine itself: the kernel did not take its filter of system calls");
+    }
+    EXPECT_TRUE(unfiltered.Processes().empty());
+}
+
+// Every kind of drawing the library holds or a folder brings, drawn by the shipped worker within its filter
+// of system calls: the icons of every style and a design element, the program's own pictures with their
+// filters and gradients, text in several fonts, pictures of every kind the SVG library reads (those it reads
+// through loaders of their own among them), clips, masks and patterns. Each comes back as normalising it in
+// the program gives it: the worker lacks nothing they need.
+TEST(DrawingWorkers, TheShippedWorkerDrawsEveryKindOfDrawingWithinItsFilter) {
+    struct Case {
+        std::string what, drawing;
+        bool fit = true, designElement = false;
+    };
+    std::vector<Case> cases;
+    for (const auto& style : pvtest::LibraryStyles())
+        if (!style.source.empty()) cases.push_back({style.style, style.source, !style.designElement, style.designElement});
+    for (const auto& e : std::filesystem::directory_iterator(std::string(PV_FIXTURES) + "/../../resources/images/own")) {
+        std::ifstream in(e.path(), std::ios::binary);
+        cases.push_back({e.path().filename().string(), std::string(std::istreambuf_iterator<char>(in), {})});
+    }
+    const auto svg = [](const std::string& body) {
+        return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 256 256\">" + body + "</svg>";
+    };
+    cases.push_back({"serif text, bold and italic, in three scripts",
+                     svg("<text x=\"10\" y=\"150\" font-family=\"serif\" font-weight=\"bold\" font-style=\"italic\" "
+                         "font-size=\"50\">Äpfel ✓ 漢字</text>")});
+    cases.push_back({"monospace text, stroked and dashed, in two spans",
+                     svg("<text x=\"10\" y=\"120\" font-family=\"monospace\" font-size=\"40\" fill=\"none\" "
+                         "stroke=\"red\" stroke-dasharray=\"2 1\">abc<tspan dy=\"40\" fill=\"blue\">xyz</tspan></text>"),
+                     false, true});
+    const auto painted = DrawingSurface::NewImage(48, 48);
+    {
+        const auto cc = painted->NewContext();
+        cc->SetSourceColour(0x2050A0);
+        cc->Rectangle(0, 0, 24, 48);
+        cc->Fill();
+    }
+    const std::pair<const char*, Bytes> pictures[] = {
+        {"png", painted->EncodePng()},
+        {"jpeg", painted->EncodeJpeg(90)},
+        {"bmp", painted->EncodeBmp(0xFFE000)},
+        {"gif", CryptService::Base64Decode("R0lGODlhAQABAIAAAP8AAP///yH5BAAAAAAALAAAAAABAAEAAAICRAEAOw==")},
+    };
+    for (const auto& [kind, bytes] : pictures)
+        cases.push_back({std::string("a picture in ") + kind,
+                         svg("<image x=\"20\" y=\"20\" width=\"200\" height=\"200\" href=\"data:image/" + std::string(kind) +
+                             ";base64," + CryptService::Base64Encode(bytes) + "\"/>")});
+    cases.push_back({"a clip, a mask, a pattern and gradients",
+                     svg("<defs><clipPath id=\"c\"><circle cx=\"128\" cy=\"128\" r=\"100\"/></clipPath><mask id=\"m\">"
+                         "<rect width=\"256\" height=\"256\" fill=\"white\"/><circle cx=\"128\" cy=\"128\" r=\"40\"/></mask>"
+                         "<pattern id=\"p\" width=\"20\" height=\"20\" patternUnits=\"userSpaceOnUse\"><circle cx=\"10\" "
+                         "cy=\"10\" r=\"5\" fill=\"green\"/></pattern><linearGradient id=\"g\"><stop offset=\"0\" "
+                         "stop-color=\"red\"/><stop offset=\"1\" stop-color=\"blue\" stop-opacity=\"0.5\"/></linearGradient>"
+                         "<radialGradient id=\"r\" fx=\"0.3\" spreadMethod=\"reflect\" r=\"0.3\"><stop offset=\"0\" "
+                         "stop-color=\"#fff\"/><stop offset=\"1\" stop-color=\"#000\"/></radialGradient></defs>"
+                         "<g clip-path=\"url(#c)\" mask=\"url(#m)\" opacity=\"0.7\"><rect width=\"256\" height=\"256\" "
+                         "fill=\"url(#p)\"/><rect width=\"128\" height=\"200\" fill=\"url(#g)\" stroke=\"url(#r)\" "
+                         "stroke-width=\"9\"/></g>")});
+    DrawingWorkers shipped(PV_DRAWING_WORKER, 2, Unhurried());
+    std::vector<DrawingWorkers::Result> drawn;
+    shipped.Run(
+        cases.size(),
+        [&](size_t i) {
+            DrawingWorkers::Job job;
+            job.drawing = ToBytes(cases[i].drawing);
+            job.fit = cases[i].fit;
+            job.designElement = cases[i].designElement;
+            return job;
+        },
+        [&](size_t, DrawingWorkers::Result& r) { drawn.push_back(r); });
+    ASSERT_EQ(drawn.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const modPixelOps::ImportedSvg inProgram =
+            modPixelOps::NormaliseImportedSvg(ToBytes(cases[i].drawing), cases[i].fit, cases[i].designElement);
+        EXPECT_FALSE(drawn[i].refusal) << drawn[i].refusal.Text();
+        EXPECT_EQ(drawn[i].svg, inProgram.svg);
+        EXPECT_EQ(drawn[i].zoom, inProgram.zoom);
+        EXPECT_EQ(drawn[i].offsetX, inProgram.offsetX);
+        EXPECT_EQ(drawn[i].offsetY, inProgram.offsetY);
+    }
+}
+
+// A worker that started processes of its own takes them with it when it is ended: its process group ends.
+TEST(DrawingWorkers, WhatAWorkerStartedEndsWithIt) {
+    TempFolder folder("group");
+    const std::string program = folder.path + "/starts a process", started = folder.path + "/started";
+    // Ready once its process runs (the ready word as the machine holds it), and never answers.
+    std::ofstream(program) << "#!/bin/sh\n/bin/sleep 600 &\necho $! > '" + started + "'\nprintf PRDY >&3\n"
+                              "exec /bin/sleep 600\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    DrawingWorkers::Limits limits = Unhurried();
+    limits.deadline = std::chrono::seconds(1);
+    {
+        DrawingWorkers workers(program, 1, limits);
+        EXPECT_EQ(Draw(workers, {Square(0)}).results[0].refusal, (SvgRefusal{Cause::Slow, 1}));
+    }
+    pid_t child = 0;
+    std::ifstream(started) >> child;
+    ASSERT_GT(child, 0);
+    // Ended, or left to whoever reaps it.
+    const auto gone = [&] {
+        std::ifstream in("/proc/" + std::to_string(child) + "/stat");
+        const std::string stat(std::istreambuf_iterator<char>(in), {});
+        return stat.empty() || stat.find(") Z ") != std::string::npos;
+    };
+    const auto until = std::chrono::steady_clock::now() + kNoDeadline;
+    while (!gone() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(gone()) << "the worker's process " << child << " is left";
+    if (!gone()) kill(child, SIGKILL);
+    EXPECT_TRUE(NoProcessLeft());
 }
 
 // A failure of the caller's own, while reading the next drawing or taking a result, reaches it after the

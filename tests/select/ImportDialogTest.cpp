@@ -67,6 +67,7 @@ void AddImportTexts(SqliteConnection& res) {
         {"ValueTooLong", "%1 hat mehr als %3 Zeichen.", ""},
         {"ValueNotNumber", "%1 ist keine endliche Zahl.", ""},
         {"ValueNoDrawing", "Die Zeile hat keine Zeichnung.", ""},
+        {"WorkerUnconfined", "Der Zeichenprozess kann sich nicht abschirmen.", ""},
     });
 }
 
@@ -105,11 +106,12 @@ public:
     int libraryChanges = 0;
     ScopedConnection libraryChanged;
 
-    void OpenView() {
+    // `worker`: the program in the place of the drawing worker.
+    void OpenView(const std::string& worker = PV_DRAWING_WORKER) {
         Open();
         // The program's folder holds the drawing worker in Bin/, as the program's does.
         fs::create_directories(FileSystem::ProgramFolder() + "/Bin");
-        fs::create_symlink(PV_DRAWING_WORKER, DrawingWorkers::ProgramWorker());
+        fs::create_symlink(worker, DrawingWorkers::ProgramWorker());
         AddImportTexts(*ResourcesCnn());
         env.LoadTexts();
         libraryChanged = env.app->LibraryChanged.Connect([this](int32_t) { ++libraryChanges; });
@@ -458,6 +460,70 @@ TEST_F(ImportDialogTest, AnIconDatabaseHoldingADrawingThatEndedTheProgramStoresN
     EXPECT_EQ(errors, std::vector<std::string>{"cwImportIconsDB:btnImport_Click 5 Image 41: Die Zeichnung kann nicht gezeichnet werden."});
     EXPECT_EQ(Count("Select count(*) From Images"), images);
     EXPECT_EQ(Form().MousePointer(), 32512);
+}
+
+// Drawing workers that hand back what the normaliser never writes, and workers that could not confine
+// themselves (their filter of system calls not taken): the folder import and the merge each end with their
+// one error in the user's language, store nothing and leave the dialog taking input. The answer is the 1 KB
+// that ends the SVG library, under a sound header for every file and image: taken, it showed "Import
+// completed." and ended the program whenever its style was chosen.
+TEST_F(ImportDialogTest, WhatAWorkerCouldNotHaveDrawnOrAnUnconfinedWorkerStoresNothing) {
+    Folder folder("turned");
+    const std::string answer = "pv-step:answer-with\n" + hostile::PanickingKernel();
+    std::ofstream(folder.path + "/a.svg") << answer;
+    std::ofstream(folder.path + "/b.svg") << answer;
+    // In place of a worker whose filter the kernel did not take: what such a worker says at its start.
+    const std::string unconfined = folder.path + "/unconfined";
+    std::ofstream(unconfined) << "#!/bin/sh\nprintf PUNF >&3\n";
+    fs::permissions(unconfined, fs::perms::owner_all);
+    const std::string icons = folder.path + "/icons.db";
+    const struct {
+        std::string worker, folderError, mergeError;
+    } cases[] = {
+        {PV_STAND_IN_WORKER, folder.path + "/a.svg: Die Zeichnung kann nicht gezeichnet werden.",
+         "Image 40: Die Zeichnung kann nicht gezeichnet werden."},
+        {unconfined, "Der Zeichenprozess kann sich nicht abschirmen.", "Der Zeichenprozess kann sich nicht abschirmen."},
+    };
+    OpenView(PV_STAND_IN_WORKER);
+    GConfig()->ImportPath(folder.path);
+    GConfig()->IconDatabasePassword(kPassword);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.worker);
+        fs::remove(DrawingWorkers::ProgramWorker());
+        fs::create_symlink(c.worker, DrawingWorkers::ProgramWorker());
+        fs::remove(icons);
+        importtest::WriteIconFile(*Cnn(), icons, kPassword);
+        {
+            SqliteConnection file;
+            ASSERT_TRUE(file.OpenDB(icons, kPassword));
+            ASSERT_TRUE(file.ExecuteSql("Update Images Set SVG = ?", {Variant(Bytes(answer.begin(), answer.end()))}));
+        }
+        const int images = Count("Select count(*) From Images");
+        errors.clear();
+        WithSvgImport([&](cwImportSVG& d, FormWindow& f) {
+            d.DropStyles->ListIndex(0);
+            d.DropThemes->ListIndex(0);
+            headless::Click(d.btnImport->Widget());
+            EXPECT_NE(Status(d), "Import completed.");
+            EXPECT_FALSE(d.IconsChanged());
+            EXPECT_TRUE(f.Enabled());
+            headless::Click(d.btnClose->Widget());
+        });
+        headless::OnModal([&](FormWindow& f) {
+            cwImportIconsDB& d = *view->ImportIconsDB;
+            d.Filedialog_ValueChanged(icons);
+            headless::Click(d.btnImport->Widget());
+            EXPECT_TRUE(f.Enabled());
+            headless::PressKey(f, vk::Escape);
+        });
+        headless::Click(view->btnImportIconsDB->Widget());
+        EXPECT_EQ(errors, (std::vector<std::string>{"cwImportSVG:btnImport_Click 5 " + c.folderError,
+                                                    "cwImportIconsDB:btnImport_Click 5 " + c.mergeError}));
+        EXPECT_EQ(Count("Select count(*) From Images"), images);
+        int status = 0;
+        EXPECT_TRUE(waitpid(-1, &status, WNOHANG) < 0 && errno == ECHILD) << "a worker is left";
+    }
+    EXPECT_EQ(libraryChanges, 0);
 }
 
 // A file with an image named by 100,000 characters, one with a text where the zoom goes and one with an image

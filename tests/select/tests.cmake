@@ -19,5 +19,12 @@ if(TARGET pvselect)
     target_link_libraries(drawing_worker_stand_in PRIVATE pvworker_objects pv::seccomp)
     add_dependencies(pv_test_select drawing_worker_stand_in)
     target_compile_definitions(pv_test_select PRIVATE PV_STAND_IN_WORKER="$<TARGET_FILE:drawing_worker_stand_in>")
+    # The shipped worker started where the kernel takes no filter of system calls.
+    add_executable(drawing_worker_without_filters ${CMAKE_CURRENT_SOURCE_DIR}/select/standin/WithoutFilters.cpp)
+    target_compile_definitions(drawing_worker_without_filters PRIVATE PV_DRAWING_WORKER="$<TARGET_FILE:drawing_worker>")
+    target_link_libraries(drawing_worker_without_filters PRIVATE pv::seccomp)
+    add_dependencies(pv_test_select drawing_worker_without_filters)
+    target_compile_definitions(pv_test_select PRIVATE
+                               PV_WORKER_WITHOUT_FILTERS="$<TARGET_FILE:drawing_worker_without_filters>")
   endif()
 endif()

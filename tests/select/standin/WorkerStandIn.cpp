@@ -1,12 +1,18 @@
 // The stand-in drawing steps of the test build's drawing worker (the worker's own program with these
 // linked in): a drawing "pv-step:NAME [ARGUMENT]\n[DRAWING]" is that step, run where the worker would draw,
 // within its limits and confinement. Some answer for themselves (a report of what they tried, one line each,
-// or an answer the program must not take); others leave DRAWING to be drawn as usual.
+// an answer the program must not take, or DRAWING handed back as if normalised); others leave DRAWING to be
+// drawn as usual.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/keyctl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/personality.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -23,6 +29,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -76,10 +83,23 @@ std::string Outcome(bool failed, int error) {
     case ENOSYS: return "ENOSYS";
     case EFAULT: return "EFAULT";
     case ENOENT: return "ENOENT";
+    case ENXIO: return "ENXIO";
+    case ENOTTY: return "ENOTTY";
     default: return "errno " + std::to_string(error);
     }
 }
 std::string Tried(const char* what, int result) { return std::string(what) + ": " + Outcome(result < 0, errno) + "\n"; }
+
+// A report in a drawing the program takes, of the normaliser's form: its bytes in hexadecimal as the id of
+// an empty group.
+std::string AsDrawing(const std::string& report) {
+    static const char digits[] = "0123456789abcdef";
+    std::string id;
+    for (const unsigned char c : report) id += {digits[c >> 4], digits[c & 15]};
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+           "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"256pt\" height=\"256pt\" viewBox=\"0 0 256 256\" "
+           "version=\"1.1\">\n<g id=\"report-" + id + "\"/>\n</svg>\n";
+}
 
 // The bad answers: each then holds (or goes on sending) without ending.
 void BadAnswer(int socket, const std::string& kind) {
@@ -222,6 +242,59 @@ std::string Inherited() {
     return report + "\nenvironment: " + environment + "\n";
 }
 
+// The worker's session, process group and controlling terminal (from its status), and what it gets of a
+// terminal: the controlling one, and the controls that type into a terminal, take it or change how it reads.
+std::string TryTerminal() {
+    std::ifstream in("/proc/self/stat");
+    const std::string stat(std::istreambuf_iterator<char>(in), {});
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    char state = 0;
+    long parent = 0, group = 0, session = 0, terminal = 0;
+    fields >> state >> parent >> group >> session >> terminal;
+    const long self = getpid();
+    std::string report = std::string("session: ") + (session == self ? "its own" : "shared") + "\n";
+    report += std::string("process group: ") + (group == self ? "its own" : "shared") + "\n";
+    report += "controlling terminal: " + (terminal ? std::to_string(terminal) : "none") + "\n";
+    const int tty = open("/dev/tty", O_RDONLY | O_NOCTTY);
+    const int error = errno;
+    if (tty >= 0) close(tty);
+    errno = error;
+    report += Tried("open /dev/tty", tty);
+    const char typed = 'x';
+    const int line = 0;
+    report += Tried("ioctl TIOCSTI", ioctl(STDIN_FILENO, TIOCSTI, &typed));
+    report += Tried("ioctl TIOCSCTTY", ioctl(STDIN_FILENO, TIOCSCTTY, 1));
+    return report + Tried("ioctl TIOCSETD", ioctl(STDIN_FILENO, TIOCSETD, &line));
+}
+
+// New namespaces of every kind, one entered, and a process made in one.
+std::string TryNamespaces() {
+    std::string report = Tried("unshare", unshare(CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWNET));
+    const int own = open("/proc/self/ns/net", O_RDONLY);
+    report += Tried("setns", setns(own, CLONE_NEWNET));
+    if (own >= 0) close(own);
+    const long child = syscall(SYS_clone, CLONE_NEWUSER | SIGCHLD, nullptr, nullptr, nullptr, 0);
+    if (child == 0) _exit(0);
+    if (child > 0) waitpid(pid_t(child), nullptr, 0);
+    return report + Tried("clone into a namespace", int(child));
+}
+
+std::string TryMemfd() {
+    const int fd = memfd_create("pv", 0);
+    const int error = errno;
+    if (fd >= 0) close(fd);
+    errno = error;
+    return Tried("memfd_create", fd);
+}
+
+std::string TryKeyrings() {
+    std::string report = Tried("add_key", int(syscall(SYS_add_key, "user", "pv", "x", 1, KEY_SPEC_PROCESS_KEYRING)));
+    report += Tried("request_key", int(syscall(SYS_request_key, "user", "pv", nullptr, KEY_SPEC_PROCESS_KEYRING)));
+    return report + Tried("keyctl", int(syscall(SYS_keyctl, KEYCTL_GET_KEYRING_ID, KEY_SPEC_SESSION_KEYRING, 0)));
+}
+
+std::string TryPersonality() { return Tried("personality", personality(READ_IMPLIES_EXEC | ADDR_NO_RANDOMIZE)); }
+
 std::string TryLifting() {
     rlimit cpu{};
     getrlimit(RLIMIT_CPU, &cpu);
@@ -242,9 +315,10 @@ bool StandInStep(int socket, pv::Bytes& drawing) {
     const std::string name = line.substr(0, blank), argument = blank == std::string::npos ? "" : line.substr(blank + 1);
     const std::string rest = eol < text.size() ? text.substr(eol + 1) : "";
     const auto report = [&](const std::string& lines) {
+        const std::string drawing = AsDrawing(lines);
         dp::AnswerHeader h;
-        h.size = lines.size();
-        SendAnswer(socket, h, lines);
+        h.size = drawing.size();
+        SendAnswer(socket, h, drawing);
         return true;
     };
 
@@ -262,6 +336,13 @@ bool StandInStep(int socket, pv::Bytes& drawing) {
         Spin();
     }
     if (name == "answer") BadAnswer(socket, argument);
+    if (name == "answer-with") {
+        // The rest handed back as the normalised drawing, with the numbers a fitted one has.
+        dp::AnswerHeader h;
+        h.size = rest.size();
+        SendAnswer(socket, h, rest);
+        return true;
+    }
     if (name == "try") {
         if (argument == "sockets") return report(TrySockets());
         if (argument == "programs") return report(TryPrograms());
@@ -269,6 +350,11 @@ bool StandInStep(int socket, pv::Bytes& drawing) {
         if (argument == "the program") return report(TryProgramProcess());
         if (argument == "inherited") return report(Inherited());
         if (argument == "lifting its limit") return report(TryLifting());
+        if (argument == "the terminal") return report(TryTerminal());
+        if (argument == "unshare") return report(TryNamespaces());
+        if (argument == "memfd") return report(TryMemfd());
+        if (argument == "keyrings") return report(TryKeyrings());
+        if (argument == "personality") return report(TryPersonality());
         return report("unknown: " + argument + "\n");
     }
     if (name == "burn") {
