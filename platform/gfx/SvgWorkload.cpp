@@ -1257,10 +1257,14 @@ private:
     }
 
     // The style sheets: the text of every style element (all of it: a comment may part it) and those processing
-    // instructions name, and the sheets they import (those of data: addresses).
+    // instructions name, and the sheets they import (those of data: addresses). Beside them the sizes of uses,
+    // which size the drawings and symbols they draw.
     void ReadSheets(pugi::xml_node root) {
+        std::vector<std::string_view> useSizes;
+        double viewports = 0;
         for (pugi::xml_node n = root.first_child(); n;) {
-            if (n.type() == pugi::node_element && Local(n.name()) == "style") {
+            const std::string_view element = n.type() == pugi::node_element ? Local(n.name()) : std::string_view();
+            if (element == "style") {
                 std::string text;
                 for (pugi::xml_node part : n.children())
                     if (part.type() == pugi::node_pcdata || part.type() == pugi::node_cdata)
@@ -1268,6 +1272,16 @@ private:
                 AddSheet(text);
             } else if (n.type() == pugi::node_pi && std::string_view(n.name()) == "xml-stylesheet") {
                 StyleSheetInstruction(n.value());
+            } else if (element == "use") {
+                for (const char* name : {"width", "height"})
+                    if (const pugi::xml_attribute a = n.attribute(name))
+                        useSizes.push_back(a.value());
+            } else if (element == "svg") {
+                for (double side : LeadingNumbers(n.attribute("viewBox").value(), 4))
+                    viewports = std::max(viewports, std::abs(side));
+                for (const char* name : {"width", "height"})
+                    for (double side : LeadingNumbers(n.attribute(name).value(), 1))
+                        viewports = std::max(viewports, std::abs(side));
             }
             if (n.first_child()) {
                 n = n.first_child();
@@ -1288,6 +1302,8 @@ private:
             ReadStrokeDeclarations(sheet);
             ReadSheet(sheet);
         }
+        for (std::string_view size : useSizes)
+            useSizeLargest_ = std::max(useSizeLargest_, LargestLength(size, viewports).value_or(0));
     }
 
     void AddSheet(std::string_view css) {
@@ -1822,15 +1838,20 @@ private:
         value = value.substr(0, value.find_first_of(";}"));
         size_t at = 0;
         double number = 0;
-        if (!ReadNumber(value, at, number) || !std::isfinite(number)) {
+        if (!ReadNumber(value, at, number)) {
             // An entity: of unknown width.
             if (value.find('&') != value.npos)
-                strokeWidth_ = 1e12;
+                strokeWidth_ = std::max(strokeWidth_, 1e12);
             return;
         }
         number = std::abs(number);
         const std::string_view unit = value.substr(at);
-        if (unit.starts_with("%"))
+        // A width in font sizes is of any width: a font size is bounded only where text is drawn (a round join
+        // 1e12 units wide took 5 s and 270 MB).
+        if (!std::isfinite(number) ||
+            (number > 0 && (EqualsNoCase(unit.substr(0, 2), "em") || EqualsNoCase(unit.substr(0, 2), "ex"))))
+            strokeWidth_ = std::max(strokeWidth_, 1e12);
+        else if (unit.starts_with("%"))
             percentWidth_ = std::max(percentWidth_, number / 100);
         else
             // Units larger than the user unit (an inch is 96) count as inches.
@@ -1841,7 +1862,7 @@ private:
     }
 
     // How much an inner viewport with a view box (a nested svg, a symbol, a marker, a pattern) enlarges; a
-    // drawing's size may come from style.
+    // drawing's size may come from style, and a use sizes what it draws.
     double ViewBoxScale(pugi::xml_node n) const {
         const auto box = LeadingNumbers(n.attribute("viewBox").value(), 4);
         if (box.size() < 4 || n.parent() == n.root())
@@ -1860,6 +1881,9 @@ private:
             if (Local(n.name()) == "svg")
                 for (const std::string& value : CssValues(n, sizes[axis][0]))
                     take(value);
+            // A use gives the drawing or symbol it draws its own size.
+            if (useSizeLargest_ > 0 && (Local(n.name()) == "svg" || Local(n.name()) == "symbol"))
+                scale = std::max(scale, units > 0 ? useSizeLargest_ / units : 1e12);
         }
         return std::isfinite(scale) ? scale : 1e12;
     }
@@ -2250,8 +2274,9 @@ private:
     double sheetScale_ = 1;
     bool sheetGeometry_ = false;
     std::unordered_map<std::string, std::vector<std::string>> sheetValues_;
-    // The largest side of any viewport (for lengths in percentages).
+    // The largest side of any viewport (for lengths in percentages), and of any use.
     double viewportLargest_ = 0;
+    double useSizeLargest_ = 0;
     // What the elements give the cost of matching style rules, and that cost.
     ElementFigures figures_;
     size_t styleSteps_ = 0;

@@ -946,6 +946,16 @@ TEST(SvgRenderer, PropertiesAreReadWhereverTheLibraryTakesThem) {
         {"a font size past a comment",
          ToBytes(Svg256("<style>text{fill:#000}<!-- -->text{font-size:1e9px}</style><text y=\"99\">W</text>")),
          {Cause::Undrawable}},
+        // A stroke's width in font sizes, which may be any size on elements that draw no text.
+        {"a round join 1em wide of a font size of 1e12",
+         ToBytes(Svg256("<g font-size=\"1e12\"><path fill=\"none\" stroke=\"#000\" stroke-width=\"1em\" "
+                        "stroke-linejoin=\"round\" d=\"M10 10 L100 100 L10 200\"/></g>")),
+         {Cause::Points, SvgRenderer::MaxPathPoints}},
+        // A use sizes the symbol it draws.
+        {"round joins in a symbol a use makes a million times larger",
+         ToBytes(Svg256("<symbol id=\"s\" viewBox=\"0 0 256 256\">" + scaled + "</symbol><use href=\"#s\" "
+                        "width=\"256e6\" height=\"256e6\"/>")),
+         {Cause::Points, SvgRenderer::MaxPathPoints}},
         // A transform's name may stand apart from its numbers.
         {"a transform's name apart",
          ToBytes(Svg256("<g transform=\"scale (1e6)\">" + scaled + "</g>")),
