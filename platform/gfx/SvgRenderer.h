@@ -131,7 +131,7 @@ public:
         // filter's region or the drawing, or have no area, at some scale. The SVG library ends the process on one.
         size_t emptyTiles = 0;
         // Steps of about 5 ns the SVG library takes to read the style sheets and match their rules against the
-        // elements, every rule taken to match every element: each rule, selector and declaration read, each
+        // elements, every rule taken to match every element: each rule, selector, declaration and byte read, each
         // selector tried on each element with what it reads there (the attributes a selector looks among, class
         // lists, the siblings or ancestors it walks), each declaration applied to each element.
         size_t styleSteps = 0;
@@ -169,7 +169,7 @@ public:
     static constexpr double MaxTextSize = 1e5;
     // 100,000,000 steps: about half a second (a rule with a declaration over 500 elements: 0.1 ms; 20,000 such
     // rules over 500 elements took 1 s, 20,000 :nth-child() rules over 2,000 siblings 100 s, 1.8 million rules
-    // 90 s and 1.3 GB).
+    // 90 s and 1.3 GB, 15 MB of words without a block 8 s and 680 MB).
     static constexpr size_t MaxStyleSteps = 100'000'000;
     // 100 masks: 0.03 s at 256 x 256 pixels and 0.8 s at 1024 x 1024 drawn over the whole drawing, 0.4 s and
     // 7 s where each mask's content holds masks; 30,000 took the program's process minutes.

@@ -1015,14 +1015,16 @@ size_t SelectorSteps(std::string_view selector, const ElementFigures& figures) {
 }
 
 // Steps of about 5 ns that the SVG library takes to read a style sheet and match its rules against the elements
-// (measured with librsvg 2.54): some 4.5 us a rule, 1.5 us a selector and 2 us a declaration to read them; then
+// (measured with librsvg 2.54): some 4.5 us a rule, 1.5 us a selector and 2 us a declaration to read them, and
+// 250 to 550 ns a byte of what stands before a rule's block (15 MB of words without a block took 8 s and 680 MB),
+// 40 ns a byte of a block; then
 // for each selector and element 30 to 100 ns, and more where the match reads more: 20 ns for each attribute of
 // the element an id, class or attribute selector looks among, 2 ns for each byte of a class list and 0.2 ns of an
 // attribute's value, 2 to 12 ns for each sibling of the element a :nth-child(), *-of-type or ~ walks, 25 ns for
 // each ancestor a descendant combinator walks; 50 ns for each declaration of a matching rule. Every rule is taken
 // to match every element. The text is the sheet's without comments (escapes undecoded).
 size_t RuleSteps(std::string_view css, const ElementFigures& figures, int depth = 0) {
-    constexpr size_t kRule = 900, kSelector = 300, kDeclaration = 400, kApplied = 10;
+    constexpr size_t kRule = 900, kSelector = 300, kDeclaration = 400, kApplied = 10, kPreludeByte = 100, kBlockByte = 10;
     if (depth > 32) return kUnbounded; // rules nested this deep are no style sheet worth reading
     size_t steps = 0;
     const auto add = [&](size_t a, size_t b = 1) { steps = SaturatingAdd(steps, SaturatingMul(a, b)); };
@@ -1030,6 +1032,7 @@ size_t RuleSteps(std::string_view css, const ElementFigures& figures, int depth 
         // A rule's prelude runs to its block; an at-rule without one to its semicolon.
         const size_t open = TopLevelFind(css, at, "{;");
         const std::string_view prelude = Trimmed(css.substr(at, open - at));
+        add(kPreludeByte, prelude.size());
         if (open >= css.size() || css[open] == ';') {
             at = open + 1;
             continue;
@@ -1043,6 +1046,7 @@ size_t RuleSteps(std::string_view css, const ElementFigures& figures, int depth 
             continue;
         }
         add(kRule);
+        add(kBlockByte, block.size());
         const size_t declarations = CssDeclarations(block).size();
         add(kDeclaration, declarations);
         add(SaturatingMul(kApplied, declarations), figures.elements);

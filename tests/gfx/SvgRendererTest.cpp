@@ -978,8 +978,8 @@ TEST(SvgRenderer, PropertiesAreReadWhereverTheLibraryTakesThem) {
 }
 
 // Drawings that held the program's reading for minutes: style sheets whose rules the library matches against every
-// element, elements drawn through masks, elements of many attributes and files beyond 16 MiB. Each is refused
-// with its bound.
+// element or whose text it reads long, elements drawn through masks, elements of many attributes and files beyond
+// 16 MiB. Each is refused with its bound.
 TEST(SvgRenderer, DrawingsBeyondWhatTheProgramMayHoldAreRefusedByTheirBound) {
     using Cause = SvgRefusal::Cause;
     const SvgRefusal styles{Cause::StyleSteps, SvgRenderer::MaxStyleSteps};
@@ -988,6 +988,8 @@ TEST(SvgRenderer, DrawingsBeyondWhatTheProgramMayHoldAreRefusedByTheirBound) {
     EXPECT_EQ(SvgRenderer::MaxAttributes, 1'000'000u);
     EXPECT_EQ(SvgRenderer::MaxElementAttributes, 1000u);
     EXPECT_EQ(SvgRenderer::MaxBytes, size_t(16) << 20);
+    std::string words;
+    while (words.size() < (1 << 20)) words += "aaaa bbbb ";
     std::string oneElement = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\"><g";
     for (int i = 0; i < 1001; ++i) oneElement += " a" + std::to_string(i) + "=\"1\"";
     oneElement += "/></svg>";
@@ -1001,6 +1003,7 @@ TEST(SvgRenderer, DrawingsBeyondWhatTheProgramMayHoldAreRefusedByTheirBound) {
                                  hostile::Rects(100))),
          {Cause::Masks, 100}},
         {"an element of 1,001 attributes", ToBytes(oneElement), {Cause::ElementAttributes, 1000}},
+        {"a style sheet of 1 MB of words without a block", ToBytes(hostile::Svg256("<style>" + words + "</style>")), styles},
         {"16 MiB and a byte", ToBytes(hostile::Svg256("<rect width=\"9\" height=\"9\"/>") + std::string(16 << 20, ' ')),
          {Cause::Larger, 16}},
         {"gzip of more than 16 MiB", Gzip(hostile::Svg256("<rect width=\"9\" height=\"9\"/>") + std::string(16 << 20, ' ')),
@@ -1049,7 +1052,7 @@ TEST(SvgRenderer, DrawingsBeyondWhatTheProgramMayHoldAreRefusedByTheirBound) {
     EXPECT_LT(steps("rect{fill:#000}", rects), steps("rect{fill:#000;stroke:#000}", rects));
     EXPECT_EQ(steps("rect{fill:#000}", rects), steps("/* {}{}{} */rect{fill:#000}", rects));
     EXPECT_LT(steps("rect{fill:#000}", rects), steps("@media all{rect{fill:#000}}rect{fill:#000}", rects));
-    EXPECT_EQ(steps("rect{fill:#000}", rects), steps("rect{fill:#000}@import \"x.css\";", rects));
+    EXPECT_LT(steps("rect{fill:#000}", rects), steps("rect{fill:#000} words without a block", rects));
     EXPECT_EQ(steps("", rects), 0u);
 }
 
