@@ -1050,6 +1050,8 @@ TEST(SvgRenderer, DrawingsBeyondWhatTheProgramMayHoldAreRefusedByTheirBound) {
     EXPECT_LT(steps("rect{fill:#000}", rects), steps("g rect{fill:#000}", rects));
     EXPECT_LT(steps("rect{fill:#000}", rects), steps("rect:nth-child(2){fill:#000}", rects));
     EXPECT_LT(steps("rect{fill:#000}", rects), steps("rect{fill:#000;stroke:#000}", rects));
+    EXPECT_LT(steps(".a{fill:#000}", rects), steps(".a{fill:#000}", hostile::Rects(100, " class=\"a b c d e f g h\"")));
+    EXPECT_LT(steps("[a]{fill:#000}", rects), steps("[a]{fill:#000}", hostile::Rects(100, " class=\"a b\" b=\"1\"")));
     EXPECT_EQ(steps("rect{fill:#000}", rects), steps("/* {}{}{} */rect{fill:#000}", rects));
     EXPECT_LT(steps("rect{fill:#000}", rects), steps("@media all{rect{fill:#000}}rect{fill:#000}", rects));
     EXPECT_LT(steps("rect{fill:#000}", rects), steps("rect{fill:#000} words without a block", rects));
