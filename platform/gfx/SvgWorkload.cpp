@@ -449,7 +449,8 @@ struct PathReader {
 // left as it stood makes them unknown (empty).
 std::vector<double> LeadingNumbers(std::string_view text, size_t most) {
     std::vector<double> out;
-    if (text.find('&') != text.npos) return out;
+    if (text.empty() || text.find('&') != text.npos) return out;
+    out.reserve(std::min<size_t>(most, 8));
     double v = 0;
     for (size_t at = 0; out.size() < most && ReadNumber(text, at, v);) out.push_back(v);
     return out;
@@ -1265,7 +1266,7 @@ private:
     // which size the drawings and symbols they draw.
     void ReadSheets(pugi::xml_node root) {
         std::vector<std::string_view> useSizes;
-        double viewports = 0;
+        std::vector<pugi::xml_node> drawings; // whose largest side a use's size in percentages is of
         for (pugi::xml_node n = root.first_child(); n;) {
             const std::string_view element = n.type() == pugi::node_element ? Local(n.name()) : std::string_view();
             if (element == "style") {
@@ -1281,11 +1282,7 @@ private:
                     if (const pugi::xml_attribute a = n.attribute(name))
                         useSizes.push_back(a.value());
             } else if (element == "svg") {
-                for (double side : LeadingNumbers(n.attribute("viewBox").value(), 4))
-                    viewports = std::max(viewports, std::abs(side));
-                for (const char* name : {"width", "height"})
-                    for (double side : LeadingNumbers(n.attribute(name).value(), 1))
-                        viewports = std::max(viewports, std::abs(side));
+                drawings.push_back(n);
             }
             if (n.first_child()) {
                 n = n.first_child();
@@ -1306,6 +1303,16 @@ private:
             ReadStrokeDeclarations(sheet);
             ReadSheet(sheet);
         }
+        if (useSizes.empty())
+            return;
+        double viewports = 0;
+        for (pugi::xml_node n : drawings) {
+            for (double side : LeadingNumbers(n.attribute("viewBox").value(), 4))
+                viewports = std::max(viewports, std::abs(side));
+            for (const char* name : {"width", "height"})
+                for (double side : LeadingNumbers(n.attribute(name).value(), 1))
+                    viewports = std::max(viewports, std::abs(side));
+        }
         for (std::string_view size : useSizes)
             useSizeLargest_ = std::max(useSizeLargest_, LargestLength(size, viewports).value_or(0));
     }
@@ -1315,14 +1322,18 @@ private:
         rawSheets_.push_back(WithoutComments(css));
     }
 
-    // What the element adds to the figures the cost of matching style rules is measured by.
+    // What the element adds to the figures the cost of matching style rules is measured by (what only rules read,
+    // where there are style sheets).
     void NoteFigures(pugi::xml_node n, size_t depth) {
         ElementFigures& f = figures_;
         ++f.elements;
         f.depth = std::max(f.depth, depth);
         size_t attributes = 0, longest = 0, children = 0;
+        const bool rules = !rawSheets_.empty();
         for (pugi::xml_attribute a : n.attributes()) {
             ++attributes;
+            if (!rules)
+                continue;
             const size_t bytes = std::strlen(a.value());
             longest = std::max(longest, bytes);
             if (Local(a.name()) == "class") {
@@ -1330,10 +1341,12 @@ private:
                 f.mostClassBytes = std::max(f.mostClassBytes, bytes);
             }
         }
-        for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
-            children += c.type() == pugi::node_element;
         f.attributes = SaturatingAdd(f.attributes, attributes);
         f.mostAttributes = std::max(f.mostAttributes, attributes);
+        if (!rules)
+            return;
+        for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+            children += c.type() == pugi::node_element;
         f.valueBytes = SaturatingAdd(f.valueBytes, longest);
         f.mostValueBytes = std::max(f.mostValueBytes, longest);
         f.mostChildren = std::max(f.mostChildren, children);
@@ -1868,8 +1881,10 @@ private:
     // How much an inner viewport with a view box (a nested svg, a symbol, a marker, a pattern) enlarges; a
     // drawing's size may come from style, and a use sizes what it draws.
     double ViewBoxScale(pugi::xml_node n) const {
+        if (n.parent() == n.root())
+            return 1;
         const auto box = LeadingNumbers(n.attribute("viewBox").value(), 4);
-        if (box.size() < 4 || n.parent() == n.root())
+        if (box.size() < 4)
             return 1;
         double scale = 1;
         const char* sizes[2][2] = {{"width", "markerWidth"}, {"height", "markerHeight"}};
