@@ -2180,7 +2180,7 @@ private:
             w = Plus(w, drawn);
         }
         if (n.type() == pugi::node_element) {
-            w = Plus(w, Referenced(n, own, depth, inner));
+            w = Plus(w, Referenced(n, w.pathPoints, depth, inner));
             if (inner.fixed > 0 || inner.factor > 0)
                 reach = Through(OwnFontSize(n), inner);
         } else if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
@@ -2206,28 +2206,35 @@ private:
     // What the element draws again by reference: a use's or feImage's target, url() in its attributes and style,
     // drawings of data: addresses. The text a use draws takes its size from the use (`inner`: the sizes of the
     // element's text).
-    Work Referenced(pugi::xml_node n, const Work& own, int depth, FontReach& inner) {
+    Work Referenced(pugi::xml_node n, size_t pointsBelow, int depth, FontReach& inner) {
         Work w;
         const std::string_view element = Local(n.name());
-        auto add = [&](std::string_view url, bool perPoint, bool byUse, bool mask = false) {
-            Work drawn;
-            FontReach reach;
-            if (url.starts_with('#')) {
-                const std::string_view id = url.substr(1);
-                if (tileFilters_.contains(id) && !TilesHaveInput(n, id))
-                    w.emptyTiles = SaturatingAdd(w.emptyTiles, 1);
-                const auto target = ids_.find(id);
-                if (target == ids_.end())
-                    return;
-                drawn = Subtree(target->second, InText(target->second), depth + 1, reach);
-            } else {
-                drawn = External(url, depth + 1, reach);
+        auto draw = [&](std::string_view url, FontReach& reach) {
+            if (!url.starts_with('#'))
+                return External(url, depth + 1, reach);
+            const std::string_view id = url.substr(1);
+            if (tileFilters_.contains(id) && !TilesHaveInput(n, id))
+                w.emptyTiles = SaturatingAdd(w.emptyTiles, 1);
+            const auto target = ids_.find(id);
+            return target == ids_.end() ? Work{} : Subtree(target->second, InText(target->second), depth + 1, reach);
+        };
+        // Markers inherit: they are drawn at each point of the element, of what it holds and of what its use draws.
+        std::vector<std::string> markers;
+        size_t points = pointsBelow;
+        auto add = [&](std::string_view url, bool marker, bool byUse, bool mask = false) {
+            if (marker) {
+                markers.emplace_back(url);
+                return;
             }
+            FontReach reach;
+            Work drawn = draw(url, reach);
             if (mask)
                 drawn.masks = SaturatingAdd(drawn.masks, 1);
-            if (byUse)
+            if (byUse) {
                 inner = Larger(inner, reach);
-            w = Plus(w, perPoint ? Times(drawn, SaturatingAdd(own.pathPoints, 1)) : drawn);
+                points = SaturatingAdd(points, drawn.pathPoints);
+            }
+            w = Plus(w, drawn);
         };
         for (pugi::xml_attribute a : n.attributes()) {
             const std::string_view name = Local(a.name()), value = a.value();
@@ -2249,6 +2256,10 @@ private:
                 for (std::string_view url : UrlValues(css))
                     add(url, name.starts_with("marker"), false, name == "mask");
             }
+        }
+        for (const std::string& url : markers) {
+            FontReach unused;
+            w = Plus(w, Times(draw(url, unused), SaturatingAdd(points, 1)));
         }
         return w;
     }

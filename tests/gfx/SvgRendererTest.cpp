@@ -903,6 +903,20 @@ TEST(SvgRenderer, PropertiesAreReadWhereverTheLibraryTakesThem) {
     };
     std::string scaled = joins(" stroke-width=\"0.1\"");
     scaled.erase(scaled.find("{A}"), 3);
+    // A marker of 600 points drawn at each of 500 points: 300,000.
+    auto polygon = [](int corners, double radius) {
+        std::string d = "M";
+        char xy[48];
+        for (int i = 0; i < corners; ++i) {
+            std::snprintf(xy, sizeof xy, " %.3f,%.3f", 128 + radius * std::cos(2 * M_PI * i / corners),
+                          128 + radius * std::sin(2 * M_PI * i / corners));
+            d += xy;
+        }
+        return d;
+    };
+    const std::string marker = "<marker id=\"k\" markerWidth=\"9\" markerHeight=\"9\"><path fill=\"none\" stroke=\"#000\" d=\"" +
+                               polygon(600, 4) + "\"/></marker>";
+    const std::string marked = "<path{A} fill=\"none\" stroke=\"#000\" d=\"" + polygon(500, 100) + "\"/>";
     struct Row {
         std::string property, value, element, before;
         std::vector<std::string> sources;
@@ -922,6 +936,10 @@ TEST(SvgRenderer, PropertiesAreReadWhereverTheLibraryTakesThem) {
         {"width", "2e6px", "<rect{A} height=\"1\" fill=\"none\" stroke=\"#000\" stroke-dasharray=\"1\"/>", "", css,
          {Cause::Costly}},
         {"r", "1e7px", "<circle{A} fill=\"none\" stroke=\"#000\" stroke-dasharray=\"1\"/>", "", css, {Cause::Costly}},
+        // Markers at every point of the path, those of a group's too.
+        {"marker-mid", "url(#k)", marked, marker, inheriting, {Cause::Points, SvgRenderer::MaxPathPoints}},
+        {"marker", "url(#k)", marked, marker, css, {Cause::Points, SvgRenderer::MaxPathPoints}},
+        {"marker", "url(#k)", marked, marker, {"inherited style"}, {Cause::Points, SvgRenderer::MaxPathPoints}},
     };
     for (const Row& row : rows)
         for (const std::string& source : row.sources) {
@@ -955,6 +973,12 @@ TEST(SvgRenderer, PropertiesAreReadWhereverTheLibraryTakesThem) {
         {"round joins in a symbol a use makes a million times larger",
          ToBytes(Svg256("<symbol id=\"s\" viewBox=\"0 0 256 256\">" + scaled + "</symbol><use href=\"#s\" "
                         "width=\"256e6\" height=\"256e6\"/>")),
+         {Cause::Points, SvgRenderer::MaxPathPoints}},
+        // A use's markers are drawn at the points of what it draws.
+        {"markers of a use", ToBytes(Svg256(marker + "<defs>" + [&] {
+             std::string path = marked;
+             return path.replace(path.find("{A}"), 3, " id=\"p\"");
+         }() + "</defs><use href=\"#p\" marker-mid=\"url(#k)\"/>")),
          {Cause::Points, SvgRenderer::MaxPathPoints}},
         // A transform's name may stand apart from its numbers.
         {"a transform's name apart",
