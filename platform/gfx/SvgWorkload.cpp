@@ -1974,7 +1974,7 @@ private:
         const double whole = std::max(viewportLargest_, 1.0);
         std::vector<std::pair<std::string, std::string>> styled;
         if (!element.starts_with('l')) {
-            for (const std::string& property : {"width", "height", "r", "rx", "ry"})
+            for (const char* property : {"width", "height", "r", "rx", "ry"})
                 for (std::string& value : CssValues(n, property))
                     styled.emplace_back(property, std::move(value));
         }
