@@ -1143,6 +1143,7 @@ TEST(SvgRendererDeathTest, TheRefusedDrawingsEndTheLibrary) {
         std::_Exit(0);
     };
     EXPECT_DEATH(draw(ToBytes(hostile::Gzipped(hostile::PanickingKernel()))), "dimension mismatch");
+    EXPECT_DEATH(draw(ToBytes(hostile::KernelOrderedByStyle("style"))), "dimension mismatch");
     EXPECT_DEATH(draw(ToBytes(hostile::HugeText())), "h >= 0");
     EXPECT_DEATH(draw(ToBytes(hostile::TileWithoutPixels())), "width > 0 && height > 0");
 }
