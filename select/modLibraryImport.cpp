@@ -240,6 +240,10 @@ const char* RefusalTextKey(const SvgRefusal& why) {
     case Cause::Text: return "RefusedText";
     case Cause::Points: return "RefusedPoints";
     case Cause::Costly: return "RefusedCostly";
+    case Cause::StyleSteps: return "RefusedStyleSteps";
+    case Cause::Masks: return "RefusedMasks";
+    case Cause::Attributes: return "RefusedAttributes";
+    case Cause::ElementAttributes: return "RefusedElementAttributes";
     case Cause::Slow: return "RefusedSlow";
     case Cause::Memory: return "RefusedMemory";
     case Cause::Unreadable: return "RefusedUnreadable";

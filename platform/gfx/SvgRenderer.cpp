@@ -218,6 +218,10 @@ std::string SvgRefusal::Text() const {
     case Cause::Text: return "the drawing has more than " + n + " characters of text";
     case Cause::Points: return "the drawing has more than " + n + " path points";
     case Cause::Costly: return "the drawing's filters or paths take too long to draw";
+    case Cause::StyleSteps: return "the drawing's style rules take more than " + n + " steps to apply";
+    case Cause::Masks: return "the drawing draws more than " + n + " elements through masks";
+    case Cause::Attributes: return "the drawing has more than " + n + " attributes";
+    case Cause::ElementAttributes: return "an element of the drawing has more than " + n + " attributes";
     case Cause::Slow: return "the drawing takes longer than " + n + " s to draw";
     case Cause::Memory: return "the drawing needs more than " + n + " MiB";
     case Cause::Unreadable: return "the drawing's file could not be read";
@@ -277,9 +281,18 @@ namespace {
 Bytes CheckedText(const Bytes& input) {
     if (input.empty())
         Raise(vberr::InvalidCall, "Empty SVG data");
+    const SvgRefusal larger{SvgRefusal::Cause::Larger, SvgRenderer::MaxBytes >> 20};
     if (input.size() > SvgRenderer::MaxBytes)
-        Raise(vberr::InvalidCall, "SVG data too large");
-    return SvgRenderer::Gunzip(input);
+        throw SvgRefused(larger);
+    if (!IsGzip(input))
+        return input;
+    Bytes out;
+    switch (Inflate(input, SvgRenderer::MaxBytes, out)) {
+    case Inflated::Done: return out;
+    case Inflated::TooLarge: throw SvgRefused(larger);
+    case Inflated::Broken: break;
+    }
+    Raise(vberr::InvalidCall, "Broken gzip data");
 }
 
 } // namespace

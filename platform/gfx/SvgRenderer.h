@@ -18,15 +18,19 @@ using Bytes = std::vector<uint8_t>;
 struct SvgRefusal {
     enum class Cause {
         None,
-        Larger,     // bytes, plain or inflated, beyond `figure` MiB
-        Undrawable, // not read, or known to end the SVG library
-        Entities,   // entity references that add more than `figure` MiB
-        Text,       // more than `figure` characters of text
-        Points,     // more than `figure` path points (wide round strokes weigh more)
-        Costly,     // filters or crossing paths that take too long to draw
-        Slow,       // drawn longer than `figure` seconds (a worker's deadline)
-        Memory,     // needs more than `figure` MiB (a worker's limit)
-        Unreadable, // its file could not be read
+        Larger,            // bytes, plain or inflated, beyond `figure` MiB
+        Undrawable,        // not read, or known to end the SVG library
+        Entities,          // entity references that add more than `figure` MiB
+        Text,              // more than `figure` characters (code points) of text
+        Points,            // more than `figure` path points (wide round strokes weigh more)
+        Costly,            // filters or crossing paths that take too long to draw
+        StyleSteps,        // style sheets that take more than `figure` steps to match (see SvgRenderer::Workload)
+        Masks,             // more than `figure` elements drawn through masks
+        Attributes,        // more than `figure` attributes
+        ElementAttributes, // an element of more than `figure` attributes
+        Slow,              // drawn longer than `figure` seconds (a worker's deadline)
+        Memory,            // needs more than `figure` MiB (a worker's limit)
+        Unreadable,        // its file could not be read
     };
     Cause cause = Cause::None;
     size_t figure = 0;
@@ -48,8 +52,9 @@ private:
 
 class SvgRenderer {
 public:
-    // Inputs larger than this (after gzip inflation) are refused.
-    static constexpr size_t MaxBytes = 64u << 20;
+    // Inputs larger than this (after gzip inflation, once by the program and once by the SVG library, with the
+    // drawings of their data: addresses) are refused, as drawings from outside are.
+    static constexpr size_t MaxBytes = 16u << 20;
 
     SvgRenderer();
     ~SvgRenderer();
@@ -125,12 +130,23 @@ public:
         // Tiles of filter results that may have no pixels: an feTile whose input's region may lie outside the
         // filter's region or the drawing, or have no area, at some scale. The SVG library ends the process on one.
         size_t emptyTiles = 0;
+        // Steps of about 5 ns the SVG library takes to read the style sheets and match their rules against the
+        // elements, every rule taken to match every element: each rule, selector, declaration and byte read, each
+        // selector tried on each element with what it reads there (the attributes a selector looks among, class
+        // lists, the siblings or ancestors it walks), each declaration applied to each element.
+        size_t styleSteps = 0;
+        // Elements drawn through a mask, each drawing counted (those in a mask's content each time it is drawn).
+        size_t masks = 0;
+        // Attributes of all elements, and the most of one element.
+        size_t attributes = 0;
+        size_t elementAttributes = 0;
     };
     // Drawings inside it (data: addresses of pictures, uses and url() references) count as drawings: what they
     // cost is added where they are drawn.
     static Workload MeasureWorkload(const Bytes& document);
     // ParseSvg refuses a document that costs more. The points leave room for the program's own drawings:
-    // traced outlines of up to 100,000 steps, grown once, and 1,000 characters of text drawn as glyphs.
+    // traced outlines of up to 100,000 steps, grown once, and 1,000 characters (code points) of text drawn as
+    // glyphs.
     static constexpr size_t MaxTextChars = 1000;
     static constexpr size_t MaxPathPoints = 250000;
     // 32 steps: about half a second at 256 x 256 pixels (a blur or a dilation over the whole drawing takes 15
@@ -139,7 +155,8 @@ public:
     // 250,000: a path of 1,700 points at random, drawn in 0.8 s at 256 x 256; 2,000 take 1.1 s, 20,000
     // took 19 s and 750 MB. A path that does not cross itself estimates below one crossing per point.
     static constexpr size_t MaxPathCrossings = 250000;
-    // Columns times rows of a convolution kernel: 400 are drawn, 401 (21 x 21, or 401 x 1) end the process.
+    // Columns times rows of a convolution kernel: 400 are drawn, 401 (21 x 21, or 401 x 1) end the process; so
+    // does a kernel matrix of 400 numbers or more that does not fill the order's cells (400 with no order given).
     static constexpr size_t MaxKernelCells = 400;
     // 100,000 dashes: 0.8 s at 256 x 256 pixels when all lie on the drawing (a dash takes 8 us there, 15 ns
     // beyond its edges); 100 lines 20,000,000 units long dashed every unit took 30 s and 540 MB.
@@ -150,6 +167,17 @@ public:
     // The SVG library ends the process on a line of text whose height passes 2^31 / 1024 units (1.8 million units
     // of the common fonts' 1.1 to 1.2 em); 100,000 leaves room for fonts whose lines are 20 em high.
     static constexpr double MaxTextSize = 1e5;
+    // 100,000,000 steps: about half a second (a rule with a declaration over 500 elements: 0.1 ms; 20,000 such
+    // rules over 500 elements took 1 s, 20,000 :nth-child() rules over 2,000 siblings 100 s, 1.8 million rules
+    // 90 s and 1.3 GB, 15 MB of words without a block 8 s and 680 MB).
+    static constexpr size_t MaxStyleSteps = 100'000'000;
+    // 100 masks: 0.03 s at 256 x 256 pixels and 0.8 s at 1024 x 1024 drawn over the whole drawing, 0.4 s and
+    // 7 s where each mask's content holds masks; 30,000 took the program's process minutes.
+    static constexpr size_t MaxMasks = 100;
+    // The SVG library's reader compares each attribute of an element with those before it: 80,000 on one element
+    // took 2 s, 1.2 million minutes. 1,000,000 attributes, 1,000 on each element: 1.4 s to read.
+    static constexpr size_t MaxAttributes = 1'000'000;
+    static constexpr size_t MaxElementAttributes = 1000;
     // Why the plain or gzip bytes are no document of at most maxBytes (inflated, as the program and then the SVG
     // library do) within MaxEntityBytes and the bounds of MeasureWorkload, the drawings inside it taking at most
     // maxBytes together; none when they are one. Not drawn.

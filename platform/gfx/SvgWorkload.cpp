@@ -29,6 +29,26 @@ constexpr size_t kUnbounded = SIZE_MAX;
 
 size_t SaturatingAdd(size_t a, size_t b) { return a > kUnbounded - b ? kUnbounded : a + b; }
 
+// The characters (code points) of UTF-8 text; a byte that begins no well-formed sequence counts as one.
+size_t CodePoints(std::string_view text) {
+    size_t count = 0;
+    for (size_t i = 0; i < text.size(); ++count) {
+        const auto byte = [&](size_t k) { return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u; };
+        const unsigned lead = byte(0);
+        // The length of the sequence and the range of its second byte (which rules out overlong forms,
+        // surrogates and code points beyond U+10FFFF).
+        size_t length = 1;
+        unsigned low = 0x80, high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+        else if (lead >= 0xE0 && lead <= 0xEF) length = 3, low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
+        else if (lead >= 0xF0 && lead <= 0xF4) length = 4, low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
+        bool formed = length == 1 || (byte(1) >= low && byte(1) <= high);
+        for (size_t k = 2; formed && k < length; ++k) formed = byte(k) >= 0x80 && byte(k) <= 0xBF;
+        i += formed ? length : 1;
+    }
+    return count;
+}
+
 bool IsNameChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == ':' || c == '-' || c == '.' ||
            static_cast<unsigned char>(c) >= 0x80;
@@ -59,15 +79,17 @@ public:
         return at >= t_.size() ? 0 : References(t_.substr(at), 0);
     }
 
-    // What the references in a piece of the document's text add when expanded (after Expansion).
+    // What the references in a piece of the document's text add when expanded (after Expansion): bytes, and
+    // characters (code points).
     size_t Added(std::string_view text) { return References(text, 0); }
+    size_t AddedCharacters(std::string_view text) { return References(text, 0, true); }
 
 private:
     struct Entity {
         std::string_view value;
         bool external = false;
         int state = 0; // 0 not measured, 1 being measured, 2 measured
-        size_t size = 0;
+        size_t size = 0, characters = 0;
     };
 
     bool At(size_t i, std::string_view word) const { return t_.compare(i, word.size(), word) == 0; }
@@ -179,8 +201,8 @@ private:
         return PastDeclaration(i);
     }
 
-    // What the references in the text add when expanded.
-    size_t References(std::string_view text, int depth) {
+    // What the references in the text add when expanded, in bytes or characters.
+    size_t References(std::string_view text, int depth, bool characters = false) {
         size_t total = 0;
         for (size_t at = text.find('&'); at != text.npos && total != kUnbounded; at = text.find('&', at + 1)) {
             size_t i = at + 1;
@@ -191,22 +213,22 @@ private:
                 continue;
             const auto found = general_.find(text.substr(start, i - start));
             if (found != general_.end())
-                total = SaturatingAdd(total, Size(found->second, depth));
+                total = SaturatingAdd(total, Size(found->second, depth, characters));
         }
         return total;
     }
 
-    size_t Size(Entity& e, int depth) {
+    size_t Size(Entity& e, int depth, bool characters) {
         if (e.state == 2)
-            return e.size;
+            return characters ? e.characters : e.size;
         // Nesting this deep, or an entity inside itself, has no size worth parsing.
         if (e.external || e.state == 1 || depth > 32)
             return kUnbounded;
         e.state = 1;
-        const size_t inner = References(e.value, depth + 1);
-        e.size = SaturatingAdd(e.value.size(), inner);
+        e.size = SaturatingAdd(e.value.size(), References(e.value, depth + 1));
+        e.characters = SaturatingAdd(CodePoints(e.value), References(e.value, depth + 1, true));
         e.state = 2;
-        return e.size;
+        return characters ? e.characters : e.size;
     }
 
     std::string_view t_;
@@ -245,6 +267,10 @@ Work Plus(Work a, const Work& b) {
     a.dashes += b.dashes;
     a.textSize = std::max(a.textSize, b.textSize);
     a.emptyTiles = SaturatingAdd(a.emptyTiles, b.emptyTiles);
+    a.styleSteps = SaturatingAdd(a.styleSteps, b.styleSteps);
+    a.masks = SaturatingAdd(a.masks, b.masks);
+    a.attributes = SaturatingAdd(a.attributes, b.attributes);
+    a.elementAttributes = std::max(a.elementAttributes, b.elementAttributes);
     return a;
 }
 Work Times(Work a, size_t n) {
@@ -256,10 +282,14 @@ Work Times(Work a, size_t n) {
     a.imagePixels = SaturatingMul(a.imagePixels, n);
     a.dashes *= double(n);
     a.emptyTiles = SaturatingMul(a.emptyTiles, n);
+    // A document inside may be read again where it is named again.
+    a.styleSteps = SaturatingMul(a.styleSteps, n);
+    a.masks = SaturatingMul(a.masks, n);
+    a.attributes = SaturatingMul(a.attributes, n);
     return a;
 }
 constexpr Work kUnboundedWork{kUnbounded, kUnbounded, kUnbounded, kUnbounded, kUnbounded, kUnbounded, HUGE_VAL, HUGE_VAL,
-                              kUnbounded};
+                              kUnbounded, kUnbounded, kUnbounded, kUnbounded, kUnbounded};
 
 uint32_t BigEndian(const Bytes& b, size_t at, int bytes) {
     uint32_t v = 0;
@@ -419,7 +449,8 @@ struct PathReader {
 // left as it stood makes them unknown (empty).
 std::vector<double> LeadingNumbers(std::string_view text, size_t most) {
     std::vector<double> out;
-    if (text.find('&') != text.npos) return out;
+    if (text.empty() || text.find('&') != text.npos) return out;
+    out.reserve(std::min<size_t>(most, 8));
     double v = 0;
     for (size_t at = 0; out.size() < most && ReadNumber(text, at, v);) out.push_back(v);
     return out;
@@ -658,6 +689,10 @@ std::vector<std::pair<std::string, std::string_view>> CssDeclarations(std::strin
     return out;
 }
 
+// The absolute units of CSS lengths in pixels.
+constexpr std::pair<std::string_view, double> kAbsoluteUnits[] = {
+    {"pt", 96.0 / 72}, {"pc", 16}, {"in", 96}, {"cm", 96 / 2.54}, {"mm", 96 / 25.4}, {"q", 96 / 101.6}};
+
 // The font size of an element as a function of the size it inherits: max(fixed, factor x inherited).
 struct FontReach {
     double fixed = 0, factor = 0;
@@ -687,9 +722,7 @@ FontReach DeclaredFontSize(std::string_view value) {
     n = std::abs(n);
     const std::string_view unit = Trimmed(value.substr(at));
     if (unit.empty() || EqualsNoCase(unit, "px")) return {n, 0};
-    const std::pair<std::string_view, double> absolute[] = {
-        {"pt", 96.0 / 72}, {"pc", 16}, {"in", 96}, {"cm", 96 / 2.54}, {"mm", 96 / 25.4}, {"q", 96 / 101.6}};
-    for (const auto& [name, px] : absolute)
+    for (const auto& [name, px] : kAbsoluteUnits)
         if (EqualsNoCase(unit, name)) return {n * px, 0};
     if (unit == "%") return {0, n / 100};
     if (EqualsNoCase(unit, "em") || EqualsNoCase(unit, "ex")) return {0, n};
@@ -809,6 +842,225 @@ std::optional<double> UserLength(std::string_view value, double whole) {
     return std::nullopt;
 }
 
+// A length at its largest in user units (an attribute's value or a CSS value): the number, absolute units in
+// pixels, a percentage of `whole`; one relative to a font size (which may be any size) counts as unbounded.
+// Nullopt where no number stands, or a unit the SVG library does not take (it ignores the value).
+std::optional<double> LargestLength(std::string_view value, double whole) {
+    value = Trimmed(value.substr(0, value.find('!')));
+    if (value.find('&') != value.npos) return HUGE_VAL; // an entity the XML reader left
+    size_t at = 0;
+    double n = 0;
+    if (!ReadNumber(value, at, n)) return std::nullopt;
+    n = std::abs(n);
+    const std::string_view unit = Trimmed(value.substr(at));
+    if (unit.empty() || EqualsNoCase(unit, "px")) return n;
+    if (unit == "%") return n / 100 * whole;
+    for (const auto& [name, px] : kAbsoluteUnits)
+        if (EqualsNoCase(unit, name)) return n * px;
+    if (EqualsNoCase(unit, "em") || EqualsNoCase(unit, "ex")) return HUGE_VAL;
+    return std::nullopt;
+}
+
+// The angles of a transform function's arguments in degrees: deg (or none), rad, grad and turn.
+std::vector<double> Degrees(std::string_view args) {
+    std::vector<double> out;
+    double n = 0;
+    for (size_t at = 0; out.size() < 2 && ReadNumber(args, at, n);) {
+        const size_t start = at;
+        while (at < args.size() && std::isalpha(static_cast<unsigned char>(args[at]))) ++at;
+        const std::string_view unit = args.substr(start, at - start);
+        out.push_back(EqualsNoCase(unit, "rad")    ? n * 180 / M_PI
+                      : EqualsNoCase(unit, "grad") ? n * 0.9
+                      : EqualsNoCase(unit, "turn") ? n * 360
+                                                   : n);
+    }
+    return out;
+}
+
+// How much a transform list (an attribute's, or CSS) enlarges at most: the larger column sum of each matrix,
+// multiplied. A function the SVG library does not know voids the list there: it counts as 1.
+double TransformScale(std::string_view list) {
+    double scale = 1;
+    for (size_t at = list.find('('); at != list.npos; at = list.find('(', at + 1)) {
+        size_t nameEnd = at;
+        while (nameEnd > 0 && std::isspace(static_cast<unsigned char>(list[nameEnd - 1]))) --nameEnd;
+        size_t nameStart = nameEnd;
+        while (nameStart > 0 && std::isalnum(static_cast<unsigned char>(list[nameStart - 1]))) --nameStart;
+        const std::string_view name = list.substr(nameStart, nameEnd - nameStart);
+        const std::string_view rest = list.substr(at + 1);
+        const auto args = LeadingNumbers(rest, 6);
+        double s = 1;
+        if (rest.substr(0, rest.find(')')).find('&') != std::string_view::npos)
+            s = 1e12;
+        else if (EqualsNoCase(name, "scale") && !args.empty())
+            s = std::max(std::abs(args[0]), args.size() > 1 ? std::abs(args[1]) : 0.0);
+        else if ((EqualsNoCase(name, "scalex") || EqualsNoCase(name, "scaley")) && !args.empty())
+            s = std::abs(args[0]);
+        else if (EqualsNoCase(name, "matrix") && args.size() >= 4)
+            s = std::max(std::abs(args[0]) + std::abs(args[2]), std::abs(args[1]) + std::abs(args[3]));
+        else if (EqualsNoCase(name, "skew") || EqualsNoCase(name, "skewx") || EqualsNoCase(name, "skewy"))
+            for (double angle : Degrees(rest)) s = std::max(s, 1 + std::abs(std::tan(angle * M_PI / 180)));
+        scale *= std::isfinite(s) ? std::max(s, 1.0) : 1e12;
+    }
+    return scale;
+}
+
+// What the elements of a document give the cost of matching style rules against them: their number, their
+// attributes, the bytes of their class attributes and of their longest attribute values (in all and the most of
+// one), the most element children of one, and the deepest.
+struct ElementFigures {
+    size_t elements = 0, attributes = 0, classBytes = 0, valueBytes = 0;
+    size_t mostAttributes = 0, mostClassBytes = 0, mostValueBytes = 0, mostChildren = 0, depth = 0;
+};
+
+// CSS text with its comments removed, the rest as it stands (escapes undecoded, so that no escaped character
+// can pass for a brace, a quote or a combinator).
+std::string WithoutComments(std::string_view css) {
+    std::string out;
+    out.reserve(css.size());
+    for (size_t i = 0; i < css.size(); ++i) {
+        if (css[i] == '\\' && i + 1 < css.size()) {
+            out.append(css.substr(i, 2));
+            ++i;
+        } else if (css[i] == '/' && i + 1 < css.size() && css[i + 1] == '*') {
+            const size_t end = css.find("*/", i + 2);
+            i = end == css.npos ? css.size() : end + 1;
+            out.push_back(' ');
+        } else {
+            out.push_back(css[i]);
+        }
+    }
+    return out;
+}
+
+// Past the quoted string of CSS text that opens at i; a line break ends it too, as CSS reads it.
+size_t PastString(std::string_view css, size_t i) {
+    for (size_t j = i + 1; j < css.size(); ++j) {
+        if (css[j] == '\\') ++j;
+        else if (css[j] == css[i] || css[j] == '\n') return j + 1;
+    }
+    return css.size();
+}
+
+// Where the first of `ends` stands in CSS text from `at` outside strings, escapes, parentheses and brackets (with
+// braces, outside blocks too); the size where none does.
+size_t TopLevelFind(std::string_view css, size_t at, std::string_view ends, bool braces = false) {
+    int depth = 0;
+    for (size_t i = at; i < css.size(); ++i) {
+        const char c = css[i];
+        if (depth == 0 && ends.find(c) != ends.npos) return i;
+        if (c == '\\') ++i;
+        else if (c == '"' || c == '\'') i = PastString(css, i) - 1;
+        else if (c == '(' || c == '[' || (braces && c == '{')) ++depth;
+        else if (c == ')' || c == ']' || (braces && c == '}')) depth = std::max(0, depth - 1);
+    }
+    return css.size();
+}
+
+// Steps of about 5 ns that the SVG library takes for a selector over every element (see RuleSteps).
+size_t SelectorSteps(std::string_view selector, const ElementFigures& figures) {
+    constexpr size_t kLookup = 4;
+    selector = Trimmed(selector);
+    size_t lookups = 0, classes = 0, attributeSelectors = 0;
+    bool siblings = false, ancestors = false;
+    int brackets = 0;
+    char before = ',';
+    for (size_t i = 0; i < selector.size(); ++i) {
+        const char c = selector[i];
+        if (c == '\\') {
+            ++i;
+            before = 'a';
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            i = PastString(selector, i) - 1;
+            continue;
+        }
+        if (c == '[') ++brackets, ++lookups, ++attributeSelectors;
+        else if (c == ']') brackets = std::max(0, brackets - 1);
+        if (brackets > 0) continue;
+        if (c == '.') ++lookups, ++classes;
+        else if (c == '#') ++lookups;
+        else if (c == '~') siblings = true;
+        else if (std::isspace(static_cast<unsigned char>(c))) {
+            // A descendant combinator: white space between two compound selectors.
+            size_t next = i;
+            while (next < selector.size() && std::isspace(static_cast<unsigned char>(selector[next]))) ++next;
+            if (next < selector.size() && std::string_view(">+~,)").find(selector[next]) == std::string_view::npos &&
+                std::string_view(">+~,(").find(before) == std::string_view::npos)
+                ancestors = true;
+            i = next - 1;
+            continue;
+        }
+        before = c;
+    }
+    for (std::string_view walk : {"nth-", "last-child", "only-child", "of-type"})
+        if (FindNoCase(selector, walk) != std::string_view::npos) siblings = true;
+    for (std::string_view walk : {":lang(", ":dir("})
+        if (FindNoCase(selector, walk) != std::string_view::npos) ancestors = true;
+    const size_t own = std::max<size_t>(selector.size(), 8);
+    if (!siblings && !ancestors) {
+        // Each element once, with its own attributes.
+        size_t steps = SaturatingMul(own, figures.elements);
+        steps = SaturatingAdd(steps, SaturatingMul(kLookup * lookups, figures.attributes));
+        steps = SaturatingAdd(steps, SaturatingMul(classes, figures.classBytes / 2));
+        return SaturatingAdd(steps, SaturatingMul(attributeSelectors, figures.valueBytes / 16));
+    }
+    // Each element with the siblings or ancestors it walks, each of those at most the most of one.
+    size_t one = SaturatingAdd(own, SaturatingMul(kLookup * lookups, figures.mostAttributes));
+    one = SaturatingAdd(one, SaturatingMul(classes, figures.mostClassBytes / 2));
+    one = SaturatingAdd(one, SaturatingMul(attributeSelectors, figures.mostValueBytes / 16));
+    if (siblings) one = SaturatingMul(one, SaturatingAdd(figures.mostChildren, 1));
+    if (ancestors) one = SaturatingMul(one, SaturatingAdd(figures.depth, 1));
+    return SaturatingMul(one, figures.elements);
+}
+
+// Steps of about 5 ns that the SVG library takes to read a style sheet and match its rules against the elements
+// (measured with librsvg 2.54): some 4.5 us a rule, 1.5 us a selector and 2 us a declaration to read them, and
+// 250 to 550 ns a byte of what stands before a rule's block (15 MB of words without a block took 8 s and 680 MB),
+// 40 ns a byte of a block; then
+// for each selector and element 30 to 100 ns, and more where the match reads more: 20 ns for each attribute of
+// the element an id, class or attribute selector looks among, 2 ns for each byte of a class list and 0.2 ns of an
+// attribute's value, 2 to 12 ns for each sibling of the element a :nth-child(), *-of-type or ~ walks, 25 ns for
+// each ancestor a descendant combinator walks; 50 ns for each declaration of a matching rule. Every rule is taken
+// to match every element. The text is the sheet's without comments (escapes undecoded).
+size_t RuleSteps(std::string_view css, const ElementFigures& figures, int depth = 0) {
+    constexpr size_t kRule = 900, kSelector = 300, kDeclaration = 400, kApplied = 10, kPreludeByte = 100, kBlockByte = 10;
+    if (depth > 32) return kUnbounded; // rules nested this deep are no style sheet worth reading
+    size_t steps = 0;
+    const auto add = [&](size_t a, size_t b = 1) { steps = SaturatingAdd(steps, SaturatingMul(a, b)); };
+    for (size_t at = 0; at < css.size();) {
+        // A rule's prelude runs to its block; an at-rule without one to its semicolon.
+        const size_t open = TopLevelFind(css, at, "{;");
+        const std::string_view prelude = Trimmed(css.substr(at, open - at));
+        add(kPreludeByte, prelude.size());
+        if (open >= css.size() || css[open] == ';') {
+            at = open + 1;
+            continue;
+        }
+        const size_t close = TopLevelFind(css, open + 1, "}", true);
+        const std::string_view block = css.substr(open + 1, close - open - 1);
+        at = close + 1;
+        if (prelude.starts_with('@')) {
+            // Rules inside rules (@media, @supports): read as a sheet of their own.
+            add(RuleSteps(block, figures, depth + 1));
+            continue;
+        }
+        add(kRule);
+        add(kBlockByte, block.size());
+        const size_t declarations = CssDeclarations(block).size();
+        add(kDeclaration, declarations);
+        add(SaturatingMul(kApplied, declarations), figures.elements);
+        for (size_t start = 0; start <= prelude.size();) {
+            const size_t comma = TopLevelFind(prelude, start, ",");
+            add(kSelector);
+            add(SelectorSteps(prelude.substr(start, comma - start), figures));
+            start = comma + 1;
+        }
+    }
+    return steps;
+}
+
 class WorkloadScan;
 struct InnerDocument;
 
@@ -864,8 +1116,12 @@ public:
                 const size_t times = Local(target->second.name()) == "marker" ? SaturatingAdd(ownPoints_, 1) : elements_;
                 total = Plus(total, Times(drawn, times));
             }
+            // A mask of a sheet may draw every element through it.
+            for (const auto& [name, value] : CssDeclarations(sheet))
+                if (name == "mask" && !UrlValues(value).empty())
+                    total.masks = SaturatingAdd(total.masks, elements_);
         }
-        return total;
+        return Plus(total, DocumentWork());
     }
 
     // The work of the element of that id where another document draws it, with the sizes of its text as they
@@ -874,7 +1130,7 @@ public:
         const auto target = ids_.find(id);
         if (target == ids_.end())
             return false;
-        work = Subtree(target->second, InText(target->second), depth, reach);
+        work = Plus(Subtree(target->second, InText(target->second), depth, reach), DocumentWork());
         if (tileFilters_.contains(id))
             work.emptyTiles = SaturatingAdd(work.emptyTiles, 1); // a filter of this document on another's element
         return true;
@@ -884,18 +1140,25 @@ public:
     // height, else its view box (else from what it draws: unbounded here).
     size_t OwnPixels() const {
         const pugi::xml_node svg = doc_.document_element();
-        auto size = [&](const char* name) -> std::optional<double> {
-            const std::string_view value = svg.attribute(name).value();
+        auto pixels = [&](std::string_view value) -> std::optional<double> {
+            value = Trimmed(value.substr(0, value.find('!')));
             size_t at = 0;
             double n = 0;
             if (value.find('&') != value.npos || !ReadNumber(value, at, n) || !(n > 0)) return std::nullopt;
             const std::string_view unit = Trimmed(value.substr(at));
-            if (unit.empty() || unit == "px") return n;
-            const std::pair<std::string_view, double> units[] = {
-                {"pt", 96.0 / 72}, {"pc", 16}, {"in", 96}, {"cm", 96 / 2.54}, {"mm", 96 / 25.4}};
-            for (const auto& [name, px] : units)
-                if (unit == name) return n * px;
+            if (unit.empty() || EqualsNoCase(unit, "px")) return n;
+            for (const auto& [name, px] : kAbsoluteUnits)
+                if (EqualsNoCase(unit, name)) return n * px;
             return std::nullopt;
+        };
+        // The attribute's size, or the largest a style may give instead (one not read here: unbounded).
+        auto size = [&](const char* name) -> std::optional<double> {
+            std::optional<double> largest = svg.attribute(name) ? pixels(svg.attribute(name).value()) : std::nullopt;
+            for (const std::string& value : CssValues(svg, name)) {
+                const std::optional<double> css = pixels(value);
+                largest = css ? std::max(largest.value_or(0), *css) : HUGE_VAL;
+            }
+            return largest;
         };
         std::optional<double> w = size("width"), h = size("height");
         const auto box = LeadingNumbers(svg.attribute("viewBox").value(), 4);
@@ -917,27 +1180,36 @@ private:
         return std::max(reach.fixed, TimesOrZero(reach.factor, kMediumFont));
     }
 
+    // The figures besides the work of what is drawn: reading the style sheets, the attributes.
+    Work DocumentWork() const {
+        Work w;
+        w.styleSteps = styleSteps_;
+        w.attributes = figures_.attributes;
+        w.elementAttributes = figures_.mostAttributes;
+        return w;
+    }
+
     void Index(pugi::xml_node root) {
+        // The style sheets first: their rules may apply to any element.
+        ReadSheets(root);
         // The scaling of the elements above: the transforms and view boxes on the way down.
         std::vector<double> scales{1.0};
         for (pugi::xml_node n = root.first_child(); n;) {
             double scale = scales.back();
             if (n.type() == pugi::node_element) {
-                ++elements_;
+                NoteFigures(n, scales.size());
                 for (const char* name : {"id", "xml:id"})
                     if (const pugi::xml_attribute id = n.attribute(name))
                         ids_.emplace(id.value(), n); // the first element of an id holds
                 const std::string_view element = Local(n.name());
-                if (element == "style")
-                    sheets_.push_back(CssText(n.child_value()));
-                else if (element == "use" || element == "feImage")
+                if (element == "use" || element == "feImage")
                     NoteUse(n);
                 else if (element == "filter")
                     NoteFilter(n);
                 scale = ReadStroke(n, scale);
+                if (element == "svg")
+                    NoteViewport(n);
             }
-            else if (n.type() == pugi::node_pi && std::string_view(n.name()) == "xml-stylesheet")
-                StyleSheetInstruction(n.value());
             if (n.first_child()) {
                 scales.push_back(scale);
                 n = n.first_child();
@@ -951,27 +1223,33 @@ private:
                 break;
             n = n.next_sibling();
         }
-        // Style sheets import others: those of data: addresses are read.
-        for (size_t i = 0; i < sheets_.size(); ++i) {
-            std::string sheet = std::move(sheets_[i]); // the list grows meanwhile
-            Imports(sheet);
-            sheets_[i] = std::move(sheet);
-        }
-        for (const std::string& sheet : sheets_) {
-            ReadStrokeDeclarations(sheet);
-            ReadSheet(sheet);
-        }
+        elements_ = figures_.elements;
+        // A transform of a style sheet may scale every element, each inside the one before.
+        if (sheetScale_ > 1)
+            maxScale_ = std::min(1e12, maxScale_ * std::pow(sheetScale_, double(figures_.depth)));
+        for (const std::string& sheet : rawSheets_)
+            styleSteps_ = SaturatingAdd(styleSteps_, RuleSteps(sheet, figures_));
         rootBox_ = RootBox();
-        // The drawing's size in its own units: its view box, else its width and height.
+        // The drawing's size in its own units: its view box, else its width and height (the smallest a style may
+        // give).
         double extent = 0;
         if (const pugi::xml_node svg = doc_.document_element()) {
             const auto box = LeadingNumbers(svg.attribute("viewBox").value(), 4);
             if (box.size() == 4)
                 extent = std::max(std::abs(box[2]), std::abs(box[3]));
             else
-                for (const char* name : {"width", "height"})
-                    if (const auto size = LeadingNumbers(svg.attribute(name).value(), 1); !size.empty())
-                        extent = std::max(extent, std::abs(size[0]));
+                for (const char* name : {"width", "height"}) {
+                    std::optional<double> smallest;
+                    auto take = [&](std::string_view value) {
+                        if (const auto size = LeadingNumbers(value, 1); !size.empty())
+                            smallest = std::min(smallest.value_or(HUGE_VAL), std::abs(size[0]));
+                    };
+                    if (const pugi::xml_attribute a = svg.attribute(name))
+                        take(a.value());
+                    for (const std::string& value : CssValues(svg, name))
+                        take(value);
+                    extent = std::max(extent, smallest.value_or(0));
+                }
         }
         // Drawings of no known size are taken as one unit wide: their strokes count as wide as they are.
         const double relative =
@@ -981,6 +1259,148 @@ private:
         // round as wide as the drawing took 0.34 s, 1,000 at random a thousand times as wide 0.54 s.
         if (roundJoins_ && relative > 0.125)
             pointWeight_ = ToCount(1 + 4 * std::sqrt(std::min(relative, 1e24) * 8));
+    }
+
+    // The style sheets: the text of every style element (all of it: a comment may part it) and those processing
+    // instructions name, and the sheets they import (those of data: addresses). Beside them the sizes of uses,
+    // which size the drawings and symbols they draw.
+    void ReadSheets(pugi::xml_node root) {
+        std::vector<std::string_view> useSizes;
+        std::vector<pugi::xml_node> drawings; // whose largest side a use's size in percentages is of
+        for (pugi::xml_node n = root.first_child(); n;) {
+            const std::string_view element = n.type() == pugi::node_element ? Local(n.name()) : std::string_view();
+            if (element == "style") {
+                std::string text;
+                for (pugi::xml_node part : n.children())
+                    if (part.type() == pugi::node_pcdata || part.type() == pugi::node_cdata)
+                        text += part.value();
+                AddSheet(text);
+            } else if (n.type() == pugi::node_pi && std::string_view(n.name()) == "xml-stylesheet") {
+                StyleSheetInstruction(n.value());
+            } else if (element == "use") {
+                for (const char* name : {"width", "height"})
+                    if (const pugi::xml_attribute a = n.attribute(name))
+                        useSizes.push_back(a.value());
+            } else if (element == "svg") {
+                drawings.push_back(n);
+            }
+            if (n.first_child()) {
+                n = n.first_child();
+                continue;
+            }
+            while (n && !n.next_sibling() && n != root)
+                n = n.parent();
+            if (!n || n == root)
+                break;
+            n = n.next_sibling();
+        }
+        for (size_t i = 0; i < sheets_.size(); ++i) {
+            std::string sheet = std::move(sheets_[i]); // the list grows meanwhile
+            Imports(sheet);
+            sheets_[i] = std::move(sheet);
+        }
+        for (const std::string& sheet : sheets_) {
+            ReadStrokeDeclarations(sheet);
+            ReadSheet(sheet);
+        }
+        if (useSizes.empty())
+            return;
+        double viewports = 0;
+        for (pugi::xml_node n : drawings) {
+            for (double side : LeadingNumbers(n.attribute("viewBox").value(), 4))
+                viewports = std::max(viewports, std::abs(side));
+            for (const char* name : {"width", "height"})
+                for (double side : LeadingNumbers(n.attribute(name).value(), 1))
+                    viewports = std::max(viewports, std::abs(side));
+        }
+        for (std::string_view size : useSizes)
+            useSizeLargest_ = std::max(useSizeLargest_, LargestLength(size, viewports).value_or(0));
+    }
+
+    void AddSheet(std::string_view css) {
+        sheets_.push_back(CssText(css));
+        rawSheets_.push_back(WithoutComments(css));
+    }
+
+    // What the element adds to the figures the cost of matching style rules is measured by (what only rules read,
+    // where there are style sheets).
+    void NoteFigures(pugi::xml_node n, size_t depth) {
+        ElementFigures& f = figures_;
+        ++f.elements;
+        f.depth = std::max(f.depth, depth);
+        size_t attributes = 0, longest = 0, children = 0;
+        const bool rules = !rawSheets_.empty();
+        for (pugi::xml_attribute a : n.attributes()) {
+            ++attributes;
+            if (!rules)
+                continue;
+            const size_t bytes = std::strlen(a.value());
+            longest = std::max(longest, bytes);
+            if (Local(a.name()) == "class") {
+                f.classBytes = SaturatingAdd(f.classBytes, bytes);
+                f.mostClassBytes = std::max(f.mostClassBytes, bytes);
+            }
+        }
+        f.attributes = SaturatingAdd(f.attributes, attributes);
+        f.mostAttributes = std::max(f.mostAttributes, attributes);
+        if (!rules)
+            return;
+        for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+            children += c.type() == pugi::node_element;
+        f.valueBytes = SaturatingAdd(f.valueBytes, longest);
+        f.mostValueBytes = std::max(f.mostValueBytes, longest);
+        f.mostChildren = std::max(f.mostChildren, children);
+    }
+
+    // The largest side of any viewport so far, for lengths in percentages below it.
+    void NoteViewport(pugi::xml_node n) {
+        const auto box = LeadingNumbers(n.attribute("viewBox").value(), 4);
+        if (box.size() == 4)
+            viewportLargest_ = std::max({viewportLargest_, std::abs(box[2]), std::abs(box[3])});
+        for (const char* name : {"width", "height"}) {
+            if (const pugi::xml_attribute a = n.attribute(name))
+                viewportLargest_ = std::max(viewportLargest_, LargestLength(a.value(), viewportLargest_).value_or(0));
+            for (const std::string& value : CssValues(n, name))
+                viewportLargest_ = std::max(viewportLargest_, LargestLength(value, viewportLargest_).value_or(0));
+        }
+    }
+
+    // The values a CSS property the SVG library takes from style as well as from attributes may have on the
+    // element: those of its style attribute and of every style sheet (a rule may apply to any element).
+    std::vector<std::string> CssValues(pugi::xml_node n, std::string_view property) const {
+        std::vector<std::string> values;
+        if (const auto found = sheetValues_.find(std::string(property)); found != sheetValues_.end())
+            values = found->second;
+        if (const pugi::xml_attribute style = n.attribute("style")) {
+            const std::string css = CssText(style.value());
+            for (const auto& [name, value] : CssDeclarations(css))
+                if (name == property)
+                    values.emplace_back(value);
+        }
+        return values;
+    }
+
+    // Whether a style may give the element any of the geometry properties (which then are not known here).
+    bool CssGeometry(pugi::xml_node n) const {
+        if (sheetGeometry_)
+            return true;
+        const pugi::xml_attribute style = n.attribute("style");
+        if (!style)
+            return false;
+        const std::string css = CssText(style.value());
+        for (const auto& [name, value] : CssDeclarations(css))
+            if (IsCssGeometry(name))
+                return true;
+        return false;
+    }
+
+    // The geometry properties the SVG library takes from style as well as from attributes: of rectangles,
+    // circles, ellipses, pictures and drawings (not of lines, paths, uses, patterns, masks or filters).
+    static bool IsCssGeometry(std::string_view name) {
+        for (std::string_view property : {"x", "y", "width", "height", "cx", "cy", "r", "rx", "ry"})
+            if (name == property)
+                return true;
+        return false;
     }
 
     void NoteUse(pugi::xml_node n) {
@@ -1066,10 +1486,10 @@ private:
             return;
         }
         nesting_.budget -= data->bytes.size();
-        sheets_.push_back(CssText(std::string_view(reinterpret_cast<const char*>(data->bytes.data()), data->bytes.size())));
+        AddSheet(std::string_view(reinterpret_cast<const char*>(data->bytes.data()), data->bytes.size()));
     }
 
-    // A style sheet: the font sizes it names (for any element), whether it transforms.
+    // A style sheet: the font sizes it names (for any element), the transforms and geometry it gives.
     void ReadSheet(std::string_view sheet) {
         for (const auto& [name, value] : CssDeclarations(sheet)) {
             if (name == "font-size" || name == "font") {
@@ -1078,6 +1498,10 @@ private:
                                     name == "font" ? ShorthandFontSize(value) : DeclaredFontSize(value));
             } else if (name == "transform") {
                 sheetTransform_ = true;
+                sheetScale_ = std::max(sheetScale_, TransformScale(value));
+            } else if (IsCssGeometry(name)) {
+                sheetGeometry_ = true;
+                sheetValues_[name].emplace_back(value);
             }
         }
     }
@@ -1086,7 +1510,7 @@ private:
     // (the box of any other shape holds it), else its width and height; nullopt where that is not known.
     std::optional<Box> RootBox() const {
         const pugi::xml_node svg = doc_.document_element();
-        if (Local(svg.name()) != "svg" || svg.attribute("transform") ||
+        if (Local(svg.name()) != "svg" || svg.attribute("transform") || StyleTransforms(svg) ||
             FindNoCase(svg.attribute("preserveAspectRatio").value(), "slice") != std::string_view::npos)
             return std::nullopt;
         if (svg.attribute("viewBox")) {
@@ -1095,10 +1519,18 @@ private:
                 return Box{box[0], box[1], box[0] + box[2], box[1] + box[3]};
             return std::nullopt;
         }
+        if (CssGeometry(svg))
+            return std::nullopt;
         const auto w = UserLength(svg.attribute("width").value(), NAN), h = UserLength(svg.attribute("height").value(), NAN);
         if (w && h && *w > 0 && *h > 0)
             return Box{0, 0, *w, *h};
         return std::nullopt;
+    }
+
+    // Whether the element's style or a style sheet may transform it.
+    bool StyleTransforms(pugi::xml_node n) const {
+        const pugi::xml_attribute style = n.attribute("style");
+        return sheetTransform_ || (style && FindNoCase(CssText(style.value()), "transform") != std::string_view::npos);
     }
 
     // The element's font size as declared (attribute, style, style sheets) as a function of the inherited one.
@@ -1137,7 +1569,7 @@ private:
             for (const char* name : {"id", "xml:id"})
                 if (const pugi::xml_attribute id = a.attribute(name); id && useTargets_.contains(id.value()))
                     return std::nullopt;
-            if (FindNoCase(a.attribute("style").value(), "transform") != std::string_view::npos)
+            if (StyleTransforms(a))
                 return std::nullopt;
             if (const pugi::xml_attribute transform = a.attribute("transform")) {
                 const auto step = ReadAxisTransform(transform.value());
@@ -1151,6 +1583,8 @@ private:
 
     // The bounding box of a shape from its attributes; nullopt for other elements and curved paths.
     std::optional<Box> ShapeBox(pugi::xml_node n) const {
+        if (CssGeometry(n))
+            return std::nullopt;
         const double vw = rootBox_->x1 - rootBox_->x0, vh = rootBox_->y1 - rootBox_->y0;
         auto length = [&](const char* name, double whole, std::optional<double> fallback) -> std::optional<double> {
             const pugi::xml_attribute a = n.attribute(name);
@@ -1350,8 +1784,19 @@ private:
     // style), and the largest scaling of any element. Gives the element's scaling: that of the elements
     // above (`scale`) and its own.
     double ReadStroke(pugi::xml_node n, double scale) {
+        // The transform of the attribute or of the style, which replaces it.
+        double own = 1;
         if (const pugi::xml_attribute transform = n.attribute("transform"))
-            scale *= TransformScale(transform.value());
+            own = TransformScale(transform.value());
+        const std::string_view style = n.attribute("style").value();
+        // (Escapes may spell the name.)
+        if (FindNoCase(style, "transform") != style.npos || style.find('\\') != style.npos) {
+            const std::string css = CssText(style);
+            for (const auto& [name, value] : CssDeclarations(css))
+                if (name == "transform")
+                    own = std::max(own, TransformScale(value));
+        }
+        scale *= own;
         if (n.attribute("viewBox"))
             scale *= ViewBoxScale(n);
         if (!std::isfinite(scale) || scale > 1e12)
@@ -1364,7 +1809,6 @@ private:
             NoteStrokeWidth(width.value());
         if (const pugi::xml_attribute dashes = n.attribute("stroke-dasharray"))
             NoteDashes(dashes.value());
-        const std::string_view style = n.attribute("style").value();
         if (style.find('\\') != style.npos || style.find("/*") != style.npos)
             ReadStrokeDeclarations(CssText(style));
         else
@@ -1411,15 +1855,20 @@ private:
         value = value.substr(0, value.find_first_of(";}"));
         size_t at = 0;
         double number = 0;
-        if (!ReadNumber(value, at, number) || !std::isfinite(number)) {
+        if (!ReadNumber(value, at, number)) {
             // An entity: of unknown width.
             if (value.find('&') != value.npos)
-                strokeWidth_ = 1e12;
+                strokeWidth_ = std::max(strokeWidth_, 1e12);
             return;
         }
         number = std::abs(number);
         const std::string_view unit = value.substr(at);
-        if (unit.starts_with("%"))
+        // A width in font sizes is of any width: a font size is bounded only where text is drawn (a round join
+        // 1e12 units wide took 5 s and 270 MB).
+        if (!std::isfinite(number) ||
+            (number > 0 && (EqualsNoCase(unit.substr(0, 2), "em") || EqualsNoCase(unit.substr(0, 2), "ex"))))
+            strokeWidth_ = std::max(strokeWidth_, 1e12);
+        else if (unit.starts_with("%"))
             percentWidth_ = std::max(percentWidth_, number / 100);
         else
             // Units larger than the user unit (an inch is 96) count as inches.
@@ -1429,45 +1878,33 @@ private:
                                                       : number * 96);
     }
 
-    // How much a transform list enlarges at most: the larger column sum of each matrix, multiplied.
-    static double TransformScale(std::string_view list) {
-        double scale = 1;
-        for (size_t at = list.find('('); at != list.npos; at = list.find('(', at + 1)) {
-            size_t nameStart = at;
-            while (nameStart > 0 && std::isalpha(static_cast<unsigned char>(list[nameStart - 1])))
-                --nameStart;
-            const std::string_view name = list.substr(nameStart, at - nameStart);
-            const auto args = LeadingNumbers(list.substr(at + 1), 6);
-            double s = 1;
-            if (list.substr(at + 1).find('&') != std::string_view::npos)
-                s = 1e12;
-            else if (name == "scale" && !args.empty())
-                s = std::max(std::abs(args[0]), args.size() > 1 ? std::abs(args[1]) : 0.0);
-            else if (name == "matrix" && args.size() >= 4)
-                s = std::max(std::abs(args[0]) + std::abs(args[2]), std::abs(args[1]) + std::abs(args[3]));
-            else if ((name == "skewX" || name == "skewY") && !args.empty())
-                s = 1 + std::abs(std::tan(args[0] * M_PI / 180));
-            scale *= std::isfinite(s) ? std::max(s, 1.0) : 1e12;
-        }
-        return scale;
-    }
-
-    // How much an inner viewport with a view box (a nested svg, a symbol, a marker, a pattern) enlarges.
-    static double ViewBoxScale(pugi::xml_node n) {
+    // How much an inner viewport with a view box (a nested svg, a symbol, a marker, a pattern) enlarges; a
+    // drawing's size may come from style, and a use sizes what it draws.
+    double ViewBoxScale(pugi::xml_node n) const {
+        if (n.parent() == n.root())
+            return 1;
         const auto box = LeadingNumbers(n.attribute("viewBox").value(), 4);
-        if (box.size() < 4 || n.parent() == n.root())
+        if (box.size() < 4)
             return 1;
         double scale = 1;
         const char* sizes[2][2] = {{"width", "markerWidth"}, {"height", "markerHeight"}};
         for (int axis = 0; axis < 2; ++axis) {
             const double units = std::abs(box[2 + axis]);
-            for (const char* name : sizes[axis]) {
-                const auto size = LeadingNumbers(n.attribute(name).value(), 1);
-                if (!size.empty())
-                    scale = std::max(scale, units > 0 ? std::abs(size[0]) / units : 1e12);
-            }
+            auto take = [&](std::string_view value) {
+                if (const auto size = LargestLength(value, viewportLargest_))
+                    scale = std::max(scale, units > 0 ? *size / units : 1e12);
+            };
+            for (const char* name : sizes[axis])
+                if (const pugi::xml_attribute a = n.attribute(name))
+                    take(a.value());
+            if (Local(n.name()) == "svg")
+                for (const std::string& value : CssValues(n, sizes[axis][0]))
+                    take(value);
+            // A use gives the drawing or symbol it draws its own size.
+            if (useSizeLargest_ > 0 && (Local(n.name()) == "svg" || Local(n.name()) == "symbol"))
+                scale = std::max(scale, units > 0 ? useSizeLargest_ / units : 1e12);
         }
-        return scale;
+        return std::isfinite(scale) ? scale : 1e12;
     }
 
     static bool InText(pugi::xml_node n) {
@@ -1482,11 +1919,10 @@ private:
         Work w;
         if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
             const std::string_view text = n.value();
-            const size_t added = entities_.Added(text);
             if (inText)
-                w.textChars = SaturatingAdd(text.size(), added);
+                w.textChars = SaturatingAdd(CodePoints(text), entities_.AddedCharacters(text));
             else
-                w.pathPoints = Quarter(added);
+                w.pathPoints = Quarter(entities_.Added(text));
             return w;
         }
         if (n.type() != pugi::node_element)
@@ -1530,26 +1966,49 @@ private:
         return length / dashPeriod_;
     }
 
-    // The outline's length of a basic shape.
-    static double ShapeLength(pugi::xml_node n, std::string_view element) {
-        auto number = [&](const char* name) {
-            const auto v = LeadingNumbers(n.attribute(name).value(), 1);
-            return v.empty() ? 0.0 : std::abs(v[0]);
+    // The outline's length of a basic shape at its largest: its sizes in any unit, or from style.
+    double ShapeLength(pugi::xml_node n, std::string_view element) const {
+        const bool rect = element == "rect", circle = element == "circle", ellipse = element == "ellipse";
+        if (!rect && !circle && !ellipse && element != "line")
+            return 0;
+        const double whole = std::max(viewportLargest_, 1.0);
+        std::vector<std::pair<std::string, std::string>> styled;
+        if (!element.starts_with('l')) {
+            for (const char* property : {"width", "height", "r", "rx", "ry"})
+                for (std::string& value : CssValues(n, property))
+                    styled.emplace_back(property, std::move(value));
+        }
+        auto largest = [&](const char* name) {
+            double v = 0;
+            if (const pugi::xml_attribute a = n.attribute(name))
+                v = LargestLength(a.value(), whole).value_or(0);
+            for (const auto& [property, value] : styled)
+                if (property == name)
+                    v = std::max(v, LargestLength(value, whole).value_or(0));
+            return v;
         };
-        if (element == "line")
-            return std::hypot(number("x2") - number("x1"), number("y2") - number("y1"));
-        if (element == "rect")
-            return 2 * (number("width") + number("height"));
-        if (element == "circle")
-            return 2 * M_PI * number("r");
-        if (element == "ellipse")
-            return 2 * M_PI * std::max(number("rx"), number("ry"));
-        return 0;
+        if (rect)
+            return 2 * (largest("width") + largest("height"));
+        if (circle)
+            return 2 * M_PI * largest("r");
+        if (ellipse)
+            return 2 * M_PI * std::max(largest("rx"), largest("ry"));
+        // A line's ends in user units where both are plain numbers; else as far apart as their sizes allow.
+        auto span = [&](const char* a, const char* b) {
+            const auto from = UserLength(n.attribute(a).value(), NAN), to = UserLength(n.attribute(b).value(), NAN);
+            if ((from || !n.attribute(a)) && (to || !n.attribute(b)) && !std::isnan(from.value_or(0)) &&
+                !std::isnan(to.value_or(0)))
+                return std::abs(to.value_or(0) - from.value_or(0));
+            return largest(a) + largest(b);
+        };
+        return std::hypot(span("x1", "x2"), span("y1", "y2"));
     }
 
     // A filter primitive is a step over every pixel of its region; a turbulence one per octave. A convolution
-    // kernel of more cells than the SVG library takes ends the process that draws it.
-    static void FilterStep(pugi::xml_node n, std::string_view element, Work& w) {
+    // kernel of more cells than the SVG library takes ends the process that draws it, and so does a kernel
+    // matrix of that many numbers or more that does not fill the order's cells exactly (the order is read from
+    // the attribute alone, 3 where none is given: the library takes no order from style).
+    void FilterStep(pugi::xml_node n, std::string_view element, Work& w) {
         if (!element.starts_with("fe") || element.starts_with("feFunc") || element == "feMergeNode" ||
             element.ends_with("Light"))
             return;
@@ -1567,7 +2026,13 @@ private:
             const bool unknown = order && sides.empty() &&
                                  std::string_view(order.value()).find_first_not_of(" \t\r\n") != std::string_view::npos;
             const double x = sides.empty() ? 3 : std::abs(sides[0]), y = sides.size() > 1 ? std::abs(sides[1]) : x;
-            if (unknown || !(x * y <= double(SvgRenderer::MaxKernelCells)))
+            // Every number the reader may find, and those an entity may add (one in two characters).
+            const std::string_view matrix = n.attribute("kernelMatrix").value();
+            const size_t added = entities_.Added(matrix);
+            const size_t numbers = SaturatingAdd(Numbers(matrix), added == 0 ? 0 : SaturatingAdd(added, 1) / 2);
+            const bool fills = added == 0 && double(numbers) == x * y;
+            if (unknown || !(x * y <= double(SvgRenderer::MaxKernelCells)) ||
+                (numbers >= SvgRenderer::MaxKernelCells && !fills))
                 w.oversizedKernels = SaturatingAdd(w.oversizedKernels, 1);
         }
         w.filterSteps = SaturatingAdd(w.filterSteps, steps);
@@ -1708,14 +2173,14 @@ private:
             FontReach drawnReach;
             Work drawn = Subtree(c, text, depth + 1, drawnReach);
             inner = Larger(inner, drawnReach);
-            // Filters, pictures and tiles cost only where they are drawn; those of a piece that is drawn only by
-            // reference count with each reference.
+            // Filters, pictures, tiles and masks cost only where they are drawn; those of a piece that is drawn only
+            // by reference count with each reference.
             if (c.type() == pugi::node_element && DrawnOnlyByReference(Local(c.name())))
-                drawn.filterSteps = drawn.imagePixels = drawn.emptyTiles = 0;
+                drawn.filterSteps = drawn.imagePixels = drawn.emptyTiles = drawn.masks = 0;
             w = Plus(w, drawn);
         }
         if (n.type() == pugi::node_element) {
-            w = Plus(w, Referenced(n, own, depth, inner));
+            w = Plus(w, Referenced(n, w.pathPoints, depth, inner));
             if (inner.fixed > 0 || inner.factor > 0)
                 reach = Through(OwnFontSize(n), inner);
         } else if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
@@ -1741,26 +2206,35 @@ private:
     // What the element draws again by reference: a use's or feImage's target, url() in its attributes and style,
     // drawings of data: addresses. The text a use draws takes its size from the use (`inner`: the sizes of the
     // element's text).
-    Work Referenced(pugi::xml_node n, const Work& own, int depth, FontReach& inner) {
+    Work Referenced(pugi::xml_node n, size_t pointsBelow, int depth, FontReach& inner) {
         Work w;
         const std::string_view element = Local(n.name());
-        auto add = [&](std::string_view url, bool perPoint, bool byUse) {
-            Work drawn;
-            FontReach reach;
-            if (url.starts_with('#')) {
-                const std::string_view id = url.substr(1);
-                if (tileFilters_.contains(id) && !TilesHaveInput(n, id))
-                    w.emptyTiles = SaturatingAdd(w.emptyTiles, 1);
-                const auto target = ids_.find(id);
-                if (target == ids_.end())
-                    return;
-                drawn = Subtree(target->second, InText(target->second), depth + 1, reach);
-            } else {
-                drawn = External(url, depth + 1, reach);
+        auto draw = [&](std::string_view url, FontReach& reach) {
+            if (!url.starts_with('#'))
+                return External(url, depth + 1, reach);
+            const std::string_view id = url.substr(1);
+            if (tileFilters_.contains(id) && !TilesHaveInput(n, id))
+                w.emptyTiles = SaturatingAdd(w.emptyTiles, 1);
+            const auto target = ids_.find(id);
+            return target == ids_.end() ? Work{} : Subtree(target->second, InText(target->second), depth + 1, reach);
+        };
+        // Markers inherit: they are drawn at each point of the element, of what it holds and of what its use draws.
+        std::vector<std::string> markers;
+        size_t points = pointsBelow;
+        auto add = [&](std::string_view url, bool marker, bool byUse, bool mask = false) {
+            if (marker) {
+                markers.emplace_back(url);
+                return;
             }
-            if (byUse)
+            FontReach reach;
+            Work drawn = draw(url, reach);
+            if (mask)
+                drawn.masks = SaturatingAdd(drawn.masks, 1);
+            if (byUse) {
                 inner = Larger(inner, reach);
-            w = Plus(w, perPoint ? Times(drawn, SaturatingAdd(own.pathPoints, 1)) : drawn);
+                points = SaturatingAdd(points, drawn.pathPoints);
+            }
+            w = Plus(w, drawn);
         };
         for (pugi::xml_attribute a : n.attributes()) {
             const std::string_view name = Local(a.name()), value = a.value();
@@ -1776,12 +2250,16 @@ private:
                 const std::string css = CssText(value);
                 for (const auto& [property, declared] : CssDeclarations(css))
                     for (std::string_view url : UrlValues(declared))
-                        add(url, property.starts_with("marker"), false);
+                        add(url, property.starts_with("marker"), false, property == "mask");
             } else {
                 const std::string css = CssText(value);
                 for (std::string_view url : UrlValues(css))
-                    add(url, name.starts_with("marker"), false);
+                    add(url, name.starts_with("marker"), false, name == "mask");
             }
+        }
+        for (const std::string& url : markers) {
+            FontReach unused;
+            w = Plus(w, Times(draw(url, unused), SaturatingAdd(points, 1)));
         }
         return w;
     }
@@ -1799,8 +2277,9 @@ private:
     const int depth_;
     const bool external_;
     std::unordered_map<std::string_view, pugi::xml_node> ids_;
-    std::vector<std::string> sheets_; // the style sheets as read
-    bool unreadSheet_ = false;        // a sheet of a data: address not read: of unknown content
+    std::vector<std::string> sheets_;    // the style sheets as read
+    std::vector<std::string> rawSheets_; // the same without comments, their escapes undecoded
+    bool unreadSheet_ = false;           // a sheet of a data: address not read: of unknown content
     struct Done {
         Work work;
         FontReach reach;
@@ -1818,9 +2297,19 @@ private:
     size_t pointWeight_ = 1;
     // The shortest period of the dash patterns named anywhere; 0: none.
     double dashPeriod_ = 0;
-    // The font sizes of the style sheets, for any element; whether they transform any.
+    // The font sizes of the style sheets, for any element; whether they transform any, and by how much at most;
+    // the geometry they give (whether any, and the values by property).
     std::optional<FontReach> sheetFont_;
     bool sheetTransform_ = false;
+    double sheetScale_ = 1;
+    bool sheetGeometry_ = false;
+    std::unordered_map<std::string, std::vector<std::string>> sheetValues_;
+    // The largest side of any viewport (for lengths in percentages), and of any use.
+    double viewportLargest_ = 0;
+    double useSizeLargest_ = 0;
+    // What the elements give the cost of matching style rules, and that cost.
+    ElementFigures figures_;
+    size_t styleSteps_ = 0;
     // The ids uses and feImages name, the filters by id and those of them that tile a step's result.
     std::unordered_set<std::string_view> useTargets_;
     std::unordered_multimap<std::string_view, pugi::xml_node> filters_;
@@ -1972,6 +2461,14 @@ SvgRefusal gfx::MeasuredRefusal(const Bytes& document, size_t maxBytes) {
         return {Cause::Text, SvgRenderer::MaxTextChars};
     if (work.pathPoints > SvgRenderer::MaxPathPoints)
         return {Cause::Points, SvgRenderer::MaxPathPoints};
+    if (work.elementAttributes > SvgRenderer::MaxElementAttributes)
+        return {Cause::ElementAttributes, SvgRenderer::MaxElementAttributes};
+    if (work.attributes > SvgRenderer::MaxAttributes)
+        return {Cause::Attributes, SvgRenderer::MaxAttributes};
+    if (work.styleSteps > SvgRenderer::MaxStyleSteps)
+        return {Cause::StyleSteps, SvgRenderer::MaxStyleSteps};
+    if (work.masks > SvgRenderer::MaxMasks)
+        return {Cause::Masks, SvgRenderer::MaxMasks};
     if (work.filterSteps > SvgRenderer::MaxFilterSteps || work.crossings > SvgRenderer::MaxPathCrossings ||
         work.imagePixels > SvgRenderer::MaxImagePixels || !(work.dashes <= SvgRenderer::MaxDashes))
         return {Cause::Costly};

@@ -1,6 +1,7 @@
 // Library drawings stored before drawings from outside went through the workers: a kernel that makes the SVG
-// library end the program, noise that holds it for minutes, the same inside gzip or data: images, text and a
-// tile it ends the program on. The design view's element list and a template
+// library end the program (also where its order stands in a style), noise and 30,000 masked rectangles that hold
+// it for minutes, the same inside gzip or data: images, text and a tile it ends the program on. The design view's
+// element list and a template
 // load that names such an image go on with one clear error and without the drawing; the rest loads and draws.
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ protected:
 
 std::string DrawingName(const testing::TestParamInfo<std::string>& p) {
     const char* names[] = {"Kernel", "Noise", "KernelGzippedTwice", "KernelImage", "NoiseImage", "HugeText",
-                           "TileWithoutPixels"};
+                           "TileWithoutPixels", "KernelOrderedByStyle", "MaskedRects"};
     return names[p.index];
 }
 
@@ -132,5 +133,6 @@ INSTANTIATE_TEST_SUITE_P(Drawings, StoredDrawings,
                          testing::Values(hostile::PanickingKernel(), hostile::EndlessTurbulence(),
                                          hostile::KernelGzippedTwice(), hostile::ImageOf(hostile::Gzipped(hostile::PanickingKernel())),
                                          hostile::ImageOf(hostile::EndlessTurbulence()), hostile::HugeText(),
-                                         hostile::TileWithoutPixels()),
+                                         hostile::TileWithoutPixels(), hostile::KernelOrderedByStyle("style"),
+                                         hostile::MaskedRects(30000)),
                          DrawingName);

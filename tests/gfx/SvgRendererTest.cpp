@@ -857,6 +857,277 @@ TEST(SvgRenderer, TilesOfResultsWithoutPixelsAreRefused) {
     for (const RefusalCase& c : cases) ExpectRefusedOrDrawn(c);
 }
 
+// The SVG library takes most properties the check reads from CSS too: the style attribute and style sheets
+// (by element, id or class), and where a property inherits, from the elements above. A convolution's order,
+// a kernel matrix, a line's ends, path data and filter regions it takes from attributes alone: an order in
+// CSS leaves the order of 3, for which a matrix of 400 numbers ends the process.
+TEST(SvgRenderer, PropertiesAreReadWhereverTheLibraryTakesThem) {
+    using Cause = SvgRefusal::Cause;
+    // The drawing with the property given by `source` on the element marked {A} (id "e", class "c"): as its
+    // attribute, in its style, by a style sheet's rule for the element's name, id or class, or inherited from a
+    // group's attribute or style.
+    auto given = [](const std::string& source, const std::string& element, const std::string& property,
+                    const std::string& value, const std::string& before = "") {
+        const std::string name = element.substr(1, element.find("{A}") - 1);
+        const std::string declaration = property + ":" + value;
+        std::string own = " id=\"e\" class=\"c\"", sheet, group;
+        if (source == "attribute") own += " " + property + "=\"" + value + "\"";
+        else if (source == "style") own += " style=\"" + declaration + "\"";
+        else if (source == "rule by element") sheet = name + "{" + declaration + "}";
+        else if (source == "rule by id") sheet = "#e{" + declaration + "}";
+        else if (source == "rule by class") sheet = ".c{" + declaration + "}";
+        else if (source == "inherited attribute") group = " " + property + "=\"" + value + "\"";
+        else if (source == "inherited style") group = " style=\"" + declaration + "\"";
+        std::string body = element;
+        body.replace(body.find("{A}"), 3, own);
+        return ToBytes(Svg256((sheet.empty() ? "" : "<style>" + sheet + "</style>") + before + "<g" + group + ">" + body +
+                              "</g>"));
+    };
+    const std::vector<std::string> css = {"style", "rule by element", "rule by id", "rule by class"};
+    std::vector<std::string> inheriting = css;
+    inheriting.insert(inheriting.end(), {"inherited attribute", "inherited style"});
+    const std::string tile = "<filter id=\"f\"><feFlood/><feTile/></filter>";
+    const std::string noise = "<filter id=\"t\"><feTurbulence baseFrequency=\"0.05\" numOctaves=\"1000000000\"/></filter>";
+    const std::string mask = "<mask id=\"m\"><rect width=\"256\" height=\"256\" fill=\"#fff\"/></mask>";
+    // A circle of 10,000 round joins 0.0001 units wide: stroked 100,000 units wide, or 0.1 wide and a million times
+    // larger, each join covers the drawing.
+    std::string tiny = "M";
+    char xy[48];
+    for (int i = 0; i < 10000; ++i) {
+        std::snprintf(xy, sizeof xy, " %.9f,%.9f", 1e-4 + 5e-5 * std::cos(2 * M_PI * i / 10000),
+                      1e-4 + 5e-5 * std::sin(2 * M_PI * i / 10000));
+        tiny += xy;
+    }
+    auto joins = [&](const std::string& width) {
+        return "<path{A} fill=\"none\" stroke=\"#000\"" + width + " stroke-linejoin=\"round\" d=\"" + tiny + "\"/>";
+    };
+    std::string scaled = joins(" stroke-width=\"0.1\"");
+    scaled.erase(scaled.find("{A}"), 3);
+    // A marker of 600 points drawn at each of 500 points: 300,000.
+    auto polygon = [](int corners, double radius) {
+        std::string d = "M";
+        char xy[48];
+        for (int i = 0; i < corners; ++i) {
+            std::snprintf(xy, sizeof xy, " %.3f,%.3f", 128 + radius * std::cos(2 * M_PI * i / corners),
+                          128 + radius * std::sin(2 * M_PI * i / corners));
+            d += xy;
+        }
+        return d;
+    };
+    const std::string marker = "<marker id=\"k\" markerWidth=\"9\" markerHeight=\"9\"><path fill=\"none\" stroke=\"#000\" d=\"" +
+                               polygon(600, 4) + "\"/></marker>";
+    const std::string marked = "<path{A} fill=\"none\" stroke=\"#000\" d=\"" + polygon(500, 100) + "\"/>";
+    struct Row {
+        std::string property, value, element, before;
+        std::vector<std::string> sources;
+        SvgRefusal why;
+    };
+    const Row rows[] = {
+        {"font-size", "1e9px", "<text{A} y=\"200\">W</text>", "", inheriting, {Cause::Undrawable}},
+        {"stroke-width", "1e5", joins(""), "", inheriting, {Cause::Points, SvgRenderer::MaxPathPoints}},
+        {"stroke-dasharray", "0.5", "<line{A} x2=\"2e7\" stroke=\"#000\"/>", "", inheriting, {Cause::Costly}},
+        {"filter", "url(#t)", "<rect{A} width=\"9\" height=\"9\"/>", noise, css, {Cause::Costly}},
+        // Scaled by the transform of a style or a rule as by the attribute.
+        {"transform", "scale(1e6)", "<g{A}>" + scaled + "</g>", "", css,
+         {Cause::Points, SvgRenderer::MaxPathPoints}},
+        // A rectangle's place and size: a tile of nothing where the style moves it off the drawing, 100,000
+        // dashes where the style makes it long.
+        {"x", "-500px", "<rect{A} width=\"100\" height=\"100\" filter=\"url(#f)\"/>", tile, css, {Cause::Undrawable}},
+        {"width", "2e6px", "<rect{A} height=\"1\" fill=\"none\" stroke=\"#000\" stroke-dasharray=\"1\"/>", "", css,
+         {Cause::Costly}},
+        {"r", "1e7px", "<circle{A} fill=\"none\" stroke=\"#000\" stroke-dasharray=\"1\"/>", "", css, {Cause::Costly}},
+        // Markers at every point of the path, those of a group's too.
+        {"marker-mid", "url(#k)", marked, marker, inheriting, {Cause::Points, SvgRenderer::MaxPathPoints}},
+        {"marker", "url(#k)", marked, marker, css, {Cause::Points, SvgRenderer::MaxPathPoints}},
+        {"marker", "url(#k)", marked, marker, {"inherited style"}, {Cause::Points, SvgRenderer::MaxPathPoints}},
+    };
+    for (const Row& row : rows)
+        for (const std::string& source : row.sources) {
+            const std::string what = row.property + " from " + source;
+            ExpectRefusedOrDrawn({what.c_str(), given(source, row.element, row.property, row.value, row.before), row.why});
+        }
+    const std::string kernel = hostile::Kernel(20, 20);
+    const RefusalCase cases[] = {
+        // The order stands in the attribute alone.
+        {"the order of 20 in a style", ToBytes(hostile::KernelOrderedByStyle("style")), {Cause::Undrawable}},
+        {"the order of 21 in a style", ToBytes(hostile::KernelOrderedByStyle("style", 21)), {Cause::Undrawable}},
+        {"the order in a rule by element", ToBytes(hostile::KernelOrderedByStyle("element")), {Cause::Undrawable}},
+        {"the order in a rule by id", ToBytes(hostile::KernelOrderedByStyle("id", 21)), {Cause::Undrawable}},
+        {"400 numbers for the order of 10",
+         ToBytes(kernel.substr(0, kernel.find("order=")) + "order=\"10\"" + kernel.substr(kernel.find(" kernelMatrix"))),
+         {Cause::Undrawable}},
+        {"399 numbers for the order of 3",
+         ToBytes(kernel.substr(0, kernel.find("order=")) + "order=\"3\"" + kernel.substr(kernel.find(" kernelMatrix"), 20) +
+                 kernel.substr(kernel.find(" kernelMatrix") + 22)),
+         {}},
+        // A style element's text whole, past a comment that parts it.
+        {"a font size past a comment",
+         ToBytes(Svg256("<style>text{fill:#000}<!-- -->text{font-size:1e9px}</style><text y=\"99\">W</text>")),
+         {Cause::Undrawable}},
+        // A stroke's width in font sizes, which may be any size on elements that draw no text.
+        {"a round join 1em wide of a font size of 1e12",
+         ToBytes(Svg256("<g font-size=\"1e12\"><path fill=\"none\" stroke=\"#000\" stroke-width=\"1em\" "
+                        "stroke-linejoin=\"round\" d=\"M10 10 L100 100 L10 200\"/></g>")),
+         {Cause::Points, SvgRenderer::MaxPathPoints}},
+        // A use sizes the symbol it draws.
+        {"round joins in a symbol a use makes a million times larger",
+         ToBytes(Svg256("<symbol id=\"s\" viewBox=\"0 0 256 256\">" + scaled + "</symbol><use href=\"#s\" "
+                        "width=\"256e6\" height=\"256e6\"/>")),
+         {Cause::Points, SvgRenderer::MaxPathPoints}},
+        // A use's markers are drawn at the points of what it draws.
+        {"markers of a use", ToBytes(Svg256(marker + "<defs>" + [&] {
+             std::string path = marked;
+             return path.replace(path.find("{A}"), 3, " id=\"p\"");
+         }() + "</defs><use href=\"#p\" marker-mid=\"url(#k)\"/>")),
+         {Cause::Points, SvgRenderer::MaxPathPoints}},
+        // A transform's name may stand apart from its numbers.
+        {"a transform's name apart",
+         ToBytes(Svg256("<g transform=\"scale (1e6)\">" + scaled + "</g>")),
+         {Cause::Points, SvgRenderer::MaxPathPoints}},
+        // The size of a drawing drawn as a picture.
+        {"a drawing as a picture sized by its style",
+         ToBytes(ImageOf("data:image/svg+xml;base64," +
+                         Base64("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\" "
+                                "style=\"width:30000px;height:30000px\"><rect width=\"10\" height=\"10\"/></svg>"))),
+         {Cause::Costly}},
+        {"a drawing as a picture sized by a rule",
+         ToBytes(ImageOf("data:image/svg+xml;base64," +
+                         Base64("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><style>svg{width:"
+                                "30000px;height:30000px}</style><rect width=\"10\" height=\"10\"/></svg>"))),
+         {Cause::Costly}},
+        {"a line's ends in a style (the library takes them from attributes alone)",
+         ToBytes(Svg256("<line x2=\"100\" style=\"x2:2e7px\" stroke=\"#000\" stroke-dasharray=\"1\"/>")), {}},
+    };
+    for (const RefusalCase& c : cases) ExpectRefusedOrDrawn(c);
+}
+
+// Drawings that held the program's reading for minutes: style sheets whose rules the library matches against every
+// element or whose text it reads long, elements drawn through masks, elements of many attributes and files beyond
+// 16 MiB. Each is refused with its bound.
+TEST(SvgRenderer, DrawingsBeyondWhatTheProgramMayHoldAreRefusedByTheirBound) {
+    using Cause = SvgRefusal::Cause;
+    const SvgRefusal styles{Cause::StyleSteps, SvgRenderer::MaxStyleSteps};
+    EXPECT_EQ(SvgRenderer::MaxStyleSteps, 100'000'000u);
+    EXPECT_EQ(SvgRenderer::MaxMasks, 100u);
+    EXPECT_EQ(SvgRenderer::MaxAttributes, 1'000'000u);
+    EXPECT_EQ(SvgRenderer::MaxElementAttributes, 1000u);
+    EXPECT_EQ(SvgRenderer::MaxBytes, size_t(16) << 20);
+    std::string words;
+    while (words.size() < (1 << 20)) words += "aaaa bbbb ";
+    std::string oneElement = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\"><g";
+    for (int i = 0; i < 1001; ++i) oneElement += " a" + std::to_string(i) + "=\"1\"";
+    oneElement += "/></svg>";
+    const RefusalCase cases[] = {
+        {"20,000 [id*=] rules over 500 rectangles", ToBytes(hostile::IdSubstringRules(20000, 500)), styles},
+        {"20,000 :nth-child() rules over 2,000 rectangles", ToBytes(hostile::NthChildRules(20000, 2000)), styles},
+        {"30,000 rectangles under one mask", ToBytes(hostile::MaskedRects(30000)), {Cause::Masks, 100}},
+        {"101 rectangles under one mask", ToBytes(hostile::MaskedRects(101)), {Cause::Masks, 100}},
+        {"a mask by a rule over 101 elements",
+         ToBytes(hostile::Svg256("<style>rect{mask:url(#m)}</style><mask id=\"m\"><path d=\"M0 0H9V9Z\" fill=\"#fff\"/></mask>" +
+                                 hostile::Rects(100))),
+         {Cause::Masks, 100}},
+        {"an element of 1,001 attributes", ToBytes(oneElement), {Cause::ElementAttributes, 1000}},
+        {"a style sheet of 1 MB of words without a block", ToBytes(hostile::Svg256("<style>" + words + "</style>")), styles},
+        {"16 MiB and a byte", ToBytes(hostile::Svg256("<rect width=\"9\" height=\"9\"/>") + std::string(16 << 20, ' ')),
+         {Cause::Larger, 16}},
+        {"gzip of more than 16 MiB", Gzip(hostile::Svg256("<rect width=\"9\" height=\"9\"/>") + std::string(16 << 20, ' ')),
+         {Cause::Larger, 16}},
+        // An illustration program's sheet of 50 classes over 500 elements.
+        {"50 class rules over 500 rectangles", ToBytes(hostile::Svg256([] {
+             std::string css = "<style>";
+             for (int i = 0; i < 50; ++i) css += ".st" + std::to_string(i) + "{fill:#" + std::to_string(100 + i) + ";stroke:none}";
+             return css + "</style>";
+         }() + hostile::Rects(500, " class=\"st7\""))),
+         {}},
+    };
+    for (const RefusalCase& c : cases) ExpectRefusedOrDrawn(c);
+    // (Measured once: the text is 10 MB.)
+    ExpectParseRefuses(hostile::ManyAttributes(1000001, 1000), SvgRefusal{Cause::Attributes, 1000000});
+    // The figures counted.
+    const struct {
+        const char* what;
+        std::string drawing;
+        size_t masks, attributes, elementAttributes;
+    } figures[] = {
+        {"100 masked", hostile::MaskedRects(100), 100, 3 + 1 + 3 + 100 * 5, 5},
+        {"a mask inside a mask's content, drawn twice",
+         hostile::Svg256("<mask id=\"n\"><rect width=\"9\" height=\"9\"/></mask><mask id=\"m\"><rect width=\"9\" height=\"9\" "
+                         "mask=\"url(#n)\"/></mask>" + hostile::Rects(2, " mask=\"url(#m)\"")),
+         2 * 2, 3 + 1 + 2 + 1 + 3 + 2 * 5, 5},
+        {"masks in a mask's definition alone", hostile::Svg256("<mask id=\"m\"><rect mask=\"url(#m)\"/></mask>"), 0, 5, 3},
+    };
+    for (const auto& f : figures) {
+        SCOPED_TRACE(f.what);
+        const SvgRenderer::Workload w = SvgRenderer::MeasureWorkload(ToBytes(f.drawing));
+        EXPECT_EQ(w.masks, f.masks);
+        EXPECT_EQ(w.attributes, f.attributes);
+        EXPECT_EQ(w.elementAttributes, f.elementAttributes);
+        EXPECT_FALSE(SvgRenderer::Refusal(ToBytes(f.drawing), SvgRenderer::MaxBytes));
+    }
+    // A style sheet's steps grow with its rules, the elements and what each match reads there.
+    auto steps = [](const std::string& sheet, const std::string& body) {
+        return SvgRenderer::MeasureWorkload(ToBytes(hostile::Svg256("<style>" + sheet + "</style>" + body))).styleSteps;
+    };
+    const std::string rects = hostile::Rects(100, " class=\"a b\"");
+    EXPECT_LT(steps(".a{fill:#000}", rects), steps(".a{fill:#000}.b{fill:#000}", rects));
+    EXPECT_LT(steps(".a{fill:#000}", rects), steps(".a{fill:#000}", rects + rects));
+    EXPECT_LT(steps("rect{fill:#000}", rects), steps("g rect{fill:#000}", rects));
+    EXPECT_LT(steps("rect{fill:#000}", rects), steps("rect:nth-child(2){fill:#000}", rects));
+    EXPECT_LT(steps("rect{fill:#000}", rects), steps("rect{fill:#000;stroke:#000}", rects));
+    EXPECT_LT(steps(".a{fill:#000}", rects), steps(".a{fill:#000}", hostile::Rects(100, " class=\"a b c d e f g h\"")));
+    EXPECT_LT(steps("[a]{fill:#000}", rects), steps("[a]{fill:#000}", hostile::Rects(100, " class=\"a b\" b=\"1\"")));
+    EXPECT_EQ(steps("rect{fill:#000}", rects), steps("/* {}{}{} */rect{fill:#000}", rects));
+    EXPECT_LT(steps("rect{fill:#000}", rects), steps("@media all{rect{fill:#000}}rect{fill:#000}", rects));
+    EXPECT_LT(steps("rect{fill:#000}", rects), steps("rect{fill:#000} words without a block", rects));
+    EXPECT_EQ(steps("", rects), 0u);
+}
+
+// Text is counted in characters (code points, a byte that begins no character counting as one), as its bound
+// tells: 999 Arabic letters, 999 emoji or 998 combining accents are no more than 1,000 characters.
+TEST(SvgRenderer, TextIsCountedInCharacters) {
+    using Cause = SvgRefusal::Cause;
+    auto text = [](const std::string& characters, const std::string& subset = "") {
+        return ToBytes((subset.empty() ? "" : "<!DOCTYPE svg [" + subset + "]>") +
+                       Svg256("<text x=\"10\" y=\"128\" font-size=\"4\">" + characters + "</text>"));
+    };
+    auto times = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    const std::string alef = "\xD8\xA7", emoji = "\xF0\x9F\x98\x80", acute = "\xCC\x81";
+    const std::pair<Bytes, size_t> counts[] = {
+        {text("abc"), 3},
+        {text(alef + alef), 2},
+        {text(emoji), 1},
+        {text("e" + acute), 2},
+        {text("&#x1F600;&amp;"), 2},
+        {text("\xC3"), 1},                     // a lead byte alone
+        {text("\xE2\x82"), 2},                 // a sequence cut short
+        {text("\xC0\xAF\xED\xA0\x80"), 5},     // an overlong form and a surrogate, each byte on its own
+        {text("\xF4\x90\x80\x80"), 4},         // beyond U+10FFFF
+        {text("&e;", "<!ENTITY e '" + alef + alef + alef + "'>"), 3 + 3}, // the reference's and the entity's
+    };
+    for (const auto& [drawing, count] : counts)
+        EXPECT_EQ(SvgRenderer::MeasureWorkload(drawing).textChars, count) << AsText(drawing);
+    const RefusalCase cases[] = {
+        {"999 Arabic letters", text(times(alef, 999)), {}},
+        {"999 emoji", text(times(emoji, 999)), {}},
+        {"998 combining accents", text("e" + times(acute, 998)), {}},
+        {"1,001 Arabic letters", text(times(alef, 1001)), {Cause::Text, 1000}},
+        {"1,001 emoji", text(times(emoji, 1001)), {Cause::Text, 1000}},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SvgRenderer::Refusal(c.drawing, SvgRenderer::MaxBytes), c.why);
+        if (c.why)
+            ExpectParseRefuses(c.drawing, c.why);
+        else
+            EXPECT_NO_THROW(SvgRenderer().ParseSvg(c.drawing));
+    }
+    EXPECT_EQ((SvgRefusal{Cause::Text, 1000}).Text(), "the drawing has more than 1000 characters of text");
+}
+
 // The causes: each kind refused above ends the process when the SVG library draws it.
 TEST(SvgRendererDeathTest, TheRefusedDrawingsEndTheLibrary) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -872,6 +1143,7 @@ TEST(SvgRendererDeathTest, TheRefusedDrawingsEndTheLibrary) {
         std::_Exit(0);
     };
     EXPECT_DEATH(draw(ToBytes(hostile::Gzipped(hostile::PanickingKernel()))), "dimension mismatch");
+    EXPECT_DEATH(draw(ToBytes(hostile::KernelOrderedByStyle("style"))), "dimension mismatch");
     EXPECT_DEATH(draw(ToBytes(hostile::HugeText())), "h >= 0");
     EXPECT_DEATH(draw(ToBytes(hostile::TileWithoutPixels())), "width > 0 && height > 0");
 }

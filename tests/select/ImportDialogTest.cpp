@@ -63,6 +63,7 @@ void AddImportTexts(SqliteConnection& res) {
         {"RefusedUndrawable", "Die Zeichnung kann nicht gezeichnet werden.", ""},
         {"RefusedCostly", "Die Filter oder Pfade der Zeichnung brauchen zu lange zum Zeichnen.", ""},
         {"RefusedSlow", "Die Zeichnung braucht länger als %1 s zum Zeichnen.", ""},
+        {"RefusedMasks", "Die Zeichnung zeichnet mehr als %1 Elemente durch Masken.", ""},
         {"IconDatabaseNoPassword", "Die Datei öffnet sich nicht mit dem Kennwort der Icon-Datenbanken.", ""},
         {"ValueTooLong", "%1 hat mehr als %3 Zeichen.", ""},
         {"ValueNotNumber", "%1 ist keine endliche Zahl.", ""},
@@ -408,6 +409,7 @@ TEST_F(ImportDialogTest, DrawingsThatEndedTheProgramAreRefusedWithTheirCauseInTh
     const std::pair<std::string, std::string> cases[] = {
         {hostile::PanickingKernel(), "Die Zeichnung kann nicht gezeichnet werden."},
         {hostile::EndlessTurbulence(), "Die Filter oder Pfade der Zeichnung brauchen zu lange zum Zeichnen."},
+        {hostile::MaskedRects(30000), "Die Zeichnung zeichnet mehr als 100 Elemente durch Masken."},
     };
     OpenView();
     const int images = Count("Select count(*) From Images");

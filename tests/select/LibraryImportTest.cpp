@@ -366,6 +366,10 @@ TEST(SvgImport, DrawingsBeyondTheLibrarysLimitsAreRefusedWithTheirCauseAndStoreN
         {"a star of 20,001 corners", hostile::Star(20001), {Cause::Costly}},
         {"500 chained blurs and dilations", hostile::ChainedFilter(250), {Cause::Costly}},
         {"100,000 round joins 100,000 wide", hostile::WideRoundStroke(100000, 100000), {Cause::Points, 250000}},
+        {"a kernel whose order stands in a style", hostile::KernelOrderedByStyle("style"), {Cause::Undrawable}},
+        {"20,000 [id*=] rules over 500 rectangles", hostile::IdSubstringRules(20000, 500), {Cause::StyleSteps, 100000000}},
+        {"30,000 rectangles under one mask", hostile::MaskedRects(30000), {Cause::Masks, 100}},
+        {"an element of 1,001 attributes", hostile::ManyAttributes(1001, 1001), {Cause::ElementAttributes, 1000}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -129,4 +129,64 @@ inline std::string TileWithoutPixels() {
            "filter=\"url(#f)\"/></svg>";
 }
 
+// A kernel of 400 ones whose order of 20 stands in CSS, where the SVG library does not take it: it reads the
+// 400 numbers for the order of 3 and ends the process. `where`: "style", "element" (a style sheet's rule by
+// the element's name) or "id".
+inline std::string KernelOrderedByStyle(const std::string& where, int order = 20) {
+    std::string ones;
+    for (int i = 0; i < 400; ++i) ones += i ? " 1" : "1";
+    const std::string rule = "order:" + std::to_string(order);
+    const std::string sheet = where == "element" ? "<style>feConvolveMatrix{" + rule + "}</style>"
+                              : where == "id"    ? "<style>#k{" + rule + "}</style>"
+                                                 : "";
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\">" + sheet +
+           "<filter id=\"f\"><feConvolveMatrix id=\"k\"" + (where == "style" ? " style=\"" + rule + "\"" : "") +
+           " kernelMatrix=\"" + ones + "\"/></filter><rect width=\"256\" height=\"256\" filter=\"url(#f)\"/></svg>";
+}
+
+// `count` rectangles of 16 x 16 over the drawing of 256 x 256, each with the attributes.
+inline std::string Rects(int count, const std::string& attributes = "") {
+    std::string body;
+    for (int i = 0; i < count; ++i)
+        body += "<rect x=\"" + std::to_string(i % 16 * 16) + "\" y=\"" + std::to_string(i / 16 % 16 * 16) +
+                "\" width=\"16\" height=\"16\"" + attributes + "/>";
+    return body;
+}
+
+inline std::string Svg256(const std::string& body) {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\">" + body + "</svg>";
+}
+
+// A style sheet of `rules` rules, each an [id*=...] selector, over `rects` rectangles of ids each rule finds.
+inline std::string IdSubstringRules(int rules, int rects) {
+    std::string css, body;
+    for (int i = 0; i < rules; ++i) css += "[id*=\"r" + std::to_string(i % 100) + "\"]{fill:#" + std::to_string(100 + i % 900) + "}";
+    for (int i = 0; i < rects; ++i) body += "<rect id=\"r" + std::to_string(i) + "\" width=\"16\" height=\"16\"/>";
+    return Svg256("<style>" + css + "</style>" + body);
+}
+
+// A style sheet of `rules` :nth-child() rules over `rects` sibling rectangles.
+inline std::string NthChildRules(int rules, int rects) {
+    std::string css;
+    for (int i = 0; i < rules; ++i) css += "rect:nth-child(" + std::to_string(i) + "){fill:#" + std::to_string(100 + i % 900) + "}";
+    return Svg256("<style>" + css + "</style>" + Rects(rects));
+}
+
+// `rects` rectangles, each drawn through one mask.
+inline std::string MaskedRects(int rects) {
+    return Svg256("<mask id=\"m\"><rect width=\"256\" height=\"256\" fill=\"#fff\"/></mask>" +
+                  Rects(rects, " mask=\"url(#m)\""));
+}
+
+// `attributes` attributes over elements of `perElement` each.
+inline std::string ManyAttributes(int attributes, int perElement) {
+    std::string body;
+    for (int given = 0; given < attributes;) {
+        body += "<g";
+        for (int i = 0; i < perElement && given < attributes; ++i, ++given) body += " a" + std::to_string(i) + "=\"1\"";
+        body += "/>";
+    }
+    return Svg256(body);
+}
+
 } // namespace hostile
