@@ -99,10 +99,10 @@ TEST(TemplateFile, RefusesWhatIsNoTemplateNamingTheItemAndTheCause) {
     damaged[damaged.size() / 2 + 20] ^= 0xFF; // inside the picture's data: its check sum no longer holds
     const auto file = [&](std::vector<std::pair<std::string, Variant>> items) { return FileOf(items); };
     const std::vector<Case> cases = {
-        {"empty", {}, {0, {Cause::NotFile}}},
-        {"a PNG picture", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13}, {0, {Cause::NotFile}}},
-        {"text", Bytes{'{', '"', 'a', '"', '}'}, {0, {Cause::NotFile}}},
-        {"a byte after the end", longer, {0, {Cause::NotFile}}},
+        {"empty", {}, {0, {Cause::NotFile, ""}}},
+        {"a PNG picture", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13}, {0, {Cause::NotFile, ""}}},
+        {"text", Bytes{'{', '"', 'a', '"', '}'}, {0, {Cause::NotFile, ""}}},
+        {"a byte after the end", longer, {0, {Cause::NotFile, ""}}},
         {"too big", Bytes(TemplateFile::MaxFileSize + 1, 0), {0, {Cause::TooBig, "", 0, 16}}},
         {"no description", file({{"Image", png}, {"Content", entry}}), {0, {Cause::Missing, "Description"}}},
         {"no picture", file({{"Description", text}, {"Content", entry}}), {0, {Cause::Missing, "Image"}}},

@@ -141,7 +141,11 @@ TEST_F(TextEditor, TheTextTakesAtMost1000Characters) {
     e->TxtContent().SelStart(1000);
     e->TxtContent().SelText("more");
     EXPECT_EQ(e->TxtContent().Text(), std::string(1000, 'W')) << "a full box takes no more";
-    Type(e->TxtContent(), std::string(999, 'a') + "bcd");
+    // Typed at the end of 999 characters (each key of a longer typing redraws the layer).
+    e->TxtContent().Text(std::string(999, 'a'));
+    e->TxtContent().Widget().SetFocus();
+    e->TxtContent().SelStart(999);
+    headless::TypeText(*form, "bcd");
     EXPECT_EQ(text->TextContent(), std::string(999, 'a') + "b") << "typing stops at the 1000th character";
     Click("btnCancel");
     EXPECT_EQ(text->TextContent(), stored);
