@@ -174,7 +174,8 @@ TEST_F(TemplateFilesTest, FilesThatAreNoTemplatesAreRefusedWithNothingStored) {
 // A text template of the fuzzing seeds whose text layer says what the text editor would never take: 60,000
 // characters, runs of 1,000 to 17,000 "W" between short words (laid out on the window's thread it held the
 // program for half a minute). The file is refused before anything is asked or stored, naming the layer and
-// the cause; so are files with a number out of its range and an entry no reader knows.
+// the cause; so are files with a text of 1,001 characters of many bytes each, a number out of its range, an
+// entry no reader knows and a broken entry. A text of 1,000 such characters is taken.
 TEST_F(TemplateFilesTest, AFileWithAValueATemplateDoesNotTakeIsRefusedNamingTheLayerAndTheCause) {
     ShippedTextsFor({"Template", "Value"});
     AddTemplate("Sunset", "old", {Entry("4", "4")});
@@ -190,8 +191,14 @@ TEST_F(TemplateFilesTest, AFileWithAValueATemplateDoesNotTakeIsRefusedNamingTheL
         t.Contents[layer].replace(at, from.size(), to);
         return t.ToBytes();
     };
+    // Arabic, CJK, an emoji and a letter with a combining mark: five characters of 11 bytes.
+    std::string scripts;
+    for (int i = 0; i < 200; ++i) scripts += "\xD8\xB3\xE6\xBC\xA2\xF0\x9F\x98\x80" "e\xCC\x81";
     const std::vector<std::tuple<std::string, Bytes, std::string>> files = {
         {"Sunset.long.tpl", withBag(1, "Hi there", text), "Layer 2: TextContent has more than 1000 characters."},
+        {"Sunset.scripts.tpl", withBag(1, "Hi there", scripts + "a"),
+         "Layer 2: TextContent has more than 1000 characters."},
+        {"Sunset.broken.tpl", withBag(2, "{", "{\"Key\":,"), "Layer 3: Content is not a JSON object."},
         {"Sunset.zoom.tpl", withBag(2, R"(\"RCOldColor\")", R"(\"ZoomPercent\":300,\"RCOldColor\")"),
          "Layer 3: ZoomPercent is not between 0 and 100."},
         {"Sunset.key.tpl", withBag(0, R"("Visible")", R"("Note":"","Visible")"), "Layer 1: Note is not part of a template."},
@@ -211,6 +218,16 @@ TEST_F(TemplateFilesTest, AFileWithAValueATemplateDoesNotTakeIsRefusedNamingTheL
         EXPECT_EQ(Stored("Sunset"), before);
     }
     EXPECT_TRUE(imported.empty());
+    FileSystem::WriteAllBytes(out + "Bound.tpl", withBag(1, "Hi there", scripts));
+    host->boxes.clear();
+    auto i = NewImport();
+    Show(i, 600, 600, [&](FormWindow& f) {
+        i->Filedialog().TextBox().Text(out + "Bound.tpl");
+        headless::Click(f, "ToolWindows/btnImport");
+    });
+    EXPECT_TRUE(host->boxes.empty()) << host->boxes.front();
+    EXPECT_EQ(imported.size(), 1u);
+    EXPECT_NE(Stored("Bound").find(scripts), std::string::npos) << "the text at the bound is stored whole";
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
