@@ -58,6 +58,14 @@ std::string Text(const Fault& fault) {
             {"ValueTooLong", "%1 has more than %3 characters."}, {"ValueControl", "%1 holds a control character."},
             {"ValueNoDrawing", "The row has no drawing."},      {"ValueNotWhole", "%1 is not a whole number."},
             {"ValueRepeated", "%1 occurs more than once in the table."},
+            {"TemplateNotFile", "The file is not a template file."}, {"TemplateTooBig", "The file is larger than %3 MiB."},
+            {"TemplateMissing", "%1 is missing."},               {"TemplateTwice", "%1 occurs more than once."},
+            {"TemplateUnknown", "%1 is not part of a template."},
+            {"TemplateNotPicture", "%1 is not a PNG picture of at most %3 x %3 pixels."},
+            {"TemplateNotObject", "%1 is not a JSON object."},
+            {"TemplateNotList", "%1 is not a list of whole numbers."},
+            {"TemplateTooMany", "%1 has more than %3 items."},
+            {"TemplateNotCode", "%1 is none of the values the program knows."},
         };
         for (const auto& [k, t] : english)
             if (std::string_view(k) == key) return t;
@@ -66,6 +74,10 @@ std::string Text(const Fault& fault) {
 }
 
 Fault CheckName(const Variant& value, std::string_view column) {
+    return CheckText(value, column, MaxNameCharacters, false);
+}
+
+Fault CheckText(const Variant& value, std::string_view column, size_t most, bool controls) {
     if (value.IsNull()) return {};
     if (!value.IsString()) return Of(Fault::Cause::NotText, column);
     const std::string& text = value.AsString();
@@ -73,9 +85,9 @@ Fault CheckName(const Variant& value, std::string_view column) {
     for (size_t at = 0; at < text.size(); ++count) {
         char32_t c;
         if (!NextCodePoint(text, at, c)) return Of(Fault::Cause::NotText, column);
-        if (c < 0x20 || c == 0x7F) return Of(Fault::Cause::Control, column);
+        if (!controls && (c < 0x20 || c == 0x7F)) return Of(Fault::Cause::Control, column);
+        if (count == most) return Of(Fault::Cause::TooLong, column, 0, double(most));
     }
-    if (count > MaxNameCharacters) return Of(Fault::Cause::TooLong, column, 0, double(MaxNameCharacters));
     return {};
 }
 
@@ -125,6 +137,16 @@ const char* TextKey(Fault::Cause cause) {
     case Cause::NoDrawing: return "ValueNoDrawing";
     case Cause::NotWhole: return "ValueNotWhole";
     case Cause::Repeated: return "ValueRepeated";
+    case Cause::NotFile: return "TemplateNotFile";
+    case Cause::TooBig: return "TemplateTooBig";
+    case Cause::Missing: return "TemplateMissing";
+    case Cause::Twice: return "TemplateTwice";
+    case Cause::Unknown: return "TemplateUnknown";
+    case Cause::NotPicture: return "TemplateNotPicture";
+    case Cause::NotObject: return "TemplateNotObject";
+    case Cause::NotList: return "TemplateNotList";
+    case Cause::TooMany: return "TemplateTooMany";
+    case Cause::NotCode: return "TemplateNotCode";
     case Cause::None: break;
     }
     return "";
@@ -135,7 +157,8 @@ std::string Text(const Fault& fault, const std::function<std::string(const char*
     const std::string figures[] = {fault.column, Variant(fault.low).ToString(), Variant(fault.high).ToString()};
     for (int i = 0; i < 3; ++i) {
         const std::string mark = "%" + std::to_string(i + 1);
-        if (const size_t at = out.find(mark); at != std::string::npos) out.replace(at, mark.size(), figures[i]);
+        for (size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + figures[i].size()))
+            out.replace(at, mark.size(), figures[i]);
     }
     return out;
 }

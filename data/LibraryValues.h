@@ -34,6 +34,17 @@ struct Fault {
         NoDrawing,   // no drawing, or an empty one
         NotWhole,    // an ID that is not a whole number
         Repeated,    // an ID that a row before had
+        // Of the items and entries of a template file:
+        NotFile,     // bytes that are no template file
+        TooBig,      // a file of more than high MiB
+        Missing,     // an item the file must have
+        Twice,       // an item the file may have once
+        Unknown,     // an item or key no reader knows
+        NotPicture,  // a thumbnail that is no PNG picture of at most high x high pixels
+        NotObject,   // an entry or a bag that is no JSON object
+        NotList,     // a list of image IDs or colours that is not whole numbers joined by ","
+        TooMany,     // a list of more than high items
+        NotCode,     // a colour filter or fill option that is none of the program's
     };
     Cause cause = Cause::None;
     std::string column;
@@ -45,6 +56,8 @@ struct Fault {
 // Each gives no fault for a value the library takes. NULL stands for a value not given, which the readers
 // take as the column's default (a name as no name).
 Fault CheckName(const Variant& value, std::string_view column);
+// A text in UTF-8 of at most `most` characters (code points), with control characters where allowed.
+Fault CheckText(const Variant& value, std::string_view column, size_t most, bool controls);
 // A finite number within low .. high.
 Fault CheckNumber(const Variant& value, std::string_view column, double low, double high);
 // -1 or 0 (any mark that is not 0 reads as set: 1 too).

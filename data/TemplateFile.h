@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "data/TemplateValues.h"
 #include "platform/core/Variant.h"
 
 namespace pv {
@@ -23,12 +24,16 @@ struct TemplateFile {
     static constexpr size_t MaxFileSize = 16u << 20;
 
     Bytes ToBytes() const;
-    // The template in the bytes, or nothing (and why in *problem) when they are not a template file: not
-    // the collection format, cut short, too big, an item of the wrong kind, or without "Image",
-    // "Description" or a "Content". Missing "Opacity" and "UseOpacity" read as 100 and false.
-    static std::optional<TemplateFile> FromBytes(const Bytes& bytes, std::string* problem = nullptr);
+    // Why a file may not carry the template (templatevalues: the picture, the description, the opacity,
+    // the number of layers and every entry), none when it may.
+    templatevalues::Refusal Check() const;
+    // The template in the bytes, or nothing (and why in *refusal) when they are not a template file the
+    // program takes: not the collection format, cut short, too big, an item unknown, twice or of the
+    // wrong kind, without "Image", "Description" or a "Content", or refused by Check. Missing "Opacity"
+    // and "UseOpacity" read as 100 and false.
+    static std::optional<TemplateFile> FromBytes(const Bytes& bytes, templatevalues::Refusal* refusal = nullptr);
     // The same for a file; a file that cannot be read raises (53 missing, 75 or 70 unreadable).
-    static std::optional<TemplateFile> Read(const std::string& path, std::string* problem = nullptr);
+    static std::optional<TemplateFile> Read(const std::string& path, templatevalues::Refusal* refusal = nullptr);
 };
 
 } // namespace pv

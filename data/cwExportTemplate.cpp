@@ -86,6 +86,11 @@ bool cwExportTemplate::ExportFile() {
     file.UseOpacity = IntField(rsLayer_->Value("UseOpacity"), 0) != 0;
     for (entries->MoveFirst(); !entries->Eof(); entries->MoveNext())
         file.Contents.push_back(entries->Value("Content").ToString());
+    // What the import would refuse (a value an earlier build stored) is not written.
+    if (const templatevalues::Refusal refusal = file.Check()) {
+        Tell("TemplateNotExported", templatevalues::Text(refusal, [](const char* key) { return Text(key); }));
+        return false;
+    }
     // Written beside the target and renamed over it when complete.
     FileSystem::WriteAllBytes(path, file.ToBytes());
     if (data_.GConfig) {

@@ -50,10 +50,13 @@ int32_t cwImportTemplate::ImportFile() {
         data_.GConfig->TemplatePath(FileSystem::FolderOfPath(chosenFile_));
         data_.GConfig->Save();
     }
-    // A foreign or damaged file is refused before anything is stored.
-    const std::optional<TemplateFile> file = TemplateFile::Read(chosenFile_);
+    // A foreign or damaged file, or one with a value a template does not take, is refused before anything
+    // is stored: the box names the file, the entry and the cause.
+    templatevalues::Refusal refusal;
+    const std::optional<TemplateFile> file = TemplateFile::Read(chosenFile_, &refusal);
     if (!file) {
-        Tell("InvalidFile");
+        const auto text = [](const char* key) { return Text(key); };
+        Tell("InvalidFile", chosenFile_ + ":\n" + templatevalues::Text(refusal, text));
         return 0;
     }
     const std::string name = Trim(txtFile_->Text());

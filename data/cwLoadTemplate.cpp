@@ -20,6 +20,7 @@
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/VirtualKeys.h"
 #include "platform/widgets/cwButton.h"
+#include "widgets/BoxText.h"
 #include "widgets/cwVListNew.h"
 
 namespace pv {
@@ -129,10 +130,12 @@ void cwLoadTemplate::vlstTemplates_OwnerDrawItem(int Index, DrawingContext& CC, 
         CC.DrawSurface(*thumb, L::ThumbInset, L::ThumbInset, side, side, 1, 1.0);
     }
     vlstTemplates_->Widget().ApplyFontTo(CC);
-    CC.DrawTextInBox(0, -L::TextOffset, dx, dy, TextField(rsLayer_->Value("Name")), true, kAlignRight,
-                     L::TextMargin, true);
-    CC.DrawTextInBox(0, L::TextOffset, dx, dy, TextField(rsLayer_->Value("Description")), true, kAlignRight,
-                     L::TextMargin, true);
+    // A name or description an earlier build stored may be of any length: laid out as far as the row shows it.
+    const auto shown = [&](const char* field) {
+        return TextForBox(TextField(rsLayer_->Value(field)), dx - 2 * L::TextMargin, dy, CC.FontSize(), true);
+    };
+    CC.DrawTextInBox(0, -L::TextOffset, dx, dy, shown("Name"), true, kAlignRight, L::TextMargin, true);
+    CC.DrawTextInBox(0, L::TextOffset, dx, dy, shown("Description"), true, kAlignRight, L::TextMargin, true);
 }
 
 void cwLoadTemplate::ShowRowButtons() {

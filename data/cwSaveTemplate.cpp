@@ -1,6 +1,7 @@
 #include "data/cwSaveTemplate.h"
 
 #include "data/DataContext.h"
+#include "data/TemplateValues.h"
 #include "data/modDB.h"
 #include "model/cDesign.h"
 #include "platform/core/Trap.h"
@@ -30,6 +31,8 @@ cwSaveTemplate::cwSaveTemplate(DataContext& data, std::shared_ptr<TemplateDialog
     AddLabel("lblDescription", "Description", L::LabelLeft, L::DescriptionTop, L::LabelWidth, L::RowHeight);
     txtDescription_ = kids.Add(std::make_shared<cwTextBox>(), "txtDescription", L::BoxLeft, L::DescriptionTop,
                                L::BoxWidth, L::RowHeight);
+    // What a template file takes, so that every saved template can be exported.
+    txtDescription_->MaxLength(int(templatevalues::MaxDescriptionCharacters));
     btnSave_ = AddButton("btnSave", "Save", L::SaveLeft, L::ButtonTop, L::ButtonWidth, L::ButtonHeight);
     btnSave_->Default(true);
     btnSave_->Widget().Enabled(false);
@@ -57,7 +60,7 @@ void cwSaveTemplate::Name(const std::string& value) {
 
 void cwSaveTemplate::Description(const std::string& value) {
     description_ = value;
-    txtDescription_->Text(value);
+    ShowDescription(value);
 }
 
 void cwSaveTemplate::Init() {
@@ -89,8 +92,13 @@ void cwSaveTemplate::DropTemplates_Click() {
         txtName_->Text(dropTemplates_->Text());
         if (!rsLayer_ || dropTemplates_->ListIndex() < 0) return;
         rsLayer_->RowPosition(dropTemplates_->ListIndex() + 1);
-        txtDescription_->Text(TextField(rsLayer_->Value("Description")));
+        ShowDescription(TextField(rsLayer_->Value("Description")));
     });
+}
+
+void cwSaveTemplate::ShowDescription(std::string_view value) {
+    // A longer one an earlier build stored shows as far as the box takes one.
+    txtDescription_->Text(std::string(FirstCharacters(value, templatevalues::MaxDescriptionCharacters)));
 }
 
 bool cwSaveTemplate::Save() {

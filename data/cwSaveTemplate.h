@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "data/cwTemplateDialog.h"
 #include "platform/core/Variant.h"
@@ -69,6 +70,7 @@ class cwSaveTemplate : public cwTemplateDialog {
 
   private:
     void Init_DropTemplates();
+    void ShowDescription(std::string_view value);
 
     std::string name_, description_;
     Bytes thumbNail_;

@@ -48,9 +48,9 @@ int cwTemplateDialog::Ask(std::string_view textKey, const std::string& rememberK
     return host_->ShowMsgBox(t.Text, t.ToolTip, kStyleYesNo, rememberKey);
 }
 
-void cwTemplateDialog::Tell(std::string_view textKey) {
+void cwTemplateDialog::Tell(std::string_view textKey, const std::string& more) {
     const WidgetText t = WidgetLanguageText(textKey);
-    host_->ShowMsgBox(t.Text, t.ToolTip, kStyleOk, "");
+    host_->ShowMsgBox(t.Text, more.empty() ? t.ToolTip : t.ToolTip + "\n\n" + more, kStyleOk, "");
 }
 
 bool cwTemplateDialog::TemplateNameExists(const std::string& name) const {

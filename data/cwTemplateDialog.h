@@ -39,8 +39,9 @@ class cwTemplateDialog : public WidgetOwner {
     std::string Source(std::string_view handler) const;
     // The question of a text key (its text the title, its tool tip the message) with Yes and No.
     int Ask(std::string_view textKey, const std::string& rememberKey = "");
-    // The message of a text key with an Ok button.
-    void Tell(std::string_view textKey);
+    // The message of a text key with an Ok button; `more` (the file and the cause) follows the key's message
+    // after an empty line.
+    void Tell(std::string_view textKey, const std::string& more = "");
     // A template of that name exists in any letter case (the name is bound, never part of the SQL).
     bool TemplateNameExists(const std::string& name) const;
     // Ends the modal show of the tool dialog.

@@ -75,6 +75,7 @@ cwSVGProps::cwSVGProps(EditorContext ctx) : cwEffectEditor(std::move(ctx)) {
     AddLabel("lblText", text("Text"), kLblText);
     txtContent_ = kids.Add(std::make_shared<cwTextBox>(), "txtContent", kTxtContent.l, kTxtContent.t,
                            kTxtContent.w, kTxtContent.h);
+    txtContent_->MaxLength(int(cSVGItem::MaxTextCharacters));
     conns_.emplace_back(txtContent_->Change.Connect([this] { txtContent_Change(); }));
     conns_.emplace_back(txtContent_->Click.Connect([this] { txtContent_Click(); }));
     conns_.emplace_back(txtContent_->KeyDown.Connect([this](int& k, int& s) { txtContent_KeyDown(k, s); }));
@@ -115,7 +116,8 @@ void cwSVGProps::Init_Fonts() {
 void cwSVGProps::Init() {
     if (!TakeCopy()) return;
     const cSVGItem& L = Layer();
-    txtContent_->Text(L.TextContent());
+    // A longer text an earlier build stored shows as far as the layer draws it.
+    txtContent_->Text(std::string(FirstCharacters(L.TextContent(), cSVGItem::MaxTextCharacters)));
     btnBold_->Value(L.TextFontBold() ? 1 : 0);
     btnItalic_->Value(L.TextFontItalic() ? 1 : 0);
     btnUnderline_->Value(L.TextFontUnderline() ? 1 : 0);

@@ -1,13 +1,16 @@
-// Template files from outside, loaded and drawn the way the program does it: the file read, its entries
-// stored as a template of a small library, the template loaded into the design (layers made from their
-// entries, effects regenerated from their symbols, clips traced), every layer drawn onto a raster and an
-// SVG canvas, and the thumbnail decoded at the size the load dialog shows it. Every number a layer's bag
-// brings reaches the drawing this way. A custom mutator changes one entry, the picture or the opacity of
-// a valid file, so that inputs stay template files.
+// Template files from outside, loaded and drawn the way the program does it: the file checked as the import
+// checks it, its entries stored as a template of a small library (also those the import refuses, as an
+// earlier build stored them), the template loaded into the design (layers made from their entries, effects
+// regenerated from their symbols, clips traced), every layer drawn onto a raster and an SVG canvas, and the
+// thumbnail decoded at the size the load dialog shows it. Every number and text a layer's bag brings reaches
+// the drawing this way. A custom mutator changes one entry, the picture or the opacity of a template file,
+// so that inputs stay template files.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -90,6 +93,30 @@ Program& Setup() {
     return *program;
 }
 
+// The items of a template file as an earlier build took them: by kind, without the checks of their values.
+std::optional<pv::TemplateFile> AsStored(const pv::Bytes& bytes) {
+    pv::KeyedCollection c(false);
+    try {
+        c.ContentBytes(bytes);
+    } catch (const pv::VbError&) {
+        return std::nullopt;
+    }
+    pv::TemplateFile t;
+    bool image = false, description = false;
+    for (int i = 0; i < c.Count(); ++i) {
+        const std::string& key = c.KeyAt(i);
+        const pv::Variant& v = c.ItemAt(i);
+        const bool whole = v.Type() == pv::VarType::Integer || v.Type() == pv::VarType::Long;
+        if (key == "Content" && v.IsString()) t.Contents.push_back(v.AsString());
+        else if (key == "Image" && v.IsBytes()) t.Image = v.AsBytes(), image = true;
+        else if (key == "Description" && v.IsString()) t.Description = v.AsString(), description = true;
+        else if (key == "Opacity" && whole) t.Opacity = int32_t(std::clamp<int64_t>(v.ToLong(), INT32_MIN, INT32_MAX));
+        else if (key == "UseOpacity" && whole) t.UseOpacity = v.ToLong() != 0;
+    }
+    if (!image || !description || t.Contents.empty()) return std::nullopt;
+    return t;
+}
+
 void DrawAll(pv::cDesign& design, pv::DrawingContext& cc) {
     for (int32_t i = design.LayerCount() - 1; i >= 0; --i) {
         auto layer = design.LayerAt(i);
@@ -106,7 +133,15 @@ void DrawAll(pv::cDesign& design, pv::DrawingContext& cc) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (256 << 10)) return 0;
     Program& program = Setup();
-    const auto t = pv::TemplateFile::FromBytes(pv::Bytes(data, data + size));
+    const pv::Bytes bytes(data, data + size);
+    // What the import takes meets every bound the checks name.
+    pv::templatevalues::Refusal refusal;
+    if (const auto taken = pv::TemplateFile::FromBytes(bytes, &refusal)) {
+        if (taken->Check()) std::abort();
+    } else if (!refusal) {
+        std::abort(); // a refusal always names its cause
+    }
+    const auto t = AsStored(bytes);
     if (!t) return 0;
     try {
         (void)pv::DrawingSurface::DecodePngReduced(t->Image, kThumbnailLimit);
@@ -144,7 +179,7 @@ extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
 // Most mutations change one part of a valid template and write the file again; the rest change bytes.
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed) {
     std::minstd_rand rng(seed);
-    auto t = pv::TemplateFile::FromBytes(pv::Bytes(data, data + size));
+    auto t = AsStored(pv::Bytes(data, data + size));
     if (!t || t->Contents.empty() || rng() % 8 == 0) return LLVMFuzzerMutate(data, size, maxSize);
     auto mutateText = [&](std::string& text) {
         const size_t used = text.size();

@@ -524,6 +524,24 @@ void cSVGItem::WriteBag(std::string_view key, Variant value, int rule) {
 PV_SVGITEM_BAG(PV_BAG_DEFINE)
 #undef PV_BAG_DEFINE
 
+#define PV_BAG_KIND_Float Number
+#define PV_BAG_KIND_Int Number
+#define PV_BAG_KIND_Offset Number
+#define PV_BAG_KIND_AnchorFloat Number
+#define PV_BAG_KIND_AnchorInt Number
+#define PV_BAG_KIND_Degrees Number
+#define PV_BAG_KIND_Bool Switch
+#define PV_BAG_KIND_Text Text
+const cSVGItem::BagKeyRule* cSVGItem::BagRuleOf(std::string_view key) {
+#define PV_BAG_RULE_ROW(kind, name, key, dflt)                                                               \
+    {BagKeyRule::Kind::PV_BAG_KIND_##kind, PV_BAG_RANGE_OF_##kind(name).lo, PV_BAG_RANGE_OF_##kind(name).hi, key},
+    static constexpr BagKeyRule rules[] = {PV_SVGITEM_BAG(PV_BAG_RULE_ROW){BagKeyRule::Kind::Stops, 0, 0, "GradStops"}};
+#undef PV_BAG_RULE_ROW
+    for (const BagKeyRule& rule : rules)
+        if (EqualsNoCase(rule.key, key)) return &rule;
+    return nullptr;
+}
+
 void cSVGItem::ReadStop(const KeyedCollection& stop, double& Offset, int32_t& Color, double& Alpha) {
     constexpr BagRange fraction{0, 1};
     Offset = InRange(stop.Prop("Offset"), 0, fraction);

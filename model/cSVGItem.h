@@ -1,6 +1,7 @@
 #pragma once
 // One layer of a design (and every single icon): SVG bytes, colour item and filter, and a JSON
 // property bag whose keys are reached through typed properties.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -294,6 +295,19 @@ public:
     std::shared_ptr<const KeyedCollection> GradStopsItem(int32_t ZeroBasedIndex) const;
     void GradStopsRemove(int32_t ZeroBasedIndex);
     void GradCloneIntoMeFrom(const cSVGItem& other);
+
+    // The most characters (code points) of a text layer's text: what the text editor takes, and what the
+    // text step lays out of a longer one an earlier build stored.
+    static constexpr size_t MaxTextCharacters = 1000;
+    // How the bag holds a key: a number in the range its reader takes, a switch, a text, or the stop array;
+    // nullptr for a key no property reads. Keys compare without regard to case, as the bag's do.
+    struct BagKeyRule {
+        enum class Kind { Number, Switch, Text, Stops };
+        Kind kind;
+        double lo, hi;
+        const char* key; // the spelling the bag writes
+    };
+    static const BagKeyRule* BagRuleOf(std::string_view key);
 
     // The bag itself, for readers that walk its keys.
     std::shared_ptr<const KeyedCollection> Bag() const { return bag_; }

@@ -13,6 +13,7 @@
 #include "model/modPixelOps.h"
 #include "model/modSvgText.h"
 #include "platform/core/VbRules.h"
+#include "platform/core/VbText.h"
 #include "platform/gfx/CairoEngine.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/DrawingSurface.h"
@@ -106,7 +107,10 @@ void cSVGItem::SettingsRefresh() {
                         TextFontUnderline());
             const bool large = TextFontSize() > 100;
             const double x = large ? -128 : 0, w = large ? 512 : 256;
-            cc->DrawTextInBox(x, x, w, w, TextContent(), false, 2, 3, true, 0, 1.0, true);
+            // A longer text (stored by an earlier build) is laid out as far as the editor takes one: the
+            // layout's time grows with the square of a word's length.
+            const std::string text = TextContent();
+            cc->DrawTextInBox(x, x, w, w, FirstCharacters(text, MaxTextCharacters), false, 2, 3, true, 0, 1.0, true);
             cc->Fill();
         }
         SetBytes(surface->ContentBytes());

@@ -20,17 +20,6 @@ size_t CharactersABoxShows(double w, double h, double fontSize, bool singleLine)
     return lines * perLine + 1;
 }
 
-std::string_view FirstCharacters(std::string_view text, size_t count) {
-    // A text of no more bytes has no more characters.
-    if (text.size() <= count) return text;
-    size_t at = 0;
-    for (size_t n = 0; at < text.size() && n < count; ++n) {
-        ++at;
-        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
-    }
-    return text.substr(0, at);
-}
-
 std::string TextForBox(std::string_view text, double w, double h, double fontSize, bool singleLine) {
     const std::string_view shown = FirstCharacters(text, CharactersABoxShows(w, h, fontSize, singleLine));
     return shown.size() == text.size() ? std::string(text) : std::string(shown) + "\xE2\x80\xA6";

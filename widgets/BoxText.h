@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/VbText.h" // FirstCharacters
+
 namespace pv {
 
 // The most characters a box of w x h units can show in a font of that size (points): as many lines as
@@ -12,7 +14,5 @@ namespace pv {
 size_t CharactersABoxShows(double w, double h, double fontSize, bool singleLine);
 // The text, or its first characters a box shows ending in "…": what the box shows of the text is the same.
 std::string TextForBox(std::string_view text, double w, double h, double fontSize, bool singleLine);
-// The first `count` characters (UTF-8 code points) of the text, the whole text when it has no more.
-std::string_view FirstCharacters(std::string_view text, size_t count);
 
 } // namespace pv

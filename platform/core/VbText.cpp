@@ -225,4 +225,15 @@ int InStrRev(std::string_view text, std::string_view find) {
     return hit == std::string_view::npos ? 0 : static_cast<int>(hit + 1);
 }
 
+std::string_view FirstCharacters(std::string_view text, size_t count) {
+    // A text of no more bytes has no more characters.
+    if (text.size() <= count) return text;
+    size_t at = 0;
+    for (size_t n = 0; at < text.size() && n < count; ++n) {
+        ++at;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+    }
+    return text.substr(0, at);
+}
+
 } // namespace pv

@@ -42,4 +42,7 @@ int InStr(int start, std::string_view text, std::string_view find);
 // 1-based position of the last occurrence, 0 when absent.
 int InStrRev(std::string_view text, std::string_view find);
 
+// The first `count` characters (UTF-8 code points) of the text, the whole text when it has no more.
+std::string_view FirstCharacters(std::string_view text, size_t count);
+
 } // namespace pv

@@ -56,6 +56,9 @@ inline pv::Bytes B(std::string_view s) {
     return pv::Bytes(s.begin(), s.end());
 }
 
+// A PNG picture of one pixel, as a template file's thumbnail.
+inline pv::Bytes OnePixelPng() { return pv::DrawingSurface::NewImage(1, 1)->EncodePng(); }
+
 class DataTest : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -6,9 +6,12 @@
 #include "data/cwImportTemplate.h"
 #include "data/cwLoadTemplate.h"
 #include "model/cDesign.h"
+#include "model/cSVGItem.h"
+#include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/DrawingSurface.h"
 #include "platform/io/FileSystem.h"
 #include "platform/widgets/cwButton.h"
+#include "widgets/BoxText.h"
 #include "widgets/cwFileDialog.h"
 #include "widgets/cwTextBox.h"
 #include "widgets/cwVListNew.h"
@@ -164,6 +167,57 @@ TEST_F(LoadTemplateTest, RowsShowThumbnailNameAndDescription) {
         },
         "template_load.png");
     EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// A template an earlier build stored with a text the editor would never take: one word of 2,000,000
+// characters at the smallest size, which laid out whole would hold the window for far more than 10 minutes.
+// It loads at once, the layer drawn as its first 1,000 characters and its text kept as stored.
+TEST_F(LoadTemplateTest, ATemplateWithATextBeyondWhatTheEditorTakesLoadsDrawingItsFirstCharacters) {
+    const std::string word(2000000, 'W');
+    pv::cLayersEntries text;
+    text.Key("T1");
+    text.ImageIDs("T1");
+    text.Settings(R"({"TextContent":")" + word + R"(","TextFontSize":1})");
+    AddTemplate("Long", "a long text", {text.Content(), Entry("4", "4")});
+    auto d = Open();
+    EXPECT_TRUE(Show(d, 320, 330, [&](FormWindow& f) {
+        ClickRow(f, 0);
+        headless::Click(f, "ToolWindows/btnLoad");
+    }));
+    EXPECT_EQ(events, std::vector<std::string>{"TemplateChanged"});
+    auto loaded = ctx->design.Layer("T1");
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->TextContent().size(), word.size());
+    auto first = std::make_shared<cSVGItem>();
+    first->Init(Variant("T1"), Bytes(), "Text", nullptr, true, -1, 2, R"({"TextFontSize":1})");
+    first->TextContent(std::string(1000, 'W'));
+    first->SettingsRefresh();
+    EXPECT_FALSE(loaded->SvgBytesRef().empty());
+    EXPECT_EQ(loaded->SvgBytes(), first->SvgBytes());
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// A description an earlier build stored may be of any length (one of 1,000,000 characters took 7 s to lay
+// out on one line in an optimised build, at every paint of its row): the row lays out what it shows.
+TEST_F(LoadTemplateTest, ADescriptionOfAnyLengthIsLaidOutAsFarAsItsRowShowsIt) {
+    std::string description;
+    while (description.size() < 1000000) description += "long description ";
+    AddTemplate("Long", description, {Entry("4", "4")});
+    auto d = Open();
+    static std::vector<std::string> laidOut;
+    laidOut.clear();
+    DrawingContext::ObserveFittedPaint([](DrawingContext&, const FittedPaint& drawn) {
+        if (drawn.kind == FittedPaint::Text) laidOut.emplace_back(drawn.text);
+    });
+    auto surface = DrawingSurface::NewImage(300, 60);
+    auto cc = surface->NewContext();
+    cc->FitTexts(true);
+    d->vlstTemplates_OwnerDrawItem(0, *cc, 300, 60, 1);
+    DrawingContext::ObserveFittedPaint(nullptr);
+    ASSERT_EQ(laidOut.size(), 2u);
+    EXPECT_EQ(laidOut[0], "Long");
+    EXPECT_EQ(laidOut[1].rfind("long description long description", 0), 0u);
+    EXPECT_LE(laidOut[1].size(), CharactersABoxShows(300, 60, cc->FontSize(), true) + 3);
 }
 
 TEST_F(LoadTemplateTest, ImportAndExportOpenOnTopAndTheListFollows) {

@@ -168,4 +168,26 @@ TEST_F(SaveTemplateTest, ChoosingATemplateFillsBothBoxes) {
     }));
 }
 
+// The description box takes what a template file carries (1,000 characters), so that every saved template
+// can be exported; a longer one an earlier build stored shows as far as the box takes one.
+TEST_F(SaveTemplateTest, TheDescriptionTakesWhatATemplateFileCarries) {
+    AddTemplate("Long", std::string(1200, 'd'), {Entry("4", "4")});
+    auto layer = std::make_shared<cSVGItem>();
+    layer->Init(Variant(2), B("<svg/>"), "Icon2", nullptr, true, -1, 2, "", false);
+    ctx->design.AddLayer(layer, "2");
+    ctx->design.DesignChanged(true);
+    auto d = Open("", "");
+    EXPECT_TRUE(Show(d, 320, 200, [&](FormWindow& f) {
+        d->DropTemplates().VList()->ListIndex(0);
+        EXPECT_EQ(d->txtDescription().Text(), std::string(1000, 'd'));
+        d->txtName().Text("Short");
+        d->txtDescription().Text(std::string(999, 'e'));
+        d->txtDescription().Widget().SetFocus();
+        d->txtDescription().SelStart(999);
+        headless::TypeText(f, "xyz");
+        headless::Click(f, "ToolWindows/btnSave");
+    }));
+    EXPECT_EQ(Description("Short"), std::string(999, 'e') + "x");
+}
+
 } // namespace

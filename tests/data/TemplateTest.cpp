@@ -411,7 +411,7 @@ TEST_F(TemplateTest, TemplatesLoadShowingTheIconsTheyWereSavedWith) {
                                   " Order By OrdIndex");
         for (int row = 0; row < rs->RecordCount(); ++row)
             contents.push_back(rs->ValueMatrix(row, 0).ToString());
-        const auto file = TemplateFile::FromBytes(TemplateFile{B("PNG"), "", 100, false, contents}.ToBytes());
+        const auto file = TemplateFile::FromBytes(TemplateFile{pvtest::OnePixelPng(), "", 100, false, contents}.ToBytes());
         ASSERT_TRUE(file);
         const int32_t imported = modDB::WriteTemplateContents("File " + std::to_string(at), "", file->Image,
                                                               100, false, file->Contents);
@@ -534,7 +534,7 @@ TEST_F(TemplateTest, StoredNumbersComeBackToTheLastBit) {
     ASSERT_TRUE(modDB::WriteCurrentLayerList("Odd", "", B("PNG"), 100, false));
     const int32_t id = Scalar("Select ID From Layer Where Name = 'Odd'").ToInt();
     const auto file = TemplateFile::FromBytes(
-        TemplateFile{B("PNG"), "", 100, false, {Scalar("Select Content From LayerEntries").ToString()}}
+        TemplateFile{pvtest::OnePixelPng(), "", 100, false, {Scalar("Select Content From LayerEntries").ToString()}}
             .ToBytes());
     ASSERT_TRUE(file);
     const int32_t imported =

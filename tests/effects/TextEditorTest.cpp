@@ -130,6 +130,27 @@ TEST_F(TextEditor, CarriageReturnAndLineFeedPairsAreJoined) {
     EXPECT_TRUE(e->IsSettingsChanged());
 }
 
+// The text box takes 1,000 characters, what a text layer's text may hold. A longer text an earlier build
+// stored opens as far as the layer draws it; Cancel gives the whole stored text back.
+TEST_F(TextEditor, TheTextTakesAtMost1000Characters) {
+    const std::string stored = std::string(1200, 'W') + " words";
+    text->TextContent(stored);
+    auto e = OpenText();
+    EXPECT_EQ(e->TxtContent().Text(), std::string(1000, 'W'));
+    EXPECT_EQ(text->TextContent(), std::string(1000, 'W'));
+    e->TxtContent().SelStart(1000);
+    e->TxtContent().SelText("more");
+    EXPECT_EQ(e->TxtContent().Text(), std::string(1000, 'W')) << "a full box takes no more";
+    // Typed at the end of 999 characters (each key of a longer typing redraws the layer).
+    e->TxtContent().Text(std::string(999, 'a'));
+    e->TxtContent().Widget().SetFocus();
+    e->TxtContent().SelStart(999);
+    headless::TypeText(*form, "bcd");
+    EXPECT_EQ(text->TextContent(), std::string(999, 'a') + "b") << "typing stops at the 1000th character";
+    Click("btnCancel");
+    EXPECT_EQ(text->TextContent(), stored);
+}
+
 TEST_F(TextEditor, TheSizeIsKeptWithinOneAnd256) {
     auto e = OpenText();
     struct Row {

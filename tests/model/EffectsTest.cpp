@@ -194,6 +194,41 @@ TEST_F(Effects, TextLayerIsDrawnAsGlyphOutlines) {
     EXPECT_LT(L2, L);
 }
 
+// A text longer than the editor takes (stored by an earlier build) is drawn as its first 1,000 characters.
+// Laid out whole, the word of 2,000,000 characters at the smallest size could not end: the layout grows
+// with the square of a word's length (in an optimised build 400,000 characters took 49 s, 1,000,000 did not
+// end within 10 minutes).
+TEST_F(Effects, ATextBeyondWhatTheEditorTakesIsDrawnAsItsFirstCharacters) {
+    const auto times = [](const std::string& piece, size_t n) {
+        std::string text;
+        for (size_t i = 0; i < n; ++i) text += piece;
+        return text;
+    };
+    // Each text and its first 1,000 characters (code points).
+    const struct {
+        const char* shape;
+        std::string text, first;
+    } cases[] = {
+        {"one long word", times("W", 2000000), times("W", 1000)},
+        {"many short words", times("ab c ", 40000), times("ab c ", 200)},
+        // Arabic, CJK, an emoji and a letter with a combining mark: five code points of 1 to 4 bytes.
+        {"mixed scripts", times("\xD8\xB3\xE6\xBC\xA2\xF0\x9F\x98\x80" "e\xCC\x81", 40000),
+         times("\xD8\xB3\xE6\xBC\xA2\xF0\x9F\x98\x80" "e\xCC\x81", 200)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        auto whole = MakeLayer(Svg256(""), R"({"TextFontSize":1})");
+        whole->TextContent(c.text);
+        whole->SettingsRefresh();
+        auto first = MakeLayer(Svg256(""), R"({"TextFontSize":1})");
+        first->TextContent(c.first);
+        first->SettingsRefresh();
+        EXPECT_EQ(whole->TextContent(), c.text) << "the stored text is kept";
+        EXPECT_FALSE(whole->SvgBytesRef().empty());
+        EXPECT_EQ(whole->SvgBytes(), first->SvgBytes());
+    }
+}
+
 TEST_F(Effects, GlowCopiesItsSymbolOrKeepsItsBytes) {
     auto symbol = MakeLayer(RectSvg(0, 0, 64, 64), R"({"ZoomPercent":70.0,"Style":"Flat","Angle":15})", -1, 2,
                             Variant(42));

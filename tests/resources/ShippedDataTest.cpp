@@ -280,6 +280,18 @@ TEST(ShippedTexts, TooltipsEmptyOnlyWhereNothingShowsThem) {
                                          "StateMessageDelete",
                                          "StateMessageErrorDelete",
                                          "StateMessageImport",
+                                         // the cause of a template file's refusal after the file, and its layer
+                                         "TemplateLayer",
+                                         "TemplateMissing",
+                                         "TemplateNotCode",
+                                         "TemplateNotFile",
+                                         "TemplateNotList",
+                                         "TemplateNotObject",
+                                         "TemplateNotPicture",
+                                         "TemplateTooBig",
+                                         "TemplateTooMany",
+                                         "TemplateTwice",
+                                         "TemplateUnknown",
                                          // the cause of a row's refusal after the row, or of a stored row's report
                                          "ValueControl",
                                          "ValueNoDrawing",
