@@ -2,22 +2,27 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <linux/tcp.h>
-#include <microhttpd.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -33,58 +38,46 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The watchdog judges the connections this often.
+// The front judges its waiting connections and the drained ones this often; a connection thread whose
+// caller is past a limit while bytes wait for it looks again this often.
 constexpr auto kRound = std::chrono::milliseconds(100);
 // Read from one drained connection at a time before the others have their turn.
 constexpr size_t kDrainBytesPerTurn = size_t(1) << 20;
-// A connection this young that has sent nothing yet is not idle: its caller may be about to send.
+// A connection this young that has not sent its request yet is not idle: its caller may be about to send.
 constexpr auto kFreshTime = std::chrono::seconds(1);
 // A body without a length moves into the request's body in slices this large.
 constexpr size_t kJoinSlice = size_t(256) << 10;
+// The request line and header fields of one request; more is answered 431.
+constexpr size_t kMaxHeadBytes = size_t(32) << 10;
+// A chunk's size line with its extensions, and one trailer field.
+constexpr size_t kMaxChunkLineBytes = 4096;
+// One read from a connection.
+constexpr size_t kReadBytes = size_t(64) << 10;
+// Connections taken from the listening socket before the waiting ones are read again.
+constexpr int kAcceptsPerTurn = 64;
 
-// What the kernel has of a connection: the bytes that arrived on it in all, and those the server has
-// not read yet. A caller whose bytes wait unread is not slow: the server is (a busy machine).
-struct Arrivals {
-    uint64_t total = 0;
-    int unread = 0;
-};
-Arrivals ArrivalsOf(int fd) {
-    Arrivals a;
-    tcp_info info{};
-    socklen_t n = sizeof info;
-    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &n) == 0 &&
-        n >= offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received)
-        a.total = info.tcpi_bytes_received;
-    if (::ioctl(fd, FIONREAD, &a.unread) != 0) a.unread = 0;
-    return a;
+// Bytes that arrived on a connection and wait to be read: a caller whose bytes wait is not slow, the
+// server is (a busy machine).
+int Unread(int fd) {
+    int n = 0;
+    return ::ioctl(fd, FIONREAD, &n) == 0 ? n : 0;
 }
 
-// One connection as the watchdog sees it; phases change on the connection's thread.
+bool IsTokenChar(unsigned char c) {
+    return std::isalnum(c) || (c && std::strchr("!#$%&'*+-.^_`|~", c));
+}
+
+// One connection. The front owns it until its first request's head is in, then a thread of its own
+// (`served`); both change the flags under the connection list's lock.
 struct Connection {
-    enum Phase : int { Headers, Body, Busy, Draining };
     int fd = -1;
-    std::string address;             // the client's, without the port
-    std::atomic<bool> overflow{false}; // came beyond the limits with nothing idle long enough to make room
-    std::atomic<int> phase{Headers};
-    std::atomic<int64_t> since{0};   // Clock ticks: start of the phase
-    std::atomic<size_t> received{0}; // body bytes read in this phase, kept or dropped
-    std::atomic<uint64_t> arrivedBefore{0}; // bytes that had arrived when it began to wait for a request
-    std::atomic<bool> admitted{false}; // a request of it passed the admission (a caller with the key)
-    std::atomic<bool> bodyUnread{false}; // answered before its body was read: drained before it closes
-    bool closing = false;            // the watchdog shut it down (under the connection list's lock)
-    void Enter(Phase p) {
-        received = 0;
-        since = Clock::now().time_since_epoch().count();
-        phase = p;
-    }
-    // After an answer: what arrived so far belongs to the requests before.
-    void AwaitNextRequest() {
-        const Arrivals a = ArrivalsOf(fd);
-        arrivedBefore = a.total - std::min<uint64_t>(a.total, uint64_t(std::max(a.unread, 0)));
-        Enter(Headers);
-    }
-    // Waiting for a request of which not a byte has arrived, read or not.
-    bool SentNothing() const { return phase == Headers && ArrivalsOf(fd).total <= arrivedBefore; }
+    std::string address;          // the client's, without the port
+    Clock::time_point since;      // connected, or its last answer went out
+    std::string in;               // read and not used yet: the head being gathered, then what follows
+    bool served = false;          // its request head is in: a thread of its own reads and answers it
+    bool overflow = false;        // came beyond the limits with nothing idle long enough to make room
+    bool admitted = false;        // a request of it passed the admission (a caller with the key)
+    bool closing = false;         // evicted, timed out or closed: counts no more
 };
 
 // A body without a length as it arrives: address space for the largest body the server takes, whose
@@ -140,38 +133,31 @@ private:
 
 struct RequestState {
     HttpServerRequest request;
-    bool rejected = false;
     bool lengthStated = false;             // its body, as long as stated, was charged and made room for
     std::unique_ptr<ArrivingBody> arriving; // the body of a request without a length
-    std::optional<HttpServerResponse> refusal; // found while the body came in: queued at its end
+    std::optional<HttpServerResponse> refusal; // found while the body came in: sent at its end
     std::atomic<unsigned>* active = nullptr; // counts this request while set
     MemoryBudget::Lease memory;
     MemoryBudget::Lease answerMemory; // as the handler counted its answer
     ~RequestState() {
         if (active) --*active;
     }
+    void LeaveSlot() {
+        if (active) --*active;
+        active = nullptr;
+    }
 };
 
-MHD_Result CollectHeader(void* cls, MHD_ValueKind, const char* key, const char* value) {
-    auto* headers = static_cast<HttpHeaders*>(cls);
-    headers->emplace_back(key ? key : "", value ? value : "");
-    return MHD_YES;
-}
-
-// The body goes out as it is, without a copy, and is freed once sent.
-MHD_Result Queue(MHD_Connection* connection, HttpServerResponse&& r) {
-    auto* body = new Bytes(std::move(r.body));
-    MHD_Response* resp = MHD_create_response_from_buffer_with_free_callback_cls(
-        body->size(), body->data(), [](void* b) { delete static_cast<Bytes*>(b); }, body);
-    if (!resp) {
-        delete body;
-        return MHD_NO;
-    }
-    for (auto& [k, v] : r.headers) MHD_add_response_header(resp, k.c_str(), v.c_str());
-    MHD_Result ok = MHD_queue_response(connection, static_cast<unsigned>(r.status), resp);
-    MHD_destroy_response(resp);
-    return ok;
-}
+// How a request's head frames it.
+struct Head {
+    HttpServerRequest request;
+    int minor = 1;                 // HTTP/1.minor
+    std::optional<uint64_t> length; // Content-Length, when no transfer coding overrides it
+    bool lengthTooLarge = false;   // a Content-Length past what a number holds
+    bool chunked = false;
+    bool close = false;            // no further request on the connection
+    bool expectContinue = false;
+};
 
 HttpServerResponse StatusResponse(int status) {
     HttpServerResponse r;
@@ -182,15 +168,197 @@ HttpServerResponse StatusResponse(int status) {
     return r;
 }
 
-MHD_Result QueueStatus(MHD_Connection* connection, int status) {
+HttpServerResponse Refusal(int status) {
     HttpServerResponse r = StatusResponse(status);
     r.AddHeader("Connection", "close");
-    return Queue(connection, std::move(r));
+    return r;
 }
 
-bool MayHaveBody(const HttpServerRequest& request) {
-    std::string length = request.Header("Content-Length");
-    return !request.Header("Transfer-Encoding").empty() || (!length.empty() && length != "0");
+bool HasCloseHeader(const HttpHeaders& headers) {
+    for (const auto& [k, v] : headers)
+        if (EqualsNoCase(k, "Connection") && EqualsNoCase(TrimChars(v, kSpaceAndTab), "close")) return true;
+    return false;
+}
+
+std::string DateValue() {
+    static const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    ::gmtime_r(&now, &tm);
+    char text[64];
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", days[tm.tm_wday % 7], tm.tm_mday,
+                  months[tm.tm_mon % 12], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return text;
+}
+
+// The status line and header fields of an answer with a body of `bodyBytes` (sent or not).
+std::string AnswerHead(const HttpServerResponse& r, size_t bodyBytes, bool close) {
+    std::string head = "HTTP/1.1 " + std::to_string(r.status) + " " + HttpServer::ReasonPhrase(r.status) + "\r\n";
+    head += "Date: " + DateValue() + "\r\n";
+    for (const auto& [k, v] : r.headers) {
+        if (EqualsNoCase(k, "Content-Length") || EqualsNoCase(k, "Connection") || EqualsNoCase(k, "Date")) continue;
+        head += k + ": " + v + "\r\n";
+    }
+    if (close) head += "Connection: close\r\n";
+    head += "Content-Length: " + std::to_string(bodyBytes) + "\r\n\r\n";
+    return head;
+}
+
+// Writes what fits without waiting; false when the connection failed.
+bool SendNow(int fd, const std::string& text) {
+    return ::send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT) == ssize_t(text.size());
+}
+
+// The answer text of a refusal sent by the front: short, so that it fits a fresh socket's buffer.
+std::string RefusalText(int status) {
+    const HttpServerResponse r = Refusal(status);
+    return AnswerHead(r, r.body.size(), true) + std::string(r.body.begin(), r.body.end());
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string Unescape(std::string_view path) {
+    std::string out;
+    out.reserve(path.size());
+    for (size_t i = 0; i < path.size(); ++i) {
+        int hi = -1, lo = -1;
+        if (path[i] == '%' && i + 2 < path.size() && (hi = HexDigit(path[i + 1])) >= 0 &&
+            (lo = HexDigit(path[i + 2])) >= 0) {
+            out += char(hi * 16 + lo);
+            i += 2;
+        } else {
+            out += path[i];
+        }
+    }
+    return out;
+}
+
+// The request line: method, target and version, one space apart (more spaces are taken as one). 0 when
+// it is sound, else the status that refuses it.
+int ParseRequestLine(std::string_view line, Head& head) {
+    size_t at = 0;
+    while (at < line.size() && IsTokenChar(static_cast<unsigned char>(line[at]))) ++at;
+    if (at == 0 || at >= line.size() || line[at] != ' ') return 400;
+    head.request.method = std::string(line.substr(0, at));
+    while (at < line.size() && line[at] == ' ') ++at;
+    const size_t targetAt = at;
+    while (at < line.size() && static_cast<unsigned char>(line[at]) > ' ' && line[at] != 0x7f) ++at;
+    if (at == targetAt || at >= line.size() || line[at] != ' ') return 400;
+    const std::string_view target = line.substr(targetAt, at - targetAt);
+    while (at < line.size() && line[at] == ' ') ++at;
+    const std::string_view version = line.substr(at);
+    if (version.size() != 8 || version.substr(0, 5) != "HTTP/" || !std::isdigit(static_cast<unsigned char>(version[5])) ||
+        version[6] != '.' || !std::isdigit(static_cast<unsigned char>(version[7])))
+        return 400;
+    if (version[5] != '1') return 505;
+    head.minor = version[7] - '0';
+    head.request.path = Unescape(target.substr(0, target.find('?')));
+    return 0;
+}
+
+// The header fields and what frames the body. 0 when sound, else the refusing status. Lengths that
+// disagree, or a transfer coding other than chunked last, leave the body's end unknown: 400.
+int ParseFields(std::string_view fields, Head& head) {
+    std::vector<std::string_view> lengths;
+    std::vector<std::string> codings;
+    bool keepAlive = false;
+    while (!fields.empty()) {
+        const size_t eol = fields.find('\n');
+        std::string_view line = fields.substr(0, eol);
+        fields = eol == std::string_view::npos ? std::string_view() : fields.substr(eol + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty()) continue;
+        const size_t colon = line.find(':');
+        if (colon == 0 || colon == std::string_view::npos) return 400; // a continuation line among them
+        for (size_t i = 0; i < colon; ++i)
+            if (!IsTokenChar(static_cast<unsigned char>(line[i]))) return 400; // blanks before the colon too
+        std::string_view value = TrimChars(line.substr(colon + 1), kSpaceAndTab);
+        for (char c : value)
+            if (c == 0 || c == '\r' || c == '\n') return 400;
+        const std::string_view name = line.substr(0, colon);
+        if (EqualsNoCase(name, "Content-Length")) lengths.push_back(value);
+        if (EqualsNoCase(name, "Transfer-Encoding"))
+            for (std::string_view rest = value; !rest.empty();) {
+                const size_t comma = rest.find(',');
+                std::string_view coding = TrimChars(rest.substr(0, comma), kSpaceAndTab);
+                rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+                if (!coding.empty()) codings.emplace_back(coding);
+            }
+        if (EqualsNoCase(name, "Connection"))
+            for (std::string_view rest = value; !rest.empty();) {
+                const size_t comma = rest.find(',');
+                std::string_view option = TrimChars(rest.substr(0, comma), kSpaceAndTab);
+                rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+                if (EqualsNoCase(option, "close")) head.close = true;
+                if (EqualsNoCase(option, "keep-alive")) keepAlive = true;
+            }
+        if (EqualsNoCase(name, "Expect") && EqualsNoCase(value, "100-continue")) head.expectContinue = head.minor >= 1;
+        head.request.headers.emplace_back(std::string(name), std::string(value));
+    }
+    if (head.minor == 0 && !keepAlive) head.close = true;
+    for (std::string_view v : lengths) {
+        if (v.empty() || v.find_first_not_of("0123456789") != std::string_view::npos) return 400;
+        if (v != lengths.front()) return 400;
+    }
+    if (!codings.empty()) {
+        if (head.minor == 0 || !EqualsNoCase(codings.back(), "chunked")) return 400;
+        if (codings.size() > 1) return 501; // a coding besides chunked, which the server does not undo
+        head.chunked = true;
+        // A length beside a transfer coding is ignored, and the connection ends after the answer.
+        if (!lengths.empty()) head.close = true;
+        return 0;
+    }
+    if (!lengths.empty()) {
+        const std::string_view v = lengths.front();
+        uint64_t n = 0;
+        for (char c : v) {
+            if (n > (UINT64_MAX - 9) / 10) {
+                head.lengthTooLarge = true;
+                break;
+            }
+            n = n * 10 + uint64_t(c - '0');
+        }
+        head.length = n;
+    }
+    return 0;
+}
+
+bool MayHaveBody(const Head& head) { return head.chunked || head.lengthTooLarge || (head.length && *head.length > 0); }
+
+// Where the head of the request at the start of `in` ends (just past its empty line), 0 while it is
+// not complete. Empty lines before the request line are left to the caller.
+size_t HeadEnd(std::string_view in) {
+    for (size_t at = 0; (at = in.find('\n', at)) != std::string_view::npos;) {
+        ++at;
+        if (at < in.size() && in[at] == '\n') return at + 1;
+        if (at + 1 < in.size() && in[at] == '\r' && in[at + 1] == '\n') return at + 2;
+    }
+    return 0;
+}
+
+// Drops the empty lines a caller may send before a request line.
+void SkipEmptyLines(std::string& in) {
+    size_t at = 0;
+    while (at < in.size() && (in[at] == '\r' || in[at] == '\n')) ++at;
+    if (at) in.erase(0, at);
+}
+
+// 0 while the head at the start of `in` may still become a sound request, else the status refusing it:
+// a request line that cannot be one is refused as soon as it is complete.
+int EarlyVerdict(std::string_view in) {
+    const size_t eol = in.find('\n');
+    if (eol == std::string_view::npos) return in.size() > kMaxHeadBytes ? 431 : 0;
+    std::string_view line = in.substr(0, eol);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    Head head;
+    if (const int status = ParseRequestLine(line, head)) return status;
+    return HeadEnd(in) == 0 && in.size() > kMaxHeadBytes ? 431 : 0;
 }
 
 } // namespace
@@ -214,76 +382,67 @@ struct HttpServer::Impl {
     HttpServerSettings settings;
     Handler handler;
     Admission admission;
-    MHD_Daemon* daemon = nullptr;
+    int listener = -1;
+    int epoll = -1;
+    int wake = -1;  // wakes the front: connections to evict or to drain, or the stop
+    int spare = -1; // given up for a moment when no descriptor is left, to answer a caller all the same
     uint16_t port = 0;
+    std::atomic<bool> stopping{false};
     std::atomic<unsigned> active{0}; // requests being read or handled
+    std::thread front;
 
+    // Every open connection, waiting for its first request's head or served by a thread of its own.
     std::mutex connectionsMutex;
     std::set<Connection*> connections;
-    // Refused callers' connections whose bodies are read and dropped after the server closed them.
+    std::vector<Connection*> evicted; // taken to make room, to be answered 503 by the front
+
+    // The front's own: the waiting connections by descriptor.
+    std::map<int, Connection*> waiting;
+
+    // Refused callers' connections whose bodies are read and dropped after their answer went out.
     struct Drained {
         int fd;
         Clock::time_point since;
         size_t dropped = 0;
     };
     std::mutex drainingMutex;
-    std::vector<Drained> draining;
-    std::thread watchdog;
-    int wake = -1; // wakes the watchdog: a connection to drain, or the stop
-    std::atomic<bool> stopping{false};
+    std::vector<Drained> handedToDrain; // by connection threads, taken over by the front
+    std::map<int, Drained> draining;    // the front's own
+
+    std::mutex threadsMutex;
+    std::condition_variable threadsDone;
+    int threads = 0;
+
     ~Impl() {
-        if (wake >= 0) ::close(wake);
+        for (int* fd : {&listener, &epoll, &wake, &spare})
+            if (*fd >= 0) ::close(*fd);
     }
 
-    static Connection* ConnectionOf(MHD_Connection* c) {
-        const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
-        return info ? static_cast<Connection*>(info->socket_context) : nullptr;
+    enum Tag : uint64_t { ListenerTag = 1, WakeTag, WaitingTag, DrainTag };
+    static uint64_t Key(Tag tag, int fd) { return (uint64_t(tag) << 32) | uint32_t(fd); }
+    void Watch(int fd, Tag tag) {
+        epoll_event e{};
+        e.events = EPOLLIN;
+        e.data.u64 = Key(tag, fd);
+        ::epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &e);
     }
+    void Unwatch(int fd) { ::epoll_ctl(epoll, EPOLL_CTL_DEL, fd, nullptr); }
 
-    static void OnConnection(void* cls, MHD_Connection* c, void** socketContext, MHD_ConnectionNotificationCode code) {
-        auto* self = static_cast<Impl*>(cls);
-        std::lock_guard lock(self->connectionsMutex);
-        if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-            auto* conn = new Connection; // owned by the list until the connection closes
-            const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
-            conn->fd = info ? info->connect_fd : -1;
-            conn->address = ClientAddress(c);
-            conn->Enter(Connection::Headers);
-            if (!self->MakeRoomFor(*conn, false)) conn->overflow = true;
-            self->connections.insert(conn);
-            *socketContext = conn;
-        } else {
-            // The socket is still open here, so the watchdog never shuts down a reused descriptor.
-            auto* conn = static_cast<Connection*>(*socketContext);
-            if (conn->bodyUnread && !conn->closing) self->KeepDraining(conn->fd);
-            self->connections.erase(conn);
-            delete conn;
-            *socketContext = nullptr;
-        }
-    }
-
-    static std::string ClientAddress(MHD_Connection* c) {
-        const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-        if (!info || !info->client_addr) return {};
-        char text[INET6_ADDRSTRLEN] = {};
-        const sockaddr* a = info->client_addr;
-        if (a->sa_family == AF_INET)
-            inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a)->sin_addr, text, sizeof text);
-        else if (a->sa_family == AF_INET6)
-            inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr, text, sizeof text);
-        return text;
+    void Wake() const {
+        const uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = ::write(wake, &one, sizeof one);
     }
 
     // Under the connection list's lock. A connection beyond a client address's share, or beyond the
-    // limit of open connections, takes the place of the longest idle one (of that address, or of any);
-    // without one it is answered 503. Idle: not a byte of a request has arrived on it, read or not (a
-    // caller whose request waits for a busy server to read it is answered, however long that takes), for
-    // kFreshTime or longer. A younger one may be a caller about to send, so it stays, unless its address
-    // holds more than its share while every connection is taken (a flood, whose oldest go first), or
-    // the one that needs the room has sent a request that passed the admission. One kept open by such a
-    // caller never goes to make room (the header time limit closes it when it stays idle). False when
-    // no room could be made.
-    bool MakeRoomFor(Connection& fresh, bool admitted) {
+    // limit of open connections, takes the place of the longest idle one (of that address, or of the
+    // address that holds the most); without one it is an overflow (false). Idle: its request's head has
+    // not come and every byte it sent has been read (a caller whose request waits for a busy server to
+    // read it is answered, however long that takes), for kFreshTime or longer since it connected. A
+    // younger one may be a caller about to send, so it stays, unless its address holds more than its
+    // share while every connection is taken (a flood, whose oldest go first), or the one that needs the
+    // room has sent a request that passed the admission. A connection that is served (its head came)
+    // never goes to make room. `anyAge` takes young ones as well.
+    bool MakeRoomFor(const Connection& fresh, bool admitted, bool anyAge = false) {
         size_t open = 0;
         std::map<std::string_view, size_t> perAddress;
         for (Connection* c : connections) {
@@ -294,44 +453,279 @@ struct HttpServer::Impl {
         const size_t share = std::max<size_t>(4, settings.maxOpenConnections / 4);
         const bool full = open >= settings.maxOpenConnections;
         const bool overShare = perAddress[fresh.address] >= share;
-        if (!overShare && !full) return true;
+        if (!overShare && !full && !anyAge) return true;
         const auto now = Clock::now();
-        std::vector<std::pair<int64_t, Connection*>> candidates; // oldest first
+        struct Candidate {
+            size_t held; // connections of its address
+            Clock::time_point since;
+            Connection* c;
+        };
+        std::vector<Candidate> candidates;
         for (Connection* c : connections) {
-            if (c->closing || c == &fresh || c->fd < 0 || c->phase != Connection::Headers || c->admitted) continue;
+            if (c->closing || c == &fresh || c->served || c->admitted) continue;
             if (overShare && c->address != fresh.address) continue;
-            const int64_t since = c->since.load();
-            const bool aged = now - Clock::time_point(Clock::duration(since)) >= kFreshTime;
+            const bool aged = now - c->since >= kFreshTime;
             const bool flooding = full && perAddress[c->address] > share;
-            if (aged || flooding || admitted) candidates.emplace_back(since, c);
+            if (aged || flooding || admitted || anyAge) candidates.push_back({perAddress[c->address], c->since, c});
         }
-        std::sort(candidates.begin(), candidates.end());
-        for (auto [since, c] : candidates)
-            if (c->SentNothing()) {
-                c->closing = true;
-                ::shutdown(c->fd, SHUT_RDWR);
+        // The address that holds the most gives first, its oldest first.
+        std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+            return a.held != b.held ? a.held > b.held : a.since < b.since;
+        });
+        for (const Candidate& k : candidates)
+            if (Unread(k.c->fd) == 0) {
+                k.c->closing = true;
+                evicted.push_back(k.c);
                 return true;
             }
         return false;
     }
 
-    // As a connection closes whose caller was answered before its body was read: the socket stays open
-    // on a descriptor of its own, and the watchdog reads and drops what the caller still sends until it
-    // stops (or sends too slowly, or more than any request may hold).
-    void KeepDraining(int fd) {
+    // ---- The front: takes connections, gathers their first request's head, drains refused bodies.
+
+    void Front() {
+        std::vector<uint8_t> sink(size_t(64) << 10);
+        epoll_event events[64];
+        auto next = Clock::now() + kRound;
+        while (!stopping) {
+            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
+            const int n = ::epoll_wait(epoll, events, 64, int(std::clamp<int64_t>(wait, 0, 1000)));
+            bool accept = false;
+            for (int i = 0; i < n; ++i) {
+                const Tag tag = Tag(events[i].data.u64 >> 32);
+                const int fd = int(uint32_t(events[i].data.u64));
+                if (tag == ListenerTag) accept = true;
+                else if (tag == WakeTag) {
+                    uint64_t v = 0;
+                    [[maybe_unused]] ssize_t r = ::read(wake, &v, sizeof v);
+                } else if (tag == WaitingTag) {
+                    if (auto it = waiting.find(fd); it != waiting.end()) ReadWaiting(it->second);
+                } else if (tag == DrainTag) {
+                    if (auto it = draining.find(fd); it != draining.end() && !DrainSome(it->second, sink)) EndDrain(fd);
+                }
+            }
+            AnswerEvicted();
+            if (accept) Accept();
+            TakeHandedToDrain();
+            const auto now = Clock::now();
+            if (now >= next) {
+                JudgeWaiting(now);
+                JudgeDrained(now);
+                next = now + kRound;
+            }
+        }
+        std::lock_guard lock(connectionsMutex);
+        for (auto& [fd, c] : waiting) {
+            connections.erase(c);
+            ::close(fd);
+            delete c;
+        }
+        waiting.clear();
+        evicted.clear();
+        for (auto& [fd, d] : draining) ::close(fd);
+        draining.clear();
+    }
+
+    void Accept() {
+        for (int k = 0; k < kAcceptsPerTurn; ++k) {
+            sockaddr_storage addr{};
+            socklen_t len = sizeof addr;
+            const int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0) {
+                if (errno == EINTR || errno == ECONNABORTED) continue;
+                if ((errno == EMFILE || errno == ENFILE) && spare >= 0) {
+                    // No descriptor left: the caller is told so rather than left in the queue.
+                    ::close(spare);
+                    const int refused = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                    if (refused >= 0) {
+                        SendNow(refused, RefusalText(503));
+                        ::close(refused);
+                    }
+                    spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+                    continue;
+                }
+                return;
+            }
+            auto* c = new Connection;
+            c->fd = fd;
+            c->address = AddressText(addr);
+            c->since = Clock::now();
+            bool refuse = false;
+            {
+                std::lock_guard lock(connectionsMutex);
+                if (!MakeRoomFor(*c, false)) {
+                    c->overflow = true;
+                    // Past the limits by half, the flood gives way however young, or the caller is told.
+                    if (Open() >= HardLimit() && !MakeRoomFor(*c, false, true)) refuse = true;
+                }
+                if (!refuse) connections.insert(c);
+            }
+            if (refuse) {
+                Refuse(fd, 503);
+                delete c;
+                continue;
+            }
+            waiting[fd] = c;
+            Watch(fd, WaitingTag);
+            AnswerEvicted();
+        }
+    }
+
+    // Under the lock.
+    size_t Open() const {
+        return size_t(std::count_if(connections.begin(), connections.end(), [](Connection* c) { return !c->closing; }));
+    }
+    size_t HardLimit() const { return size_t(settings.maxOpenConnections) * 3 / 2 + 16; }
+
+    static std::string AddressText(const sockaddr_storage& a) {
+        char text[INET6_ADDRSTRLEN] = {};
+        if (a.ss_family == AF_INET)
+            inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&a)->sin_addr, text, sizeof text);
+        else if (a.ss_family == AF_INET6)
+            inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&a)->sin6_addr, text, sizeof text);
+        return text;
+    }
+
+    // A waiting connection leaves the front: removed from the list before its descriptor can be reused.
+    void Forget(Connection* c) {
+        Unwatch(c->fd);
+        waiting.erase(c->fd);
+        std::lock_guard lock(connectionsMutex);
+        connections.erase(c);
+    }
+
+    // Answered and closed by the front; what the caller still sends is read and dropped meanwhile.
+    void Refuse(int fd, int status) {
+        SendNow(fd, RefusalText(status));
+        StartDrain(fd);
+    }
+
+    void AnswerEvicted() {
+        std::vector<Connection*> list;
+        {
+            std::lock_guard lock(connectionsMutex);
+            list.swap(evicted);
+        }
+        for (Connection* c : list) {
+            Forget(c);
+            Refuse(c->fd, 503);
+            delete c;
+        }
+    }
+
+    void ReadWaiting(Connection* c) {
+        char buf[8192];
+        for (;;) {
+            const ssize_t n = ::recv(c->fd, buf, sizeof buf, MSG_DONTWAIT);
+            if (n > 0) {
+                c->in.append(buf, size_t(n));
+                if (c->in.size() > kMaxHeadBytes + sizeof buf) break;
+                continue;
+            }
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+            if (n < 0 && errno == EINTR) continue;
+            {
+                std::lock_guard lock(connectionsMutex);
+                if (c->closing) return; // evicted meanwhile: answered with the others
+            }
+            Forget(c); // the caller went
+            ::close(c->fd);
+            delete c;
+            return;
+        }
+        SkipEmptyLines(c->in);
+        if (const int status = EarlyVerdict(c->in)) {
+            {
+                std::lock_guard lock(connectionsMutex);
+                if (c->closing) return;
+            }
+            Forget(c);
+            Refuse(c->fd, status);
+            delete c;
+            return;
+        }
+        if (HeadEnd(c->in)) HandOver(c);
+    }
+
+    // Its head is in: from now on a thread of its own reads and answers it.
+    void HandOver(Connection* c) {
+        {
+            std::lock_guard lock(connectionsMutex);
+            if (c->closing) return;
+            c->served = true;
+        }
+        Unwatch(c->fd);
+        waiting.erase(c->fd);
+        {
+            std::lock_guard lock(threadsMutex);
+            ++threads;
+        }
+        std::thread([this, c] { Serve(c); }).detach();
+    }
+
+    // Closes waiting connections whose head has not come within the time (a caller whose bytes wait
+    // unread is not judged: the server is behind, not the caller).
+    void JudgeWaiting(Clock::time_point now) {
+        const auto limit = std::chrono::seconds(settings.headerTimeoutSec);
+        std::vector<Connection*> late;
+        {
+            std::lock_guard lock(connectionsMutex);
+            for (auto& [fd, c] : waiting)
+                if (!c->closing && now - c->since > limit && Unread(fd) == 0) {
+                    c->closing = true;
+                    late.push_back(c);
+                }
+        }
+        for (Connection* c : late) {
+            Forget(c);
+            ::close(c->fd);
+            delete c;
+        }
+    }
+
+    // A refused caller's connection: the answer is out; what the caller still sends is read and dropped
+    // until it stops (or sends too slowly, or more than any request may hold), so that closing the
+    // connection does not reset it before the caller has read the answer.
+    void StartDrain(int fd) {
+        ::shutdown(fd, SHUT_WR);
+        if (draining.size() >= settings.maxOpenConnections) {
+            ::close(fd);
+            return;
+        }
+        draining[fd] = Drained{fd, Clock::now(), 0};
+        Watch(fd, DrainTag);
+    }
+    void EndDrain(int fd) {
+        Unwatch(fd);
+        draining.erase(fd);
+        ::close(fd);
+    }
+    // From a connection thread.
+    void HandToDrain(int fd) {
         {
             std::lock_guard lock(drainingMutex);
-            if (fd < 0 || draining.size() >= settings.maxOpenConnections) return;
-            const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-            if (own < 0) return;
-            ::shutdown(own, SHUT_WR);
-            draining.push_back({own, Clock::now()});
+            if (!stopping) {
+                handedToDrain.push_back({fd, Clock::now(), 0});
+                fd = -1;
+            }
         }
-        Wake();
+        if (fd >= 0) ::close(fd);
+        else Wake();
     }
-    void Wake() const {
-        const uint64_t one = 1;
-        [[maybe_unused]] ssize_t n = ::write(wake, &one, sizeof one);
+    void TakeHandedToDrain() {
+        std::vector<Drained> list;
+        {
+            std::lock_guard lock(drainingMutex);
+            list.swap(handedToDrain);
+        }
+        for (const Drained& d : list) {
+            if (draining.size() >= settings.maxOpenConnections) {
+                ::close(d.fd);
+                continue;
+            }
+            draining[d.fd] = d;
+            Watch(d.fd, DrainTag);
+        }
     }
     // One turn of reading; false when the caller is done (or the connection failed).
     static bool DrainSome(Drained& d, std::vector<uint8_t>& sink) {
@@ -343,6 +737,13 @@ struct HttpServer::Impl {
         }
         return true;
     }
+    void JudgeDrained(Clock::time_point now) {
+        std::vector<int> done;
+        for (auto& [fd, d] : draining)
+            if (d.dropped > settings.maxRequestBytes || (Slower(now - d.since, d.dropped, true) && Unread(fd) == 0))
+                done.push_back(fd);
+        for (int fd : done) EndDrain(fd);
+    }
 
     // Whether a caller sending `bytes` of a body in `elapsed` is too slow: after the header time limit
     // as grace, it must keep the minimum rate on average. Without a rate, `bounded` gives the grace alone.
@@ -353,223 +754,358 @@ struct HttpServer::Impl {
         return elapsed > grace + duration_cast<Clock::duration>(duration<double>(double(bytes) / double(settings.minBodyBytesPerSec)));
     }
 
-    // The drained connections the poll found readable are read; each round, those done with, too slow
-    // or past the largest body are closed. fds[i + 1] was polled for draining[i].
-    void Drain(const std::vector<pollfd>& fds, Clock::time_point now, bool round, std::vector<uint8_t>& sink) {
-        std::vector<Drained> list, kept;
+    // ---- A connection's own thread: its requests one after another, until it closes.
+
+    struct Reader {
+        Impl& server;
+        Connection& c;
+        Clock::time_point since; // of the phase the limit judges
+        size_t received = 0;     // bytes of the phase
+        bool bounded = false;    // the phase ends within the grace even without a rate
+        bool headPhase = false;  // the limit is the header time alone
+        // More bytes into c.in; false when the caller went, failed, or was too slow.
+        bool More() {
+            for (;;) {
+                if (server.stopping) return false;
+                const auto now = Clock::now();
+                Clock::time_point deadline;
+                bool limited = true;
+                if (headPhase) deadline = since + std::chrono::seconds(server.settings.headerTimeoutSec);
+                else if (server.settings.minBodyBytesPerSec == 0 && !bounded) limited = false;
+                else {
+                    using namespace std::chrono;
+                    deadline = since + seconds(server.settings.headerTimeoutSec);
+                    if (server.settings.minBodyBytesPerSec)
+                        deadline += duration_cast<Clock::duration>(duration<double>(double(received) / double(server.settings.minBodyBytesPerSec)));
+                }
+                int wait = 1000;
+                if (limited) {
+                    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+                    if (left <= 0) {
+                        if (Unread(c.fd) == 0) return false; // too slow
+                        wait = int(kRound.count());          // its bytes wait: the server is behind
+                    } else {
+                        wait = int(std::min<int64_t>(left + 1, 1000));
+                    }
+                }
+                pollfd p{c.fd, POLLIN, 0};
+                if (::poll(&p, 1, wait) <= 0) continue;
+                char buf[kReadBytes];
+                const ssize_t n = ::recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
+                if (n > 0) {
+                    c.in.append(buf, size_t(n));
+                    received += size_t(n);
+                    return true;
+                }
+                if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
+                return false;
+            }
+        }
+        void Enter(bool head, bool isBounded) {
+            since = Clock::now();
+            received = 0;
+            headPhase = head;
+            bounded = isBounded;
+        }
+    };
+
+    void Serve(Connection* c) {
+        Reader reader{*this, *c, c->since};
+        bool open = true;
+        bool first = true;
+        while (open && !stopping) {
+            if (!first) {
+                // The next request on the connection: its head within the header time.
+                reader.Enter(true, true);
+                reader.since = c->since;
+                for (;;) {
+                    SkipEmptyLines(c->in);
+                    if (const int status = EarlyVerdict(c->in)) {
+                        RefuseServed(*c, Refusal(status), false);
+                        open = false;
+                        break;
+                    }
+                    if (HeadEnd(c->in)) break;
+                    if (!reader.More()) {
+                        open = false;
+                        break;
+                    }
+                }
+                if (!open) break;
+            }
+            first = false;
+            open = Exchange(*c, reader);
+        }
         {
-            std::lock_guard lock(drainingMutex);
-            list.swap(draining);
+            std::lock_guard lock(connectionsMutex);
+            connections.erase(c);
         }
-        for (size_t i = 0; i < list.size(); ++i) {
-            Drained& d = list[i];
-            bool keep = true;
-            if (i + 1 < fds.size() && fds[i + 1].revents) keep = DrainSome(d, sink);
-            if (keep && round)
-                keep = d.dropped <= settings.maxRequestBytes &&
-                       (!Slower(now - d.since, d.dropped, true) || ArrivalsOf(d.fd).unread > 0);
-            if (keep) kept.push_back(d);
-            else ::close(d.fd);
-        }
-        std::lock_guard lock(drainingMutex);
-        kept.insert(kept.end(), draining.begin(), draining.end()); // added meanwhile
-        draining.swap(kept);
+        if (c->fd >= 0) ::close(c->fd);
+        delete c;
+        std::lock_guard lock(threadsMutex);
+        --threads;
+        threadsDone.notify_all();
     }
 
-    // Closes connections whose callers send their headers or bodies too slowly (they would hold a slot
-    // for ever). A caller whose bytes wait unread is not judged: the server is behind, not the caller.
-    void Judge(Clock::time_point now) {
-        std::lock_guard lock(connectionsMutex);
-        for (Connection* c : connections) {
-            if (c->closing || c->fd < 0) continue;
-            const auto elapsed = now - Clock::time_point(Clock::duration(c->since.load()));
-            const size_t received = c->received.load();
-            bool slow = false, beyond = false;
-            switch (c->phase.load()) {
-            case Connection::Headers: slow = elapsed > std::chrono::seconds(settings.headerTimeoutSec); break;
-            case Connection::Body: slow = Slower(elapsed, received, false); break;
-            case Connection::Draining:
-                beyond = received > settings.maxRequestBytes; // more than any request may hold
-                slow = beyond || Slower(elapsed, received, true);
-                break;
-            default: break;
+    // Sends all of it, waiting for a caller that reads slowly up to the idle time at a time.
+    bool SendAll(int fd, const std::string& head, const Bytes& body) {
+        size_t at = 0;
+        const size_t total = head.size() + body.size();
+        while (at < total) {
+            iovec parts[2];
+            int count = 0;
+            if (at < head.size()) parts[count++] = {const_cast<char*>(head.data() + at), head.size() - at};
+            const size_t bodyAt = at > head.size() ? at - head.size() : 0;
+            if (bodyAt < body.size()) parts[count++] = {const_cast<uint8_t*>(body.data() + bodyAt), body.size() - bodyAt};
+            msghdr m{};
+            m.msg_iov = parts;
+            m.msg_iovlen = size_t(count);
+            const ssize_t n = ::sendmsg(fd, &m, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                at += size_t(n);
+                continue;
             }
-            if (!slow || (!beyond && ArrivalsOf(c->fd).unread > 0)) continue;
-            c->closing = true;
-            ::shutdown(c->fd, SHUT_RDWR); // the connection's thread sees the end and closes it
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+            pollfd p{fd, POLLOUT, 0};
+            if (stopping || ::poll(&p, 1, int(settings.idleTimeoutSec) * 1000) <= 0) return false;
         }
+        return true;
     }
 
-    void Watch() {
-        std::vector<uint8_t> sink(size_t(64) << 10);
-        std::vector<pollfd> fds;
-        auto next = Clock::now() + kRound;
-        while (!stopping) {
-            fds.assign(1, pollfd{wake, POLLIN, 0});
-            {
-                std::lock_guard lock(drainingMutex);
-                for (const Drained& d : draining) fds.push_back({d.fd, POLLIN, 0});
+    // A refusal of a served connection: answered with a close; a body the caller may still send is read
+    // and dropped by the front before the connection closes.
+    void RefuseServed(Connection& c, const HttpServerResponse& r, bool bodyMayFollow) {
+        const std::string head = AnswerHead(r, r.body.size(), true);
+        if (!SendAll(c.fd, head, r.body)) return;
+        if (!bodyMayFollow && c.in.empty() && Unread(c.fd) == 0) return;
+        ::shutdown(c.fd, SHUT_WR);
+        {
+            std::lock_guard lock(connectionsMutex);
+            connections.erase(&c);
+            c.closing = true;
+        }
+        HandToDrain(c.fd);
+        c.fd = -1;
+    }
+
+    // One request: the head is at the start of c.in. False when the connection is to close.
+    bool Exchange(Connection& c, Reader& reader) {
+        Head head;
+        const size_t headEnd = HeadEnd(c.in);
+        {
+            std::string_view text(c.in.data(), headEnd);
+            const size_t eol = text.find('\n');
+            std::string_view line = text.substr(0, eol);
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            int status = ParseRequestLine(line, head);
+            if (!status) status = ParseFields(text.substr(eol + 1), head);
+            if (status) {
+                c.in.erase(0, headEnd);
+                RefuseServed(c, Refusal(status), true);
+                return false;
             }
-            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
-            ::poll(fds.data(), fds.size(), int(std::clamp<int64_t>(wait, 0, 1000)));
-            if (fds[0].revents) {
-                uint64_t n = 0;
-                [[maybe_unused]] ssize_t r = ::read(wake, &n, sizeof n);
-            }
-            const auto now = Clock::now();
-            const bool round = now >= next;
-            Drain(fds, now, round, sink);
-            if (round) {
-                Judge(now);
-                next = now + kRound;
-            }
         }
-    }
+        c.in.erase(0, headEnd);
 
-    static MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, const char* method,
-                                const char*, const char* uploadData, size_t* uploadSize, void** conCls) {
-        auto* self = static_cast<Impl*>(cls);
-        auto* state = static_cast<RequestState*>(*conCls);
-        Connection* conn = ConnectionOf(connection);
-        if (!state) {
-            state = new RequestState; // owned by MHD until OnCompleted
-            *conCls = state;
-            state->request.method = method ? method : "";
-            state->request.path = url ? url : "";
-            MHD_get_connection_values(connection, MHD_HEADER_KIND, CollectHeader, &state->request.headers);
-            return self->Admit(connection, *state, conn);
-        }
-        if (*uploadSize > 0) {
-            size_t n = *uploadSize;
-            *uploadSize = 0;
-            if (conn) conn->received += n;
-            if (state->rejected) return MHD_YES; // dropped; the watchdog bounds how long this goes on
-            if (state->lengthStated) { // no longer than stated, which was charged and made room for
-                state->request.body.insert(state->request.body.end(), uploadData, uploadData + n);
-                return MHD_YES;
-            }
-            // Without a length: checked and charged as it arrives, before it is kept.
-            if (!state->arriving) state->arriving = std::make_unique<ArrivingBody>(self->settings.maxRequestBytes);
-            if (state->arriving->Size() + n > self->settings.maxRequestBytes) return self->RefuseLate(*state, conn, 413);
-            if (self->settings.memory && !state->memory.Grow(n)) return self->RefuseLate(*state, conn, 503);
-            if (!state->arriving->Append(uploadData, n)) return self->RefuseLate(*state, conn, 503);
-            return MHD_YES;
-        }
-        if (state->rejected) {
-            if (!state->refusal) return MHD_YES; // answered already
-            HttpServerResponse refusal = std::move(*state->refusal);
-            state->refusal.reset();
-            return Queue(connection, std::move(refusal));
-        }
-        if (conn) conn->Enter(Connection::Busy);
-        if (state->arriving) {
-            state->request.body = state->arriving->Join();
-            state->arriving.reset();
-        }
-        state->request.cookies = ParseCookieHeader(state->request.Header("Cookie"));
-        HttpServerResponse response;
-        try {
-            self->handler(state->request, response);
-        } catch (...) {
-            return QueueStatus(connection, 500);
-        }
-        // From here the request's share of the memory is what it still holds, the answer included, until
-        // the answer has gone out. The answer exists already: it counts even beyond the budget.
-        if (self->settings.memory) {
-            const bool counted = response.memory.Bytes() > 0;
-            const size_t held = state->request.body.capacity() + (counted ? 0 : response.body.size());
-            if (held > state->memory.Bytes()) state->memory.Take(held - state->memory.Bytes());
-            else state->memory.Shrink(state->memory.Bytes() - held);
-            state->answerMemory = std::move(response.memory);
-        }
-        return Queue(connection, std::move(response));
-    }
-
-    void LeaveSlot(RequestState& state) {
-        if (!state.active) return;
-        --active;
-        state.active = nullptr;
-    }
-
-    // A refusal found while the body comes in: the server answers a request only once it is read, so the
-    // rest is read and dropped (the watchdog bounds how long) and the answer goes out at its end.
-    MHD_Result RefuseLate(RequestState& state, Connection* conn, int status) {
-        state.rejected = true;
-        LeaveSlot(state);
-        Bytes().swap(state.request.body);
-        state.arriving.reset();
-        state.memory.Release();
-        HttpServerResponse r = StatusResponse(status);
-        r.AddHeader("Connection", "close");
-        state.refusal = std::move(r);
-        if (conn) conn->Enter(Connection::Draining);
-        return MHD_YES;
-    }
-
-    // The headers are in: the request is counted, checked and given its memory before any body is read.
-    MHD_Result Admit(MHD_Connection* connection, RequestState& state, Connection* conn) {
-        if (conn) conn->Enter(Connection::Busy);
-        // A refused request holds no slot and no memory, and is answered at once, before any of its body
-        // is read: a caller that waits for "100 Continue" never sends it, and one that sends it all the
-        // same has it drained as the connection closes.
-        auto refuseWith = [&](HttpServerResponse r) {
-            state.rejected = true;
-            LeaveSlot(state);
-            r.AddHeader("Connection", "close");
-            if (conn && MayHaveBody(state.request)) conn->bodyUnread = true;
-            return Queue(connection, std::move(r));
+        RequestState state;
+        state.request = std::move(head.request);
+        // A refused request holds no slot and no memory, and is answered at once, before any of its
+        // body is read: a caller that waits for "100 Continue" never sends it, and one that sends it all
+        // the same has it drained as the connection closes.
+        auto refuse = [&](HttpServerResponse r) {
+            state.LeaveSlot();
+            RefuseServed(c, r, MayHaveBody(head));
+            return false;
         };
-        auto refuse = [&](int status) { return refuseWith(StatusResponse(status)); };
-        if (active.fetch_add(1) >= settings.maxConnections) {
-            --active;
-            return refuse(503);
-        }
-        state.active = &active;
         if (admission) {
             HttpServerResponse r;
             bool ok = false;
             try {
                 ok = admission(state.request, r);
             } catch (...) {
-                return refuse(500);
+                return refuse(Refusal(500));
             }
-            if (!ok) return refuseWith(std::move(r));
+            if (!ok) return refuse(std::move(r));
         }
-        if (conn) {
-            // Beyond the limits with nothing idle long enough when it came: now that its request passed,
-            // it takes the place of any connection that has sent nothing.
+        // Its request passed: it is a caller with the key, never taken to make room. Beyond the limits
+        // with nothing idle long enough when it came, it now takes the place of any idle connection.
+        {
             std::unique_lock lock(connectionsMutex);
-            if (conn->overflow && !MakeRoomFor(*conn, true)) {
+            const bool overflow = c.overflow;
+            if (overflow && !MakeRoomFor(c, true)) {
                 lock.unlock();
-                return refuse(503);
+                return refuse(Refusal(503));
             }
-            conn->overflow = false;
-            conn->admitted = true;
+            c.overflow = false;
+            c.admitted = true;
+            if (overflow) Wake(); // the front answers the one that made room
         }
-        std::string length = state.request.Header("Content-Length");
-        unsigned long long n = 0;
-        if (!length.empty()) {
-            char* end = nullptr;
-            errno = 0;
-            n = std::strtoull(length.c_str(), &end, 10);
-            if (errno || end == length.c_str() || n > settings.maxRequestBytes) return refuse(413);
+        if (active.fetch_add(1) >= settings.maxConnections) {
+            --active;
+            return refuse(Refusal(503));
         }
-        // A transfer coding overrides a length: such a body is taken as one without.
-        state.lengthStated = !length.empty() && state.request.Header("Transfer-Encoding").empty();
-        if (!state.lengthStated) n = 0;
+        state.active = &active;
+        if (head.lengthTooLarge || (head.length && *head.length > settings.maxRequestBytes)) return refuse(Refusal(413));
+        state.lengthStated = head.length.has_value() && !head.chunked;
+        const size_t n = state.lengthStated ? static_cast<size_t>(*head.length) : 0;
         if (settings.memory) {
             state.memory = settings.memory->NewLease();
-            if (n && !state.memory.Grow(static_cast<size_t>(n))) return refuse(503);
+            if (n && !state.memory.Grow(n)) return refuse(Refusal(503));
         }
-        state.request.body.reserve(static_cast<size_t>(n));
-        if (conn) conn->Enter(Connection::Body);
-        return MHD_YES;
+        state.request.body.reserve(n);
+        if (head.expectContinue && MayHaveBody(head) && c.in.empty() &&
+            !SendAll(c.fd, "HTTP/1.1 100 Continue\r\n\r\n", {}))
+            return false;
+
+        reader.Enter(false, false);
+        const int bodyStatus = head.chunked ? ReadChunked(c, reader, state) : ReadLength(c, reader, state, n);
+        if (bodyStatus < 0) return false; // the caller went, or was too slow
+        if (bodyStatus > 0) {             // refused at once, mid-body
+            state.refusal.reset();
+            return refuse(Refusal(bodyStatus));
+        }
+        if (state.refusal) { // found while the body came in; the body was read to its end
+            HttpServerResponse r = std::move(*state.refusal);
+            state.LeaveSlot();
+            SendAll(c.fd, AnswerHead(r, r.body.size(), true), r.body);
+            return false;
+        }
+        if (state.arriving) {
+            state.request.body = state.arriving->Join();
+            state.arriving.reset();
+        }
+        state.request.cookies = ParseCookieHeader(state.request.Header("Cookie"));
+        HttpServerResponse response;
+        bool close = head.close;
+        try {
+            handler(state.request, response);
+        } catch (...) {
+            response = Refusal(500);
+        }
+        close = close || HasCloseHeader(response.headers);
+        // From here the request's share of the memory is what it still holds, the answer included, until
+        // the answer has gone out. The answer exists already: it counts even beyond the budget.
+        if (settings.memory) {
+            const bool counted = response.memory.Bytes() > 0;
+            const size_t held = state.request.body.capacity() + (counted ? 0 : response.body.size());
+            if (held > state.memory.Bytes()) state.memory.Take(held - state.memory.Bytes());
+            else state.memory.Shrink(state.memory.Bytes() - held);
+            state.answerMemory = std::move(response.memory);
+        }
+        const bool headOnly = state.request.method == "HEAD";
+        const std::string answerHead = AnswerHead(response, response.body.size(), close);
+        const bool sent = SendAll(c.fd, answerHead, headOnly ? Bytes() : response.body);
+        c.since = Clock::now();
+        return sent && !close;
     }
 
-    static void OnCompleted(void* cls, MHD_Connection* connection, void** conCls, MHD_RequestTerminationCode) {
-        delete static_cast<RequestState*>(*conCls);
-        *conCls = nullptr;
-        if (Connection* conn = ConnectionOf(connection)) conn->AwaitNextRequest();
+    // Body bytes taken from c.in. The request keeps them unless it was refused meanwhile; a body
+    // without a length is checked and charged as it arrives, before it is kept.
+    void Keep(RequestState& state, const char* data, size_t n) {
+        if (state.refusal || n == 0) return;
+        if (state.lengthStated) { // no longer than stated, which was charged and made room for
+            state.request.body.insert(state.request.body.end(), data, data + n);
+            return;
+        }
+        if (!state.arriving) state.arriving = std::make_unique<ArrivingBody>(settings.maxRequestBytes);
+        if (state.arriving->Size() + n > settings.maxRequestBytes) return RefuseLate(state, 413);
+        if (settings.memory && !state.memory.Grow(n)) return RefuseLate(state, 503);
+        if (!state.arriving->Append(data, n)) return RefuseLate(state, 503);
+    }
+
+    // A refusal found while the body comes in: the rest is read and dropped (as long as the caller keeps
+    // the pace, up to the largest body) and the answer goes out at its end.
+    void RefuseLate(RequestState& state, int status) {
+        state.LeaveSlot();
+        Bytes().swap(state.request.body);
+        state.arriving.reset();
+        state.memory.Release();
+        state.refusal = Refusal(status);
+    }
+
+    // Whether a refused body has gone on too long.
+    bool DrainedTooMuch(const RequestState& state, const Reader& reader) const {
+        return state.refusal && reader.received > settings.maxRequestBytes;
+    }
+
+    // 0 when the body is in, -1 when the connection is to close without an answer.
+    int ReadLength(Connection& c, Reader& reader, RequestState& state, size_t length) {
+        size_t left = length;
+        for (;;) {
+            const size_t take = std::min(left, c.in.size());
+            Keep(state, c.in.data(), take);
+            c.in.erase(0, take);
+            left -= take;
+            if (left == 0) return 0;
+            if (state.refusal) reader.bounded = true;
+            if (DrainedTooMuch(state, reader) || !reader.More()) return -1;
+        }
+    }
+
+    // A line of the chunked framing (without its end), or nullopt when the connection is to close;
+    // `tooLong` when the line passes its limit.
+    std::optional<std::string> Line(Connection& c, Reader& reader, RequestState& state, bool& tooLong) {
+        for (;;) {
+            const size_t eol = c.in.find('\n');
+            if (eol != std::string::npos && eol <= kMaxChunkLineBytes) {
+                std::string line = c.in.substr(0, eol);
+                c.in.erase(0, eol + 1);
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                return line;
+            }
+            if (c.in.size() > kMaxChunkLineBytes) {
+                tooLong = true;
+                return std::string();
+            }
+            if (state.refusal) reader.bounded = true;
+            if (DrainedTooMuch(state, reader) || !reader.More()) return std::nullopt;
+        }
+    }
+
+    // 0 when the body is in, -1 when the connection is to close without an answer, or the status that
+    // refuses the request at once: a chunk larger than what the body may still hold is refused at its
+    // size line, before any of it is read.
+    int ReadChunked(Connection& c, Reader& reader, RequestState& state) {
+        uint64_t total = 0;
+        for (;;) {
+            bool tooLong = false;
+            std::optional<std::string> line = Line(c, reader, state, tooLong);
+            if (!line) return -1;
+            if (tooLong) return 400;
+            size_t at = 0;
+            uint64_t size = 0;
+            bool overflow = false;
+            for (int d; at < line->size() && (d = HexDigit((*line)[at])) >= 0; ++at) {
+                if (size > (UINT64_MAX >> 4)) overflow = true;
+                else size = size * 16 + uint64_t(d);
+            }
+            const std::string_view rest = TrimChars(std::string_view(*line).substr(at), kSpaceAndTab);
+            if (at == 0 || (!rest.empty() && rest.front() != ';')) return 400;
+            if (overflow || size > settings.maxRequestBytes - std::min<uint64_t>(total, settings.maxRequestBytes)) return 413;
+            total += size;
+            if (size == 0) break;
+            for (uint64_t left = size;;) {
+                const size_t take = size_t(std::min<uint64_t>(left, c.in.size()));
+                Keep(state, c.in.data(), take);
+                c.in.erase(0, take);
+                left -= take;
+                if (left == 0) break;
+                if (state.refusal) reader.bounded = true;
+                if (DrainedTooMuch(state, reader) || !reader.More()) return -1;
+            }
+            std::optional<std::string> end = Line(c, reader, state, tooLong);
+            if (!end) return -1;
+            if (tooLong || !end->empty()) return 400; // the data is followed by the line's end alone
+        }
+        // Trailer fields up to an empty line; the server uses none of them.
+        for (size_t fields = 0;; ++fields) {
+            bool tooLong = false;
+            std::optional<std::string> line = Line(c, reader, state, tooLong);
+            if (!line) return -1;
+            if (tooLong || fields * kMaxChunkLineBytes > kMaxHeadBytes) return 400;
+            if (line->empty()) return 0;
+        }
     }
 };
 
@@ -583,57 +1119,72 @@ HttpServer::HttpServer(HttpServerSettings settings, Handler handler, Admission a
 HttpServer::~HttpServer() { Stop(); }
 
 void HttpServer::Start() {
-    if (impl_->daemon) return;
+    if (impl_->listener >= 0) return;
     auto& s = impl_->settings;
     sockaddr_storage addr{};
-    unsigned flags = MHD_USE_THREAD_PER_CONNECTION | MHD_USE_AUTO_INTERNAL_THREAD;
-    if (s.bindAddress.find(':') != std::string::npos) {
+    socklen_t addrLen = 0;
+    const bool v6 = s.bindAddress.find(':') != std::string::npos;
+    if (v6) {
         auto* a6 = reinterpret_cast<sockaddr_in6*>(&addr);
         a6->sin6_family = AF_INET6;
         a6->sin6_port = htons(s.port);
         if (inet_pton(AF_INET6, s.bindAddress.c_str(), &a6->sin6_addr) != 1)
             Raise(vberr::InvalidCall, "Invalid bind address: " + s.bindAddress);
-        flags |= MHD_USE_IPv6;
+        addrLen = sizeof *a6;
     } else {
         auto* a4 = reinterpret_cast<sockaddr_in*>(&addr);
         a4->sin_family = AF_INET;
         a4->sin_port = htons(s.port);
         if (inet_pton(AF_INET, s.bindAddress.c_str(), &a4->sin_addr) != 1)
             Raise(vberr::InvalidCall, "Invalid bind address: " + s.bindAddress);
+        addrLen = sizeof *a4;
     }
-    if (impl_->wake < 0) impl_->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (impl_->wake < 0) Raise(vberr::OutOfMemory, "HTTP server could not make its watchdog's signal");
-    impl_->daemon = MHD_start_daemon(
-        flags, s.port, nullptr, nullptr, &Impl::OnRequest, impl_.get(), MHD_OPTION_SOCK_ADDR,
-        reinterpret_cast<sockaddr*>(&addr), MHD_OPTION_NOTIFY_COMPLETED, &Impl::OnCompleted, impl_.get(),
-        MHD_OPTION_NOTIFY_CONNECTION, &Impl::OnConnection, impl_.get(), MHD_OPTION_CONNECTION_LIMIT,
-        // Room beyond the limit, so that a connection past it is seen (and takes an idle one's place or
-        // is answered 503) rather than closed unread.
-        std::max(s.maxOpenConnections, s.maxConnections) * 3 / 2 + 16, MHD_OPTION_CONNECTION_TIMEOUT, s.idleTimeoutSec,
-        MHD_OPTION_END);
-    if (!impl_->daemon)
-        Raise(vberr::PermissionDenied,
-              "HTTP server could not listen on " + s.bindAddress + ":" + std::to_string(s.port));
-    const MHD_DaemonInfo* info = MHD_get_daemon_info(impl_->daemon, MHD_DAEMON_INFO_BIND_PORT);
-    impl_->port = info ? info->port : s.port;
+    const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    if (fd >= 0) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), addrLen) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+        if (fd >= 0) ::close(fd);
+        Raise(vberr::PermissionDenied, "HTTP server could not listen on " + s.bindAddress + ":" + std::to_string(s.port));
+    }
+    impl_->listener = fd;
+    sockaddr_storage bound{};
+    socklen_t boundLen = sizeof bound;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &boundLen);
+    impl_->port = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                                                    : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+    impl_->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    impl_->epoll = ::epoll_create1(EPOLL_CLOEXEC);
+    impl_->spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (impl_->wake < 0 || impl_->epoll < 0) Raise(vberr::OutOfMemory, "HTTP server could not make its event loop");
+    impl_->Watch(impl_->listener, Impl::ListenerTag);
+    impl_->Watch(impl_->wake, Impl::WakeTag);
     impl_->stopping = false;
-    impl_->watchdog = std::thread([impl = impl_.get()] { impl->Watch(); });
+    impl_->front = std::thread([impl = impl_.get()] { impl->Front(); });
 }
 
 void HttpServer::Stop() {
-    if (!impl_ || !impl_->daemon) return;
+    if (!impl_ || impl_->listener < 0) return;
     impl_->stopping = true;
     impl_->Wake();
-    if (impl_->watchdog.joinable()) impl_->watchdog.join();
-    MHD_stop_daemon(impl_->daemon);
-    impl_->daemon = nullptr;
-    for (const auto& d : impl_->draining) ::close(d.fd);
-    impl_->draining.clear();
-    ::close(impl_->wake);
-    impl_->wake = -1;
+    if (impl_->front.joinable()) impl_->front.join();
+    {
+        std::lock_guard lock(impl_->connectionsMutex);
+        for (Connection* c : impl_->connections)
+            if (c->served && c->fd >= 0) ::shutdown(c->fd, SHUT_RDWR); // its thread sees the end
+    }
+    {
+        std::unique_lock lock(impl_->threadsMutex);
+        impl_->threadsDone.wait(lock, [&] { return impl_->threads == 0; });
+    }
+    for (const auto& d : impl_->handedToDrain) ::close(d.fd);
+    impl_->handedToDrain.clear();
+    for (int* fd : {&impl_->listener, &impl_->epoll, &impl_->wake, &impl_->spare}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
+    }
 }
 
-bool HttpServer::Running() const { return impl_->daemon != nullptr; }
+bool HttpServer::Running() const { return impl_->listener >= 0; }
 
 uint16_t HttpServer::Port() const { return impl_->port; }
 
@@ -644,8 +1195,22 @@ std::string HttpServer::BaseUrl() const {
 }
 
 std::string HttpServer::ReasonPhrase(int status) {
-    const char* r = MHD_get_reason_phrase_for(static_cast<unsigned>(status));
-    return r ? r : "";
+    static const std::map<int, const char*> phrases = {
+        {100, "Continue"}, {101, "Switching Protocols"}, {200, "OK"}, {201, "Created"}, {202, "Accepted"},
+        {203, "Non-Authoritative Information"}, {204, "No Content"}, {205, "Reset Content"}, {206, "Partial Content"},
+        {300, "Multiple Choices"}, {301, "Moved Permanently"}, {302, "Found"}, {303, "See Other"}, {304, "Not Modified"},
+        {307, "Temporary Redirect"}, {308, "Permanent Redirect"}, {400, "Bad Request"}, {401, "Unauthorized"},
+        {402, "Payment Required"}, {403, "Forbidden"}, {404, "Not Found"}, {405, "Method Not Allowed"},
+        {406, "Not Acceptable"}, {407, "Proxy Authentication Required"}, {408, "Request Timeout"}, {409, "Conflict"},
+        {410, "Gone"}, {411, "Length Required"}, {412, "Precondition Failed"}, {413, "Content Too Large"},
+        {414, "URI Too Long"}, {415, "Unsupported Media Type"}, {416, "Range Not Satisfiable"},
+        {417, "Expectation Failed"}, {421, "Misdirected Request"}, {422, "Unprocessable Content"},
+        {426, "Upgrade Required"}, {428, "Precondition Required"}, {429, "Too Many Requests"},
+        {431, "Request Header Fields Too Large"}, {500, "Internal Server Error"}, {501, "Not Implemented"},
+        {502, "Bad Gateway"}, {503, "Service Unavailable"}, {504, "Gateway Timeout"},
+        {505, "HTTP Version Not Supported"}};
+    auto it = phrases.find(status);
+    return it == phrases.end() ? "" : it->second;
 }
 
 } // namespace pv
