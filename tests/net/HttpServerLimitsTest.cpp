@@ -5,12 +5,14 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <climits>
 #include <condition_variable>
 #include <cstring>
@@ -31,13 +33,18 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// A plain TCP connection to the server, for callers that curl would not imitate.
+// A plain TCP connection to the server, for callers that curl would not imitate; from 127.0.0.1 unless
+// another loopback address is given.
 class RawConnection {
 public:
-    explicit RawConnection(uint16_t port) {
+    explicit RawConnection(uint16_t port, const char* from = nullptr) {
         fd_ = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
+        if (from) {
+            inet_pton(AF_INET, from, &a.sin_addr);
+            bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        }
         a.sin_port = htons(port);
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
@@ -71,6 +78,19 @@ public:
         Receive(within, size_t(-1));
         return closedByPeer_;
     }
+    // What has arrived, without waiting; a reset counts as the end.
+    std::string ReceiveNow() {
+        std::string got;
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno == ECONNRESET)) closedByPeer_ = true;
+            if (n <= 0) return got;
+            got.append(buf, size_t(n));
+        }
+    }
+    // Whether a Receive met the end of the stream.
+    bool Ended() const { return closedByPeer_; }
     // Without waiting.
     bool Closed() {
         pollfd p{fd_, POLLIN, 0};
@@ -504,6 +524,118 @@ TEST(HttpServerLimits, AnIdleFloodNeverTakesTheKeyHoldersPlace) {
     EXPECT_EQ(kept.Receive(10s, 12).substr(0, 12), "HTTP/1.1 200");
     stop = true;
     flood.join();
+}
+
+// Room in this process for a flood of connections and the server's own ends of them (the usual soft
+// limit of 1024 descriptors is too few); false when the limit cannot be raised that far.
+bool RoomForDescriptors(rlim_t needed) {
+    rlimit r{};
+    if (getrlimit(RLIMIT_NOFILE, &r) != 0) return false;
+    if (r.rlim_cur >= needed) return true;
+    r.rlim_cur = needed;
+    r.rlim_max = std::max(r.rlim_max, needed); // as root the hard limit may rise too
+    return setrlimit(RLIMIT_NOFILE, &r) == 0;
+}
+
+// Six hundred connections that send part of a request's headers and nothing more, or nothing at all,
+// from as many addresses or from the caller's own, want more places than the server has (256, half as
+// many again at most while they are young). A caller with the key is served all the same, call after
+// call on new connections, and no connection is closed without an answer: those that made room were
+// told 503.
+TEST(HttpServerLimits, FloodsFromManyAddressesNeverKeepTheKeyHolderOut) {
+    ASSERT_TRUE(RoomForDescriptors(4096)) << "the limit of open descriptors cannot be raised";
+    const std::string half = "POST /Pellavine/wirecall.asp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Len";
+    const struct {
+        const char* flood;
+        std::string sends;
+        bool manyAddresses;
+    } cases[] = {
+        {"half requests from 600 addresses", half, true},
+        {"half requests from the caller's address", half, false},
+        {"idle connections from 600 addresses", "", true},
+    };
+    for (const auto& c : cases) {
+        HttpServerSettings s;
+        s.headerTimeoutSec = 3600; // the flood holds on for the whole test
+        HttpServer server(s, [](HttpServerRequest& q, HttpServerResponse& r) { r.body = q.body; },
+                          [](const HttpServerRequest& q, HttpServerResponse& r) {
+                              if (q.Header("X-Key") == "k") return true;
+                              r.status = 401;
+                              return false;
+                          });
+        server.Start();
+        std::vector<std::unique_ptr<RawConnection>> flood;
+        for (int i = 0; i < 600; ++i) {
+            const std::string from =
+                c.manyAddresses ? "127.1." + std::to_string(1 + i / 250) + "." + std::to_string(1 + i % 250) : "127.0.0.1";
+            flood.push_back(std::make_unique<RawConnection>(server.Port(), from.c_str()));
+            ASSERT_TRUE(flood.back()->Connected()) << c.flood << " " << i;
+            if (!c.sends.empty()) ASSERT_TRUE(flood.back()->Send(c.sends)) << c.flood << " " << i;
+        }
+        for (int i = 0; i < 20; ++i) {
+            RawConnection caller(server.Port());
+            ASSERT_TRUE(caller.Send("POST /x HTTP/1.1\r\nHost: x\r\nX-Key: k\r\nContent-Length: 5\r\n\r\nhello"));
+            EXPECT_EQ(caller.Receive(30s, 12).substr(0, 12), "HTTP/1.1 200") << c.flood << ", call " << i;
+        }
+        int told = 0;
+        for (auto& f : flood) {
+            const std::string got = f->ReceiveNow();
+            if (got.empty()) EXPECT_FALSE(f->Ended()) << c.flood << ": closed without an answer";
+            else EXPECT_EQ(got.substr(0, 32), "HTTP/1.1 503 Service Unavailable") << c.flood;
+            told += !got.empty();
+        }
+        EXPECT_GT(told, 0) << c.flood; // more than the server holds: some had to make room
+    }
+}
+
+// A request whose framing leaves its end in doubt is refused with 400, and a chunk larger than what the
+// body may still hold with 413 at its size line, while the caller holds the rest back: the time limits
+// are far beyond the test, so only the framing can bring the answer. Then the connection closes.
+// Lengths that agree are taken, and so is a body exactly as large as the limit.
+TEST(HttpServerLimits, RequestsWhoseEndIsInDoubtAreRefusedAtOnce) {
+    HttpServerSettings s;
+    s.maxRequestBytes = 1000;
+    s.headerTimeoutSec = 3600;
+    s.minBodyBytesPerSec = 1;
+    HttpServer server(s, [](HttpServerRequest& q, HttpServerResponse& r) { r.body = q.body; });
+    server.Start();
+    const std::string post = "POST /x HTTP/1.1\r\nHost: x\r\n";
+    const std::string chunked = post + "Transfer-Encoding: chunked\r\n\r\n";
+    const std::string answered = post + "Content-Length: 2\r\n\r\nok";
+    const std::string largest = "3E8\r\n" + std::string(1000, 'x') + "\r\n";
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<int> statuses;
+    } cases[] = {
+        {"no request line", "GARBAGE\r\n\r\n", {400}},
+        {"a method alone", "GET\r\n\r\n", {400}},
+        {"a blank before the method", " GET /x HTTP/1.1\r\nHost: x\r\n\r\n", {400}},
+        {"no request line after an answer", answered + "GARBAGE\r\n\r\n", {200, 400}},
+        {"lengths that disagree", post + "Content-Length: 5\r\nContent-Length: 7\r\n\r\nhello", {400}},
+        {"lengths that agree", post + "Content-Length: 5\r\nContent-Length: 5\r\n\r\nhello", {200}},
+        {"a coding other than chunked last", post + "Transfer-Encoding: gzip\r\n\r\n", {400}},
+        {"a coding besides chunked", post + "Transfer-Encoding: gzip, chunked\r\n\r\n", {501}},
+        {"chunk of 7FFFFFFFFFFFFFFF", chunked + "7FFFFFFFFFFFFFFF\r\n", {413}},
+        {"chunk of 10000000000000000", chunked + "10000000000000000\r\n", {413}},
+        {"chunk one byte beyond the largest body", chunked + "3E9\r\n", {413}},
+        {"chunks that add up beyond it", chunked + largest + "1\r\n", {413}},
+        {"chunks as large as the largest body", chunked + largest + "0\r\n\r\n", {200}},
+    };
+    for (const auto& c : cases) {
+        RawConnection caller(server.Port());
+        ASSERT_TRUE(caller.Send(c.text)) << c.what;
+        std::string got;
+        std::vector<int> statuses;
+        for (auto end = Clock::now() + 20s; statuses.size() < c.statuses.size() && Clock::now() < end && !caller.Ended();) {
+            got += caller.Receive(100ms, size_t(-1));
+            statuses.clear();
+            for (size_t at = 0; (at = got.find("HTTP/1.1 ", at)) != std::string::npos; at += 9)
+                statuses.push_back(std::atoi(got.c_str() + at + 9));
+        }
+        EXPECT_EQ(statuses, c.statuses) << c.what << ": " << got;
+        if (c.statuses.back() != 200) EXPECT_TRUE(caller.ClosedWithin(20s)) << c.what;
+    }
 }
 
 TEST(HttpServerLimits, SlowHeadersAndBodiesAreCutOffWhileOthersAreServed) {
