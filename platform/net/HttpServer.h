@@ -46,14 +46,17 @@ struct HttpServerSettings {
     size_t maxRequestBytes = size_t(64) << 20;    // larger bodies are answered with 413
     unsigned maxConnections = 64;                 // requests being read or handled at once; more get 503
     unsigned maxOpenConnections = 256;            // connections at all (waiting ones included); a client
-                                                  // address has a quarter of them; one more takes the
-                                                  // place of the longest idle one (its request's head not
-                                                  // in, all it sent read, for a second or more; once its
-                                                  // request passed the admission, of any such), of the
-                                                  // address that holds the most, or gets 503. Half as
-                                                  // many again, and the oldest such goes however young.
-                                                  // Those whose head came are never taken; the taken are
-                                                  // answered 503.
+                                                  // address has a quarter of them. One more takes the
+                                                  // place of an idle one: its request's head not in and
+                                                  // all it sent read, for a second or more (of its own
+                                                  // address when that holds its share, else of the one
+                                                  // that holds the most; oldest first). Without one it
+                                                  // waits beyond the limit until its request passes the
+                                                  // admission, then takes the place of any idle one or
+                                                  // gets 503. Half as many again beyond the limit, the
+                                                  // oldest idle one goes however young, or the newcomer
+                                                  // gets 503. Connections whose head came are never
+                                                  // taken; the taken are answered 503.
     unsigned idleTimeoutSec = 30;                 // an answer the caller does not read on for this long is
                                                   // given up
     unsigned headerTimeoutSec = 10;               // the headers of a request must be complete this long after
