@@ -31,6 +31,7 @@
 
 #include "platform/core/VbError.h"
 #include "platform/core/VbText.h"
+#include "platform/net/HttpRequestHead.h"
 
 namespace pv {
 
@@ -47,10 +48,6 @@ constexpr size_t kDrainBytesPerTurn = size_t(1) << 20;
 constexpr auto kFreshTime = std::chrono::seconds(1);
 // A body without a length moves into the request's body in slices this large.
 constexpr size_t kJoinSlice = size_t(256) << 10;
-// The request line and header fields of one request; more is answered 431.
-constexpr size_t kMaxHeadBytes = size_t(32) << 10;
-// A chunk's size line with its extensions, and one trailer field.
-constexpr size_t kMaxChunkLineBytes = 4096;
 // One read from a connection.
 constexpr size_t kReadBytes = size_t(64) << 10;
 // Connections taken from the listening socket before the waiting ones are read again.
@@ -61,10 +58,6 @@ constexpr int kAcceptsPerTurn = 64;
 int Unread(int fd) {
     int n = 0;
     return ::ioctl(fd, FIONREAD, &n) == 0 ? n : 0;
-}
-
-bool IsTokenChar(unsigned char c) {
-    return std::isalnum(c) || (c && std::strchr("!#$%&'*+-.^_`|~", c));
 }
 
 // One connection. The front owns it until its first request's head is in, then a thread of its own
@@ -148,17 +141,6 @@ struct RequestState {
     }
 };
 
-// How a request's head frames it.
-struct Head {
-    HttpServerRequest request;
-    int minor = 1;                 // HTTP/1.minor
-    std::optional<uint64_t> length; // Content-Length, when no transfer coding overrides it
-    bool lengthTooLarge = false;   // a Content-Length past what a number holds
-    bool chunked = false;
-    bool close = false;            // no further request on the connection
-    bool expectContinue = false;
-};
-
 HttpServerResponse StatusResponse(int status) {
     HttpServerResponse r;
     r.status = status;
@@ -216,167 +198,7 @@ std::string RefusalText(int status) {
     return AnswerHead(r, r.body.size(), true) + std::string(r.body.begin(), r.body.end());
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string Unescape(std::string_view path) {
-    std::string out;
-    out.reserve(path.size());
-    for (size_t i = 0; i < path.size(); ++i) {
-        int hi = -1, lo = -1;
-        if (path[i] == '%' && i + 2 < path.size() && (hi = HexDigit(path[i + 1])) >= 0 &&
-            (lo = HexDigit(path[i + 2])) >= 0) {
-            out += char(hi * 16 + lo);
-            i += 2;
-        } else {
-            out += path[i];
-        }
-    }
-    return out;
-}
-
-// The request line: method, target and version, one space apart (more spaces are taken as one). 0 when
-// it is sound, else the status that refuses it.
-int ParseRequestLine(std::string_view line, Head& head) {
-    size_t at = 0;
-    while (at < line.size() && IsTokenChar(static_cast<unsigned char>(line[at]))) ++at;
-    if (at == 0 || at >= line.size() || line[at] != ' ') return 400;
-    head.request.method = std::string(line.substr(0, at));
-    while (at < line.size() && line[at] == ' ') ++at;
-    const size_t targetAt = at;
-    while (at < line.size() && static_cast<unsigned char>(line[at]) > ' ' && line[at] != 0x7f) ++at;
-    if (at == targetAt || at >= line.size() || line[at] != ' ') return 400;
-    const std::string_view target = line.substr(targetAt, at - targetAt);
-    while (at < line.size() && line[at] == ' ') ++at;
-    const std::string_view version = line.substr(at);
-    if (version.size() != 8 || version.substr(0, 5) != "HTTP/" || !std::isdigit(static_cast<unsigned char>(version[5])) ||
-        version[6] != '.' || !std::isdigit(static_cast<unsigned char>(version[7])))
-        return 400;
-    if (version[5] != '1') return 505;
-    head.minor = version[7] - '0';
-    head.request.path = Unescape(target.substr(0, target.find('?')));
-    return 0;
-}
-
-// The header fields and what frames the body. 0 when sound, else the refusing status. Lengths that
-// disagree, or a transfer coding other than chunked last, leave the body's end unknown: 400.
-int ParseFields(std::string_view fields, Head& head) {
-    std::vector<std::string_view> lengths;
-    std::vector<std::string> codings;
-    bool keepAlive = false;
-    while (!fields.empty()) {
-        const size_t eol = fields.find('\n');
-        std::string_view line = fields.substr(0, eol);
-        fields = eol == std::string_view::npos ? std::string_view() : fields.substr(eol + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.empty()) continue;
-        const size_t colon = line.find(':');
-        if (colon == 0 || colon == std::string_view::npos) return 400; // a continuation line among them
-        for (size_t i = 0; i < colon; ++i)
-            if (!IsTokenChar(static_cast<unsigned char>(line[i]))) return 400; // blanks before the colon too
-        std::string_view value = TrimChars(line.substr(colon + 1), kSpaceAndTab);
-        for (char c : value)
-            if (c == 0 || c == '\r' || c == '\n') return 400;
-        const std::string_view name = line.substr(0, colon);
-        if (EqualsNoCase(name, "Content-Length")) lengths.push_back(value);
-        if (EqualsNoCase(name, "Transfer-Encoding"))
-            for (std::string_view rest = value; !rest.empty();) {
-                const size_t comma = rest.find(',');
-                std::string_view coding = TrimChars(rest.substr(0, comma), kSpaceAndTab);
-                rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-                if (!coding.empty()) codings.emplace_back(coding);
-            }
-        if (EqualsNoCase(name, "Connection"))
-            for (std::string_view rest = value; !rest.empty();) {
-                const size_t comma = rest.find(',');
-                std::string_view option = TrimChars(rest.substr(0, comma), kSpaceAndTab);
-                rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-                if (EqualsNoCase(option, "close")) head.close = true;
-                if (EqualsNoCase(option, "keep-alive")) keepAlive = true;
-            }
-        if (EqualsNoCase(name, "Expect") && EqualsNoCase(value, "100-continue")) head.expectContinue = head.minor >= 1;
-        head.request.headers.emplace_back(std::string(name), std::string(value));
-    }
-    if (head.minor == 0 && !keepAlive) head.close = true;
-    for (std::string_view v : lengths) {
-        if (v.empty() || v.find_first_not_of("0123456789") != std::string_view::npos) return 400;
-        if (v != lengths.front()) return 400;
-    }
-    if (!codings.empty()) {
-        if (head.minor == 0 || !EqualsNoCase(codings.back(), "chunked")) return 400;
-        if (codings.size() > 1) return 501; // a coding besides chunked, which the server does not undo
-        head.chunked = true;
-        // A length beside a transfer coding is ignored, and the connection ends after the answer.
-        if (!lengths.empty()) head.close = true;
-        return 0;
-    }
-    if (!lengths.empty()) {
-        const std::string_view v = lengths.front();
-        uint64_t n = 0;
-        for (char c : v) {
-            if (n > (UINT64_MAX - 9) / 10) {
-                head.lengthTooLarge = true;
-                break;
-            }
-            n = n * 10 + uint64_t(c - '0');
-        }
-        head.length = n;
-    }
-    return 0;
-}
-
-bool MayHaveBody(const Head& head) { return head.chunked || head.lengthTooLarge || (head.length && *head.length > 0); }
-
-// Where the head of the request at the start of `in` ends (just past its empty line), 0 while it is
-// not complete. Empty lines before the request line are left to the caller.
-size_t HeadEnd(std::string_view in) {
-    for (size_t at = 0; (at = in.find('\n', at)) != std::string_view::npos;) {
-        ++at;
-        if (at < in.size() && in[at] == '\n') return at + 1;
-        if (at + 1 < in.size() && in[at] == '\r' && in[at + 1] == '\n') return at + 2;
-    }
-    return 0;
-}
-
-// Drops the empty lines a caller may send before a request line.
-void SkipEmptyLines(std::string& in) {
-    size_t at = 0;
-    while (at < in.size() && (in[at] == '\r' || in[at] == '\n')) ++at;
-    if (at) in.erase(0, at);
-}
-
-// 0 while the head at the start of `in` may still become a sound request, else the status refusing it:
-// a request line that cannot be one is refused as soon as it is complete.
-int EarlyVerdict(std::string_view in) {
-    const size_t eol = in.find('\n');
-    if (eol == std::string_view::npos) return in.size() > kMaxHeadBytes ? 431 : 0;
-    std::string_view line = in.substr(0, eol);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    Head head;
-    if (const int status = ParseRequestLine(line, head)) return status;
-    return HeadEnd(in) == 0 && in.size() > kMaxHeadBytes ? 431 : 0;
-}
-
 } // namespace
-
-std::map<std::string, std::string> ParseCookieHeader(std::string_view value) {
-    std::map<std::string, std::string> result;
-    while (!value.empty()) {
-        auto semi = value.find(';');
-        auto token = TrimChars(value.substr(0, semi), kSpaceAndTab);
-        value = semi == std::string_view::npos ? std::string_view() : value.substr(semi + 1);
-        auto eq = token.find('=');
-        if (eq == std::string_view::npos) continue;
-        std::string name(TrimChars(token.substr(0, eq), kSpaceAndTab));
-        if (name.empty()) continue;
-        result.try_emplace(std::move(name), std::string(TrimChars(token.substr(eq + 1), kSpaceAndTab)));
-    }
-    return result;
-}
 
 struct HttpServer::Impl {
     HttpServerSettings settings;
@@ -633,7 +455,7 @@ struct HttpServer::Impl {
             delete c;
             return;
         }
-        SkipEmptyLines(c->in);
+        c->in.erase(0, EmptyLinesBefore(c->in));
         if (const int status = EarlyVerdict(c->in)) {
             {
                 std::lock_guard lock(connectionsMutex);
@@ -819,7 +641,7 @@ struct HttpServer::Impl {
                 reader.Enter(true, true);
                 reader.since = c->since;
                 for (;;) {
-                    SkipEmptyLines(c->in);
+                    c->in.erase(0, EmptyLinesBefore(c->in));
                     if (const int status = EarlyVerdict(c->in)) {
                         RefuseServed(*c, Refusal(status), false);
                         open = false;
@@ -891,31 +713,25 @@ struct HttpServer::Impl {
 
     // One request: the head is at the start of c.in. False when the connection is to close.
     bool Exchange(Connection& c, Reader& reader) {
-        Head head;
+        RequestHead head;
         const size_t headEnd = HeadEnd(c.in);
-        {
-            std::string_view text(c.in.data(), headEnd);
-            const size_t eol = text.find('\n');
-            std::string_view line = text.substr(0, eol);
-            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-            int status = ParseRequestLine(line, head);
-            if (!status) status = ParseFields(text.substr(eol + 1), head);
-            if (status) {
-                c.in.erase(0, headEnd);
-                RefuseServed(c, Refusal(status), true);
-                return false;
-            }
-        }
+        const int status = ParseHead(std::string_view(c.in).substr(0, headEnd), head);
         c.in.erase(0, headEnd);
+        if (status) {
+            RefuseServed(c, Refusal(status), true);
+            return false;
+        }
 
         RequestState state;
-        state.request = std::move(head.request);
+        state.request.method = std::move(head.method);
+        state.request.path = std::move(head.path);
+        state.request.headers = std::move(head.headers);
         // A refused request holds no slot and no memory, and is answered at once, before any of its
         // body is read: a caller that waits for "100 Continue" never sends it, and one that sends it all
         // the same has it drained as the connection closes.
         auto refuse = [&](HttpServerResponse r) {
             state.LeaveSlot();
-            RefuseServed(c, r, MayHaveBody(head));
+            RefuseServed(c, r, head.MayHaveBody());
             return false;
         };
         if (admission) {
@@ -954,7 +770,7 @@ struct HttpServer::Impl {
             if (n && !state.memory.Grow(n)) return refuse(Refusal(503));
         }
         state.request.body.reserve(n);
-        if (head.expectContinue && MayHaveBody(head) && c.in.empty() &&
+        if (head.expectContinue && head.MayHaveBody() && c.in.empty() &&
             !SendAll(c.fd, "HTTP/1.1 100 Continue\r\n\r\n", {}))
             return false;
 
@@ -1043,68 +859,16 @@ struct HttpServer::Impl {
         }
     }
 
-    // A line of the chunked framing (without its end), or nullopt when the connection is to close;
-    // `tooLong` when the line passes its limit.
-    std::optional<std::string> Line(Connection& c, Reader& reader, RequestState& state, bool& tooLong) {
-        for (;;) {
-            const size_t eol = c.in.find('\n');
-            if (eol != std::string::npos && eol <= kMaxChunkLineBytes) {
-                std::string line = c.in.substr(0, eol);
-                c.in.erase(0, eol + 1);
-                if (!line.empty() && line.back() == '\r') line.pop_back();
-                return line;
-            }
-            if (c.in.size() > kMaxChunkLineBytes) {
-                tooLong = true;
-                return std::string();
-            }
-            if (state.refusal) reader.bounded = true;
-            if (DrainedTooMuch(state, reader) || !reader.More()) return std::nullopt;
-        }
-    }
-
     // 0 when the body is in, -1 when the connection is to close without an answer, or the status that
-    // refuses the request at once: a chunk larger than what the body may still hold is refused at its
-    // size line, before any of it is read.
+    // refuses the request at once (its framing is broken, or a chunk is larger than what the body may
+    // still hold).
     int ReadChunked(Connection& c, Reader& reader, RequestState& state) {
-        uint64_t total = 0;
+        ChunkedBody body(settings.maxRequestBytes);
         for (;;) {
-            bool tooLong = false;
-            std::optional<std::string> line = Line(c, reader, state, tooLong);
-            if (!line) return -1;
-            if (tooLong) return 400;
-            size_t at = 0;
-            uint64_t size = 0;
-            bool overflow = false;
-            for (int d; at < line->size() && (d = HexDigit((*line)[at])) >= 0; ++at) {
-                if (size > (UINT64_MAX >> 4)) overflow = true;
-                else size = size * 16 + uint64_t(d);
-            }
-            const std::string_view rest = TrimChars(std::string_view(*line).substr(at), kSpaceAndTab);
-            if (at == 0 || (!rest.empty() && rest.front() != ';')) return 400;
-            if (overflow || size > settings.maxRequestBytes - std::min<uint64_t>(total, settings.maxRequestBytes)) return 413;
-            total += size;
-            if (size == 0) break;
-            for (uint64_t left = size;;) {
-                const size_t take = size_t(std::min<uint64_t>(left, c.in.size()));
-                Keep(state, c.in.data(), take);
-                c.in.erase(0, take);
-                left -= take;
-                if (left == 0) break;
-                if (state.refusal) reader.bounded = true;
-                if (DrainedTooMuch(state, reader) || !reader.More()) return -1;
-            }
-            std::optional<std::string> end = Line(c, reader, state, tooLong);
-            if (!end) return -1;
-            if (tooLong || !end->empty()) return 400; // the data is followed by the line's end alone
-        }
-        // Trailer fields up to an empty line; the server uses none of them.
-        for (size_t fields = 0;; ++fields) {
-            bool tooLong = false;
-            std::optional<std::string> line = Line(c, reader, state, tooLong);
-            if (!line) return -1;
-            if (tooLong || fields * kMaxChunkLineBytes > kMaxHeadBytes) return 400;
-            if (line->empty()) return 0;
+            c.in.erase(0, body.Take(c.in, [&](std::string_view data) { Keep(state, data.data(), data.size()); }));
+            if (const std::optional<int> verdict = body.Verdict()) return *verdict;
+            if (state.refusal) reader.bounded = true;
+            if (DrainedTooMuch(state, reader) || !reader.More()) return -1;
         }
     }
 };

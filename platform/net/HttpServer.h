@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/net/HttpClient.h"
+#include "platform/net/HttpRequestHead.h" // ParseCookieHeader
 #include "platform/net/MemoryBudget.h"
 
 namespace pv {
@@ -69,9 +70,6 @@ struct HttpServerSettings {
     std::shared_ptr<MemoryBudget> memory;         // bodies being read take their size from it as they come
                                                   // (full: 503), and so do answers while they go out
 };
-
-// Parses a Cookie header value: "a=1; b=2". Tokens without "=" (cookie attributes) are ignored.
-std::map<std::string, std::string> ParseCookieHeader(std::string_view value);
 
 class HttpServer {
 public:
