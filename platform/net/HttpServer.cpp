@@ -1,3 +1,5 @@
+// The server's public face and the serving of a connection: once its first request's head is in, a thread
+// of its own reads its requests one after another, hands each to the handler and sends the answer.
 #include "platform/net/HttpServer.h"
 
 #include <arpa/inet.h>
@@ -32,26 +34,49 @@
 #include "platform/core/VbError.h"
 #include "platform/core/VbText.h"
 #include "platform/net/HttpRequestHead.h"
+#include "platform/net/HttpServerImpl.h"
 
 namespace pv {
 
+using namespace serving;
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// The front judges its waiting connections and the drained ones this often; a connection thread whose
-// caller is past a limit while bytes wait for it looks again this often.
-constexpr auto kRound = std::chrono::milliseconds(100);
-// Read from one drained connection at a time before the others have their turn.
-constexpr size_t kDrainBytesPerTurn = size_t(1) << 20;
-// A connection this young that has not sent its request yet is not idle: its caller may be about to send.
-constexpr auto kFreshTime = std::chrono::seconds(1);
 // A body without a length moves into the request's body in slices this large.
 constexpr size_t kJoinSlice = size_t(256) << 10;
 // One read from a connection.
 constexpr size_t kReadBytes = size_t(64) << 10;
-// Connections taken from the listening socket before the waiting ones are read again.
-constexpr int kAcceptsPerTurn = 64;
+
+HttpServerResponse StatusResponse(int status) {
+    HttpServerResponse r;
+    r.status = status;
+    std::string text = HttpServer::ReasonPhrase(status);
+    r.body.assign(text.begin(), text.end());
+    r.AddHeader("Content-Type", "text/plain; charset=utf-8");
+    return r;
+}
+
+bool HasCloseHeader(const HttpHeaders& headers) {
+    for (const auto& [k, v] : headers)
+        if (EqualsNoCase(k, "Connection") && EqualsNoCase(TrimChars(v, kSpaceAndTab), "close")) return true;
+    return false;
+}
+
+std::string DateValue() {
+    static const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    ::gmtime_r(&now, &tm);
+    char text[64];
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", days[tm.tm_wday % 7], tm.tm_mday,
+                  months[tm.tm_mon % 12], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return text;
+}
+
+} // namespace
+
+namespace serving {
 
 // Bytes that arrived on a connection and wait to be read: a caller whose bytes wait is not slow, the
 // server is (a busy machine).
@@ -59,19 +84,6 @@ int Unread(int fd) {
     int n = 0;
     return ::ioctl(fd, FIONREAD, &n) == 0 ? n : 0;
 }
-
-// One connection. The front owns it until its first request's head is in, then a thread of its own
-// (`served`); both change the flags under the connection list's lock.
-struct Connection {
-    int fd = -1;
-    std::string address;          // the client's, without the port
-    Clock::time_point since;      // connected, or its last answer went out
-    std::string in;               // read and not used yet: the head being gathered, then what follows
-    bool served = false;          // its request head is in: a thread of its own reads and answers it
-    bool overflow = false;        // came beyond the limits with nothing idle long enough to make room
-    bool admitted = false;        // a request of it passed the admission (a caller with the key)
-    bool closing = false;         // evicted, timed out or closed: counts no more
-};
 
 // A body without a length as it arrives: address space for the largest body the server takes, whose
 // pages come into being only as far as the body has come, so that it holds what it was charged and no
@@ -141,37 +153,11 @@ struct RequestState {
     }
 };
 
-HttpServerResponse StatusResponse(int status) {
-    HttpServerResponse r;
-    r.status = status;
-    std::string text = HttpServer::ReasonPhrase(status);
-    r.body.assign(text.begin(), text.end());
-    r.AddHeader("Content-Type", "text/plain; charset=utf-8");
-    return r;
-}
 
 HttpServerResponse Refusal(int status) {
     HttpServerResponse r = StatusResponse(status);
     r.AddHeader("Connection", "close");
     return r;
-}
-
-bool HasCloseHeader(const HttpHeaders& headers) {
-    for (const auto& [k, v] : headers)
-        if (EqualsNoCase(k, "Connection") && EqualsNoCase(TrimChars(v, kSpaceAndTab), "close")) return true;
-    return false;
-}
-
-std::string DateValue() {
-    static const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    ::gmtime_r(&now, &tm);
-    char text[64];
-    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", days[tm.tm_wday % 7], tm.tm_mday,
-                  months[tm.tm_mon % 12], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
-    return text;
 }
 
 // The status line and header fields of an answer with a body of `bodyBytes` (sent or not).
@@ -198,680 +184,287 @@ std::string RefusalText(int status) {
     return AnswerHead(r, r.body.size(), true) + std::string(r.body.begin(), r.body.end());
 }
 
-} // namespace
+} // namespace serving
 
-struct HttpServer::Impl {
-    HttpServerSettings settings;
-    Handler handler;
-    Admission admission;
-    int listener = -1;
-    int epoll = -1;
-    int wake = -1;  // wakes the front: connections to evict or to drain, or the stop
-    int spare = -1; // given up for a moment when no descriptor is left, to answer a caller all the same
-    uint16_t port = 0;
-    std::atomic<bool> stopping{false};
-    std::atomic<unsigned> active{0}; // requests being read or handled
-    std::thread front;
-
-    // Every open connection, waiting for its first request's head or served by a thread of its own.
-    std::mutex connectionsMutex;
-    std::set<Connection*> connections;
-    std::vector<Connection*> evicted; // taken to make room, to be answered 503 by the front
-
-    // The front's own: the waiting connections by descriptor.
-    std::map<int, Connection*> waiting;
-
-    // Refused callers' connections whose bodies are read and dropped after their answer went out.
-    struct Drained {
-        int fd;
-        Clock::time_point since;
-        size_t dropped = 0;
-    };
-    std::mutex drainingMutex;
-    std::vector<Drained> handedToDrain; // by connection threads, taken over by the front
-    std::map<int, Drained> draining;    // the front's own
-
-    std::mutex threadsMutex;
-    std::condition_variable threadsDone;
-    int threads = 0;
-
-    ~Impl() {
-        for (int* fd : {&listener, &epoll, &wake, &spare})
-            if (*fd >= 0) ::close(*fd);
-    }
-
-    enum Tag : uint64_t { ListenerTag = 1, WakeTag, WaitingTag, DrainTag };
-    static uint64_t Key(Tag tag, int fd) { return (uint64_t(tag) << 32) | uint32_t(fd); }
-    void Watch(int fd, Tag tag) {
-        epoll_event e{};
-        e.events = EPOLLIN;
-        e.data.u64 = Key(tag, fd);
-        ::epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &e);
-    }
-    void Unwatch(int fd) { ::epoll_ctl(epoll, EPOLL_CTL_DEL, fd, nullptr); }
-
-    void Wake() const {
-        const uint64_t one = 1;
-        [[maybe_unused]] ssize_t n = ::write(wake, &one, sizeof one);
-    }
-
-    // Under the connection list's lock. A connection beyond a client address's share, or beyond the
-    // limit of open connections, takes the place of the longest idle one (of that address, or of the
-    // address that holds the most); without one it is an overflow (false). Idle: its request's head has
-    // not come and every byte it sent has been read (a caller whose request waits for a busy server to
-    // read it is answered, however long that takes), for kFreshTime or longer since it connected. A
-    // younger one may be a caller about to send, so it stays, unless its address holds more than its
-    // share while every connection is taken (a flood, whose oldest go first), or the one that needs the
-    // room has sent a request that passed the admission. A connection that is served (its head came)
-    // never goes to make room. `anyAge` takes young ones as well.
-    bool MakeRoomFor(const Connection& fresh, bool admitted, bool anyAge = false) {
-        size_t open = 0;
-        std::map<std::string_view, size_t> perAddress;
-        for (Connection* c : connections) {
-            if (c->closing || c == &fresh) continue;
-            ++open;
-            ++perAddress[c->address];
-        }
-        const size_t share = std::max<size_t>(4, settings.maxOpenConnections / 4);
-        const bool full = open >= settings.maxOpenConnections;
-        const bool overShare = perAddress[fresh.address] >= share;
-        if (!overShare && !full && !anyAge) return true;
+bool HttpServer::Impl::Reader::More() {
+    for (;;) {
+        if (server.stopping) return false;
         const auto now = Clock::now();
-        struct Candidate {
-            size_t held; // connections of its address
-            Clock::time_point since;
-            Connection* c;
-        };
-        std::vector<Candidate> candidates;
-        for (Connection* c : connections) {
-            if (c->closing || c == &fresh || c->served || c->admitted) continue;
-            if (overShare && c->address != fresh.address) continue;
-            const bool aged = now - c->since >= kFreshTime;
-            const bool flooding = full && perAddress[c->address] > share;
-            if (aged || flooding || admitted || anyAge) candidates.push_back({perAddress[c->address], c->since, c});
+        Clock::time_point deadline;
+        bool limited = true;
+        if (headPhase) deadline = since + std::chrono::seconds(server.settings.headerTimeoutSec);
+        else if (server.settings.minBodyBytesPerSec == 0 && !bounded) limited = false;
+        else {
+            using namespace std::chrono;
+            deadline = since + seconds(server.settings.headerTimeoutSec);
+            if (server.settings.minBodyBytesPerSec)
+                deadline += duration_cast<Clock::duration>(duration<double>(double(received) / double(server.settings.minBodyBytesPerSec)));
         }
-        // The address that holds the most gives first, its oldest first.
-        std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-            return a.held != b.held ? a.held > b.held : a.since < b.since;
-        });
-        for (const Candidate& k : candidates)
-            if (Unread(k.c->fd) == 0) {
-                k.c->closing = true;
-                evicted.push_back(k.c);
-                return true;
+        int wait = 1000;
+        if (limited) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+            if (left <= 0) {
+                if (Unread(c.fd) == 0) return false; // too slow
+                wait = int(kRound.count());          // its bytes wait: the server is behind
+            } else {
+                wait = int(std::min<int64_t>(left + 1, 1000));
             }
+        }
+        pollfd p{c.fd, POLLIN, 0};
+        if (::poll(&p, 1, wait) <= 0) continue;
+        char buf[kReadBytes];
+        const ssize_t n = ::recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n > 0) {
+            c.in.append(buf, size_t(n));
+            received += size_t(n);
+            return true;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
         return false;
     }
+}
 
-    // ---- The front: takes connections, gathers their first request's head, drains refused bodies.
-
-    void Front() {
-        std::vector<uint8_t> sink(size_t(64) << 10);
-        epoll_event events[64];
-        auto next = Clock::now() + kRound;
-        while (!stopping) {
-            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
-            const int n = ::epoll_wait(epoll, events, 64, int(std::clamp<int64_t>(wait, 0, 1000)));
-            bool accept = false;
-            for (int i = 0; i < n; ++i) {
-                const Tag tag = Tag(events[i].data.u64 >> 32);
-                const int fd = int(uint32_t(events[i].data.u64));
-                if (tag == ListenerTag) accept = true;
-                else if (tag == WakeTag) {
-                    uint64_t v = 0;
-                    [[maybe_unused]] ssize_t r = ::read(wake, &v, sizeof v);
-                } else if (tag == WaitingTag) {
-                    if (auto it = waiting.find(fd); it != waiting.end()) ReadWaiting(it->second);
-                } else if (tag == DrainTag) {
-                    if (auto it = draining.find(fd); it != draining.end() && !DrainSome(it->second, sink)) EndDrain(fd);
+void HttpServer::Impl::Serve(Connection* c) {
+    Reader reader{*this, *c, c->since};
+    bool open = true;
+    bool first = true;
+    while (open && !stopping) {
+        if (!first) {
+            // The next request on the connection: its head within the header time.
+            reader.Enter(true, true);
+            reader.since = c->since;
+            for (;;) {
+                c->in.erase(0, EmptyLinesBefore(c->in));
+                if (const int status = EarlyVerdict(c->in)) {
+                    RefuseServed(*c, Refusal(status), false);
+                    open = false;
+                    break;
+                }
+                if (HeadEnd(c->in)) break;
+                if (!reader.More()) {
+                    open = false;
+                    break;
                 }
             }
-            AnswerEvicted();
-            if (accept) Accept();
-            TakeHandedToDrain();
-            const auto now = Clock::now();
-            if (now >= next) {
-                JudgeWaiting(now);
-                JudgeDrained(now);
-                next = now + kRound;
-            }
+            if (!open) break;
         }
-        std::lock_guard lock(connectionsMutex);
-        for (auto& [fd, c] : waiting) {
-            connections.erase(c);
-            ::close(fd);
-            delete c;
-        }
-        waiting.clear();
-        evicted.clear();
-        for (auto& [fd, d] : draining) ::close(fd);
-        draining.clear();
+        first = false;
+        open = Exchange(*c, reader);
     }
-
-    void Accept() {
-        for (int k = 0; k < kAcceptsPerTurn; ++k) {
-            sockaddr_storage addr{};
-            socklen_t len = sizeof addr;
-            const int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (fd < 0) {
-                if (errno == EINTR || errno == ECONNABORTED) continue;
-                if ((errno == EMFILE || errno == ENFILE) && spare >= 0) {
-                    // No descriptor left: the caller is told so rather than left in the queue.
-                    ::close(spare);
-                    const int refused = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-                    if (refused >= 0) {
-                        SendNow(refused, RefusalText(503));
-                        ::close(refused);
-                    }
-                    spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-                    continue;
-                }
-                return;
-            }
-            auto* c = new Connection;
-            c->fd = fd;
-            c->address = AddressText(addr);
-            c->since = Clock::now();
-            bool refuse = false;
-            {
-                std::lock_guard lock(connectionsMutex);
-                if (!MakeRoomFor(*c, false)) {
-                    c->overflow = true;
-                    // Past the limits by half, the flood gives way however young, or the caller is told.
-                    if (Open() >= HardLimit() && !MakeRoomFor(*c, false, true)) refuse = true;
-                }
-                if (!refuse) connections.insert(c);
-            }
-            if (refuse) {
-                Refuse(fd, 503);
-                delete c;
-                continue;
-            }
-            waiting[fd] = c;
-            Watch(fd, WaitingTag);
-            AnswerEvicted();
-        }
-    }
-
-    // Under the lock.
-    size_t Open() const {
-        return size_t(std::count_if(connections.begin(), connections.end(), [](Connection* c) { return !c->closing; }));
-    }
-    size_t HardLimit() const { return size_t(settings.maxOpenConnections) * 3 / 2 + 16; }
-
-    static std::string AddressText(const sockaddr_storage& a) {
-        char text[INET6_ADDRSTRLEN] = {};
-        if (a.ss_family == AF_INET)
-            inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&a)->sin_addr, text, sizeof text);
-        else if (a.ss_family == AF_INET6)
-            inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&a)->sin6_addr, text, sizeof text);
-        return text;
-    }
-
-    // A waiting connection leaves the front: removed from the list before its descriptor can be reused.
-    void Forget(Connection* c) {
-        Unwatch(c->fd);
-        waiting.erase(c->fd);
+    {
         std::lock_guard lock(connectionsMutex);
         connections.erase(c);
     }
+    if (c->fd >= 0) ::close(c->fd);
+    delete c;
+    std::lock_guard lock(threadsMutex);
+    --threads;
+    threadsDone.notify_all();
+}
 
-    // Answered and closed by the front; what the caller still sends is read and dropped meanwhile.
-    void Refuse(int fd, int status) {
-        SendNow(fd, RefusalText(status));
-        StartDrain(fd);
+// Sends all of it, waiting for a caller that reads slowly up to the idle time at a time.
+bool HttpServer::Impl::SendAll(int fd, const std::string& head, const Bytes& body) {
+    size_t at = 0;
+    const size_t total = head.size() + body.size();
+    while (at < total) {
+        iovec parts[2];
+        int count = 0;
+        if (at < head.size()) parts[count++] = {const_cast<char*>(head.data() + at), head.size() - at};
+        const size_t bodyAt = at > head.size() ? at - head.size() : 0;
+        if (bodyAt < body.size()) parts[count++] = {const_cast<uint8_t*>(body.data() + bodyAt), body.size() - bodyAt};
+        msghdr m{};
+        m.msg_iov = parts;
+        m.msg_iovlen = size_t(count);
+        const ssize_t n = ::sendmsg(fd, &m, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            at += size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+        pollfd p{fd, POLLOUT, 0};
+        if (stopping || ::poll(&p, 1, int(settings.idleTimeoutSec) * 1000) <= 0) return false;
     }
+    return true;
+}
 
-    void AnswerEvicted() {
-        std::vector<Connection*> list;
-        {
-            std::lock_guard lock(connectionsMutex);
-            list.swap(evicted);
-        }
-        for (Connection* c : list) {
-            Forget(c);
-            Refuse(c->fd, 503);
-            delete c;
-        }
+// A refusal of a served connection: answered with a close; a body the caller may still send is read
+// and dropped by the front before the connection closes.
+void HttpServer::Impl::RefuseServed(Connection& c, const HttpServerResponse& r, bool bodyMayFollow) {
+    const std::string head = AnswerHead(r, r.body.size(), true);
+    if (!SendAll(c.fd, head, r.body)) return;
+    if (!bodyMayFollow && c.in.empty() && Unread(c.fd) == 0) return;
+    ::shutdown(c.fd, SHUT_WR);
+    {
+        std::lock_guard lock(connectionsMutex);
+        connections.erase(&c);
+        c.closing = true;
     }
+    HandToDrain(c.fd);
+    c.fd = -1;
+}
 
-    void ReadWaiting(Connection* c) {
-        char buf[8192];
-        for (;;) {
-            const ssize_t n = ::recv(c->fd, buf, sizeof buf, MSG_DONTWAIT);
-            if (n > 0) {
-                c->in.append(buf, size_t(n));
-                if (c->in.size() > kMaxHeadBytes + sizeof buf) break;
-                continue;
-            }
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-            if (n < 0 && errno == EINTR) continue;
-            {
-                std::lock_guard lock(connectionsMutex);
-                if (c->closing) return; // evicted meanwhile: answered with the others
-            }
-            Forget(c); // the caller went
-            ::close(c->fd);
-            delete c;
-            return;
-        }
-        c->in.erase(0, EmptyLinesBefore(c->in));
-        if (const int status = EarlyVerdict(c->in)) {
-            {
-                std::lock_guard lock(connectionsMutex);
-                if (c->closing) return;
-            }
-            Forget(c);
-            Refuse(c->fd, status);
-            delete c;
-            return;
-        }
-        if (HeadEnd(c->in)) HandOver(c);
-    }
-
-    // Its head is in: from now on a thread of its own reads and answers it.
-    void HandOver(Connection* c) {
-        {
-            std::lock_guard lock(connectionsMutex);
-            if (c->closing) return;
-            c->served = true;
-        }
-        Unwatch(c->fd);
-        waiting.erase(c->fd);
-        {
-            std::lock_guard lock(threadsMutex);
-            ++threads;
-        }
-        std::thread([this, c] { Serve(c); }).detach();
+// One request: the head is at the start of c.in. False when the connection is to close.
+bool HttpServer::Impl::Exchange(Connection& c, Reader& reader) {
+    RequestHead head;
+    const size_t headEnd = HeadEnd(c.in);
+    const int status = ParseHead(std::string_view(c.in).substr(0, headEnd), head);
+    c.in.erase(0, headEnd);
+    if (status) {
+        RefuseServed(c, Refusal(status), true);
+        return false;
     }
 
-    // Closes waiting connections whose head has not come within the time (a caller whose bytes wait
-    // unread is not judged: the server is behind, not the caller).
-    void JudgeWaiting(Clock::time_point now) {
-        const auto limit = std::chrono::seconds(settings.headerTimeoutSec);
-        std::vector<Connection*> late;
-        {
-            std::lock_guard lock(connectionsMutex);
-            for (auto& [fd, c] : waiting)
-                if (!c->closing && now - c->since > limit && Unread(fd) == 0) {
-                    c->closing = true;
-                    late.push_back(c);
-                }
-        }
-        for (Connection* c : late) {
-            Forget(c);
-            ::close(c->fd);
-            delete c;
-        }
-    }
-
-    // A refused caller's connection: the answer is out; what the caller still sends is read and dropped
-    // until it stops (or sends too slowly, or more than any request may hold), so that closing the
-    // connection does not reset it before the caller has read the answer.
-    void StartDrain(int fd) {
-        ::shutdown(fd, SHUT_WR);
-        if (draining.size() >= settings.maxOpenConnections) {
-            ::close(fd);
-            return;
-        }
-        draining[fd] = Drained{fd, Clock::now(), 0};
-        Watch(fd, DrainTag);
-    }
-    void EndDrain(int fd) {
-        Unwatch(fd);
-        draining.erase(fd);
-        ::close(fd);
-    }
-    // From a connection thread.
-    void HandToDrain(int fd) {
-        {
-            std::lock_guard lock(drainingMutex);
-            if (!stopping) {
-                handedToDrain.push_back({fd, Clock::now(), 0});
-                fd = -1;
-            }
-        }
-        if (fd >= 0) ::close(fd);
-        else Wake();
-    }
-    void TakeHandedToDrain() {
-        std::vector<Drained> list;
-        {
-            std::lock_guard lock(drainingMutex);
-            list.swap(handedToDrain);
-        }
-        for (const Drained& d : list) {
-            if (draining.size() >= settings.maxOpenConnections) {
-                ::close(d.fd);
-                continue;
-            }
-            draining[d.fd] = d;
-            Watch(d.fd, DrainTag);
-        }
-    }
-    // One turn of reading; false when the caller is done (or the connection failed).
-    static bool DrainSome(Drained& d, std::vector<uint8_t>& sink) {
-        for (size_t read = 0; read < kDrainBytesPerTurn;) {
-            const ssize_t n = ::recv(d.fd, sink.data(), sink.size(), MSG_DONTWAIT);
-            if (n <= 0) return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
-            read += static_cast<size_t>(n);
-            d.dropped += static_cast<size_t>(n);
-        }
-        return true;
-    }
-    void JudgeDrained(Clock::time_point now) {
-        std::vector<int> done;
-        for (auto& [fd, d] : draining)
-            if (d.dropped > settings.maxRequestBytes || (Slower(now - d.since, d.dropped, true) && Unread(fd) == 0))
-                done.push_back(fd);
-        for (int fd : done) EndDrain(fd);
-    }
-
-    // Whether a caller sending `bytes` of a body in `elapsed` is too slow: after the header time limit
-    // as grace, it must keep the minimum rate on average. Without a rate, `bounded` gives the grace alone.
-    bool Slower(Clock::duration elapsed, size_t bytes, bool bounded) const {
-        using namespace std::chrono;
-        const auto grace = seconds(settings.headerTimeoutSec);
-        if (settings.minBodyBytesPerSec == 0) return bounded && elapsed > grace;
-        return elapsed > grace + duration_cast<Clock::duration>(duration<double>(double(bytes) / double(settings.minBodyBytesPerSec)));
-    }
-
-    // ---- A connection's own thread: its requests one after another, until it closes.
-
-    struct Reader {
-        Impl& server;
-        Connection& c;
-        Clock::time_point since; // of the phase the limit judges
-        size_t received = 0;     // bytes of the phase
-        bool bounded = false;    // the phase ends within the grace even without a rate
-        bool headPhase = false;  // the limit is the header time alone
-        // More bytes into c.in; false when the caller went, failed, or was too slow.
-        bool More() {
-            for (;;) {
-                if (server.stopping) return false;
-                const auto now = Clock::now();
-                Clock::time_point deadline;
-                bool limited = true;
-                if (headPhase) deadline = since + std::chrono::seconds(server.settings.headerTimeoutSec);
-                else if (server.settings.minBodyBytesPerSec == 0 && !bounded) limited = false;
-                else {
-                    using namespace std::chrono;
-                    deadline = since + seconds(server.settings.headerTimeoutSec);
-                    if (server.settings.minBodyBytesPerSec)
-                        deadline += duration_cast<Clock::duration>(duration<double>(double(received) / double(server.settings.minBodyBytesPerSec)));
-                }
-                int wait = 1000;
-                if (limited) {
-                    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
-                    if (left <= 0) {
-                        if (Unread(c.fd) == 0) return false; // too slow
-                        wait = int(kRound.count());          // its bytes wait: the server is behind
-                    } else {
-                        wait = int(std::min<int64_t>(left + 1, 1000));
-                    }
-                }
-                pollfd p{c.fd, POLLIN, 0};
-                if (::poll(&p, 1, wait) <= 0) continue;
-                char buf[kReadBytes];
-                const ssize_t n = ::recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
-                if (n > 0) {
-                    c.in.append(buf, size_t(n));
-                    received += size_t(n);
-                    return true;
-                }
-                if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
-                return false;
-            }
-        }
-        void Enter(bool head, bool isBounded) {
-            since = Clock::now();
-            received = 0;
-            headPhase = head;
-            bounded = isBounded;
-        }
+    RequestState state;
+    state.request.method = std::move(head.method);
+    state.request.path = std::move(head.path);
+    state.request.headers = std::move(head.headers);
+    // A refused request holds no slot and no memory, and is answered at once, before any of its
+    // body is read: a caller that waits for "100 Continue" never sends it, and one that sends it all
+    // the same has it drained as the connection closes.
+    auto refuse = [&](HttpServerResponse r) {
+        state.LeaveSlot();
+        RefuseServed(c, r, head.MayHaveBody());
+        return false;
     };
-
-    void Serve(Connection* c) {
-        Reader reader{*this, *c, c->since};
-        bool open = true;
-        bool first = true;
-        while (open && !stopping) {
-            if (!first) {
-                // The next request on the connection: its head within the header time.
-                reader.Enter(true, true);
-                reader.since = c->since;
-                for (;;) {
-                    c->in.erase(0, EmptyLinesBefore(c->in));
-                    if (const int status = EarlyVerdict(c->in)) {
-                        RefuseServed(*c, Refusal(status), false);
-                        open = false;
-                        break;
-                    }
-                    if (HeadEnd(c->in)) break;
-                    if (!reader.More()) {
-                        open = false;
-                        break;
-                    }
-                }
-                if (!open) break;
-            }
-            first = false;
-            open = Exchange(*c, reader);
+    if (admission) {
+        HttpServerResponse r;
+        bool ok = false;
+        try {
+            ok = admission(state.request, r);
+        } catch (...) {
+            return refuse(Refusal(500));
         }
-        {
-            std::lock_guard lock(connectionsMutex);
-            connections.erase(c);
-        }
-        if (c->fd >= 0) ::close(c->fd);
-        delete c;
-        std::lock_guard lock(threadsMutex);
-        --threads;
-        threadsDone.notify_all();
+        if (!ok) return refuse(std::move(r));
     }
-
-    // Sends all of it, waiting for a caller that reads slowly up to the idle time at a time.
-    bool SendAll(int fd, const std::string& head, const Bytes& body) {
-        size_t at = 0;
-        const size_t total = head.size() + body.size();
-        while (at < total) {
-            iovec parts[2];
-            int count = 0;
-            if (at < head.size()) parts[count++] = {const_cast<char*>(head.data() + at), head.size() - at};
-            const size_t bodyAt = at > head.size() ? at - head.size() : 0;
-            if (bodyAt < body.size()) parts[count++] = {const_cast<uint8_t*>(body.data() + bodyAt), body.size() - bodyAt};
-            msghdr m{};
-            m.msg_iov = parts;
-            m.msg_iovlen = size_t(count);
-            const ssize_t n = ::sendmsg(fd, &m, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n > 0) {
-                at += size_t(n);
-                continue;
-            }
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
-            pollfd p{fd, POLLOUT, 0};
-            if (stopping || ::poll(&p, 1, int(settings.idleTimeoutSec) * 1000) <= 0) return false;
-        }
-        return true;
-    }
-
-    // A refusal of a served connection: answered with a close; a body the caller may still send is read
-    // and dropped by the front before the connection closes.
-    void RefuseServed(Connection& c, const HttpServerResponse& r, bool bodyMayFollow) {
-        const std::string head = AnswerHead(r, r.body.size(), true);
-        if (!SendAll(c.fd, head, r.body)) return;
-        if (!bodyMayFollow && c.in.empty() && Unread(c.fd) == 0) return;
-        ::shutdown(c.fd, SHUT_WR);
-        {
-            std::lock_guard lock(connectionsMutex);
-            connections.erase(&c);
-            c.closing = true;
-        }
-        HandToDrain(c.fd);
-        c.fd = -1;
-    }
-
-    // One request: the head is at the start of c.in. False when the connection is to close.
-    bool Exchange(Connection& c, Reader& reader) {
-        RequestHead head;
-        const size_t headEnd = HeadEnd(c.in);
-        const int status = ParseHead(std::string_view(c.in).substr(0, headEnd), head);
-        c.in.erase(0, headEnd);
-        if (status) {
-            RefuseServed(c, Refusal(status), true);
-            return false;
-        }
-
-        RequestState state;
-        state.request.method = std::move(head.method);
-        state.request.path = std::move(head.path);
-        state.request.headers = std::move(head.headers);
-        // A refused request holds no slot and no memory, and is answered at once, before any of its
-        // body is read: a caller that waits for "100 Continue" never sends it, and one that sends it all
-        // the same has it drained as the connection closes.
-        auto refuse = [&](HttpServerResponse r) {
-            state.LeaveSlot();
-            RefuseServed(c, r, head.MayHaveBody());
-            return false;
-        };
-        if (admission) {
-            HttpServerResponse r;
-            bool ok = false;
-            try {
-                ok = admission(state.request, r);
-            } catch (...) {
-                return refuse(Refusal(500));
-            }
-            if (!ok) return refuse(std::move(r));
-        }
-        // Its request passed: it is a caller with the key, never taken to make room. Beyond the limits
-        // with nothing idle long enough when it came, it now takes the place of any idle connection.
-        {
-            std::unique_lock lock(connectionsMutex);
-            const bool overflow = c.overflow;
-            if (overflow && !MakeRoomFor(c, true)) {
-                lock.unlock();
-                return refuse(Refusal(503));
-            }
-            c.overflow = false;
-            c.admitted = true;
-            if (overflow) Wake(); // the front answers the one that made room
-        }
-        if (active.fetch_add(1) >= settings.maxConnections) {
-            --active;
+    // Its request passed: it is a caller with the key, never taken to make room. Beyond the limits
+    // with nothing idle long enough when it came, it now takes the place of any idle connection.
+    {
+        std::unique_lock lock(connectionsMutex);
+        const bool overflow = c.overflow;
+        if (overflow && !MakeRoomFor(c, true)) {
+            lock.unlock();
             return refuse(Refusal(503));
         }
-        state.active = &active;
-        if (head.lengthTooLarge || (head.length && *head.length > settings.maxRequestBytes)) return refuse(Refusal(413));
-        state.lengthStated = head.length.has_value() && !head.chunked;
-        const size_t n = state.lengthStated ? static_cast<size_t>(*head.length) : 0;
-        if (settings.memory) {
-            state.memory = settings.memory->NewLease();
-            if (n && !state.memory.Grow(n)) return refuse(Refusal(503));
-        }
-        state.request.body.reserve(n);
-        if (head.expectContinue && head.MayHaveBody() && c.in.empty() &&
-            !SendAll(c.fd, "HTTP/1.1 100 Continue\r\n\r\n", {}))
-            return false;
-
-        reader.Enter(false, false);
-        const int bodyStatus = head.chunked ? ReadChunked(c, reader, state) : ReadLength(c, reader, state, n);
-        if (bodyStatus < 0) return false; // the caller went, or was too slow
-        if (bodyStatus > 0) {             // refused at once, mid-body
-            state.refusal.reset();
-            return refuse(Refusal(bodyStatus));
-        }
-        if (state.refusal) { // found while the body came in; the body was read to its end
-            HttpServerResponse r = std::move(*state.refusal);
-            state.LeaveSlot();
-            SendAll(c.fd, AnswerHead(r, r.body.size(), true), r.body);
-            return false;
-        }
-        if (state.arriving) {
-            state.request.body = state.arriving->Join();
-            state.arriving.reset();
-        }
-        state.request.cookies = ParseCookieHeader(state.request.Header("Cookie"));
-        HttpServerResponse response;
-        bool close = head.close;
-        try {
-            handler(state.request, response);
-        } catch (...) {
-            response = Refusal(500);
-        }
-        close = close || HasCloseHeader(response.headers);
-        // From here the request's share of the memory is what it still holds, the answer included, until
-        // the answer has gone out. The answer exists already: it counts even beyond the budget.
-        if (settings.memory) {
-            const bool counted = response.memory.Bytes() > 0;
-            const size_t held = state.request.body.capacity() + (counted ? 0 : response.body.size());
-            if (held > state.memory.Bytes()) state.memory.Take(held - state.memory.Bytes());
-            else state.memory.Shrink(state.memory.Bytes() - held);
-            state.answerMemory = std::move(response.memory);
-        }
-        const bool headOnly = state.request.method == "HEAD";
-        const std::string answerHead = AnswerHead(response, response.body.size(), close);
-        const bool sent = SendAll(c.fd, answerHead, headOnly ? Bytes() : response.body);
-        c.since = Clock::now();
-        return sent && !close;
+        c.overflow = false;
+        c.admitted = true;
+        if (overflow) Wake(); // the front answers the one that made room
     }
-
-    // Body bytes taken from c.in. The request keeps them unless it was refused meanwhile; a body
-    // without a length is checked and charged as it arrives, before it is kept.
-    void Keep(RequestState& state, const char* data, size_t n) {
-        if (state.refusal || n == 0) return;
-        if (state.lengthStated) { // no longer than stated, which was charged and made room for
-            state.request.body.insert(state.request.body.end(), data, data + n);
-            return;
-        }
-        if (!state.arriving) state.arriving = std::make_unique<ArrivingBody>(settings.maxRequestBytes);
-        if (state.arriving->Size() + n > settings.maxRequestBytes) return RefuseLate(state, 413);
-        if (settings.memory && !state.memory.Grow(n)) return RefuseLate(state, 503);
-        if (!state.arriving->Append(data, n)) return RefuseLate(state, 503);
+    if (active.fetch_add(1) >= settings.maxConnections) {
+        --active;
+        return refuse(Refusal(503));
     }
+    state.active = &active;
+    if (head.lengthTooLarge || (head.length && *head.length > settings.maxRequestBytes)) return refuse(Refusal(413));
+    state.lengthStated = head.length.has_value() && !head.chunked;
+    const size_t n = state.lengthStated ? static_cast<size_t>(*head.length) : 0;
+    if (settings.memory) {
+        state.memory = settings.memory->NewLease();
+        if (n && !state.memory.Grow(n)) return refuse(Refusal(503));
+    }
+    state.request.body.reserve(n);
+    if (head.expectContinue && head.MayHaveBody() && c.in.empty() &&
+        !SendAll(c.fd, "HTTP/1.1 100 Continue\r\n\r\n", {}))
+        return false;
 
-    // A refusal found while the body comes in: the rest is read and dropped (as long as the caller keeps
-    // the pace, up to the largest body) and the answer goes out at its end.
-    void RefuseLate(RequestState& state, int status) {
+    reader.Enter(false, false);
+    const int bodyStatus = head.chunked ? ReadChunked(c, reader, state) : ReadLength(c, reader, state, n);
+    if (bodyStatus < 0) return false; // the caller went, or was too slow
+    if (bodyStatus > 0) {             // refused at once, mid-body
+        state.refusal.reset();
+        return refuse(Refusal(bodyStatus));
+    }
+    if (state.refusal) { // found while the body came in; the body was read to its end
+        HttpServerResponse r = std::move(*state.refusal);
         state.LeaveSlot();
-        Bytes().swap(state.request.body);
+        SendAll(c.fd, AnswerHead(r, r.body.size(), true), r.body);
+        return false;
+    }
+    if (state.arriving) {
+        state.request.body = state.arriving->Join();
         state.arriving.reset();
-        state.memory.Release();
-        state.refusal = Refusal(status);
     }
+    state.request.cookies = ParseCookieHeader(state.request.Header("Cookie"));
+    HttpServerResponse response;
+    bool close = head.close;
+    try {
+        handler(state.request, response);
+    } catch (...) {
+        response = Refusal(500);
+    }
+    close = close || HasCloseHeader(response.headers);
+    // From here the request's share of the memory is what it still holds, the answer included, until
+    // the answer has gone out. The answer exists already: it counts even beyond the budget.
+    if (settings.memory) {
+        const bool counted = response.memory.Bytes() > 0;
+        const size_t held = state.request.body.capacity() + (counted ? 0 : response.body.size());
+        if (held > state.memory.Bytes()) state.memory.Take(held - state.memory.Bytes());
+        else state.memory.Shrink(state.memory.Bytes() - held);
+        state.answerMemory = std::move(response.memory);
+    }
+    const bool headOnly = state.request.method == "HEAD";
+    const std::string answerHead = AnswerHead(response, response.body.size(), close);
+    const bool sent = SendAll(c.fd, answerHead, headOnly ? Bytes() : response.body);
+    c.since = Clock::now();
+    return sent && !close;
+}
 
-    // Whether a refused body has gone on too long.
-    bool DrainedTooMuch(const RequestState& state, const Reader& reader) const {
-        return state.refusal && reader.received > settings.maxRequestBytes;
+// Body bytes taken from c.in. The request keeps them unless it was refused meanwhile; a body
+// without a length is checked and charged as it arrives, before it is kept.
+void HttpServer::Impl::Keep(RequestState& state, const char* data, size_t n) {
+    if (state.refusal || n == 0) return;
+    if (state.lengthStated) { // no longer than stated, which was charged and made room for
+        state.request.body.insert(state.request.body.end(), data, data + n);
+        return;
     }
+    if (!state.arriving) state.arriving = std::make_unique<ArrivingBody>(settings.maxRequestBytes);
+    if (state.arriving->Size() + n > settings.maxRequestBytes) return RefuseLate(state, 413);
+    if (settings.memory && !state.memory.Grow(n)) return RefuseLate(state, 503);
+    if (!state.arriving->Append(data, n)) return RefuseLate(state, 503);
+}
 
-    // 0 when the body is in, -1 when the connection is to close without an answer.
-    int ReadLength(Connection& c, Reader& reader, RequestState& state, size_t length) {
-        size_t left = length;
-        for (;;) {
-            const size_t take = std::min(left, c.in.size());
-            Keep(state, c.in.data(), take);
-            c.in.erase(0, take);
-            left -= take;
-            if (left == 0) return 0;
-            if (state.refusal) reader.bounded = true;
-            if (DrainedTooMuch(state, reader) || !reader.More()) return -1;
-        }
-    }
+// A refusal found while the body comes in: the rest is read and dropped (as long as the caller keeps
+// the pace, up to the largest body) and the answer goes out at its end.
+void HttpServer::Impl::RefuseLate(RequestState& state, int status) {
+    state.LeaveSlot();
+    Bytes().swap(state.request.body);
+    state.arriving.reset();
+    state.memory.Release();
+    state.refusal = Refusal(status);
+}
 
-    // 0 when the body is in, -1 when the connection is to close without an answer, or the status that
-    // refuses the request at once (its framing is broken, or a chunk is larger than what the body may
-    // still hold).
-    int ReadChunked(Connection& c, Reader& reader, RequestState& state) {
-        ChunkedBody body(settings.maxRequestBytes);
-        for (;;) {
-            c.in.erase(0, body.Take(c.in, [&](std::string_view data) { Keep(state, data.data(), data.size()); }));
-            if (const std::optional<int> verdict = body.Verdict()) return *verdict;
-            if (state.refusal) reader.bounded = true;
-            if (DrainedTooMuch(state, reader) || !reader.More()) return -1;
-        }
+// Whether a refused body has gone on too long.
+bool HttpServer::Impl::DrainedTooMuch(const RequestState& state, const Reader& reader) const {
+    return state.refusal && reader.received > settings.maxRequestBytes;
+}
+
+// 0 when the body is in, -1 when the connection is to close without an answer.
+int HttpServer::Impl::ReadLength(Connection& c, Reader& reader, RequestState& state, size_t length) {
+    size_t left = length;
+    for (;;) {
+        const size_t take = std::min(left, c.in.size());
+        Keep(state, c.in.data(), take);
+        c.in.erase(0, take);
+        left -= take;
+        if (left == 0) return 0;
+        if (state.refusal) reader.bounded = true;
+        if (DrainedTooMuch(state, reader) || !reader.More()) return -1;
     }
-};
+}
+
+// 0 when the body is in, -1 when the connection is to close without an answer, or the status that
+// refuses the request at once (its framing is broken, or a chunk is larger than what the body may
+// still hold).
+int HttpServer::Impl::ReadChunked(Connection& c, Reader& reader, RequestState& state) {
+    ChunkedBody body(settings.maxRequestBytes);
+    for (;;) {
+        c.in.erase(0, body.Take(c.in, [&](std::string_view data) { Keep(state, data.data(), data.size()); }));
+        if (const std::optional<int> verdict = body.Verdict()) return *verdict;
+        if (state.refusal) reader.bounded = true;
+        if (DrainedTooMuch(state, reader) || !reader.More()) return -1;
+    }
+}
+
 
 HttpServer::HttpServer(HttpServerSettings settings, Handler handler, Admission admission)
     : impl_(std::make_unique<Impl>()) {
@@ -978,3 +571,4 @@ std::string HttpServer::ReasonPhrase(int status) {
 }
 
 } // namespace pv
+
