@@ -55,7 +55,9 @@ struct HttpServerSettings {
                                                   // waits beyond the limit until its request passes the
                                                   // admission, then takes the place of any idle one or
                                                   // gets 503. Half as many again beyond the limit, the
-                                                  // oldest idle one goes however young, or the newcomer
+                                                  // oldest idle one goes once a quarter of a second old;
+                                                  // while all are younger, newcomers wait in the
+                                                  // listening queue; without an idle one, the newcomer
                                                   // gets 503. Connections whose head came are never
                                                   // taken; the taken are answered 503.
     unsigned idleTimeoutSec = 30;                 // an answer the caller does not read on for this long is

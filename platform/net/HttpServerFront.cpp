@@ -25,6 +25,9 @@ namespace {
 constexpr size_t kDrainBytesPerTurn = size_t(1) << 20;
 // A connection this young that has not sent its request yet is not idle: its caller may be about to send.
 constexpr auto kFreshTime = std::chrono::seconds(1);
+// Nor is one this young in a flood, however fast the flood comes back: it is time enough for any caller
+// to send its request once connected, so that a caller sharing the flood's address is not taken.
+constexpr auto kSettleTime = std::chrono::milliseconds(250);
 // Connections taken from the listening socket before the waiting ones are read again.
 constexpr int kAcceptsPerTurn = 64;
 
@@ -50,10 +53,10 @@ void HttpServer::Impl::Wake() const {
 // not come and every byte it sent has been read (a caller whose request waits for a busy server to
 // read it is answered, however long that takes), for kFreshTime or longer since it connected. A
 // younger one may be a caller about to send, so it stays, unless its address holds more than its
-// share while every connection is taken (a flood, whose oldest go first), or the one that needs the
-// room has sent a request that passed the admission. A connection that is served (its head came)
-// never goes to make room. `anyAge` takes young ones as well.
-bool HttpServer::Impl::MakeRoomFor(const Connection& fresh, bool admitted, bool anyAge) {
+// share while every connection is taken (a flood, whose oldest go first) or `beyondLimit` (past the
+// hard limit) and it is kSettleTime old, or the one that needs the room has sent a request that passed
+// the admission. A connection that is served (its head came) never goes to make room.
+bool HttpServer::Impl::MakeRoomFor(const Connection& fresh, bool admitted, bool beyondLimit) {
     size_t open = 0;
     std::map<std::string_view, size_t> perAddress;
     for (Connection* c : connections) {
@@ -64,7 +67,7 @@ bool HttpServer::Impl::MakeRoomFor(const Connection& fresh, bool admitted, bool 
     const size_t share = std::max<size_t>(4, settings.maxOpenConnections / 4);
     const bool full = open >= settings.maxOpenConnections;
     const bool overShare = perAddress[fresh.address] >= share;
-    if (!overShare && !full && !anyAge) return true;
+    if (!overShare && !full && !beyondLimit) return true;
     const auto now = Clock::now();
     struct Candidate {
         size_t held; // connections of its address
@@ -76,8 +79,10 @@ bool HttpServer::Impl::MakeRoomFor(const Connection& fresh, bool admitted, bool 
         if (c->closing || c == &fresh || c->served || c->admitted) continue;
         if (overShare && c->address != fresh.address) continue;
         const bool aged = now - c->since >= kFreshTime;
+        const bool settled = now - c->since >= kSettleTime;
         const bool flooding = full && perAddress[c->address] > share;
-        if (aged || flooding || admitted || anyAge) candidates.push_back({perAddress[c->address], c->since, c});
+        if (aged || admitted || ((flooding || beyondLimit) && settled))
+            candidates.push_back({perAddress[c->address], c->since, c});
     }
     // The address that holds the most gives first, its oldest first.
     std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
@@ -122,6 +127,7 @@ void HttpServer::Impl::Front() {
         if (now >= next) {
             JudgeWaiting(now);
             JudgeDrained(now);
+            if (acceptPaused) ListenForCallers(true);
             next = now + kRound;
         }
     }
@@ -137,8 +143,36 @@ void HttpServer::Impl::Front() {
     draining.clear();
 }
 
+// Under the lock. Whether every place is taken and the idle ones are all too young to give theirs yet:
+// newcomers then wait in the listening queue, their requests arriving meanwhile, rather than take the
+// place of a caller about to send (and be taken in turn by a flood that comes back at once).
+bool HttpServer::Impl::MustWaitForRoom() const {
+    if (Open() < HardLimit()) return false;
+    const auto now = Clock::now();
+    bool young = false;
+    for (Connection* c : connections) {
+        if (c->closing || c->served || c->admitted) continue;
+        if (now - c->since < kSettleTime) young = true;
+        else if (Unread(c->fd) == 0) return false;
+    }
+    return young;
+}
+
+// Stops or starts taking connections from the listening socket (stopped, it is tried again each round).
+void HttpServer::Impl::ListenForCallers(bool on) {
+    epoll_event e{};
+    e.events = on ? EPOLLIN : 0;
+    e.data.u64 = Key(ListenerTag, listener);
+    ::epoll_ctl(epoll, EPOLL_CTL_MOD, listener, &e);
+    acceptPaused = !on;
+}
+
 void HttpServer::Impl::Accept() {
     for (int k = 0; k < kAcceptsPerTurn; ++k) {
+        {
+            std::lock_guard lock(connectionsMutex);
+            if (MustWaitForRoom()) return ListenForCallers(false);
+        }
         sockaddr_storage addr{};
         socklen_t len = sizeof addr;
         const int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -155,6 +189,8 @@ void HttpServer::Impl::Accept() {
                 spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
                 continue;
             }
+            // Without a descriptor to spare, the queue is left alone until the next round.
+            if (errno == EMFILE || errno == ENFILE) ListenForCallers(false);
             return;
         }
         auto* c = new Connection;
@@ -166,7 +202,7 @@ void HttpServer::Impl::Accept() {
             std::lock_guard lock(connectionsMutex);
             if (!MakeRoomFor(*c, false)) {
                 c->overflow = true;
-                // Past the limits by half, the flood gives way however young, or the caller is told.
+                // Past the limits by half, the flood gives way once settled, or the caller is told.
                 if (Open() >= HardLimit() && !MakeRoomFor(*c, false, true)) refuse = true;
             }
             if (!refuse) connections.insert(c);

@@ -81,8 +81,9 @@ struct HttpServer::Impl {
     std::set<Connection*> connections;
     std::vector<Connection*> evicted; // taken to make room, to be answered 503 by the front
 
-    // The front's own: the waiting connections by descriptor.
+    // The front's own: the waiting connections by descriptor, and whether the listening socket rests.
     std::map<int, Connection*> waiting;
+    bool acceptPaused = false;
 
     // Refused callers' connections whose bodies are read and dropped after their answer went out.
     struct Drained {
@@ -111,7 +112,9 @@ struct HttpServer::Impl {
 
     // ---- The front (HttpServerFront.cpp): takes connections, gathers their first request's head,
     // makes room, drains refused bodies.
-    bool MakeRoomFor(const Connection& fresh, bool admitted, bool anyAge = false);
+    bool MakeRoomFor(const Connection& fresh, bool admitted, bool beyondLimit = false);
+    bool MustWaitForRoom() const;
+    void ListenForCallers(bool on);
     void Front();
     void Accept();
     size_t Open() const;
