@@ -139,10 +139,13 @@ size_t HeadEnd(std::string_view in) {
 }
 
 int EarlyVerdict(std::string_view in) {
-    if (in.find('\n') == std::string_view::npos) return in.size() > kMaxHeadBytes ? 431 : 0;
-    RequestHead head;
-    if (const int status = ParseRequestLine(FirstLine(in), head)) return status;
-    return HeadEnd(in) == 0 && in.size() > kMaxHeadBytes ? 431 : 0;
+    // Judged on the first kMaxHeadBytes alone, so that the bytes get the same verdict however they came.
+    const std::string_view head = in.substr(0, kMaxHeadBytes);
+    if (head.find('\n') != std::string_view::npos) {
+        RequestHead parsed;
+        if (const int status = ParseRequestLine(FirstLine(head), parsed)) return status;
+    }
+    return in.size() >= kMaxHeadBytes && HeadEnd(head) == 0 ? 431 : 0;
 }
 
 int ParseHead(std::string_view text, RequestHead& out) {

@@ -14,7 +14,8 @@
 
 namespace pv {
 
-// The request line and header fields of one request; more is answered 431.
+// The request line and header fields of one request with the empty line that ends them; more is
+// answered 431.
 inline constexpr size_t kMaxHeadBytes = size_t(32) << 10;
 // A chunk's size line with its extensions, and one trailer field.
 inline constexpr size_t kMaxChunkLineBytes = 4096;
@@ -38,7 +39,8 @@ size_t EmptyLinesBefore(std::string_view in);
 // Where the head at the start of `in` ends (just past its empty line); 0 while it is not complete.
 size_t HeadEnd(std::string_view in);
 // 0 while the head at the start of `in` may still become a sound request, else the status refusing it:
-// a request line that cannot be one is refused as soon as it is complete, a head too long at once.
+// a request line that cannot be one is refused as soon as it is complete, a head longer than
+// kMaxHeadBytes as soon as that many bytes came (whether or not its end came with them).
 int EarlyVerdict(std::string_view in);
 // Reads a complete head (the bytes up to HeadEnd). 0 when it is sound, else the status refusing it:
 // a request line that is none, lengths that disagree or a transfer coding other than chunked last leave
@@ -55,7 +57,7 @@ public:
     size_t Take(std::string_view in, const std::function<void(std::string_view)>& keep);
     // None while the body goes on; 0 once it ended, else the status refusing it (400, 413).
     std::optional<int> Verdict() const { return verdict_; }
-    uint64_t Total() const { return total_; } // data bytes so far
+    uint64_t Total() const { return total_; } // the sizes of the chunks begun so far
 
 private:
     enum class Phase { Size, Data, DataEnd, Trailer };

@@ -638,6 +638,17 @@ TEST(HttpServerLimits, RequestsWhoseEndIsInDoubtAreRefusedAtOnce) {
     }
 }
 
+// A head longer than the limit is refused with 431 when it comes at once, as it is when it trickles in.
+TEST(HttpServerLimits, AHeadBeyondTheLimitIsRefusedEvenAtOnce) {
+    HttpServerSettings s;
+    s.headerTimeoutSec = 3600;
+    HttpServer server(s, [](HttpServerRequest& q, HttpServerResponse& r) { r.body = q.body; });
+    server.Start();
+    RawConnection caller(server.Port());
+    ASSERT_TRUE(caller.Send("GET /x HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(34000, 'a') + "\r\n\r\n"));
+    EXPECT_EQ(caller.Receive(20s, 12).substr(0, 12), "HTTP/1.1 431");
+}
+
 TEST(HttpServerLimits, SlowHeadersAndBodiesAreCutOffWhileOthersAreServed) {
     HttpServerSettings s;
     s.maxConnections = 2;
