@@ -638,6 +638,64 @@ TEST(HttpServerLimits, RequestsWhoseEndIsInDoubtAreRefusedAtOnce) {
     }
 }
 
+size_t OpenDescriptors() {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+// The server gives back the descriptor of every connection, whatever became of it: answered and kept
+// open, refused at its head, its framing or the admission with its body on the way, taken to make room,
+// timed out, or left by its caller midway; and so does Stop with connections mid-request, one of them
+// waiting for its caller to read a large answer.
+TEST(HttpServerLimits, EveryConnectionsDescriptorIsGivenBack) {
+    const size_t before = OpenDescriptors();
+    HttpServerSettings s;
+    s.maxOpenConnections = 16;
+    s.headerTimeoutSec = 1;
+    s.maxRequestBytes = 1000;
+    HttpServer server(s,
+                      [](HttpServerRequest& q, HttpServerResponse& r) {
+                          r.body = q.path == "/large" ? Bytes(size_t(8) << 20, 'x') : q.body;
+                      },
+                      [](const HttpServerRequest& q, HttpServerResponse& r) {
+                          if (q.Header("X-Key") == "k") return true;
+                          r.status = 401;
+                          return false;
+                      });
+    server.Start();
+    const size_t started = OpenDescriptors();
+    const std::string post = "POST /x HTTP/1.1\r\nHost: x\r\nX-Key: k\r\n";
+    const std::string sends[] = {
+        "",                                                           // silent: times out or makes room
+        "GET /x HTTP/1.1\r\nHo",                                      // half a head
+        "GARBAGE\r\n\r\n",                                            // no request line
+        post + "Transfer-Encoding: chunked\r\n\r\n7FFFFFFFFFFFFFFF\r\n", // a chunk beyond the largest body
+        "POST /x HTTP/1.1\r\nHost: x\r\nContent-Length: 900\r\n\r\nxx", // refused, its body on the way
+        post + "Content-Length: 2\r\n\r\nok",                          // answered, kept open
+        post + "Content-Length: 900\r\n\r\nxx",                         // left midway through its body
+    };
+    for (int round = 0; round < 2; ++round) {
+        std::vector<std::unique_ptr<RawConnection>> callers;
+        if (round == 1) { // answered, then given an answer larger than the socket buffers that it does not read
+            callers.push_back(std::make_unique<RawConnection>(server.Port()));
+            ASSERT_TRUE(callers.back()->Send(post + "Content-Length: 0\r\n\r\nGET /large HTTP/1.1\r\nHost: x\r\nX-Key: k\r\n\r\n"));
+            EXPECT_EQ(callers.back()->Receive(10s, 12).substr(0, 12), "HTTP/1.1 200");
+        }
+        for (int i = 0; i < 6; ++i)
+            for (const std::string& text : sends) {
+                callers.push_back(std::make_unique<RawConnection>(server.Port()));
+                ASSERT_TRUE(callers.back()->Connected());
+                if (!text.empty()) callers.back()->Send(text);
+            }
+        for (auto& c : callers) c->Receive(100ms, 12); // the server takes them in
+        if (round == 1) server.Stop();
+        callers.clear();
+        EXPECT_TRUE(Eventually([&] { return OpenDescriptors() == (round == 0 ? started : before); }))
+            << "round " << round << ": " << OpenDescriptors() << " open, " << started << " at the start";
+    }
+}
+
 // A head longer than the limit is refused with 431 when it comes at once, as it is when it trickles in.
 TEST(HttpServerLimits, AHeadBeyondTheLimitIsRefusedEvenAtOnce) {
     HttpServerSettings s;
