@@ -74,6 +74,18 @@ std::string DateValue() {
     return text;
 }
 
+// Whether the connection takes more bytes within the time; a signal meanwhile does not end the wait.
+bool WritableWithin(int fd, Clock::duration within) {
+    const auto end = Clock::now() + within;
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+        pollfd p{fd, POLLOUT, 0};
+        const int ready = ::poll(&p, 1, int(std::clamp<int64_t>(left, 0, INT32_MAX)));
+        if (ready > 0) return true;
+        if (ready == 0 || errno != EINTR || left <= 0) return false;
+    }
+}
+
 } // namespace
 
 namespace serving {
@@ -282,8 +294,7 @@ bool HttpServer::Impl::SendAll(int fd, const std::string& head, const Bytes& bod
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
-        pollfd p{fd, POLLOUT, 0};
-        if (stopping || ::poll(&p, 1, int(settings.idleTimeoutSec) * 1000) <= 0) return false;
+        if (stopping || !WritableWithin(fd, std::chrono::seconds(settings.idleTimeoutSec))) return false;
     }
     return true;
 }

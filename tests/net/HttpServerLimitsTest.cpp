@@ -5,7 +5,9 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <condition_variable>
 #include <cstring>
@@ -694,6 +697,35 @@ TEST(HttpServerLimits, EveryConnectionsDescriptorIsGivenBack) {
         EXPECT_TRUE(Eventually([&] { return OpenDescriptors() == (round == 0 ? started : before); }))
             << "round " << round << ": " << OpenDescriptors() << " open, " << started << " at the start";
     }
+}
+
+// Signals to the process interrupt the server's wait for a caller that reads its answer slowly: the
+// answer goes out whole all the same, not cut off as if the caller had stopped reading.
+TEST(HttpServerLimits, SignalsDoNotCutAnAnswerOff) {
+    constexpr size_t answerBytes = size_t(8) << 20; // far more than the socket buffers hold
+    HttpServer server(HttpServerSettings{}, [](HttpServerRequest&, HttpServerResponse& r) { r.body = Bytes(answerBytes, 'x'); });
+    server.Start();
+    RawConnection caller(server.Port());
+    ASSERT_TRUE(caller.Send("GET /x HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+    ASSERT_TRUE(Eventually([&] {
+        int waiting = 0;
+        return ioctl(caller.Fd(), FIONREAD, &waiting) == 0 && waiting > 0;
+    }));
+    struct sigaction noop {}, old{};
+    noop.sa_handler = [](int) {};
+    ASSERT_EQ(sigaction(SIGUSR1, &noop, &old), 0); // without SA_RESTART; poll() is never restarted anyway
+    for (int i = 0; i < 20; ++i) {
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+            syscall(SYS_tgkill, getpid(), std::atoi(task.path().filename().c_str()), SIGUSR1);
+        std::this_thread::sleep_for(10ms); // the pace of the signals
+    }
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGUSR1, &ignore, nullptr); // drops any still pending before this thread reads
+    const std::string got = caller.Receive(30s, size_t(-1));
+    sigaction(SIGUSR1, &old, nullptr);
+    ASSERT_NE(got.find("\r\n\r\n"), std::string::npos);
+    EXPECT_EQ(got.size() - got.find("\r\n\r\n") - 4, answerBytes);
 }
 
 // A head longer than the limit is refused with 431 when it comes at once, as it is when it trickles in.
