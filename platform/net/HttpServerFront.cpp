@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
+#include <system_error>
 
 #include "platform/net/HttpRequestHead.h"
 #include "platform/net/HttpServerImpl.h"
@@ -306,7 +307,20 @@ void HttpServer::Impl::HandOver(Connection* c) {
         std::lock_guard lock(threadsMutex);
         ++threads;
     }
-    std::thread([this, c] { Serve(c); }).detach();
+    try {
+        std::thread([this, c] { Serve(c); }).detach();
+    } catch (const std::system_error&) { // no thread to be had (the process's limit): the caller is told
+        {
+            std::lock_guard lock(threadsMutex);
+            --threads;
+        }
+        {
+            std::lock_guard lock(connectionsMutex);
+            connections.erase(c);
+        }
+        Refuse(c->fd, 503);
+        delete c;
+    }
 }
 
 // Closes waiting connections whose head has not come within the time (a caller whose bytes wait

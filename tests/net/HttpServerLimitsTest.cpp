@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -726,6 +727,28 @@ TEST(HttpServerLimits, SignalsDoNotCutAnAnswerOff) {
     sigaction(SIGUSR1, &old, nullptr);
     ASSERT_NE(got.find("\r\n\r\n"), std::string::npos);
     EXPECT_EQ(got.size() - got.find("\r\n\r\n") - 4, answerBytes);
+}
+
+// A connection for which no thread can be had (the process is at its limit) has its caller told 503;
+// the server's process goes on. Run in a process of its own, whose limit the test lowers.
+TEST(HttpServerLimits, ACallerIsToldWhenNoThreadCanBeHad) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The limit of processes binds root only once it runs as another user.
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        HttpServer server(HttpServerSettings{}, [](HttpServerRequest&, HttpServerResponse&) {});
+        server.Start();
+        const rlimit none{1, 1};
+        if (setrlimit(RLIMIT_NPROC, &none) != 0) _exit(3);
+        RawConnection caller(server.Port());
+        caller.Send("GET /x HTTP/1.1\r\nHost: x\r\n\r\n");
+        _exit(caller.Receive(20s, 12).substr(0, 12) == "HTTP/1.1 503" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the server's process ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // A head longer than the limit is refused with 431 when it comes at once, as it is when it trickles in.
