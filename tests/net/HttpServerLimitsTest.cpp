@@ -700,6 +700,28 @@ TEST(HttpServerLimits, EveryConnectionsDescriptorIsGivenBack) {
     }
 }
 
+// A caller that never reads its answer holds its slot only for the idle time: then the answer is given
+// up, the connection closed, and the slot serves the next caller.
+TEST(HttpServerLimits, ACallerThatNeverReadsItsAnswerIsGivenUp) {
+    HttpServerSettings s;
+    s.maxConnections = 1;
+    s.idleTimeoutSec = 1;
+    HttpServer server(s, [](HttpServerRequest& q, HttpServerResponse& r) {
+        r.body = q.path == "/large" ? Bytes(size_t(8) << 20, 'x') : q.body; // far more than the socket buffers hold
+    });
+    server.Start();
+    RawConnection reader(server.Port());
+    ASSERT_TRUE(reader.Send("GET /large HTTP/1.1\r\nHost: x\r\n\r\n"));
+    ASSERT_TRUE(Eventually([&] {
+        int waiting = 0;
+        return ioctl(reader.Fd(), FIONREAD, &waiting) == 0 && waiting > 0;
+    }));
+    EXPECT_EQ(Post(server.BaseUrl() + "/x", 10).status, 503); // the slot is held while the answer goes out
+    EXPECT_TRUE(Eventually([&] { return Post(server.BaseUrl() + "/x", 10).status == 200; }));
+    EXPECT_LT(reader.Receive(20s, size_t(-1)).size(), size_t(8) << 20);
+    EXPECT_TRUE(reader.Ended());
+}
+
 // Signals to the process interrupt the server's wait for a caller that reads its answer slowly: the
 // answer goes out whole all the same, not cut off as if the caller had stopped reading.
 TEST(HttpServerLimits, SignalsDoNotCutAnAnswerOff) {
