@@ -262,6 +262,7 @@ void HttpServer::Impl::AnswerEvicted() {
 
 void HttpServer::Impl::ReadWaiting(Connection* c) {
     char buf[8192];
+    bool ended = false; // the caller is done sending (or the connection failed)
     for (;;) {
         const ssize_t n = ::recv(c->fd, buf, sizeof buf, MSG_DONTWAIT);
         if (n > 0) {
@@ -271,27 +272,26 @@ void HttpServer::Impl::ReadWaiting(Connection* c) {
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
         if (n < 0 && errno == EINTR) continue;
-        {
-            std::lock_guard lock(connectionsMutex);
-            if (c->closing) return; // evicted meanwhile: answered with the others
-        }
-        Forget(c); // the caller went
-        ::close(c->fd);
-        delete c;
-        return;
+        ended = true;
+        break;
     }
     c->in.erase(0, EmptyLinesBefore(c->in));
-    if (const int status = EarlyVerdict(c->in)) {
-        {
-            std::lock_guard lock(connectionsMutex);
-            if (c->closing) return;
-        }
+    // A caller that ends its sending after its request still reads the answer.
+    const int status = EarlyVerdict(c->in);
+    if (!status && HeadEnd(c->in)) return HandOver(c);
+    {
+        std::lock_guard lock(connectionsMutex);
+        if (c->closing) return; // evicted meanwhile: answered with the others
+    }
+    if (status) {
         Forget(c);
         Refuse(c->fd, status);
         delete c;
-        return;
+    } else if (ended) {
+        Forget(c); // the caller went
+        ::close(c->fd);
+        delete c;
     }
-    if (HeadEnd(c->in)) HandOver(c);
 }
 
 // Its head is in: from now on a thread of its own reads and answers it.

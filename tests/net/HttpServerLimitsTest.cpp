@@ -611,6 +611,7 @@ TEST(HttpServerLimits, RequestsWhoseEndIsInDoubtAreRefusedAtOnce) {
         const char* what;
         std::string text;
         std::vector<int> statuses;
+        bool thenDone = false; // the caller ends its sending right after
     } cases[] = {
         {"no request line", "GARBAGE\r\n\r\n", {400}},
         {"a method alone", "GET\r\n\r\n", {400}},
@@ -625,10 +626,14 @@ TEST(HttpServerLimits, RequestsWhoseEndIsInDoubtAreRefusedAtOnce) {
         {"chunk one byte beyond the largest body", chunked + "3E9\r\n", {413}},
         {"chunks that add up beyond it", chunked + largest + "1\r\n", {413}},
         {"chunks as large as the largest body", chunked + largest + "0\r\n\r\n", {200}},
+        {"a request, then the end of sending", "GET /x HTTP/1.1\r\nHost: x\r\n\r\n", {200}, true},
+        {"a request with a body, then the end of sending", answered, {200}, true},
+        {"no request line, then the end of sending", "GARBAGE\r\n\r\n", {400}, true},
     };
     for (const auto& c : cases) {
         RawConnection caller(server.Port());
         ASSERT_TRUE(caller.Send(c.text)) << c.what;
+        if (c.thenDone) shutdown(caller.Fd(), SHUT_WR);
         std::string got;
         std::vector<int> statuses;
         for (auto end = Clock::now() + 20s; statuses.size() < c.statuses.size() && Clock::now() < end && !caller.Ended();) {
