@@ -9,6 +9,11 @@
 //   GoodCallerDuringIdleFlood: 600 connections from the caller's own address that send nothing, then
 //   60 calls of a caller with the token one after another, each on a new connection; 3 rounds.
 //   Printed: answered of 60, 503s, and calls that failed without an answer.
+//   GoodCallerDuringFlood (flood, addresses): 600 connections that send half a request's headers
+//   (flood 0) or nothing (flood 1), from 127.0.0.1 (addresses 1, the caller's own) or from 600
+//   addresses 127.1.x.y, then 60 calls of a caller with the token, one every 0.5 s, each on a new
+//   connection; 5 runs, each against a new host. Printed per run: answered of 60, 503s, other
+//   statuses, calls closed without a byte, and the longest run of those in a row.
 // Each mix runs against a WirecallHost process of its own with the shipped limits.
 #include <benchmark/benchmark.h>
 
@@ -57,6 +62,7 @@ public:
     Caller(const Caller&) = delete;
     Caller& operator=(const Caller&) = delete;
     bool Connected() const { return connected_; }
+    void Send(const std::string& text) { ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL); }
     // The status of the answer, 0 when the connection ended without one.
     int Call(const std::string& request, std::chrono::seconds within = 120s) {
         for (size_t at = 0; at < request.size();) {
@@ -184,7 +190,50 @@ void GoodCallerDuringIdleFlood(benchmark::State& state) {
     }
 }
 
+void GoodCallerDuringFlood(benchmark::State& state) {
+    const bool half = state.range(0) == 0;
+    const int addresses = int(state.range(1));
+    const std::string halfRequest = "POST /Pellavine/wirecall.asp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Len";
+    int run = 0;
+    for (auto _ : state) {
+        auto host = StartHost("load_flood_" + std::to_string(state.range(0)) + "_" + std::to_string(addresses));
+        const std::string call = CallText("");
+        std::vector<std::unique_ptr<Caller>> flood;
+        for (int i = 0; i < 600; ++i) {
+            const std::string from =
+                addresses == 1 ? "127.0.0.1" : "127.1." + std::to_string(1 + i / 250) + "." + std::to_string(1 + i % 250);
+            flood.push_back(std::make_unique<Caller>(host->Port(), from.c_str()));
+            if (half && flood.back()->Connected()) flood.back()->Send(halfRequest);
+        }
+        int ok = 0, busy = 0, other = 0, closed = 0, inRow = 0, longestInRow = 0;
+        const auto t0 = Clock::now();
+        for (int i = 0; i < 60; ++i) {
+            std::this_thread::sleep_until(t0 + i * 500ms);
+            Caller c(host->Port());
+            const int s = c.Connected() ? c.Call(call, 10s) : 0;
+            (s == 200 ? ok : s == 503 ? busy : s == 0 ? closed : other)++;
+            inRow = s == 0 ? inRow + 1 : 0;
+            longestInRow = std::max(longestInRow, inRow);
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+        std::printf("600 %s from %d address%s, run %d: answered %d of 60 (503: %d, other: %d, closed without a byte: %d, at most %d in a row)\n",
+                    half ? "half requests" : "idle connections", addresses, addresses == 1 ? "" : "es", ++run, ok, busy,
+                    other, closed, longestInRow);
+        std::fflush(stdout);
+        state.counters["answered_run" + std::to_string(run)] = ok;
+    }
+}
+
 } // namespace
 
 BENCHMARK(BeyondTheSlots)->ArgName("callers")->Arg(65)->Arg(70)->Arg(80)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(GoodCallerDuringIdleFlood)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(GoodCallerDuringFlood)
+    ->ArgNames({"flood", "addresses"})
+    ->Args({0, 1})
+    ->Args({0, 600})
+    ->Args({1, 600})
+    ->Args({1, 1})
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);

@@ -2,8 +2,9 @@
 # The page host on a busy machine: busy processes beside it (BUSY of them, 4 unless set; with CPUS, a
 # taskset list such as "0", they, the host and its callers share those processors; with NICE, the host
 # and its callers run at that niceness, so that the busy processes come first), then the callers
-# beyond the slots, the token holder during an idle flood, and large calls at once with and without a
-# length. Needs the benchmarks built (see README): build-bench/bin, or the folder given.
+# beyond the slots, the token holder during an idle flood and during floods of half requests and idle
+# connections from one address or 600, and large calls at once with and without a length. Needs the
+# benchmarks built (see README): build-bench/bin, or the folder given.
 #   bash bench/wirecall_host_load.sh [BENCH_DIR] [benchmark filter of bench_wirecall_host_load]
 set -euo pipefail
 cd "$(dirname "$0")/.."

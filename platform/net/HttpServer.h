@@ -2,7 +2,10 @@
 // HTTP page host: serves requests on a listening socket and hands each complete request to a handler.
 // Outside callers are bounded: slow headers and bodies time out, requests above the limit get 503, a
 // request can be refused at its headers before its body is read, and bodies and answers take their size
-// from a memory budget. Every refusal is answered, never a closed connection alone.
+// from a memory budget. Every refusal is answered, never a closed connection alone: a connection beyond
+// every limit is answered 503, and so is one taken to make room. Requests whose end cannot be told (a
+// request line that is none, lengths that disagree, a transfer coding other than chunked last) get 400;
+// a chunk larger than the largest body gets 413 at its size line.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -11,6 +14,7 @@
 #include <string_view>
 
 #include "platform/net/HttpClient.h"
+#include "platform/net/HttpRequestHead.h" // ParseCookieHeader
 #include "platform/net/MemoryBudget.h"
 
 namespace pv {
@@ -43,12 +47,21 @@ struct HttpServerSettings {
     size_t maxRequestBytes = size_t(64) << 20;    // larger bodies are answered with 413
     unsigned maxConnections = 64;                 // requests being read or handled at once; more get 503
     unsigned maxOpenConnections = 256;            // connections at all (waiting ones included); a client
-                                                  // address has a quarter of them; one more takes the
-                                                  // place of the longest idle one (not a byte of a request
-                                                  // sent for a second or more; once its request passed
-                                                  // the admission, of any that has sent nothing), or gets
-                                                  // 503. Those of callers that passed are never taken.
-    unsigned idleTimeoutSec = 30;                 // a connection silent this long is closed
+                                                  // address has a quarter of them. One more takes the
+                                                  // place of an idle one: its request's head not in and
+                                                  // all it sent read, for a second or more (of its own
+                                                  // address when that holds its share, else of the one
+                                                  // that holds the most; oldest first). Without one it
+                                                  // waits beyond the limit until its request passes the
+                                                  // admission, then takes the place of any idle one or
+                                                  // gets 503. Half as many again beyond the limit, the
+                                                  // oldest idle one goes once a quarter of a second old;
+                                                  // while all are younger, newcomers wait in the
+                                                  // listening queue; without an idle one, the newcomer
+                                                  // gets 503. Connections whose head came are never
+                                                  // taken; the taken are answered 503.
+    unsigned idleTimeoutSec = 30;                 // an answer the caller does not read on for this long is
+                                                  // given up
     unsigned headerTimeoutSec = 10;               // the headers of a request must be complete this long after
                                                   // the connection opened or its last answer went out
     size_t minBodyBytesPerSec = 16 << 10;         // after headerTimeoutSec of grace, a body must arrive at this
@@ -59,9 +72,6 @@ struct HttpServerSettings {
     std::shared_ptr<MemoryBudget> memory;         // bodies being read take their size from it as they come
                                                   // (full: 503), and so do answers while they go out
 };
-
-// Parses a Cookie header value: "a=1; b=2". Tokens without "=" (cookie attributes) are ignored.
-std::map<std::string, std::string> ParseCookieHeader(std::string_view value);
 
 class HttpServer {
 public:

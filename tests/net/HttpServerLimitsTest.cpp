@@ -5,12 +5,18 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
+#include <csignal>
 #include <climits>
 #include <condition_variable>
 #include <cstring>
@@ -31,13 +37,18 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// A plain TCP connection to the server, for callers that curl would not imitate.
+// A plain TCP connection to the server, for callers that curl would not imitate; from 127.0.0.1 unless
+// another loopback address is given.
 class RawConnection {
 public:
-    explicit RawConnection(uint16_t port) {
+    explicit RawConnection(uint16_t port, const char* from = nullptr) {
         fd_ = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
+        if (from) {
+            inet_pton(AF_INET, from, &a.sin_addr);
+            bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        }
         a.sin_port = htons(port);
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
@@ -71,6 +82,19 @@ public:
         Receive(within, size_t(-1));
         return closedByPeer_;
     }
+    // What has arrived, without waiting; a reset counts as the end.
+    std::string ReceiveNow() {
+        std::string got;
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno == ECONNRESET)) closedByPeer_ = true;
+            if (n <= 0) return got;
+            got.append(buf, size_t(n));
+        }
+    }
+    // Whether a Receive met the end of the stream.
+    bool Ended() const { return closedByPeer_; }
     // Without waiting.
     bool Closed() {
         pollfd p{fd_, POLLIN, 0};
@@ -504,6 +528,265 @@ TEST(HttpServerLimits, AnIdleFloodNeverTakesTheKeyHoldersPlace) {
     EXPECT_EQ(kept.Receive(10s, 12).substr(0, 12), "HTTP/1.1 200");
     stop = true;
     flood.join();
+}
+
+// Room in this process for a flood of connections and the server's own ends of them (the usual soft
+// limit of 1024 descriptors is too few); false when the limit cannot be raised that far.
+bool RoomForDescriptors(rlim_t needed) {
+    rlimit r{};
+    if (getrlimit(RLIMIT_NOFILE, &r) != 0) return false;
+    if (r.rlim_cur >= needed) return true;
+    r.rlim_cur = needed;
+    r.rlim_max = std::max(r.rlim_max, needed); // as root the hard limit may rise too
+    return setrlimit(RLIMIT_NOFILE, &r) == 0;
+}
+
+// Six hundred connections that send part of a request's headers and nothing more, or nothing at all,
+// from as many addresses or from the caller's own, want more places than the server has (256, half as
+// many again at most while they are young). A caller with the key is served all the same, call after
+// call on new connections, and no connection is closed without an answer: those that made room were
+// told 503.
+TEST(HttpServerLimits, FloodsFromManyAddressesNeverKeepTheKeyHolderOut) {
+    ASSERT_TRUE(RoomForDescriptors(4096)) << "the limit of open descriptors cannot be raised";
+    const std::string half = "POST /Pellavine/wirecall.asp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Len";
+    const struct {
+        const char* flood;
+        std::string sends;
+        bool manyAddresses;
+    } cases[] = {
+        {"half requests from 600 addresses", half, true},
+        {"half requests from the caller's address", half, false},
+        {"idle connections from 600 addresses", "", true},
+    };
+    for (const auto& c : cases) {
+        HttpServerSettings s;
+        s.headerTimeoutSec = 3600; // the flood holds on for the whole test
+        HttpServer server(s, [](HttpServerRequest& q, HttpServerResponse& r) { r.body = q.body; },
+                          [](const HttpServerRequest& q, HttpServerResponse& r) {
+                              if (q.Header("X-Key") == "k") return true;
+                              r.status = 401;
+                              return false;
+                          });
+        server.Start();
+        std::vector<std::unique_ptr<RawConnection>> flood;
+        for (int i = 0; i < 600; ++i) {
+            const std::string from =
+                c.manyAddresses ? "127.1." + std::to_string(1 + i / 250) + "." + std::to_string(1 + i % 250) : "127.0.0.1";
+            flood.push_back(std::make_unique<RawConnection>(server.Port(), from.c_str()));
+            ASSERT_TRUE(flood.back()->Connected()) << c.flood << " " << i;
+            if (!c.sends.empty()) ASSERT_TRUE(flood.back()->Send(c.sends)) << c.flood << " " << i;
+        }
+        for (int i = 0; i < 20; ++i) {
+            RawConnection caller(server.Port());
+            ASSERT_TRUE(caller.Send("POST /x HTTP/1.1\r\nHost: x\r\nX-Key: k\r\nContent-Length: 5\r\n\r\nhello"));
+            EXPECT_EQ(caller.Receive(30s, 12).substr(0, 12), "HTTP/1.1 200") << c.flood << ", call " << i;
+        }
+        int told = 0;
+        for (auto& f : flood) {
+            const std::string got = f->ReceiveNow();
+            if (got.empty()) EXPECT_FALSE(f->Ended()) << c.flood << ": closed without an answer";
+            else EXPECT_EQ(got.substr(0, 32), "HTTP/1.1 503 Service Unavailable") << c.flood;
+            told += !got.empty();
+        }
+        EXPECT_GT(told, 0) << c.flood; // more than the server holds: some had to make room
+    }
+}
+
+// A request whose framing leaves its end in doubt is refused with 400, and a chunk larger than what the
+// body may still hold with 413 at its size line, while the caller holds the rest back: the time limits
+// are far beyond the test, so only the framing can bring the answer. Then the connection closes.
+// Lengths that agree are taken, and so is a body exactly as large as the limit.
+TEST(HttpServerLimits, RequestsWhoseEndIsInDoubtAreRefusedAtOnce) {
+    HttpServerSettings s;
+    s.maxRequestBytes = 1000;
+    s.headerTimeoutSec = 3600;
+    s.minBodyBytesPerSec = 1;
+    HttpServer server(s, [](HttpServerRequest& q, HttpServerResponse& r) { r.body = q.body; });
+    server.Start();
+    const std::string post = "POST /x HTTP/1.1\r\nHost: x\r\n";
+    const std::string chunked = post + "Transfer-Encoding: chunked\r\n\r\n";
+    const std::string answered = post + "Content-Length: 2\r\n\r\nok";
+    const std::string largest = "3E8\r\n" + std::string(1000, 'x') + "\r\n";
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<int> statuses;
+        bool thenDone = false; // the caller ends its sending right after
+    } cases[] = {
+        {"no request line", "GARBAGE\r\n\r\n", {400}},
+        {"a method alone", "GET\r\n\r\n", {400}},
+        {"a blank before the method", " GET /x HTTP/1.1\r\nHost: x\r\n\r\n", {400}},
+        {"no request line after an answer", answered + "GARBAGE\r\n\r\n", {200, 400}},
+        {"lengths that disagree", post + "Content-Length: 5\r\nContent-Length: 7\r\n\r\nhello", {400}},
+        {"lengths that agree", post + "Content-Length: 5\r\nContent-Length: 5\r\n\r\nhello", {200}},
+        {"a coding other than chunked last", post + "Transfer-Encoding: gzip\r\n\r\n", {400}},
+        {"a coding besides chunked", post + "Transfer-Encoding: gzip, chunked\r\n\r\n", {501}},
+        {"chunk of 7FFFFFFFFFFFFFFF", chunked + "7FFFFFFFFFFFFFFF\r\n", {413}},
+        {"chunk of 10000000000000000", chunked + "10000000000000000\r\n", {413}},
+        {"chunk one byte beyond the largest body", chunked + "3E9\r\n", {413}},
+        {"chunks that add up beyond it", chunked + largest + "1\r\n", {413}},
+        {"chunks as large as the largest body", chunked + largest + "0\r\n\r\n", {200}},
+        {"a request, then the end of sending", "GET /x HTTP/1.1\r\nHost: x\r\n\r\n", {200}, true},
+        {"a request with a body, then the end of sending", answered, {200}, true},
+        {"no request line, then the end of sending", "GARBAGE\r\n\r\n", {400}, true},
+    };
+    for (const auto& c : cases) {
+        RawConnection caller(server.Port());
+        ASSERT_TRUE(caller.Send(c.text)) << c.what;
+        if (c.thenDone) shutdown(caller.Fd(), SHUT_WR);
+        std::string got;
+        std::vector<int> statuses;
+        for (auto end = Clock::now() + 20s; statuses.size() < c.statuses.size() && Clock::now() < end && !caller.Ended();) {
+            got += caller.Receive(100ms, size_t(-1));
+            statuses.clear();
+            for (size_t at = 0; (at = got.find("HTTP/1.1 ", at)) != std::string::npos; at += 9)
+                statuses.push_back(std::atoi(got.c_str() + at + 9));
+        }
+        EXPECT_EQ(statuses, c.statuses) << c.what << ": " << got;
+        if (c.statuses.back() != 200) EXPECT_TRUE(caller.ClosedWithin(20s)) << c.what;
+    }
+}
+
+size_t OpenDescriptors() {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+// The server gives back the descriptor of every connection, whatever became of it: answered and kept
+// open, refused at its head, its framing or the admission with its body on the way, taken to make room,
+// timed out, or left by its caller midway; and so does Stop with connections mid-request, one of them
+// waiting for its caller to read a large answer.
+TEST(HttpServerLimits, EveryConnectionsDescriptorIsGivenBack) {
+    const size_t before = OpenDescriptors();
+    HttpServerSettings s;
+    s.maxOpenConnections = 16;
+    s.headerTimeoutSec = 1;
+    s.maxRequestBytes = 1000;
+    HttpServer server(s,
+                      [](HttpServerRequest& q, HttpServerResponse& r) {
+                          r.body = q.path == "/large" ? Bytes(size_t(8) << 20, 'x') : q.body;
+                      },
+                      [](const HttpServerRequest& q, HttpServerResponse& r) {
+                          if (q.Header("X-Key") == "k") return true;
+                          r.status = 401;
+                          return false;
+                      });
+    server.Start();
+    const size_t started = OpenDescriptors();
+    const std::string post = "POST /x HTTP/1.1\r\nHost: x\r\nX-Key: k\r\n";
+    const std::string sends[] = {
+        "",                                                           // silent: times out or makes room
+        "GET /x HTTP/1.1\r\nHo",                                      // half a head
+        "GARBAGE\r\n\r\n",                                            // no request line
+        post + "Transfer-Encoding: chunked\r\n\r\n7FFFFFFFFFFFFFFF\r\n", // a chunk beyond the largest body
+        "POST /x HTTP/1.1\r\nHost: x\r\nContent-Length: 900\r\n\r\nxx", // refused, its body on the way
+        post + "Content-Length: 2\r\n\r\nok",                          // answered, kept open
+        post + "Content-Length: 900\r\n\r\nxx",                         // left midway through its body
+    };
+    for (int round = 0; round < 2; ++round) {
+        std::vector<std::unique_ptr<RawConnection>> callers;
+        if (round == 1) { // answered, then given an answer larger than the socket buffers that it does not read
+            callers.push_back(std::make_unique<RawConnection>(server.Port()));
+            ASSERT_TRUE(callers.back()->Send(post + "Content-Length: 0\r\n\r\nGET /large HTTP/1.1\r\nHost: x\r\nX-Key: k\r\n\r\n"));
+            EXPECT_EQ(callers.back()->Receive(10s, 12).substr(0, 12), "HTTP/1.1 200");
+        }
+        for (int i = 0; i < 6; ++i)
+            for (const std::string& text : sends) {
+                callers.push_back(std::make_unique<RawConnection>(server.Port()));
+                ASSERT_TRUE(callers.back()->Connected());
+                if (!text.empty()) callers.back()->Send(text);
+            }
+        for (auto& c : callers) c->Receive(100ms, 12); // the server takes them in
+        if (round == 1) server.Stop();
+        callers.clear();
+        EXPECT_TRUE(Eventually([&] { return OpenDescriptors() == (round == 0 ? started : before); }))
+            << "round " << round << ": " << OpenDescriptors() << " open, " << started << " at the start";
+    }
+}
+
+// A caller that never reads its answer holds its slot only for the idle time: then the answer is given
+// up, the connection closed, and the slot serves the next caller.
+TEST(HttpServerLimits, ACallerThatNeverReadsItsAnswerIsGivenUp) {
+    HttpServerSettings s;
+    s.maxConnections = 1;
+    s.idleTimeoutSec = 1;
+    HttpServer server(s, [](HttpServerRequest& q, HttpServerResponse& r) {
+        r.body = q.path == "/large" ? Bytes(size_t(8) << 20, 'x') : q.body; // far more than the socket buffers hold
+    });
+    server.Start();
+    RawConnection reader(server.Port());
+    ASSERT_TRUE(reader.Send("GET /large HTTP/1.1\r\nHost: x\r\n\r\n"));
+    ASSERT_TRUE(Eventually([&] {
+        int waiting = 0;
+        return ioctl(reader.Fd(), FIONREAD, &waiting) == 0 && waiting > 0;
+    }));
+    EXPECT_EQ(Post(server.BaseUrl() + "/x", 10).status, 503); // the slot is held while the answer goes out
+    EXPECT_TRUE(Eventually([&] { return Post(server.BaseUrl() + "/x", 10).status == 200; }));
+    EXPECT_LT(reader.Receive(20s, size_t(-1)).size(), size_t(8) << 20);
+    EXPECT_TRUE(reader.Ended());
+}
+
+// Signals to the process interrupt the server's wait for a caller that reads its answer slowly: the
+// answer goes out whole all the same, not cut off as if the caller had stopped reading.
+TEST(HttpServerLimits, SignalsDoNotCutAnAnswerOff) {
+    constexpr size_t answerBytes = size_t(8) << 20; // far more than the socket buffers hold
+    HttpServer server(HttpServerSettings{}, [](HttpServerRequest&, HttpServerResponse& r) { r.body = Bytes(answerBytes, 'x'); });
+    server.Start();
+    RawConnection caller(server.Port());
+    ASSERT_TRUE(caller.Send("GET /x HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+    ASSERT_TRUE(Eventually([&] {
+        int waiting = 0;
+        return ioctl(caller.Fd(), FIONREAD, &waiting) == 0 && waiting > 0;
+    }));
+    struct sigaction noop {}, old{};
+    noop.sa_handler = [](int) {};
+    ASSERT_EQ(sigaction(SIGUSR1, &noop, &old), 0); // without SA_RESTART; poll() is never restarted anyway
+    for (int i = 0; i < 20; ++i) {
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+            syscall(SYS_tgkill, getpid(), std::atoi(task.path().filename().c_str()), SIGUSR1);
+        std::this_thread::sleep_for(10ms); // the pace of the signals
+    }
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGUSR1, &ignore, nullptr); // drops any still pending before this thread reads
+    const std::string got = caller.Receive(30s, size_t(-1));
+    sigaction(SIGUSR1, &old, nullptr);
+    ASSERT_NE(got.find("\r\n\r\n"), std::string::npos);
+    EXPECT_EQ(got.size() - got.find("\r\n\r\n") - 4, answerBytes);
+}
+
+// A connection for which no thread can be had (the process is at its limit) has its caller told 503;
+// the server's process goes on. Run in a process of its own, whose limit the test lowers.
+TEST(HttpServerLimits, ACallerIsToldWhenNoThreadCanBeHad) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The limit of processes binds root only once it runs as another user.
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        HttpServer server(HttpServerSettings{}, [](HttpServerRequest&, HttpServerResponse&) {});
+        server.Start();
+        const rlimit none{1, 1};
+        if (setrlimit(RLIMIT_NPROC, &none) != 0) _exit(3);
+        RawConnection caller(server.Port());
+        caller.Send("GET /x HTTP/1.1\r\nHost: x\r\n\r\n");
+        _exit(caller.Receive(20s, 12).substr(0, 12) == "HTTP/1.1 503" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the server's process ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A head longer than the limit is refused with 431 when it comes at once, as it is when it trickles in.
+TEST(HttpServerLimits, AHeadBeyondTheLimitIsRefusedEvenAtOnce) {
+    HttpServerSettings s;
+    s.headerTimeoutSec = 3600;
+    HttpServer server(s, [](HttpServerRequest& q, HttpServerResponse& r) { r.body = q.body; });
+    server.Start();
+    RawConnection caller(server.Port());
+    ASSERT_TRUE(caller.Send("GET /x HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(34000, 'a') + "\r\n\r\n"));
+    EXPECT_EQ(caller.Receive(20s, 12).substr(0, 12), "HTTP/1.1 431");
 }
 
 TEST(HttpServerLimits, SlowHeadersAndBodiesAreCutOffWhileOthersAreServed) {
