@@ -153,6 +153,78 @@ TEST(SvgRenderer, FiltersMasksAndOpacitiesTurnLikePlainShapes) {
             }
 }
 
+// The upright picture of a document drawn turned is kept for its next turn, for the same part of the box at
+// the same size and antialias only. Drawn one after the other, each step shows what it would alone. The
+// document: a disc in the top-left quarter, at an opacity (drawn upright and turned).
+TEST(SvgRenderer, AKeptUprightPictureServesOnlyTheSameSizePartAndAntialias) {
+    const std::string doc = R"(<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">)"
+                            R"(<g opacity="1"><circle cx="64" cy="64" r="60" fill="#000"/></g>)"
+                            R"(<!-- upright )" + std::to_string(::getpid()) + " -->" + "</svg>";
+    struct Point {
+        int x, y;
+        uint32_t alpha;
+    };
+    const struct {
+        int size;
+        double angle;
+        int antialias;
+        bool clipBottom; // only the bottom half of the target drawn
+        std::vector<Point> points;
+    } steps[] = {
+        {64, 90, 0, false, {{48, 16, 255}, {16, 16, 0}, {48, 48, 0}}},
+        {32, 90, 0, false, {{24, 8, 255}, {8, 8, 0}, {24, 24, 0}}},
+        {64, 180, 0, true, {{48, 48, 255}, {48, 16, 0}, {16, 48, 0}}},
+        {64, 180, 0, false, {{48, 48, 255}, {48, 16, 0}, {48, 30, 0}, {16, 48, 0}, {16, 16, 0}}},
+        {64, 270, 0, false, {{16, 48, 255}, {48, 48, 0}, {16, 16, 0}}},
+        {64, 270, 1, false, {{16, 48, 255}, {48, 48, 0}, {16, 16, 0}}},
+    };
+    SvgRenderer r;
+    r.ParseSvg(doc);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::to_string(step.size) + " px turned " + std::to_string(step.angle) + ", antialias " +
+                     std::to_string(step.antialias) + (step.clipBottom ? ", bottom half" : ""));
+        // Drawn twice: the second drawing keeps its upright picture for the steps that follow.
+        for (int time = 1; time <= 2; ++time) {
+            SCOPED_TRACE(time);
+            auto s = DrawingSurface::NewImage(step.size, step.size);
+            {
+                auto cc = s->NewContext();
+                cc->SetAntialias(step.antialias);
+                if (step.clipBottom) {
+                    cc->Rectangle(0, step.size / 2.0, step.size, step.size / 2.0);
+                    cc->Clip();
+                }
+                r.RenderSvg(*cc, 0, 0, step.size, step.size, step.angle);
+            }
+            for (const Point& p : step.points) EXPECT_EQ(Pixel(*s, p.x, p.y) >> 24, p.alpha) << p.x << "," << p.y;
+            const int edge = CountAlpha(*s, 1, 254);
+            if (step.antialias == 1) EXPECT_EQ(edge, 0) << "crisp";
+            else EXPECT_GT(edge, step.size / 2) << "smooth";
+        }
+    }
+}
+
+// An upright picture is kept the second time it is drawn (a picture drawn once takes no memory), and the
+// pictures kept stay within their bound, however many are drawn.
+TEST(SvgRenderer, KeptUprightPicturesStayWithinTheirBound) {
+    constexpr size_t Bound = 16u << 20, Picture = 1024u * 1024 * 4;
+    std::vector<SvgRenderer> renderers(6);
+    auto s = DrawingSurface::NewImage(1024, 1024);
+    for (size_t i = 0; i < renderers.size(); ++i) {
+        renderers[i].ParseSvg(R"(<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256">)"
+                              R"(<rect width="10" height="10" opacity="0.5"/><!-- )" +
+                              std::to_string(::getpid()) + " " + std::to_string(i) + " --></svg>");
+        const size_t before = SvgRenderer::UprightBytes();
+        for (double angle : {30, 31}) {
+            auto cc = s->NewContext();
+            renderers[i].RenderSvg(*cc, 0, 0, 1024, 1024, angle);
+            if (angle == 30) EXPECT_EQ(SvgRenderer::UprightBytes(), before) << "drawn once";
+        }
+        EXPECT_LE(SvgRenderer::UprightBytes(), Bound);
+    }
+    EXPECT_GE(SvgRenderer::UprightBytes(), Bound - Picture) << "the most recent ones kept";
+}
+
 TEST(SvgRenderer, GzipInputAndDocumentSize) {
     SvgRenderer r;
     r.ParseSvg(Gzip(WideRect));
