@@ -649,6 +649,12 @@ std::shared_ptr<DrawingSurface> RenderThumbnail(const Bytes& svg, const std::str
     return surface;
 }
 
+// The background image and the inset a raster is drawn with: a setting may switch them for the same layer.
+std::string GroundKey(std::string_view backgroundKey, int32_t margin) {
+    if (backgroundKey.empty()) return {};
+    return "|" + std::string(backgroundKey) + "+" + std::to_string(margin);
+}
+
 // A turned layer holds its raster (by its identity, which its clones keep): the raster of its former angle
 // or drawing goes. An upright one holds none.
 void HoldRaster(SurfaceCache& cache, const cSVGItem& layer, int32_t size, bool greyed, const std::string& key) {
@@ -661,7 +667,7 @@ std::shared_ptr<DrawingSurface> GetCachedSurface(cSVGItem& layer, SurfaceCache& 
                                                  int32_t maxEntries, std::string_view backgroundKey, int32_t margin,
                                                  bool grey) {
     const bool greyed = Greyed(layer, grey);
-    const std::string key = CacheKey(layer, size, greyed);
+    const std::string key = CacheKey(layer, size, greyed) + GroundKey(backgroundKey, margin);
     if (cache.Count() > maxEntries) cache.RemoveAt(0);
     auto surface = cache.Item(key);
     if (!surface) {
@@ -704,7 +710,7 @@ std::shared_ptr<DrawingSurface> GetCachedThumbnail(cSVGItem& layer, SurfaceCache
     const double side = size - 2.0 * margin;
     auto gradient = layer.GradientPattern(margin, margin, side, side, side);
     if (!gradient) return GetCachedSurface(layer, cache, size, maxEntries, backgroundKey, margin);
-    const std::string key = CacheKey(layer, size, false) + GradientKey(layer);
+    const std::string key = CacheKey(layer, size, false) + GradientKey(layer) + GroundKey(backgroundKey, margin);
     if (cache.Count() > maxEntries) cache.RemoveAt(0);
     if (auto hit = cache.Item(key)) {
         HoldRaster(cache, layer, size, false, key);

@@ -142,7 +142,7 @@ std::string CacheKey(const cSVGItem& layer, int32_t size, bool greyed);
 // A size x size raster of the layer, kept in `cache` (FIFO, one eviction per call when over
 // maxEntries). A turned layer keeps one raster per size and grey flag: the one of its former angle or
 // drawing goes when no other layer shows it (SurfaceCache::Hold, by LayerUid). backgroundKey names an
-// image-list entry painted first.
+// image-list entry painted first; it and the margin are part of the key.
 // With grey on, the styles "Slimline", "Strokes" and "Shapes" are drawn light grey while the host's
 // ShowIconBG is off; that recolours the layer passed in and is cached under a key of its own. A layer without
 // a drawing gives an empty raster (the background); a drawing that cannot be drawn raises the first time its

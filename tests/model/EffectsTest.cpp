@@ -471,6 +471,38 @@ TEST_F(Effects, CacheKeepsGreyAndColouredApartAndFifo) {
                                                 "TestPat", 5, false);
     EXPECT_EQ(At(*framed, 2, 2).g, 255);
     EXPECT_EQ(At(*framed, 6, 6).b, 255);
+
+    // The same layers in one cache, the background switched by the setting: each raster shows its own.
+    // A bar down the left half: upright, turned a quarter (along the top), and in a red gradient.
+    auto upright = MakeLayer(RectSvg(0, 0, 128, 256, "#0000ff"));
+    auto turned = MakeLayer(RectSvg(0, 0, 128, 256, "#0000ff"), R"({"Angle":90})");
+    auto graded = MakeLayer(RectSvg(0, 0, 128, 256, "#0000ff"), "{}", FilterMode::Gradient);
+    graded->GradStopsAdd(0, 255, 1, 0);
+    graded->GradStopsAdd(1, 255, 1, 0);
+    ASSERT_TRUE(graded->GradientPattern(0, 0, 64, 64, 64));
+    const struct {
+        const char* key;
+        int margin;
+        bool ground, inset; // the pattern shows (in the far corner); the bar leaves the near corner to it
+    } grounds[] = {{"TestPat", 5, true, true}, {"", 5, false, false}, {"TestPat", 0, true, false},
+                   {"TestPat", 5, true, true}};
+    modPixelOps::SurfaceCache lists;
+    for (const auto& g : grounds) {
+        SCOPED_TRACE(std::string(g.key) + " " + std::to_string(g.margin));
+        auto up = modPixelOps::GetCachedSurface(*upright, lists, 64, 32, g.key, g.margin);
+        auto tu = modPixelOps::GetCachedSurface(*turned, lists, 64, 32, g.key, g.margin);
+        auto gr = modPixelOps::GetCachedThumbnail(*graded, lists, 64, 32, g.key, g.margin);
+        for (auto* raster : {up.get(), tu.get(), gr.get()}) {
+            const Rgba far = At(*raster, 58, 58);
+            EXPECT_EQ(far.a, g.ground ? 255 : 0);
+            EXPECT_EQ(far.g, g.ground ? 255 : 0);
+        }
+        const int bar = g.inset ? 0 : 255;
+        EXPECT_EQ(At(*up, 2, 2).b, bar);
+        EXPECT_EQ(At(*tu, 62, 2).b, bar);
+        EXPECT_EQ(At(*gr, 2, 2).r, bar);
+        for (const Rgba near : {At(*up, 2, 2), At(*tu, 62, 2), At(*gr, 2, 2)}) EXPECT_EQ(near.g, 255 - bar);
+    }
     CairoEngine::Instance().ImageList()->Remove("TestPat");
 }
 
