@@ -204,6 +204,47 @@ TEST(SvgRenderer, AKeptUprightPictureServesOnlyTheSameSizePartAndAntialias) {
     }
 }
 
+// Drawn from its kept upright picture, a turned document shows the very pixels of a fresh drawing of it, at
+// every angle, at two sizes, smooth and crisp. The document: shapes at opacities, one with a soft edge.
+TEST(SvgRenderer, AKeptUprightPictureGivesThePixelsOfAFreshDrawing) {
+    const std::string doc = R"(<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">)"
+                            R"(<g opacity="0.7"><circle cx="90" cy="80" r="60" fill="#c03020"/></g>)"
+                            R"(<rect x="120" y="140" width="110" height="70" rx="20" fill="#2050d0" opacity="0.5"/>)"
+                            R"(<path d="M20 240 L128 150 L236 240 Z" fill="#20a040" stroke="#000" stroke-width="7"/>)"
+                            R"(<!-- same pixels )" + std::to_string(::getpid()) + " -->" + "</svg>";
+    const Bytes bytes(doc.begin(), doc.end());
+    auto draw = [](SvgRenderer& r, int size, int antialias, double angle) {
+        auto s = DrawingSurface::NewImage(size + 10, size + 10);
+        auto cc = s->NewContext();
+        cc->SetAntialias(antialias);
+        r.RenderSvg(*cc, 4, 6, size, size, angle);
+        return s;
+    };
+    auto pixels = [](DrawingSurface& s) {
+        s.Flush();
+        const uint8_t* p = s.DataPointer();
+        return std::vector<uint8_t>(p, p + size_t(s.Stride()) * size_t(s.Height()));
+    };
+    for (int size : {48, 160})
+        for (int antialias : {0, 1}) {
+            SCOPED_TRACE(std::to_string(size) + " px, antialias " + std::to_string(antialias));
+            SvgRenderer kept;
+            kept.ParseSvg(bytes);
+            draw(kept, size, antialias, 20);
+            const size_t before = SvgRenderer::UprightBytes();
+            draw(kept, size, antialias, 20);
+            ASSERT_NE(SvgRenderer::UprightBytes(), before) << "kept at its second drawing";
+            for (double angle : {20.0, 33.0, 45.0, 90.0, 137.5, 180.0, 251.0, 315.0, -12.0}) {
+                SCOPED_TRACE(angle);
+                SvgRenderer fresh;
+                fresh.ParseSvgUncached(bytes);
+                const auto a = draw(kept, size, antialias, angle), b = draw(fresh, size, antialias, angle);
+                EXPECT_GT(CountAlpha(*b, 1, 255), size * size / 4) << "drawn";
+                EXPECT_TRUE(pixels(*a) == pixels(*b));
+            }
+        }
+}
+
 // An upright picture is kept the second time it is drawn (a picture drawn once takes no memory), and the
 // pictures kept stay within their bound, however many are drawn.
 TEST(SvgRenderer, KeptUprightPicturesStayWithinTheirBound) {
