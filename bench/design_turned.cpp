@@ -5,18 +5,23 @@
 // and the layer list's six thumbnails.
 //
 // Cases: the top layer's opacity clicked down and up (the spin arrows), the top layer turned a degree at a
-// time (the rotation tool's drag), and the opacity clicks on the same six icons upright. Printed are the
-// median and range of the edits; EditAndPaint is the one function to collect for instruction counts
+// time (the rotation tool's drag), the opacity clicks on the same six icons upright, and an export of the
+// turned design at four icon sizes (RenderDesign) with the layers' rasters emptied first; the parsed
+// drawings stay, as in the program. Printed are the
+// median and range of the edits, in wall and in processor time (the process's, which a loaded machine
+// inflates less); EditAndPaint is the one function to collect for instruction counts
 // (callgrind --toggle-collect=*EditAndPaint*).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "BenchModelHost.h"
 #include "design/cwCanvas.h"
+#include "model/DesignRender.h"
 #include "model/ModelHost.h"
 #include "model/cDesign.h"
 #include "model/cSVGItem.h"
@@ -35,6 +40,12 @@ namespace {
 constexpr int Side = 600, Border = 80, ThumbSize = 64, ThumbLimit = 128, Icons = 6, Turned = 45;
 const std::string Src = PV_SOURCE_DIR;
 const std::string Package = Src + "/third_party/node_modules/@phosphor-icons/core";
+
+double ProcessMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -113,10 +124,22 @@ struct Scene {
     }
 };
 
-enum Edit { Opacity = 0, Turn = 1, UprightOpacity = 2 };
+enum Edit { Opacity = 0, Turn = 1, UprightOpacity = 2, Export = 3 };
 
 [[gnu::noinline]] void EditAndPaint(Scene& scene, Edit edit, int step) {
     cDesign& d = scene.host->design;
+    if (edit == Export) {
+        scene.host->cache.Clear();
+        for (int side : {256, 48, 32, 16}) {
+            auto picture = DrawingSurface::NewImage(side, side);
+            {
+                auto cc = picture->NewContext();
+                RenderDesign(d, *cc, side, side, {});
+            }
+            benchmark::DoNotOptimize(picture->DataPointer());
+        }
+        return;
+    }
     if (edit == Turn)
         d.Edit(scene.top, [&](cSVGItem& l) { l.Angle(Turned + 1 + step % 30); });
     else
@@ -133,23 +156,27 @@ void BM_EditOfOneLayer(benchmark::State& state) {
         return;
     }
     scene.Paint(); // the first paint fills the caches the design's making filled as well
-    std::vector<double> ms;
+    std::vector<double> ms, cpu;
     int step = 1;
     for (auto _ : state) {
+        const double c0 = ProcessMs();
         const auto t0 = std::chrono::steady_clock::now();
         EditAndPaint(scene, edit, step++);
         const double t = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        cpu.push_back(ProcessMs() - c0);
         state.SetIterationTime(t / 1000);
         ms.push_back(t);
     }
-    const char* what = edit == Turn ? "turned a degree" : "opacity click";
+    const char* what = edit == Turn ? "turned a degree" : edit == Export ? "export 4 sizes" : "opacity click";
     const char* layers = edit == UprightOpacity ? "upright" : "turned 45";
     const double median = Median(ms);
     state.counters["edit_ms"] = median;
+    state.counters["cpu_ms"] = Median(cpu);
     state.SetLabel(std::string(layers) + ", " + what);
-    std::printf("six Duotone arrows %-9s %-16s edit to painted canvas: median %7.2f ms (%.2f .. %.2f, %zu edits)\n",
+    std::printf("six Duotone arrows %-9s %-16s edit to painted canvas: median %7.2f ms (%.2f .. %.2f, %zu edits), "
+                "processor %7.2f ms\n",
                 layers, what, median, *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()),
-                ms.size());
+                ms.size(), Median(cpu));
 }
 
 } // namespace
@@ -158,6 +185,7 @@ BENCHMARK(BM_EditOfOneLayer)
     ->Arg(Opacity)
     ->Arg(Turn)
     ->Arg(UprightOpacity)
+    ->Arg(Export)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30)
     ->UseManualTime();
