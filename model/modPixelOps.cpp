@@ -534,6 +534,7 @@ void SurfaceCache::Add(const std::string& key, std::shared_ptr<DrawingSurface> s
 
 void SurfaceCache::RemoveAt(int32_t index) {
     if (index < 0 || index >= Count()) Raise(vberr::Subscript);
+    Forget(order_[size_t(index)]);
     items_.erase(order_[size_t(index)]);
     order_.erase(order_.begin() + index);
 }
@@ -541,6 +542,41 @@ void SurfaceCache::RemoveAt(int32_t index) {
 void SurfaceCache::Clear() {
     order_.clear();
     items_.clear();
+    holds_.clear();
+    heldBy_.clear();
+}
+
+void SurfaceCache::Forget(const std::string& key) {
+    auto held = heldBy_.find(key);
+    if (held == heldBy_.end()) return;
+    for (const Holder& holder : held->second) holds_.erase(holder);
+    heldBy_.erase(held);
+}
+
+size_t SurfaceCache::HolderHash::operator()(const Holder& h) const {
+    return std::hash<uint64_t>{}(h.layer * 0x9E3779B97F4A7C15ull ^ (uint64_t(uint32_t(h.size)) << 1 | h.greyed));
+}
+
+void SurfaceCache::Hold(const Holder& holder, const std::string& key) {
+    auto was = holds_.find(holder);
+    if (was != holds_.end() && was->second == key) return;
+    if (was == holds_.end() && key.empty()) return;
+    if (was != holds_.end()) {
+        const std::string before = std::move(was->second);
+        holds_.erase(was);
+        auto held = heldBy_.find(before);
+        if (held != heldBy_.end()) {
+            std::erase(held->second, holder);
+            if (held->second.empty()) {
+                heldBy_.erase(held);
+                if (items_.erase(before))
+                    order_.erase(std::find(order_.begin(), order_.end(), before));
+            }
+        }
+    }
+    if (key.empty() || !items_.count(key)) return;
+    holds_.emplace(holder, key);
+    heldBy_[key].push_back(holder);
 }
 
 const std::string& SurfaceCache::KeyAt(int32_t index) const {
@@ -551,6 +587,7 @@ const std::string& SurfaceCache::KeyAt(int32_t index) const {
 std::string CacheKey(const cSVGItem& layer, int32_t size, bool greyed) {
     std::string key = layer.BytesHash() + layer.FriendlyName() + "_" + std::to_string(size);
     if (greyed) key += "#g";
+    if (layer.Angle() != 0) key += "@" + std::to_string(layer.Angle());
     return key;
 }
 
@@ -573,7 +610,6 @@ bool Greyed(const cSVGItem& layer, bool grey) {
 
 std::shared_ptr<DrawingSurface> CachedSurface(const cSVGItem& layer, const SurfaceCache& cache, int32_t size,
                                               bool grey) {
-    if (layer.Angle() != 0) return nullptr;
     return cache.Item(CacheKey(layer, size, Greyed(layer, grey)));
 }
 
@@ -613,25 +649,35 @@ std::shared_ptr<DrawingSurface> RenderThumbnail(const Bytes& svg, const std::str
     return surface;
 }
 
+// The background image and the inset a raster is drawn with: a setting may switch them for the same layer.
+std::string GroundKey(std::string_view backgroundKey, int32_t margin) {
+    if (backgroundKey.empty()) return {};
+    return "|" + std::string(backgroundKey) + "+" + std::to_string(margin);
+}
+
+// A turned layer holds its raster (by its identity, which its clones keep): the raster of its former angle
+// or drawing goes. An upright one holds none.
+void HoldRaster(SurfaceCache& cache, const cSVGItem& layer, int32_t size, bool greyed, const std::string& key) {
+    cache.Hold({layer.LayerUid(), size, greyed}, layer.Angle() != 0 ? key : std::string());
+}
+
 } // namespace
 
 std::shared_ptr<DrawingSurface> GetCachedSurface(cSVGItem& layer, SurfaceCache& cache, int32_t size,
                                                  int32_t maxEntries, std::string_view backgroundKey, int32_t margin,
                                                  bool grey) {
     const bool greyed = Greyed(layer, grey);
-    const std::string key = CacheKey(layer, size, greyed);
+    const std::string key = CacheKey(layer, size, greyed) + GroundKey(backgroundKey, margin);
     if (cache.Count() > maxEntries) cache.RemoveAt(0);
-    const bool rotated = layer.Angle() != 0;
-    if (!rotated) {
-        if (auto hit = cache.Item(key)) return hit;
-    }
-    if (greyed) MakeGrey(layer);
-    auto surface = RenderThumbnail(layer.SvgBytesRef(), layer.BytesHash(), size, backgroundKey, margin, layer.Angle());
-    if (!rotated) {
+    auto surface = cache.Item(key);
+    if (!surface) {
+        if (greyed) MakeGrey(layer);
+        surface = RenderThumbnail(layer.SvgBytesRef(), layer.BytesHash(), size, backgroundKey, margin, layer.Angle());
         // Thumbnails are drawn again and again at the size the lists show them.
         surface->KeepScaledCopies();
         cache.Add(key, surface);
     }
+    HoldRaster(cache, layer, size, greyed, key);
     return surface;
 }
 
@@ -664,11 +710,11 @@ std::shared_ptr<DrawingSurface> GetCachedThumbnail(cSVGItem& layer, SurfaceCache
     const double side = size - 2.0 * margin;
     auto gradient = layer.GradientPattern(margin, margin, side, side, side);
     if (!gradient) return GetCachedSurface(layer, cache, size, maxEntries, backgroundKey, margin);
-    const std::string key = CacheKey(layer, size, false) + GradientKey(layer);
+    const std::string key = CacheKey(layer, size, false) + GradientKey(layer) + GroundKey(backgroundKey, margin);
     if (cache.Count() > maxEntries) cache.RemoveAt(0);
-    const bool rotated = layer.Angle() != 0;
-    if (!rotated) {
-        if (auto hit = cache.Item(key)) return hit;
+    if (auto hit = cache.Item(key)) {
+        HoldRaster(cache, layer, size, false, key);
+        return hit;
     }
     auto& engine = CairoEngine::Instance();
     // The drawing gives the shape (its alpha), the gradient the colours.
@@ -684,10 +730,9 @@ std::shared_ptr<DrawingSurface> GetCachedThumbnail(cSVGItem& layer, SurfaceCache
         cc->SetSourcePattern(*gradient);
         cc->MaskSurface(*shape, 0, 0);
     }
-    if (!rotated) {
-        surface->KeepScaledCopies();
-        cache.Add(key, surface);
-    }
+    surface->KeepScaledCopies();
+    cache.Add(key, surface);
+    HoldRaster(cache, layer, size, false, key);
     return surface;
 }
 
@@ -702,7 +747,6 @@ std::vector<std::shared_ptr<DrawingSurface>> GetCachedSurfaces(const std::vector
         std::string bytesHash;
         double angle = 0;
         std::shared_ptr<DrawingSurface> raster; // kept already
-        bool kept = false;                      // added to the cache when drawn
     };
     std::vector<std::shared_ptr<DrawingSurface>> out(layers.size());
     std::vector<Piece> pieces;
@@ -719,29 +763,26 @@ std::vector<std::shared_ptr<DrawingSurface>> GetCachedSurfaces(const std::vector
     std::unordered_set<std::string> ofTheCall;
     for (size_t i = 0; i < layers.size(); ++i) {
         keys[i] = CacheKey(*layers[i], size, Greyed(*layers[i], grey));
-        if (layers[i]->Angle() != 0) continue;
         ofTheCall.insert(keys[i]);
         if (auto hit = cache.Item(keys[i])) cache.Add(keys[i], hit);
     }
     for (size_t i = 0; i < layers.size(); ++i) {
         const cSVGItem& layer = *layers[i];
         const bool greyed = Greyed(layer, grey);
-        std::string key = std::move(keys[i]);
+        const std::string& key = keys[i];
         if (cache.Count() + int32_t(adding.size()) > maxEntries && cache.Count() > 0 && !ofTheCall.count(cache.KeyAt(0)))
             cache.RemoveAt(0);
-        if (layer.Angle() == 0) {
-            if (auto hit = cache.Item(key)) {
-                out[i] = hit;
-                if (!placements.empty() && !hit->HasScaledCopy(placements[i])) pieces.push_back({i, {}, {}, 0, hit});
-                continue;
-            }
-            auto same = std::find_if(adding.begin(), adding.end(), [&](const Adding& a) { return a.key == key; });
-            if (same != adding.end()) {
-                sameAs.emplace_back(i, same->piece);
-                continue;
-            }
-            adding.push_back({std::move(key), pieces.size()});
+        if (auto hit = cache.Item(key)) {
+            out[i] = hit;
+            if (!placements.empty() && !hit->HasScaledCopy(placements[i])) pieces.push_back({i, {}, {}, 0, hit});
+            continue;
         }
+        auto same = std::find_if(adding.begin(), adding.end(), [&](const Adding& a) { return a.key == key; });
+        if (same != adding.end()) {
+            sameAs.emplace_back(i, same->piece);
+            continue;
+        }
+        adding.push_back({key, pieces.size()});
         Piece piece{i, layer.SvgBytesRef(), layer.BytesHash(), double(layer.Angle()), nullptr};
         if (greyed) {
             // The grey picture is drawn from a copy: the layers passed stay as they are.
@@ -751,13 +792,12 @@ std::vector<std::shared_ptr<DrawingSurface>> GetCachedSurfaces(const std::vector
         }
         pieces.push_back(std::move(piece));
     }
-    for (const Adding& a : adding) pieces[a.piece].kept = true;
     auto work = [&](size_t k) {
         const Piece& piece = pieces[k];
         auto raster = piece.raster;
         if (!raster) {
             raster = RenderThumbnail(piece.svg, piece.bytesHash, size, {}, 0, piece.angle);
-            if (piece.kept) raster->KeepScaledCopies();
+            raster->KeepScaledCopies();
         }
         if (!placements.empty()) raster->PrepareScaledCopy(placements[piece.layer]);
         return raster;
@@ -769,6 +809,7 @@ std::vector<std::shared_ptr<DrawingSurface>> GetCachedSurfaces(const std::vector
         out[i] = out[pieces[k].layer];
         if (!placements.empty() && !out[i]->HasScaledCopy(placements[i])) out[i]->PrepareScaledCopy(placements[i]);
     }
+    for (size_t i = 0; i < layers.size(); ++i) HoldRaster(cache, *layers[i], size, Greyed(*layers[i], grey), keys[i]);
     return out;
 }
 

@@ -108,10 +108,26 @@ public:
     void RemoveAt(int32_t index); // 9 when out of range
     void Clear();
     const std::string& KeyAt(int32_t index) const; // 9 when out of range
+    // Who shows an entry: a layer (by its LayerUid) at a size, grey or not.
+    struct Holder {
+        uint64_t layer = 0;
+        int32_t size = 0;
+        bool greyed = false;
+        bool operator==(const Holder&) const = default;
+    };
+    // The entry the holder shows now: `key`, present in the cache, or none (empty). The entry it showed
+    // before is removed once no holder shows it. Entries nobody holds are not touched.
+    void Hold(const Holder& holder, const std::string& key);
 
 private:
+    struct HolderHash {
+        size_t operator()(const Holder& h) const;
+    };
+    void Forget(const std::string& key); // the holders of a key leaving the cache
     std::deque<std::string> order_;
     std::unordered_map<std::string, std::shared_ptr<DrawingSurface>> items_;
+    std::unordered_map<Holder, std::string, HolderHash> holds_;   // holder -> key
+    std::unordered_map<std::string, std::vector<Holder>> heldBy_; // key -> holders
 };
 
 // True the first time a drawing, by its bytes' hash (cSVGItem::BytesHash), fails to draw: a drawing that
@@ -119,11 +135,14 @@ private:
 bool FirstFailure(const std::string& bytesHash);
 
 // The key of a layer's raster: text hash of its SVG bytes, its friendly name, "_" and the size;
-// a grey picture gets "#g" appended, so it never stands in for the coloured one.
+// a grey picture gets "#g" appended, so it never stands in for the coloured one; a turned layer's key
+// ends in "@" and its angle.
 std::string CacheKey(const cSVGItem& layer, int32_t size, bool greyed);
 
 // A size x size raster of the layer, kept in `cache` (FIFO, one eviction per call when over
-// maxEntries) unless the layer is rotated. backgroundKey names an image-list entry painted first.
+// maxEntries). A turned layer keeps one raster per size and grey flag: the one of its former angle or
+// drawing goes when no other layer shows it (SurfaceCache::Hold, by LayerUid). backgroundKey names an
+// image-list entry painted first; it and the margin are part of the key.
 // With grey on, the styles "Slimline", "Strokes" and "Shapes" are drawn light grey while the host's
 // ShowIconBG is off; that recolours the layer passed in and is cached under a key of its own. A layer without
 // a drawing gives an empty raster (the background); a drawing that cannot be drawn raises the first time its
@@ -150,7 +169,7 @@ std::vector<std::shared_ptr<DrawingSurface>> GetCachedSurfaces(const std::vector
                                                                bool grey,
                                                                const std::vector<TransformMatrix>& placements = {});
 // The raster GetCachedSurface keeps for the layer at that size (and grey flag), without drawing or
-// changing anything: nullptr when the cache has none or the layer is rotated. A caller that would
+// changing anything: nullptr when the cache has none. A caller that would
 // hand GetCachedSurface a copy (the grey picture recolours the layer) needs the copy only on a miss.
 std::shared_ptr<DrawingSurface> CachedSurface(const cSVGItem& layer, const SurfaceCache& cache, int32_t size,
                                               bool grey);

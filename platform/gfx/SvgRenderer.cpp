@@ -33,6 +33,13 @@ constexpr size_t KeptMarginsPerDoc = 8;
 const char CrispCss[] = "* { shape-rendering: crispEdges; }";
 // Upright drawings of turned documents are kept below this many pixels (64 MB).
 constexpr double MaxUprightPixels = 16.0 * 1024 * 1024;
+// Upright drawings kept for the next turn of the same document at the same size (a layer being turned
+// draws the same upright picture at every step): the most recently used, within these bounds. A picture
+// is kept the second time it is drawn: one drawn once (a turned layer whose picture the canvas keeps
+// turned) takes no memory.
+constexpr size_t KeptUprightBytes = 16u << 20;
+constexpr size_t KeptUprightsPerDoc = 4;
+constexpr size_t SeenUprights = 64;
 
 std::atomic<uint64_t> g_parses{0};
 
@@ -89,6 +96,107 @@ bool MayHaveFilterOrMask(const Bytes& data) {
 
 bool IsTurned(const cairo_matrix_t& m) { return !((m.xy == 0 && m.yx == 0) || (m.xx == 0 && m.yy == 0)); }
 
+// What an upright drawing of a document depends on: the part of the box drawn, the image's size and the
+// antialias (which also picks the crisp or plain reading).
+struct UprightKey {
+    double x0, y0, x1, y1, w, h;
+    int iw, ih;
+    cairo_antialias_t antialias;
+    bool operator==(const UprightKey&) const = default;
+};
+
+// The kept upright drawings of all documents, the most recently used first. A document forgets its own
+// when it is freed.
+class UprightStore {
+public:
+    // A reference of the caller's, or nullptr.
+    cairo_surface_t* Find(const void* doc, const UprightKey& key) {
+        std::lock_guard lock(mu_);
+        for (auto at = entries_.begin(); at != entries_.end(); ++at)
+            if (at->doc == doc && at->key == key) {
+                entries_.splice(entries_.begin(), entries_, at);
+                return cairo_surface_reference(at->image);
+            }
+        return nullptr;
+    }
+    void Keep(const void* doc, const UprightKey& key, cairo_surface_t* image) {
+        const size_t bytes = size_t(cairo_image_surface_get_stride(image)) * size_t(key.ih);
+        if (bytes > KeptUprightBytes)
+            return;
+        std::list<Entry> leaving; // destroyed after the lock
+        std::lock_guard lock(mu_);
+        if (!SeenBefore(doc, key))
+            return;
+        entries_.emplace_front(doc, key, cairo_surface_reference(image), bytes);
+        bytes_ += bytes;
+        size_t ofDoc = 0;
+        for (auto at = entries_.begin(); at != entries_.end();) {
+            const auto next = std::next(at);
+            if (at->doc == doc && ++ofDoc > KeptUprightsPerDoc)
+                Drop(at, leaving);
+            at = next;
+        }
+        while (bytes_ > KeptUprightBytes)
+            Drop(std::prev(entries_.end()), leaving);
+    }
+    void Forget(const void* doc) {
+        std::list<Entry> leaving;
+        std::lock_guard lock(mu_);
+        for (auto at = entries_.begin(); at != entries_.end();) {
+            const auto next = std::next(at);
+            if (at->doc == doc)
+                Drop(at, leaving);
+            at = next;
+        }
+        std::erase_if(seen_, [&](const Seen& s) { return s.doc == doc; });
+    }
+    size_t Bytes() {
+        std::lock_guard lock(mu_);
+        return bytes_;
+    }
+
+private:
+    struct Entry {
+        const void* doc;
+        UprightKey key;
+        cairo_surface_t* image;
+        size_t bytes;
+        Entry(const void* d, const UprightKey& k, cairo_surface_t* i, size_t b) : doc(d), key(k), image(i), bytes(b) {}
+        Entry(const Entry&) = delete;
+        Entry& operator=(const Entry&) = delete;
+        ~Entry() { cairo_surface_destroy(image); }
+    };
+    struct Seen {
+        const void* doc;
+        UprightKey key;
+    };
+    void Drop(std::list<Entry>::iterator at, std::list<Entry>& leaving) {
+        bytes_ -= at->bytes;
+        leaving.splice(leaving.end(), entries_, at);
+    }
+    // True when the picture was drawn before (and is no longer counted as seen); else it is now.
+    bool SeenBefore(const void* doc, const UprightKey& key) {
+        const auto at = std::find_if(seen_.begin(), seen_.end(),
+                                     [&](const Seen& s) { return s.doc == doc && s.key == key; });
+        if (at != seen_.end()) {
+            seen_.erase(at);
+            return true;
+        }
+        AddNewest(seen_, {doc, key}, SeenUprights);
+        return false;
+    }
+    std::mutex mu_;
+    std::list<Entry> entries_;
+    size_t bytes_ = 0;
+    std::vector<Seen> seen_; // the most recent last
+};
+
+// Never destroyed: documents kept by other static objects forget theirs when those go at exit.
+UprightStore& Uprights() {
+    static auto* store = new UprightStore;
+    return *store;
+}
+
 } // namespace
 
 struct SvgRenderer::Doc {
@@ -110,6 +218,7 @@ struct SvgRenderer::Doc {
                             [&](const Kept& k) { return k.w == w && k.h == h && k.angle == angle; });
     }
     ~Doc() {
+        Uprights().Forget(this);
         if (plain)
             g_object_unref(plain);
         if (crisp)
@@ -399,18 +508,24 @@ static void DrawUprightAndTurn(SvgRenderer::Doc& doc, RsvgHandle* handle, cairo_
         iw = std::max(1.0, std::floor(iw * shrink));
         ih = std::max(1.0, std::floor(ih * shrink));
     }
-    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(iw), int(ih));
-    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) { // painting it would break the caller's context
-        cairo_surface_destroy(image);
-        return;
-    }
-    cairo_t* ic = cairo_create(image);
     const cairo_antialias_t antialias = cairo_get_antialias(cr);
-    cairo_set_antialias(ic, antialias);
-    cairo_scale(ic, iw / (x1 - x0), ih / (y1 - y0));
-    cairo_translate(ic, -x0, -y0);
-    doc.Draw(handle, ic, w, h);
-    cairo_destroy(ic);
+    const UprightKey key{x0, y0, x1, y1, w, h, int(iw), int(ih), antialias};
+    cairo_surface_t* image = Uprights().Find(&doc, key);
+    if (!image) {
+        image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(iw), int(ih));
+        if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) { // painting it would break the caller's context
+            cairo_surface_destroy(image);
+            return;
+        }
+        cairo_t* ic = cairo_create(image);
+        cairo_set_antialias(ic, antialias);
+        cairo_scale(ic, iw / (x1 - x0), ih / (y1 - y0));
+        cairo_translate(ic, -x0, -y0);
+        doc.Draw(handle, ic, w, h);
+        cairo_destroy(ic);
+        cairo_surface_flush(image);
+        Uprights().Keep(&doc, key, image);
+    }
     cairo_save(cr);
     cairo_translate(cr, x0, y0);
     cairo_scale(cr, (x1 - x0) / iw, (y1 - y0) / ih);
@@ -503,5 +618,7 @@ size_t SvgRenderer::CacheSize() {
 }
 
 uint64_t SvgRenderer::ParseCount() { return g_parses.load(); }
+
+size_t SvgRenderer::UprightBytes() { return Uprights().Bytes(); }
 
 } // namespace pv

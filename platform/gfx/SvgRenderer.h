@@ -71,7 +71,9 @@ public:
     bool DocumentSize(double& width, double& height) const;
     // Draws the whole document fitted into the box (aspect ratio kept, centred) and rotated by angleDeg
     // about the box centre. With the context's antialias set to none, shapes render with crisp edges.
-    // Without a current document nothing is drawn.
+    // Without a current document nothing is drawn. A document the SVG library cannot draw turned (a filter,
+    // a mask, an element at an opacity) is drawn upright and the picture turned; drawn so a second time,
+    // the upright picture is kept with the parsed document for the next turns at that size.
     void RenderSvg(DrawingContext& cc, double x, double y, double w, double h, double angleDeg = 0);
 
     // The fully transparent margins of the current document drawn into a w x h box turned by angleDeg, as a
@@ -89,6 +91,8 @@ public:
     static void ClearCache();
     static size_t CacheSize();
     static uint64_t ParseCount(); // documents actually parsed since start
+    // Bytes of the upright drawings kept for documents drawn turned (see RenderSvg), at most 16 MiB.
+    static size_t UprightBytes();
 
     // Inflates gzip data with a size limit; other data is returned unchanged. Raises 5 when broken.
     static Bytes Gunzip(const Bytes& bytes, size_t limit = MaxBytes);

@@ -153,6 +153,119 @@ TEST(SvgRenderer, FiltersMasksAndOpacitiesTurnLikePlainShapes) {
             }
 }
 
+// The upright picture of a document drawn turned is kept for its next turn, for the same part of the box at
+// the same size and antialias only. Drawn one after the other, each step shows what it would alone. The
+// document: a disc in the top-left quarter, at an opacity (drawn upright and turned).
+TEST(SvgRenderer, AKeptUprightPictureServesOnlyTheSameSizePartAndAntialias) {
+    const std::string doc = R"(<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">)"
+                            R"(<g opacity="1"><circle cx="64" cy="64" r="60" fill="#000"/></g>)"
+                            R"(<!-- upright )" + std::to_string(::getpid()) + " -->" + "</svg>";
+    struct Point {
+        int x, y;
+        uint32_t alpha;
+    };
+    const struct {
+        int size;
+        double angle;
+        int antialias;
+        bool clipBottom; // only the bottom half of the target drawn
+        std::vector<Point> points;
+    } steps[] = {
+        {64, 90, 0, false, {{48, 16, 255}, {16, 16, 0}, {48, 48, 0}}},
+        {32, 90, 0, false, {{24, 8, 255}, {8, 8, 0}, {24, 24, 0}}},
+        {64, 180, 0, true, {{48, 48, 255}, {48, 16, 0}, {16, 48, 0}}},
+        {64, 180, 0, false, {{48, 48, 255}, {48, 16, 0}, {48, 30, 0}, {16, 48, 0}, {16, 16, 0}}},
+        {64, 270, 0, false, {{16, 48, 255}, {48, 48, 0}, {16, 16, 0}}},
+        {64, 270, 1, false, {{16, 48, 255}, {48, 48, 0}, {16, 16, 0}}},
+    };
+    SvgRenderer r;
+    r.ParseSvg(doc);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::to_string(step.size) + " px turned " + std::to_string(step.angle) + ", antialias " +
+                     std::to_string(step.antialias) + (step.clipBottom ? ", bottom half" : ""));
+        // Drawn twice: the second drawing keeps its upright picture for the steps that follow.
+        for (int time = 1; time <= 2; ++time) {
+            SCOPED_TRACE(time);
+            auto s = DrawingSurface::NewImage(step.size, step.size);
+            {
+                auto cc = s->NewContext();
+                cc->SetAntialias(step.antialias);
+                if (step.clipBottom) {
+                    cc->Rectangle(0, step.size / 2.0, step.size, step.size / 2.0);
+                    cc->Clip();
+                }
+                r.RenderSvg(*cc, 0, 0, step.size, step.size, step.angle);
+            }
+            for (const Point& p : step.points) EXPECT_EQ(Pixel(*s, p.x, p.y) >> 24, p.alpha) << p.x << "," << p.y;
+            const int edge = CountAlpha(*s, 1, 254);
+            if (step.antialias == 1) EXPECT_EQ(edge, 0) << "crisp";
+            else EXPECT_GT(edge, step.size / 2) << "smooth";
+        }
+    }
+}
+
+// Drawn from its kept upright picture, a turned document shows the very pixels of a fresh drawing of it, at
+// every angle, at two sizes, smooth and crisp. The document: shapes at opacities, one with a soft edge.
+TEST(SvgRenderer, AKeptUprightPictureGivesThePixelsOfAFreshDrawing) {
+    const std::string doc = R"(<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">)"
+                            R"(<g opacity="0.7"><circle cx="90" cy="80" r="60" fill="#c03020"/></g>)"
+                            R"(<rect x="120" y="140" width="110" height="70" rx="20" fill="#2050d0" opacity="0.5"/>)"
+                            R"(<path d="M20 240 L128 150 L236 240 Z" fill="#20a040" stroke="#000" stroke-width="7"/>)"
+                            R"(<!-- same pixels )" + std::to_string(::getpid()) + " -->" + "</svg>";
+    const Bytes bytes(doc.begin(), doc.end());
+    auto draw = [](SvgRenderer& r, int size, int antialias, double angle) {
+        auto s = DrawingSurface::NewImage(size + 10, size + 10);
+        auto cc = s->NewContext();
+        cc->SetAntialias(antialias);
+        r.RenderSvg(*cc, 4, 6, size, size, angle);
+        return s;
+    };
+    auto pixels = [](DrawingSurface& s) {
+        s.Flush();
+        const uint8_t* p = s.DataPointer();
+        return std::vector<uint8_t>(p, p + size_t(s.Stride()) * size_t(s.Height()));
+    };
+    for (int size : {48, 160})
+        for (int antialias : {0, 1}) {
+            SCOPED_TRACE(std::to_string(size) + " px, antialias " + std::to_string(antialias));
+            SvgRenderer kept;
+            kept.ParseSvg(bytes);
+            draw(kept, size, antialias, 20);
+            const size_t before = SvgRenderer::UprightBytes();
+            draw(kept, size, antialias, 20);
+            ASSERT_NE(SvgRenderer::UprightBytes(), before) << "kept at its second drawing";
+            for (double angle : {20.0, 33.0, 45.0, 90.0, 137.5, 180.0, 251.0, 315.0, -12.0}) {
+                SCOPED_TRACE(angle);
+                SvgRenderer fresh;
+                fresh.ParseSvgUncached(bytes);
+                const auto a = draw(kept, size, antialias, angle), b = draw(fresh, size, antialias, angle);
+                EXPECT_GT(CountAlpha(*b, 1, 255), size * size / 4) << "drawn";
+                EXPECT_TRUE(pixels(*a) == pixels(*b));
+            }
+        }
+}
+
+// An upright picture is kept the second time it is drawn (a picture drawn once takes no memory), and the
+// pictures kept stay within their bound, however many are drawn.
+TEST(SvgRenderer, KeptUprightPicturesStayWithinTheirBound) {
+    constexpr size_t Bound = 16u << 20, Picture = 1024u * 1024 * 4;
+    std::vector<SvgRenderer> renderers(6);
+    auto s = DrawingSurface::NewImage(1024, 1024);
+    for (size_t i = 0; i < renderers.size(); ++i) {
+        renderers[i].ParseSvg(R"(<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256">)"
+                              R"(<rect width="10" height="10" opacity="0.5"/><!-- )" +
+                              std::to_string(::getpid()) + " " + std::to_string(i) + " --></svg>");
+        const size_t before = SvgRenderer::UprightBytes();
+        for (double angle : {30, 31}) {
+            auto cc = s->NewContext();
+            renderers[i].RenderSvg(*cc, 0, 0, 1024, 1024, angle);
+            if (angle == 30) EXPECT_EQ(SvgRenderer::UprightBytes(), before) << "drawn once";
+        }
+        EXPECT_LE(SvgRenderer::UprightBytes(), Bound);
+    }
+    EXPECT_GE(SvgRenderer::UprightBytes(), Bound - Picture) << "the most recent ones kept";
+}
+
 TEST(SvgRenderer, GzipInputAndDocumentSize) {
     SvgRenderer r;
     r.ParseSvg(Gzip(WideRect));

@@ -165,6 +165,80 @@ TEST(DrawMemo, AChangedLayerIsNeverDrawnFromWhatWasKeptBefore) {
     }
 }
 
+// A turned layer whose drawing has an element at an opacity (drawn upright, then turned) is drawn once:
+// painted again unchanged, or after a change its picture does not show (its opacity), it is not drawn
+// again. A change of its picture draws it again, and the paint is that of the changed layer drawn by a
+// program that kept nothing. The drawing: a bar down the left quarter at 0.6, which a quarter turn lays
+// along the top.
+TEST(DrawMemo, ATurnedLayerIsDrawnAgainOnlyWhenItsPictureChanges) {
+    auto host = InstallRenderHost();
+    auto bar = [](int x) {
+        return Svg256(R"(<g opacity="0.6"><rect x=")" + std::to_string(x) +
+                      R"(" width="64" height="256" fill="#ff0000"/></g>)");
+    };
+    auto layer = MakeLayer(bar(0), R"({"Angle":90})");
+    layer->XML(layer->XML()); // in the form the program records
+    ASSERT_NE(ToText(layer->SvgBytes()).find(" opacity="), std::string::npos);
+    struct Probe {
+        int x, y;
+        Rgba colour; // alpha 0: nothing drawn there
+    };
+    const Rgba red{255, 0, 0, 153}, fainter{255, 0, 0, 77}, blue{0, 0, 255, 153}, none{0, 0, 0, 0};
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        int side;
+        bool drawn;
+        std::vector<Probe> probes;
+    } steps[] = {
+        {"first paint", [] {}, 64, true, {{32, 4, red}, {32, 20, none}, {4, 40, none}}},
+        {"painted again", [] {}, 64, false, {{32, 4, red}, {32, 20, none}}},
+        {"opacity down", [&] { layer->Opacity(50); }, 64, false, {{32, 4, fainter}, {32, 20, none}}},
+        {"opacity up", [&] { layer->Opacity(100); }, 64, false, {{32, 4, red}, {32, 20, none}}},
+        {"three quarters", [&] { layer->Angle(270); }, 64, true, {{32, 60, red}, {32, 4, none}, {32, 44, none}}},
+        {"recoloured",
+         [&] {
+             cColorItem colour;
+             colour.Color(0xFF0000);
+             layer->Filter(0);
+             layer->ColorItem(colour);
+         },
+         64, true, {{32, 60, blue}, {32, 4, none}}},
+        // Down the right quarter, which three quarters of a turn lay along the top.
+        {"another drawing", [&] { layer->XML(MakeLayer(bar(192))->XML()); }, 64, true,
+         {{32, 4, {-1, -1, -1, 153}}, {32, 60, none}}},
+        {"a larger canvas", [] {}, 128, true, {{64, 8, {-1, -1, -1, 153}}, {64, 120, none}}},
+        {"upright", [&] { layer->Angle(0); }, 128, true, {{120, 64, {-1, -1, -1, 153}}, {64, 8, none}}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.change);
+        step.make();
+        // Every drawing parses its document anew: the parses count the drawings.
+        SvgRenderer::ClearCache();
+        const uint64_t parses = SvgRenderer::ParseCount();
+        const auto painted = Draw({layer}, step.side);
+        EXPECT_EQ(SvgRenderer::ParseCount() != parses, step.drawn);
+        for (const Probe& p : step.probes) {
+            const Rgba c = At(*painted, p.x, p.y);
+            EXPECT_NEAR(c.a, p.colour.a, 1) << p.x << "," << p.y;
+            if (p.colour.a == 0 || p.colour.r < 0) continue;
+            EXPECT_EQ(c.r, p.colour.r) << p.x << "," << p.y;
+            EXPECT_EQ(c.g, p.colour.g) << p.x << "," << p.y;
+            EXPECT_EQ(c.b, p.colour.b) << p.x << "," << p.y;
+        }
+        SvgRenderer::ClearCache(); // the upright pictures kept with the documents go as well
+        std::vector<uint8_t> fresh;
+        {
+            RenderHost other;
+            SetModelHost(&other);
+            fresh = Pixels(*Draw({layer->Clone()}, step.side));
+            SetModelHost(host.get());
+        }
+        EXPECT_TRUE(Pixels(*painted) == fresh);
+    }
+    SetModelHost(nullptr);
+}
+
 TEST(DrawMemo, EveryChangeThroughTheLayerGivesANewRevision) {
     auto host = InstallRenderHost();
     auto l = Rect(20, 60, 90, 120, "{}", 0);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "RenderHost.h"
+#include "model/LayerCodes.h"
 #include "model/cSVGItem.h"
 #include "model/modLayerFunctions.h"
 #include "model/modPixelOps.h"
@@ -462,7 +464,7 @@ TEST_F(Effects, GuardAndSuppressedColourStep) {
 
 // --- thumbnail cache ---
 
-TEST_F(Effects, CacheKeepsGreyAndColouredApartFifoAndNoRotated) {
+TEST_F(Effects, CacheKeepsGreyAndColouredApartAndFifo) {
     modPixelOps::SurfaceCache cache;
     auto icon = MakeLayer(RectSvg(0, 0, 256, 256, "#ff0000"), R"({"Style":"Strokes"})", -1);
     icon->XML(icon->XML());
@@ -504,15 +506,105 @@ TEST_F(Effects, CacheKeepsGreyAndColouredApartFifoAndNoRotated) {
                                                 "TestPat", 5, false);
     EXPECT_EQ(At(*framed, 2, 2).g, 255);
     EXPECT_EQ(At(*framed, 6, 6).b, 255);
-    CairoEngine::Instance().ImageList()->Remove("TestPat");
 
-    // Rotated layers are drawn anew and never stored.
-    auto rotated = MakeLayer(RectSvg(0, 0, 64, 256), R"({"Angle":30})");
-    const int before = fifo.Count();
-    auto r1 = modPixelOps::GetCachedSurface(*rotated, fifo, 16, 10);
-    auto r2 = modPixelOps::GetCachedSurface(*rotated, fifo, 16, 10);
-    EXPECT_NE(r1, r2);
-    EXPECT_EQ(fifo.Count(), before);
+    // The same layers in one cache, the background switched by the setting: each raster shows its own.
+    // A bar down the left half: upright, turned a quarter (along the top), and in a red gradient.
+    auto upright = MakeLayer(RectSvg(0, 0, 128, 256, "#0000ff"));
+    auto turned = MakeLayer(RectSvg(0, 0, 128, 256, "#0000ff"), R"({"Angle":90})");
+    auto graded = MakeLayer(RectSvg(0, 0, 128, 256, "#0000ff"), "{}", FilterMode::Gradient);
+    graded->GradStopsAdd(0, 255, 1, 0);
+    graded->GradStopsAdd(1, 255, 1, 0);
+    ASSERT_TRUE(graded->GradientPattern(0, 0, 64, 64, 64));
+    const struct {
+        const char* key;
+        int margin;
+        bool ground, inset; // the pattern shows (in the far corner); the bar leaves the near corner to it
+    } grounds[] = {{"TestPat", 5, true, true}, {"", 5, false, false}, {"TestPat", 0, true, false},
+                   {"TestPat", 5, true, true}};
+    modPixelOps::SurfaceCache lists;
+    for (const auto& g : grounds) {
+        SCOPED_TRACE(std::string(g.key) + " " + std::to_string(g.margin));
+        auto up = modPixelOps::GetCachedSurface(*upright, lists, 64, 32, g.key, g.margin);
+        auto tu = modPixelOps::GetCachedSurface(*turned, lists, 64, 32, g.key, g.margin);
+        auto gr = modPixelOps::GetCachedThumbnail(*graded, lists, 64, 32, g.key, g.margin);
+        for (auto* raster : {up.get(), tu.get(), gr.get()}) {
+            const Rgba far = At(*raster, 58, 58);
+            EXPECT_EQ(far.a, g.ground ? 255 : 0);
+            EXPECT_EQ(far.g, g.ground ? 255 : 0);
+        }
+        const int bar = g.inset ? 0 : 255;
+        EXPECT_EQ(At(*up, 2, 2).b, bar);
+        EXPECT_EQ(At(*tu, 62, 2).b, bar);
+        EXPECT_EQ(At(*gr, 2, 2).r, bar);
+        for (const Rgba near : {At(*up, 2, 2), At(*tu, 62, 2), At(*gr, 2, 2)}) EXPECT_EQ(near.g, 255 - bar);
+    }
+    CairoEngine::Instance().ImageList()->Remove("TestPat");
+}
+
+// A turned layer's raster is kept like an upright one's, by angle, size and drawing, and drawn again when
+// any of them changes. A layer keeps one per size: the raster of its former angle or drawing goes unless
+// another layer shows it. The drawing has an element at an opacity (drawn upright, then turned): a red bar
+// down the left quarter at 0.6, which a quarter turn clockwise lays along the top.
+TEST_F(Effects, ATurnedLayerIsKeptPerAngleSizeAndDrawingAndDrawnAgainWhenOneChanges) {
+    const std::string svg = Svg256(R"(<g opacity="0.6"><rect width="64" height="256" fill="#ff0000"/></g>)");
+    auto layer = MakeLayer(svg, R"({"Angle":90})");
+    layer->XML(layer->XML()); // in the form the program records
+    auto twin = layer->Clone();
+    twin->NewLayerUid(); // another layer of the same drawing
+    ASSERT_NE(ToText(layer->SvgBytes()).find(" opacity="), std::string::npos);
+    modPixelOps::SurfaceCache cache;
+    auto get = [&](cSVGItem& l, int size) { return modPixelOps::GetCachedSurface(l, cache, size, 128); };
+    cColorItem blue;
+    blue.Color(0xFF0000);
+    struct Pixel {
+        int x, y;
+        Rgba colour;
+    };
+    const Rgba red{255, 0, 0, 153}, navy{0, 0, 255, 153}, none{0, 0, 0, 0};
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        int size;
+        std::vector<Pixel> pixels;
+        bool formerStays; // the raster of the step before
+    } steps[] = {
+        {"a quarter turn", [] {}, 16, {{8, 1, red}, {8, 3, red}, {8, 5, none}, {1, 14, none}}, true},
+        {"three quarters", [&] { layer->Angle(270); }, 16, {{8, 14, red}, {8, 12, red}, {8, 10, none}, {8, 1, none}},
+         true}, // the twin shows it
+        {"a larger size", [] {}, 32, {{16, 29, red}, {16, 24, red}, {16, 22, none}, {16, 2, none}}, true},
+        {"a new colour", [&] { layer->Filter(FilterMode::SingleColour), layer->ColorItem(blue); }, 32,
+         {{16, 29, navy}, {16, 24, navy}, {16, 22, none}}, false},
+        {"upright", [&] { layer->Angle(0); }, 32, {{2, 16, navy}, {6, 16, navy}, {9, 16, none}}, false},
+    };
+    std::shared_ptr<DrawingSurface> before;
+    std::string keyBefore;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.change);
+        step.make();
+        const auto raster = get(*layer, step.size);
+        if (step.size == 16 && layer->Angle() == 90) EXPECT_EQ(get(*twin, 16), raster) << "one raster for both layers";
+        EXPECT_NE(raster, before) << "drawn again";
+        for (const Pixel& p : step.pixels) {
+            const Rgba c = At(*raster, p.x, p.y);
+            EXPECT_EQ(c.a, p.colour.a) << p.x << "," << p.y;
+            if (p.colour.a == 0) continue;
+            EXPECT_EQ(c.r, p.colour.r) << p.x << "," << p.y;
+            EXPECT_EQ(c.b, p.colour.b) << p.x << "," << p.y;
+        }
+        EXPECT_EQ(get(*layer, step.size), raster) << "kept";
+        EXPECT_EQ(get(*layer->Clone(), step.size), raster) << "kept for a copy of the layer";
+        const std::string key = modPixelOps::CacheKey(*layer, step.size, false);
+        EXPECT_EQ(key.find('@') != std::string::npos, layer->Angle() != 0);
+        if (before) EXPECT_EQ(cache.Exists(keyBefore), step.formerStays);
+        before = raster;
+        keyBefore = key;
+    }
+    // The twin still shows the quarter turn at 16 pixels; turned too, that raster goes.
+    const std::string quarter = modPixelOps::CacheKey(*twin, 16, false);
+    EXPECT_TRUE(cache.Exists(quarter));
+    twin->Angle(180);
+    EXPECT_EQ(At(*get(*twin, 16), 14, 8).a, 153);
+    EXPECT_FALSE(cache.Exists(quarter));
 }
 
 TEST_F(Effects, ManyThumbnailsAtOnceAsOneAfterTheOtherAndAllKept) {
@@ -555,7 +647,7 @@ TEST_F(Effects, ManyThumbnailsAtOnceAsOneAfterTheOtherAndAllKept) {
     // then the others in the order of the layers. The older entry went.
     EXPECT_EQ(got[3], keptBefore);
     std::vector<std::string> keys;
-    for (size_t i : {3, 0, 1, 4, 5, 6}) keys.push_back(modPixelOps::CacheKey(*layers[i], 24, layers[i]->Style() == "Strokes"));
+    for (size_t i : {3, 0, 1, 4, 5, 6, 7}) keys.push_back(modPixelOps::CacheKey(*layers[i], 24, layers[i]->Style() == "Strokes"));
     ASSERT_EQ(many.Count(), int(keys.size()));
     for (int i = 0; i < many.Count(); ++i) EXPECT_EQ(many.KeyAt(i), keys[size_t(i)]) << i;
     ASSERT_EQ(got.size(), expected.size());
