@@ -133,15 +133,18 @@ public:
     std::shared_ptr<PageCheck> NewPageCheck(bool thorough = false) const;
     // Called when a statement fails because a file is damaged (a page that does not read as written, a
     // file that is no database), on the failing call's thread and before the caller hears of it; the
-    // text is SQLite's. otherFiles: another database file was attached, so the failure may be of that
-    // file, not of this connection's own. Called too when a statement is refused on a frozen file, with
-    // Freeze's text.
+    // text is SQLite's. A failure that names no cause of its own (whatever its code: "SQL logic error",
+    // "out of memory", "disk I/O error") counts once the file's pages are checked and found damaged,
+    // with the check's finding as the text; on a file frozen or met damaged already it counts without a
+    // check. otherFiles: another database file was attached, so the failure may be of that file, not of
+    // this connection's own. Called too when a statement is refused on a frozen file, with Freeze's text.
     void OnDamage(std::function<void(const std::string& message, bool otherFiles)> handler);
     // From now on nothing is written into the file: every statement that would write (a commit of what
     // was written before included) is refused before it runs, the transaction rolled back, as is a
     // copy with BackupTo; these refusals, and statements that fail on the damage, raise dberr::Damaged
     // with `why` (ExecuteSql: False with `why` as LastError). Reads go on as far as the file allows.
-    // Holds until Thaw or the connection is closed.
+    // Holds until Thaw, also across a close: a file the connection opens meanwhile is opened read-only
+    // and kept as found, and none is created.
     void Freeze(const std::string& why);
     void Thaw();
     // Freeze's text; empty when the file may be written.
@@ -203,6 +206,7 @@ private:
     friend class SqliteConnection;
     std::string path_, password_;
     bool thorough_ = false;
+    bool confirmLocked_ = true; // a finding is checked again in a read transaction
     std::atomic<bool> stopped_{false};
 };
 
