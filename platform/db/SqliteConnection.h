@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/DispatchObject.h"
+#include "platform/core/VbError.h"
 #include "platform/core/Variant.h"
 
 struct sqlite3;
@@ -30,6 +31,21 @@ inline constexpr int32_t RowNotFound = -2147217864; // an update or delete found
 inline constexpr int32_t TimedOut = -2147217871;    // 0x80040E31: a statement ran past its time limit
 inline constexpr int32_t Damaged = 3049;         // the file is kept as found: the text is Freeze's
 } // namespace dberr
+
+// Runs a read that fills a part of what is being built (a view's list). Where it fails because the file is
+// kept as found after damage (dberr::Damaged), the connection's damage handler has heard of it and tells
+// it: that part stays empty and the building goes on. Any other failure reaches the caller. True when the
+// read ran to its end.
+template <class Read>
+bool ReadUnlessDamaged(Read&& read) {
+    try {
+        read();
+        return true;
+    } catch (const VbError& e) {
+        if (e.Number() != dberr::Damaged) throw;
+        return false;
+    }
+}
 
 // Applies the password to a handle just opened, in the file format every earlier build wrote (SQLCipher
 // 3's settings), so that existing databases and exchanged icon database files open unchanged and files
