@@ -410,13 +410,16 @@ TEST(DamagedLibrary, EachStepAnswersWithOneReadableBoxWhereverTheDamageLies) {
             EXPECT_TRUE(shown.raised.empty()) << shown.raised.front();
             for (const Box& box : shown.boxes) {
                 EXPECT_NE(box.caption, "Error") << box.text;
-                EXPECT_EQ(box.text.find("Err#"), std::string::npos) << box.text;
+                for (const char* raw : {"Err#", "SQL logic error", "out of memory"})
+                    EXPECT_EQ(box.text.find(raw), std::string::npos) << box.text;
             }
             if (!r.page) {
                 for (const Box& box : shown.boxes) EXPECT_NE(box.caption, "Damaged database") << box.text;
                 continue;
             }
-            EXPECT_LE(shown.boxes.size(), 1u);
+            // A backup of a file kept as found is refused, and says so.
+            if (std::string(step.what) == "a backup") EXPECT_EQ(shown.boxes.size(), 1u);
+            else EXPECT_LE(shown.boxes.size(), 1u);
             for (const Box& box : shown.boxes) {
                 EXPECT_EQ(box.caption, "Damaged database") << box.text;
                 EXPECT_EQ(box.text.rfind(run.database + "\n" + damaged, 0), 0u) << box.text;
@@ -424,6 +427,8 @@ TEST(DamagedLibrary, EachStepAnswersWithOneReadableBoxWhereverTheDamageLies) {
                     EXPECT_NE(box.text.find("\n\nThis step could not use the database"), std::string::npos) << box.text;
                 told.push_back(box);
             }
+            // Once told, the file stays kept as found until the program ends.
+            if (!told.empty()) EXPECT_FALSE(Cnn()->Frozen().empty());
         }
         if (r.page) {
             // Told once what to do: a second after the start, by the start itself, or by the search.
