@@ -73,6 +73,9 @@ void Damage(const std::string& path, int64_t page) {
 }
 
 constexpr const char* kDrawingPage = "a page of a large drawing";
+// A page whose damage the statement meeting it gives as "SQL logic error" (every one after it as "out of
+// memory"), naming no cause.
+constexpr const char* kPlainFailurePage = "a page of a large drawing that a read meets as \"SQL logic error\"";
 
 // The library every row starts from, and where its pages lie.
 struct Library {
@@ -126,9 +129,9 @@ const Library& TheLibrary() {
             "Select randomblob(500) From n");
         const int64_t freed = cnn->Query("Select rootpage From sqlite_master Where name = 'Scratch'")->ValueMatrix(0, 0).ToLong();
         const int64_t before = cnn->Query("PRAGMA page_count")->ValueMatrix(0, 0).ToLong();
-        // Its pages come after all others.
-        run("Insert Into Images (ID, Name, SVG, Styles_ID, Themes_ID) Values (400, 'A large leaf', ?, 2, 19)",
-            {Variant(Drawing(30000, 400))});
+        // Its pages come after all others; its row before most (a read of rows by ID goes on past it).
+        run("Insert Into Images (ID, Name, SVG, Styles_ID, Themes_ID) Values (50, 'A large leaf', ?, 2, 19)",
+            {Variant(Drawing(30000, 50))});
         run("Drop Table Scratch");
         auto objects = cnn->Query("Select type || ' ' || name, rootpage From sqlite_master Where rootpage > 1 Order By rootpage");
         for (int row = 0; row < objects->RecordCount(); ++row)
@@ -146,22 +149,28 @@ const Library& TheLibrary() {
         icons.CloseDB();
         l.icons = FileBytes(iconFile);
         // The first page after the table's whose damage a read of the drawing meets.
-        const auto meets = [&](int64_t page) {
+        // What a read of the drawing says with the page damaged; "" where it reads.
+        const auto meets = [&](int64_t page, const char* read = "Select SVG From Images Where ID = 50") {
             std::ofstream(path, std::ios::binary | std::ios::trunc) << l.bytes;
             Damage(path, page);
             SqliteConnection probe;
             EXPECT_TRUE(probe.OpenDB(path, kKey));
             try {
-                probe.Query("Select SVG From Images Where ID = 400");
-            } catch (const VbError&) {
-                return true;
+                probe.Query(read);
+            } catch (const VbError& e) {
+                return e.Description();
             }
-            return false;
+            return std::string();
         };
         int64_t drawing = before + 1;
-        while (drawing <= pages && !meets(drawing)) ++drawing;
+        while (drawing <= pages && meets(drawing).empty()) ++drawing;
         EXPECT_LE(drawing, pages);
         l.places.emplace_back(kDrawingPage, drawing);
+        int64_t plain = pages;
+        // The drawing's last page read as zeros: the read after it fails.
+        while (plain > before && meets(plain, "Select ID, SVG From Images Order By ID") != "SQL logic error") --plain;
+        EXPECT_GT(plain, before) << "no page of the drawing reads as \"SQL logic error\"";
+        l.places.emplace_back(kPlainFailurePage, plain);
         l.places.emplace_back("the freelist", freed);
         l.places.emplace_back("the first page", 1);
         l.places.emplace_back("the last page", pages);
@@ -279,13 +288,14 @@ Shown StepShows(const std::function<void()>& step, const std::function<void(Form
 
 }  // namespace
 
-// Wherever the damage lies (a page of each table and each index, a page of a large drawing, the freelist,
-// the first and the last page), it is told once, in a box of the program that names the file and what to
-// do: found a second after the start, by the start's own reads, or (one row) by a statement before that.
-// Each step after it (a tab, a search, another theme, a double click into the grid, a folder imported, an
-// icon database merged, a theme of the design elements, a template loaded, a backup) answers with at most
-// one box, the one that names the damage: never a raw error, never a view built in part. The file stays
-// byte for byte as it was found. Damage that the start's test of the library meets ends the start with
+// Wherever the damage lies (a page of each table and each index, pages of a large drawing, one of them read
+// as "SQL logic error", the freelist, the first and the last page), it is told once, in a box of the
+// program that names the file and what to do: found a second after the start, by the start's own reads, or
+// (two rows) by a search before that. Each step after it (a tab, a search, another theme, a double click
+// into the grid, a folder imported, an icon database merged, a theme of the design elements, a template
+// loaded, a backup) answers with at most one box, the one that names the damage (the backup with exactly
+// that one): never a raw error, never a view built in part, and the file stays kept as found. The file
+// stays byte for byte as it was found. Damage that the start's test of the library meets ends the start with
 // one "OpenDB-Error" that names it; damage of the first page leaves a file that does not open at all.
 TEST(DamagedLibrary, EachStepAnswersWithOneReadableBoxWhereverTheDamageLies) {
     struct Row {
@@ -296,11 +306,12 @@ TEST(DamagedLibrary, EachStepAnswersWithOneReadableBoxWhereverTheDamageLies) {
     };
     std::vector<Row> rows = {{"nothing", 0}};
     for (const auto& [what, page] : TheLibrary().places) {
-        const bool library = what == kDrawingPage || what.starts_with("the table Images") ||
+        const bool library = what == kDrawingPage || what == kPlainFailurePage || what.starts_with("the table Images") ||
                              what.starts_with("the index Images") || what == "the table Styles" ||
                              what == "the table Themes";
         rows.push_back({what, page, true, library});
-        if (what == kDrawingPage) rows.push_back({what + ", met by a search before the check", page, false, true});
+        if (what == kDrawingPage || what == kPlainFailurePage)
+            rows.push_back({what + ", met by a search before the check", page, false, true});
     }
     // What an undamaged library builds and shows, for the damaged ones.
     std::map<int, std::vector<std::string>> whole;
@@ -316,8 +327,8 @@ TEST(DamagedLibrary, EachStepAnswersWithOneReadableBoxWhereverTheDamageLies) {
         const std::string damaged = "The file is damaged: ";
         const std::string found = "the check of its pages found: HMAC verification failed for page " + std::to_string(r.page);
         if (!run.started) {
-            ASSERT_FALSE(start.boxes.empty());
-            const std::string& told = start.boxes.back().text;
+            EXPECT_FALSE(start.boxes.empty()) << "the start ended without a box";
+            const std::string told = start.boxes.empty() ? std::string() : start.boxes.back().text;
             EXPECT_EQ(told.rfind("OpenDB-Error\n\n" + run.database + "\n", 0), 0u) << told;
             if (r.page != 1) EXPECT_NE(told.find(damaged + found), std::string::npos) << told;
             for (size_t i = 0; i + 1 < start.boxes.size(); ++i)
@@ -430,9 +441,10 @@ TEST(DamagedLibrary, EachStepAnswersWithOneReadableBoxWhereverTheDamageLies) {
             // Once told, the file stays kept as found until the program ends.
             if (!told.empty()) EXPECT_FALSE(Cnn()->Frozen().empty());
         }
-        if (r.page) {
+        if (r.page && told.empty()) {
+            ADD_FAILURE() << "the damage was never told";
+        } else if (r.page) {
             // Told once what to do: a second after the start, by the start itself, or by the search.
-            ASSERT_FALSE(told.empty());
             EXPECT_NE(told[0].text.find("\n\nClose the program and copy a backup over the file"), std::string::npos)
                 << told[0].text;
             // The check's finding, or what SQLite said of the page where a statement met it first.
