@@ -294,7 +294,7 @@ Shown StepShows(const std::function<void()>& step, const std::function<void(Form
 // (two rows) by a search before that. Each step after it (a tab, a search, another theme, a double click
 // into the grid, a folder imported, an icon database merged, a theme of the design elements, a template
 // loaded, a backup) answers with at most one box, the one that names the damage (the backup with exactly
-// that one): never a raw error, never a view built in part, and the file stays kept as found. The file
+// that one): never a raw error, never a view built in part, and nothing more is written into the file, which
 // stays byte for byte as it was found. Damage that the start's test of the library meets ends the start with
 // one "OpenDB-Error" that names it; damage of the first page leaves a file that does not open at all.
 TEST(DamagedLibrary, EachStepAnswersWithOneReadableBoxWhereverTheDamageLies) {
