@@ -109,7 +109,7 @@ void cvIconSettingsView::WidgetInit(LayoutPanel& PanelDef) {
     label("lblLanguage", L::LanguageLabel, LanguageText("Language").Text);
     DropLanguage = kids.Add(std::make_shared<cwDropDownList>(), "DropLanguage", L::Language.l, L::Language.t,
                             L::Language.w, L::Language.h);
-    Init_DropLanguage();
+    ReadUnlessDamaged([&] { Init_DropLanguage(); });
     label("lblResetAllMsg", L::ResetLabel, LanguageText("ResetAllMsg").Text);
     btnResetAllMsg = button("btnResetAllMsg", L::Reset);
     btnResetAllMsg->Caption(LanguageText("btnResetAllMsg").Text);

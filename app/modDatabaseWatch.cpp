@@ -43,6 +43,7 @@ struct MainDatabaseWatch::State {
     std::string cause;                   // of the damage, as the user is told it
     bool damaged = false, told = false;
     bool stepPending = false; // a step met the damage and has not said so yet
+    bool showing = false;     // a box of the watch is shown
     std::shared_ptr<PlatformTimer> timer;
     ScopedConnection timerConn;
 
@@ -62,8 +63,8 @@ struct MainDatabaseWatch::State {
     // of at the loop's next turn unless it reports the failure itself.
     void Suspect(const std::string& message, bool otherFiles) {
         if (damaged) {
-            if (!otherFiles) stepPending = true;
-            return Wake();
+            if (!otherFiles) Pend();
+            return;
         }
         if (otherFiles) {
             otherTexts.push_back(message);
@@ -122,19 +123,37 @@ struct MainDatabaseWatch::State {
         Verify();
         if (Ready(verifying)) Resolve();
     }
+    // A step told at the loop's next turn, once however often its handlers report it, and never from
+    // inside them (a view they build is not shown half built behind the box). What reports it while a
+    // box of the watch is shown (the paints behind it) is told by that box.
+    void Pend() {
+        if (showing) return;
+        stepPending = true;
+        Wake();
+    }
+    void Show(const std::string& text) {
+        showing = true;
+        struct Shown {
+            State& s;
+            ~Shown() {
+                s.showing = false;
+                s.stepPending = false;
+            }
+        } shown{*this};
+        ShowMsgBox(StartText("DatabaseDamaged"), text, 0);
+    }
     void TellFirst() {
         told = true; // the box's own loop turns this timer too
-        stepPending = false;
         timer->Enabled(false);
         std::fprintf(stderr, "%s: the main database %s is damaged: %s\n", ProductName, file.c_str(), cause.c_str());
-        ShowMsgBox(StartText("DatabaseDamaged"), file + "\n" + StartText("StartCauseDamaged") + " " + cause + "\n\n" +
-                                                     MainDatabaseRemedy() + "\n\n" + StartText("DatabaseDamagedKept"),
-                   0);
+        Show(file + "\n" + StartText("StartCauseDamaged") + " " + cause + "\n\n" + MainDatabaseRemedy() + "\n\n" +
+             StartText("DatabaseDamagedKept"));
     }
     // From the UI loop: begins the check, takes the results of the checks, then tells the damage found,
     // once.
     void Look() {
         timer->Interval(kLookEveryMs); // after a wake
+        if (showing) return;
         if (!told) Begin();
         TakeResults();
         if (damaged && !told) return TellFirst();
@@ -142,9 +161,8 @@ struct MainDatabaseWatch::State {
         if (told && stepPending) TellRefused();
     }
     void TellRefused() {
-        stepPending = false;
         std::fprintf(stderr, "%s: refused, the main database %s is damaged\n", ProductName, file.c_str());
-        ShowMsgBox(StartText("DatabaseDamaged"), Described("DatabaseDamagedStep"), 0);
+        Show(Described("DatabaseDamagedStep"));
     }
     bool TellStep() {
         TakeResults();
@@ -153,8 +171,7 @@ struct MainDatabaseWatch::State {
             Resolve();
         }
         if (!damaged) return false;
-        if (!told) TellFirst();
-        else TellRefused();
+        Pend();
         return true;
     }
 };

@@ -24,8 +24,9 @@ public:
     // True once the file's pages were found damaged.
     bool Damaged() const;
     // For a step that met damage or needs the database: a failure not checked yet is checked now. When
-    // the file is damaged the user is told (the first time what to do, later that the step was not
-    // carried out) and true comes back.
+    // the file is damaged true comes back, and the user is told at the loop's next turn (the first time
+    // what to do, later that the step was not carried out): once for the step, however often its
+    // handlers report it, and not from inside them.
     bool TellStep();
     // True when an error report is of the damage: TellStep has told it in place of the raw report.
     bool Tells(int32_t number, const std::string& description);

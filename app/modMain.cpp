@@ -172,6 +172,10 @@ bool InitGlobals() {
         }
         if (!failure && !unread.empty())
             failure = GConfig() ? ResourcesFailure(unread, false) : NoLibraryFailure(main, unread);
+        // What a damaged page makes a query answer ("SQL logic error", "out of memory") does not say so.
+        if (failure && failure->file == main && Cnn()->IsOpen())
+            if (const std::string damage = Cnn()->NewPageCheck()->Run(); !damage.empty())
+                failure = DamagedLibraryFailure(main, damage);
     }
     if (failure) {
         AppSystemMessage("OpenDB-Error\n\n" + failure->Describe());
@@ -215,7 +219,7 @@ bool StartUp() {
     if (!InitGlobals()) return false;
     // 9-14
     AddBasePatterns();
-    AddPellavineShapes();
+    ReadUnlessDamaged(AddPellavineShapes);
     AddResourceSVGs();
     InitFillOptions();
     if (auto picture = background.get()) engine.ImageList()->AddSurface("Background", picture);

@@ -132,4 +132,8 @@ StartFailure NoLibraryFailure(const std::string& file, const std::string& error)
     return {file, StartText("StartCauseNoLibrary") + " (" + error + ")", FileKept(MainDatabaseRemedy())};
 }
 
+StartFailure DamagedLibraryFailure(const std::string& file, const std::string& found) {
+    return {file, Joined(StartText("StartCauseDamaged"), found), FileKept(MainDatabaseRemedy())};
+}
+
 } // namespace pv

@@ -31,5 +31,7 @@ StartFailure ResourcesFailure(const std::string& why, bool damaged);
 StartFailure ScriptFailure(const std::string& error, bool loaded, bool raised);
 // The failure of a main database that opened but answers no query of its icons.
 StartFailure NoLibraryFailure(const std::string& file, const std::string& error);
+// The failure of a main database whose pages fail their check (found: what the check found).
+StartFailure DamagedLibraryFailure(const std::string& file, const std::string& found);
 
 } // namespace pv

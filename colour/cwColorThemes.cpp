@@ -63,10 +63,12 @@ cwColorThemes::cwColorThemes(std::shared_ptr<ColourHost> host) : host_(std::move
         Trap("cwColorThemes:VScroll_MouseWheel", [&] { ScrollByLines(lineOffset); });
     }));
 
-    LoadThemes();
-    if (auto ds = drop_->DataSource()) ds->FindFirst("ID = " + std::to_string(modColorThemes::SystemThemeID));
-    if (drop_->ListIndex() < 0) drop_->ListIndex(0);
-    else ThemeSwitch();
+    ReadUnlessDamaged([&] {
+        LoadThemes();
+        if (auto ds = drop_->DataSource()) ds->FindFirst("ID = " + std::to_string(modColorThemes::SystemThemeID));
+        if (drop_->ListIndex() < 0) drop_->ListIndex(0);
+        else ThemeSwitch();
+    });
     ShowButtons(true);
 }
 

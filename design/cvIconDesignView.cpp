@@ -28,6 +28,7 @@
 #include "model/modPixelOps.h"
 #include "platform/core/KeyedCollection.h"
 #include "platform/core/Trap.h"
+#include "platform/db/SqliteConnection.h"
 #include "platform/ui/FormView.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/PlatformTimer.h"
@@ -60,7 +61,7 @@ cvIconDesignView::cvIconDesignView(cDesign& design, AppContext& app) : design_(d
     tbarCanvas2 = std::make_shared<cwToolBar>();
     tbarCanvasV = std::make_shared<cwToolBar>();
     TreeModel = std::make_shared<cModel>(app_);
-    TreeModel->InitDataSources();
+    ReadUnlessDamaged([&] { TreeModel->InitDataSources(); });
     Preview = std::make_shared<cwPreview>([this] { return Canvas ? Canvas->ImgSrf : nullptr; });
 
     sldZoom = std::make_shared<cwSlider>();

@@ -139,7 +139,7 @@ cwColorSettings::cwColorSettings(cDesign& design, std::shared_ptr<FilterHost> ho
     conns_.emplace_back(
         dropSettings_->Click.Connect(trapped("DropSettings_Click", &cwColorSettings::LoadPreset)));
 
-    Init_DropSettings(kNoPreset);
+    ReadUnlessDamaged([&] { Init_DropSettings(kNoPreset); });
     FilterOption(FilterMode::Unchanged).Value(1);
 }
 

@@ -15,6 +15,7 @@
 #include "model/cSVGItem.h"
 #include "platform/core/KeyedCollection.h"
 #include "platform/core/Trap.h"
+#include "platform/db/SqliteConnection.h"
 #include "platform/db/cRecordset.h"
 #include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/DrawingSurface.h"
@@ -271,7 +272,7 @@ void cvIconSelectView::WidgetInit(LayoutPanel& PanelDef) {
     BuildMainPanel(PanelDef);
     tmrActivate = PlatformTimer::Create(kActivateDelayMs, true);
     timerConn_ = tmrActivate->Timer.Connect([this] { tmrActivate_Timer(); });
-    Init_DropStyles(Config(app_).LastStyleID());
+    ReadUnlessDamaged([&] { Init_DropStyles(Config(app_).LastStyleID()); });
 }
 
 void cvIconSelectView::BuildMainPanel(LayoutPanel& panel) {
@@ -461,12 +462,14 @@ int32_t cvIconSelectView::ChosenThemeID() const { return ThemeItems->ItemAt(Drop
 
 void cvIconSelectView::DropStyles_Click() { Trap("cvIconSelectView:DropStyles_Click", [&] { ChooseStyle(); }); }
 
+// The choice is stored after the lists are filled: a file kept as found refuses the storing, not the
+// showing of what it holds.
 void cvIconSelectView::ChooseStyle() {
     cConfig& config = Config(app_);
     const int32_t styleID = ChosenStyleID();
     config.LastStyleID(styleID);
-    config.Save();
     Init_DropThemes(styleID, config.LastThemeID());
+    config.Save();
 }
 
 void cvIconSelectView::DropThemes_Click() { Trap("cvIconSelectView:DropThemes_Click", [&] { LoadTheme(); }); }
@@ -474,7 +477,6 @@ void cvIconSelectView::DropThemes_Click() { Trap("cvIconSelectView:DropThemes_Cl
 void cvIconSelectView::LoadTheme() {
     cConfig& config = Config(app_);
     config.LastThemeID(ChosenThemeID());
-    config.Save();
     ClearIconSelection();
     LoadIconList(ChosenStyleID(), ChosenThemeID(), {});
     vlstIcons->ListCount(IconList().Count());
@@ -482,6 +484,7 @@ void cvIconSelectView::LoadTheme() {
     vlstIcons->ListIndex(0);
     vlstIcons->Widget().SetFocus();
     UpdateStatusbar();
+    config.Save();
 }
 
 // ---------------------------------------------------------------- the grid

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -39,6 +40,18 @@ bool IsMissingColumnMessage(std::string_view msg) {
 [[noreturn]] void RaiseDb(sqlite3* db) { RaiseMessage(sqlite3_errmsg(db)); }
 
 bool IsDamage(int code) { return (code & 0xFF) == SQLITE_CORRUPT || (code & 0xFF) == SQLITE_NOTADB; }
+
+// A failure that names no cause of its own, as a page that does not read gives it: the cipher's failed check
+// comes as "SQL logic error", the statements after it as "out of memory". A statement's own fault (a
+// mistyped name, a broken rule, a value out of range) names its cause or has a code of its own.
+bool Unexplained(int code, const std::string& message) {
+    switch (code & 0xFF) {
+    case SQLITE_ERROR:
+    case SQLITE_NOMEM:
+    case SQLITE_IOERR: return message == sqlite3_errstr(code & 0xFF);
+    default: return IsDamage(code);
+    }
+}
 
 // The findings of a check (a row may hold many lines): the first few, and how many more there are.
 std::string CheckFindings(const cRecordset& rs) {
@@ -182,16 +195,30 @@ struct SqliteConnection::Impl {
     std::string frozen;   // Freeze's text: nothing more is written into the file
     bool reopen = false;  // frozen, the handle met damage: it answers nothing more, a new one reads on
     bool reopened = false; // read-only by Reopen
+    // The file as it was when its pages were last found whole after an unexplained failure.
+    struct FileState {
+        dev_t dev = 0;
+        ino_t ino = 0;
+        off_t size = -1;
+        timespec time{};
+        bool operator==(const FileState& o) const {
+            return dev == o.dev && ino == o.ino && size == o.size && time.tv_sec == o.time.tv_sec &&
+                   time.tv_nsec == o.time.tv_nsec;
+        }
+    };
+    FileState foundWhole;
     ConfinedLimits limits;
     std::atomic<int64_t> deadline{0}; // steady-clock ticks; 0: none
     std::atomic<bool> timedOut{false};
 
+    // The file is closed; a freeze stays (only Thaw ends it): a file found damaged is never written by the
+    // connection that found it.
     void Close() {
         if (db) sqlite3_close_v2(db);
         db = nullptr;
         damaged = false;
-        frozen.clear();
         reopen = reopened = false;
+        foundWhole = {};
         path.clear();
         password.clear();
         readOnly = false;
@@ -242,14 +269,45 @@ struct SqliteConnection::Impl {
         if (code == SQLITE_INTERRUPT && timedOut)
             Raise(dberr::TimedOut, "The statement ran longer than " + std::to_string(limits.statementTime.count()) +
                                        " ms and was stopped");
-        // Once a page did not read, SQLite answers the statements after it as out of memory.
-        const bool damage = IsDamage(code) || (damaged && (code & 0xFF) == SQLITE_NOMEM);
-        damaged = damaged || IsDamage(code);
+        const bool damage = MetDamage(code, message);
         if (onDamage && damage) onDamage(message, OtherFiles(st)); // may freeze the file
         reopen = reopen || (!frozen.empty() && damage);
         if (!frozen.empty() && damage) Raise(dberr::Damaged, frozen);
         if (!frozen.empty() && (code & 0xFF) == SQLITE_READONLY) Refuse();
         RaiseMessage(std::move(message));
+    }
+    // Whether a failure is of damage: SQLite's damage codes; a failure that names no cause of its own on a
+    // handle that met damage, or on a file kept as found; on a watched file such a failure whose pages'
+    // check finds damage (its finding is the message then). What a watched file's check found whole is
+    // not checked again until the file changes.
+    bool MetDamage(int code, std::string& message) {
+        if (IsDamage(code)) return damaged = true;
+        if (!Unexplained(code, message)) return false;
+        if (damaged || !frozen.empty()) return damaged = true;
+        if (!onDamage || path.empty()) return false;
+        const FileState now = StateOfFile();
+        if (now.size >= 0 && now == foundWhole) return false;
+        std::string found = CheckPages();
+        if (found.empty()) {
+            foundWhole = now;
+            return false;
+        }
+        message = std::move(found);
+        return damaged = true;
+    }
+    FileState StateOfFile() const {
+        struct stat st{};
+        if (stat(path.c_str(), &st) != 0) return {};
+        return {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    }
+    // The file's pages checked on a handle of its own. While this handle holds the write lock no other
+    // writer can change a page, and a read transaction of the check would wait for it: one pass suffices.
+    std::string CheckPages() {
+        PageCheck check;
+        check.path_ = path;
+        check.password_ = password;
+        check.confirmLocked_ = !Writing();
+        return check.Run();
     }
     // A statement refused on a frozen file: the damage handler hears of it first.
     [[noreturn]] void Refuse() {
@@ -335,7 +393,10 @@ bool SqliteConnection::OpenDB(const std::string& path, const std::string& passwo
         p_->lastError = "File not found: " + path;
         return false;
     }
-    int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    // A frozen connection opens every file read-only, as it is (a journal left beside it is not rolled
+    // back into it).
+    const bool frozen = !p_->frozen.empty();
+    int flags = readOnly || frozen ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     std::string err = p_->OpenChecked(path, password, flags);
     if (!err.empty()) {
         p_->lastError = std::move(err);
@@ -344,6 +405,8 @@ bool SqliteConnection::OpenDB(const std::string& path, const std::string& passwo
     p_->path = path;
     p_->password = password;
     p_->readOnly = readOnly;
+    p_->reopened = frozen && !readOnly;
+    if (frozen) p_->KeepAsFound();
     return true;
 }
 
@@ -351,6 +414,10 @@ bool SqliteConnection::CreateNewDB(const std::string& path, const std::string& p
     p_->Close();
     p_->lastError.clear();
     p_->tried = path;
+    if (!p_->frozen.empty()) {
+        p_->lastError = p_->frozen;
+        return false;
+    }
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) {
         p_->lastError = "File already exists: " + path;
@@ -749,7 +816,7 @@ std::string SqliteConnection::PageCheck::Run() {
         return found;
     };
     std::string damage = pass("unix-none", false);
-    if (!damage.empty()) damage = pass(nullptr, true);
+    if (!damage.empty() && confirmLocked_) damage = pass(nullptr, true);
     return stopped_ ? std::string() : damage;
 }
 
@@ -766,9 +833,10 @@ void SqliteConnection::Freeze(const std::string& why) {
 }
 
 void SqliteConnection::Thaw() {
-    if (!p_->db || p_->frozen.empty()) return;
+    if (p_->frozen.empty()) return;
     p_->frozen.clear();
     p_->reopen = false;
+    if (!p_->db) return;
     if (p_->reopened) return p_->Reopen(!p_->readOnly);
     sqlite3_exec(p_->db, "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
     sqlite3_db_config(p_->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
@@ -873,9 +941,11 @@ void SqliteConnection::TakeDatabaseOf(SqliteConnection& other) {
     std::swap(p_->confined, other.p_->confined);
     std::swap(p_->rowsAsContent, other.p_->rowsAsContent);
     std::swap(p_->limits, other.p_->limits);
-    std::swap(p_->frozen, other.p_->frozen);
     std::swap(p_->reopen, other.p_->reopen);
     std::swap(p_->reopened, other.p_->reopened);
+    // Each stays frozen; this one takes the other's freeze too.
+    if (p_->frozen.empty()) p_->frozen = other.p_->frozen;
+    if (!p_->frozen.empty() && p_->db) p_->KeepAsFound();
     p_->WatchProgress(); // the time limit is watched by this connection now
     p_->lastError.clear();
     p_->affected = 0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/DispatchObject.h"
+#include "platform/core/VbError.h"
 #include "platform/core/Variant.h"
 
 struct sqlite3;
@@ -30,6 +31,21 @@ inline constexpr int32_t RowNotFound = -2147217864; // an update or delete found
 inline constexpr int32_t TimedOut = -2147217871;    // 0x80040E31: a statement ran past its time limit
 inline constexpr int32_t Damaged = 3049;         // the file is kept as found: the text is Freeze's
 } // namespace dberr
+
+// Runs a read that fills a part of what is being built (a view's list). Where it fails because the file is
+// kept as found after damage (dberr::Damaged), the connection's damage handler has heard of it and tells
+// it: that part stays empty and the building goes on. Any other failure reaches the caller. True when the
+// read ran to its end.
+template <class Read>
+bool ReadUnlessDamaged(Read&& read) {
+    try {
+        read();
+        return true;
+    } catch (const VbError& e) {
+        if (e.Number() != dberr::Damaged) throw;
+        return false;
+    }
+}
 
 // Applies the password to a handle just opened, in the file format every earlier build wrote (SQLCipher
 // 3's settings), so that existing databases and exchanged icon database files open unchanged and files
@@ -133,15 +149,18 @@ public:
     std::shared_ptr<PageCheck> NewPageCheck(bool thorough = false) const;
     // Called when a statement fails because a file is damaged (a page that does not read as written, a
     // file that is no database), on the failing call's thread and before the caller hears of it; the
-    // text is SQLite's. otherFiles: another database file was attached, so the failure may be of that
-    // file, not of this connection's own. Called too when a statement is refused on a frozen file, with
-    // Freeze's text.
+    // text is SQLite's. A failure that names no cause of its own (whatever its code: "SQL logic error",
+    // "out of memory", "disk I/O error") counts once the file's pages are checked and found damaged,
+    // with the check's finding as the text; on a file frozen or met damaged already it counts without a
+    // check. otherFiles: another database file was attached, so the failure may be of that file, not of
+    // this connection's own. Called too when a statement is refused on a frozen file, with Freeze's text.
     void OnDamage(std::function<void(const std::string& message, bool otherFiles)> handler);
     // From now on nothing is written into the file: every statement that would write (a commit of what
     // was written before included) is refused before it runs, the transaction rolled back, as is a
     // copy with BackupTo; these refusals, and statements that fail on the damage, raise dberr::Damaged
     // with `why` (ExecuteSql: False with `why` as LastError). Reads go on as far as the file allows.
-    // Holds until Thaw or the connection is closed.
+    // Holds until Thaw, also across a close: a file the connection opens meanwhile is opened read-only
+    // and kept as found, and none is created.
     void Freeze(const std::string& why);
     void Thaw();
     // Freeze's text; empty when the file may be written.
@@ -203,6 +222,7 @@ private:
     friend class SqliteConnection;
     std::string path_, password_;
     bool thorough_ = false;
+    bool confirmLocked_ = true; // a finding is checked again in a read transaction
     std::atomic<bool> stopped_{false};
 };
 

@@ -431,6 +431,7 @@ std::vector<Box> BoxesOf(const std::function<void()>& step) {
         });
     const size_t before = headless::MessageBoxes().size();
     step();
+    headless::AdvanceClock(1); // what is told at the loop's next turn
     headless::DropModalActions();
     for (const std::string& box : BoxesSince(before)) seen.push_back({box.substr(0, box.find('|')), box.substr(box.find('|') + 1)});
     return seen;

@@ -114,28 +114,33 @@ Underline SettingsTab(const Underline& design, const std::string& shotName) {
 
 } // namespace
 
-// 64 random bytes in one page of the shipped main database, its time put back: the program starts, finds
-// the damage beside its work and tells it once in a box of its own that fits the screen, naming the file,
-// the page and what to do; Return closes it and the program goes on. Used on for a while, it writes
-// nothing more into the file: a search that meets the damage, a setting and a backup each answer with one
-// box that names it, a double click in the emptied grid does nothing; after the close the file is byte for
-// byte as it was.
-TEST(ProgramStartOnX11, DamageThatKeepsTheFilesSizeAndTimeIsToldInABoxThatFits) {
-    PV_NEEDS_SCREEN(MissingForSession());
+namespace {
+
+// 64 bytes of the shipped main database changed at `offset` (the page's bytes replaced by random ones, or
+// XORed with 0xA5), its time put back: the program starts, finds the damage beside its work and tells it
+// once in a box of its own that fits the screen, naming the file, the page and what to do; Return closes
+// it and the program goes on. Used on for a while, it writes nothing more into the file: a search that
+// meets the damage, a setting and a backup each answer with one box that names it (the settings view is
+// whole), a double click in the emptied grid does nothing; after the close the file is byte for byte as it
+// was.
+void DamageIsToldInABoxThatFits(std::streamoff offset, bool xored, const std::string& shots) {
     CopiedFolder folder;
     folder.CopyShippedData();
     fs::create_directories(folder.dir + "/Backup");
     std::ofstream(folder.dir + "/Backup/Pellavine_202601020304.db") << "a copy";
     const std::string db = folder.dir + "/Database/Pellavine.db";
     const auto pageSize = 1024; // the file format of every build's main database
-    const auto page = fs::file_size(db) / pageSize / 2;
+    ASSERT_GT(std::streamoff(fs::file_size(db)), offset + 64);
+    const auto page = offset / pageSize;
     std::string junk(64, '\0');
     std::mt19937 random(65);
-    for (char& c : junk) c = char(random());
     const auto time = fs::last_write_time(db);
     {
         std::fstream f(db, std::ios::in | std::ios::out | std::ios::binary);
-        f.seekp(std::streamoff(page * pageSize + 100));
+        f.seekg(offset);
+        f.read(junk.data(), std::streamsize(junk.size()));
+        for (char& c : junk) c = xored ? char(c ^ 0xA5) : char(random());
+        f.seekp(offset);
         f.write(junk.data(), std::streamsize(junk.size()));
     }
     fs::last_write_time(db, time);
@@ -146,9 +151,9 @@ TEST(ProgramStartOnX11, DamageThatKeepsTheFilesSizeAndTimeIsToldInABoxThatFits) 
 
     Program program(folder.Exe());
     std::shared_ptr<DrawingSurface> shot;
-    const Underline design = WaitForDesignTab(program, "e2e_damaged_start.png", shot);
+    const Underline design = WaitForDesignTab(program, shots + "_start.png", shot);
     ASSERT_GT(design.y, 0) << program.Errors();
-    const std::string box = WholeBoxOnScreen(program, "e2e_damaged_told.png");
+    const std::string box = WholeBoxOnScreen(program, shots + "_told.png");
     ASSERT_FALSE(box.empty());
     EXPECT_EQ(Trimmed(Output("xdotool getwindowname " + box)), "Damaged database");
     const std::string err = program.Errors();
@@ -165,18 +170,18 @@ TEST(ProgramStartOnX11, DamageThatKeepsTheFilesSizeAndTimeIsToldInABoxThatFits) 
     // Each step that needs the database: one box that names the damage, Return closes it.
     auto oneBoxNamingTheDamage = [&](const std::string& step) {
         SCOPED_TRACE(step);
-        const std::string told = WholeBoxOnScreen(program, "e2e_damaged_" + step + ".png");
+        const std::string told = WholeBoxOnScreen(program, shots + "_" + step + ".png");
         ASSERT_FALSE(told.empty());
         EXPECT_EQ(Trimmed(Output("xdotool getwindowname " + told)), "Damaged database");
         Answer(program, told);
-        NoBoxAfter(program, "e2e_damaged_" + step + "_after.png");
+        NoBoxAfter(program, shots + "_" + step + "_after.png");
     };
     // The icons tab, left of the design tab; a search for "e" in all styles reads most of the library.
-    ASSERT_GT(ClickTab(design.x0 / 2 + 4, design.y - 12, "e2e_damaged_icons.png",
+    ASSERT_GT(ClickTab(design.x0 / 2 + 4, design.y - 12, shots + "_icons.png",
                        [&](const Underline& u) { return u.x1 < design.x0 + 2; })
                   .y,
               0);
-    NoBoxAfter(program, "e2e_damaged_icons_shown.png");
+    NoBoxAfter(program, shots + "_icons_shown.png");
     ClickAt(px(665 + 20), mainTop + px(3 + 8)); // the search's scope: all styles
     FocusMain(program, shot->Width(), shot->Height());
     ClickAt(px(470 + 80), mainTop + px(11 + 12));
@@ -185,9 +190,9 @@ TEST(ProgramStartOnX11, DamageThatKeepsTheFilesSizeAndTimeIsToldInABoxThatFits) 
     oneBoxNamingTheDamage("search");
     // A double click into the grid, which the failed search emptied.
     ClickAt(px(10 + 2 + 60), mainTop + px(50 + 1 + 35), 2);
-    NoBoxAfter(program, "e2e_damaged_grid.png");
+    NoBoxAfter(program, shots + "_grid.png");
     // A setting (the chess board behind icons) and the backup, on the settings tab.
-    ASSERT_GT(SettingsTab(design, "e2e_damaged_settings.png").y, 0);
+    ASSERT_GT(SettingsTab(design, shots + "_settings.png").y, 0);
     ClickAt(px(190), mainTop + px(255));
     oneBoxNamingTheDamage("setting");
     ClickAt(px(100), mainTop + px(512));
@@ -202,6 +207,21 @@ TEST(ProgramStartOnX11, DamageThatKeepsTheFilesSizeAndTimeIsToldInABoxThatFits) 
     EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()) == damaged)
         << "the damaged file changed";
     EXPECT_EQ(Count(program.Errors(), "the main database " + db + " is damaged: "), 1) << program.Errors();
+}
+
+} // namespace
+
+TEST(ProgramStartOnX11, DamageThatKeepsTheFilesSizeAndTimeIsToldInABoxThatFits) {
+    PV_NEEDS_SCREEN(MissingForSession());
+    const std::streamoff middle = std::streamoff(fs::file_size(kApp + "/Database/Pellavine.db") / 1024 / 2 * 1024);
+    DamageIsToldInABoxThatFits(middle + 100, false, "e2e_damaged");
+}
+
+// The same for damage that the search meets as the cipher's failed check ("SQL logic error", every
+// statement after it "out of memory"): the bytes 12,288,200 on, in page 12001.
+TEST(ProgramStartOnX11, DamageThatStatementsMeetAsFailedChecksIsToldInOneBoxEachStep) {
+    PV_NEEDS_SCREEN(MissingForSession());
+    DamageIsToldInABoxThatFits(12288200, true, "e2e_damaged_check");
 }
 
 // Two backups within a minute from the settings tab of the shipped program: the first is written and

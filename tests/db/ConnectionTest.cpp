@@ -6,6 +6,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <fstream>
 #include <functional>
@@ -516,9 +518,136 @@ TEST_F(Connection, StatementsMeetingDamageTellTheHandlerBeforeTheirCaller) {
     EXPECT_EQ(told, std::vector<std::string>{"left as found"});
 }
 
+namespace {
+
+// fail_plainly(code): fails with SQLite's own text for the code, as a statement that names no cause does.
+void FailPlainly(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const int code = sqlite3_value_int(argv[0]);
+    if (code == SQLITE_NOMEM) sqlite3_result_error_nomem(ctx);
+    else sqlite3_result_error_code(ctx, code);
+}
+int AddFailPlainly(sqlite3* db, char**, const sqlite3_api_routines*) {
+    return sqlite3_create_function(db, "fail_plainly", 1, SQLITE_UTF8, nullptr, FailPlainly, nullptr, nullptr);
+}
+
+// A raw key: no key derivation at each opening.
+constexpr const char* kRawKey = "x'2DD29CA851E7B56E4697B0E1F08507293D761A05CE4D1B628663F411A8086D99'";
+
+// XORs 64 bytes 200 bytes into the page (by number, from 1) with 0xA5 and puts the file's time back.
+void ScramblePageKeepingTime(const std::filesystem::path& file, int64_t pageSize, int64_t page) {
+    const auto time = std::filesystem::last_write_time(file);
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    const std::streamoff at = std::streamoff(pageSize * (page - 1) + 200);
+    std::string bytes(64, '\0');
+    f.seekg(at);
+    f.read(bytes.data(), 64);
+    for (char& b : bytes) b = char(b ^ 0xA5);
+    f.seekp(at);
+    f.write(bytes.data(), 64);
+    f.close();
+    std::filesystem::last_write_time(file, time);
+}
+
+} // namespace
+
+// Bytes changed inside a page make the statement that meets it fail as "SQL logic error" (in the last page
+// of a drawing) and every one after it as "out of memory". On a watched connection a failure that names no
+// cause of its own is checked against the file's pages: damage found is told to the handler with what the
+// check found, and the caller hears the same; frozen by the handler, the caller hears the freeze's text,
+// and reads of whole pages go on. A failure that names its cause, or whose file's pages are whole, is the
+// statement's own and reaches the caller as SQLite gave it, the handler hearing nothing.
+TEST_F(Connection, AFailureThatNamesNoCauseIsDamageWhereTheFilesPagesFailTheirCheck) {
+    ASSERT_EQ(sqlite3_auto_extension(reinterpret_cast<void (*)()>(AddFailPlainly)), SQLITE_OK);
+    struct Unregister {
+        ~Unregister() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(AddFailPlainly)); }
+    } unregister;
+    auto c = MakeDb("sealed.db", kRawKey);
+    ASSERT_TRUE(c->ExecuteSql("Insert Into Images (Name, SVG) With Recursive n(i) As (Select 1 Union All Select i + 1 "
+                              "From n Where i < 8) Select 'x', randomblob(3000) From n"));
+    const int64_t pageSize = c->Query("PRAGMA page_size")->ValueMatrix(0, 0).ToLong();
+    const int64_t pages = c->Query("PRAGMA page_count")->ValueMatrix(0, 0).ToLong();
+    c->CloseDB();
+    const std::string file = (dir / "sealed.db").string(), whole = ReadText(file);
+    std::vector<std::string> told;
+    const auto handler = [&](const std::string& message, bool) { told.push_back(message); };
+    const auto failure = [&](const std::function<void()>& run) {
+        try {
+            run();
+        } catch (const VbError& e) {
+            return e.Description();
+        }
+        return c->LastError();
+    };
+
+    ASSERT_TRUE(c->OpenDB(file, kRawKey));
+    c->OnDamage(handler);
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        std::string error;
+    };
+    const Case own[] = {
+        {"a mistyped name", [&] { c->Query("Select Nme From Images"); }, "no such column: Nme"},
+        {"a broken rule", [&] { c->ExecuteSql("Insert Into Styles (ID, Name) Values (1, 'again')"); },
+         "UNIQUE constraint failed: Styles.ID"},
+        {"a failure without a cause on whole pages", [&] { c->Query("Select fail_plainly(1)"); }, "SQL logic error"},
+        {"out of memory on whole pages", [&] { c->ExecuteSql("Select fail_plainly(7) From Styles"); }, "out of memory"},
+        {"out of memory again", [&] { c->Query("Select fail_plainly(7)"); }, "out of memory"},
+    };
+    for (const Case& k : own) {
+        SCOPED_TRACE(k.what);
+        EXPECT_EQ(failure(k.run), k.error);
+        EXPECT_TRUE(told.empty()) << told.front();
+    }
+    c->CloseDB();
+
+    // The last page of a drawing, whose damage the statement meeting it gives as "SQL logic error".
+    int64_t page = pages;
+    for (; page > 1; --page) {
+        pvtest::WriteText(file, whole);
+        ScramblePageKeepingTime(file, pageSize, page);
+        c->OnDamage(nullptr);
+        if (c->OpenDB(file, kRawKey) && failure([&] { c->Query("Select Name, SVG From Images"); }) == "SQL logic error")
+            break;
+    }
+    ASSERT_GT(page, 1);
+    c->CloseDB();
+    const std::string damaged = ReadText(file);
+    const std::string found = "the check of its pages found: HMAC verification failed for page " + std::to_string(page);
+    for (const bool freeze : {false, true}) {
+        SCOPED_TRACE(freeze ? "frozen by the handler" : "told only");
+        ASSERT_TRUE(c->OpenDB(file, kRawKey));
+        told.clear();
+        c->OnDamage([&](const std::string& message, bool otherFiles) {
+            handler(message, otherFiles);
+            if (freeze && c->Frozen().empty()) c->Freeze("left as found");
+        });
+        EXPECT_EQ(failure([&] { c->Query("Select Nme From Images"); }), "no such column: Nme");
+        EXPECT_EQ(c->Query("Select Name From Images")->RecordCount(), 13);
+        const std::string first = failure([&] { c->Query("Select Name, SVG From Images"); });
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0], found);
+        EXPECT_EQ(first, freeze ? "left as found" : found);
+        // SQLite answers on with "out of memory", whatever the statement reads.
+        const std::string next = failure([&] { c->Query("Select count(*) From Styles"); });
+        if (freeze) {
+            EXPECT_EQ(next, "");
+            EXPECT_EQ(failure([&] { c->Query("Select Name, SVG From Images"); }), "left as found");
+            EXPECT_EQ(failure([&] { c->ExecuteSql("Update Styles Set Name = Name"); }), "left as found");
+            EXPECT_EQ(c->Query("Select count(*) From Styles")->ValueMatrix(0, 0).ToLong(), 4);
+        } else {
+            EXPECT_EQ(next, "out of memory");
+            EXPECT_EQ(told.back(), next);
+        }
+        EXPECT_EQ(failure([&] { c->Query("Select Nme From Images"); }), freeze ? "no such column: Nme" : "out of memory");
+        c->CloseDB();
+        EXPECT_TRUE(ReadText(file) == damaged) << "the file changed";
+    }
+}
+
 // Once frozen, nothing more is written into the file: each kind of write, a commit of what a transaction
 // wrote before and a copy are refused with the freeze's text; reads go on; the file stays byte for byte
-// as it was, also after the close. Thawed, a write stores again.
+// as it was, also after the close and once opened again. Thawed, a write stores again.
 TEST_F(Connection, AFrozenFileIsLeftAsItWas) {
     auto c = MakeDb("sealed.db", "pw");
     c->CloseDB();
@@ -565,6 +694,16 @@ TEST_F(Connection, AFrozenFileIsLeftAsItWas) {
     EXPECT_EQ(c->Query("Select count(*) From Styles")->ValueMatrix(0, 0).ToLong(), 4);
     c->CloseDB();
     EXPECT_EQ(ReadText(dir / "sealed.db"), before);
+
+    // Closed and opened again it stays frozen: the file is read, not written, and no file is made.
+    EXPECT_EQ(c->Frozen(), "left as found");
+    ASSERT_TRUE(c->OpenDB((dir / "sealed.db").string(), "pw"));
+    EXPECT_EQ(c->Frozen(), "left as found");
+    EXPECT_EQ(CatchVb(refused("Insert Into Styles (Name) Values ('opened again')")).Description(), "left as found");
+    EXPECT_EQ(c->Query("Select count(*) From Styles")->ValueMatrix(0, 0).ToLong(), 4);
+    EXPECT_FALSE(c->CreateNewDB((dir / "new.db").string()));
+    EXPECT_FALSE(std::filesystem::exists(dir / "new.db"));
+    EXPECT_TRUE(ReadText(dir / "sealed.db") == before) << "the file changed";
 
     ASSERT_TRUE(c->OpenDB((dir / "sealed.db").string(), "pw"));
     c->Freeze("left as found");
