@@ -341,6 +341,9 @@ private:
     // The bag's stop array for a writer, created empty when missing; the writer tells.
     KeyedCollection& WritableGradStops();
     void ReplaceColorPercentValues(std::vector<std::string>& channels, const cColorItem& item) const;
+    // ColorItem's work; without resetDrawing the drawing held is coloured as it is (a rebuild's own drawing,
+    // uncoloured, which a reset would only make again).
+    void TakeColour(const cColorItem& item, bool resetDrawing);
 
     Variant id_;
     std::shared_ptr<const Bytes> svgBytes_; // never null
