@@ -259,6 +259,8 @@ public:
     // same. What is drawn from a layer is kept by these numbers and the inputs it reads.
     uint64_t Revision() const { return revision_; }
     uint64_t BytesRevision() const { return bytesRevision_; }
+    // What of the drawing is transparent: kept while only its colours are rewritten.
+    uint64_t ShapeRevision() const { return shapeRevision_; }
     // The text hash (SHA-1) of the SVG bytes, computed once per bytes revision.
     const std::string& BytesHash() const;
     // The fully transparent margins of the picture rotated by angle on a W x H surface, as
