@@ -423,6 +423,7 @@ std::shared_ptr<PathData> GetPathFromIcon(const cSVGItem& layer) {
 namespace {
 
 // A long shadow's tracing surface holds nothing (0), the background, or the symbol: any other pixel.
+constexpr int32_t SymbolTraceColour = 0; // black, far from the background's grey
 bool IsSymbolPixel(uint32_t v) { return v != 0 && v != ShadowBackgroundPixel; }
 
 // Most of the surface's pixels are nothing or background, and every row is searched. The pixels are tested
@@ -527,25 +528,36 @@ std::shared_ptr<PathData> GetShadowPathFromShape(std::string_view symbolKey, std
     cc->RotateDegrees(90 - angle);
     cc->Translate(-width / 2, -height / 2);
 
-    auto draw = [&](cSVGItem& layer) {
-        SvgRenderer renderer;
-        renderer.ParseSvg(layer.SvgBytesRef());
+    struct Place {
+        double x, y, dx, dy;
+    };
+    auto place = [&](cSVGItem& layer) {
         double dx, dy, d1, d2;
         layer.CalcOffSet(int32_t(RoundInt(width)), int32_t(RoundInt(height)), dx, dy, d1, d2);
-        renderer.RenderSvg(*cc, layer.OffSetx() / 100 * width + (width - dx) / 2,
-                           layer.OffSetY() / 100 * height + (height - dy) / 2, dx, dy, layer.Angle());
+        return Place{layer.OffSetx() / 100 * width + (width - dx) / 2, layer.OffSetY() / 100 * height + (height - dy) / 2,
+                     dx, dy};
+    };
+    auto draw = [&](cSVGItem& layer, const Place& at) {
+        SvgRenderer renderer;
+        renderer.ParseSvg(layer.SvgBytesRef());
+        renderer.RenderSvg(*cc, at.x, at.y, at.dx, at.dy, layer.Angle());
     };
     // Recolouring needs the colours in the SVG surface's own notation.
-    bg->XML(bg->XML());
-    bg->Filter(FilterMode::SingleColour);
-    {
-        cColorItem grey;
-        grey.Color(ShadowBackgroundColour);
-        bg->ColorItem(grey);
-    }
-    draw(*bg);
+    auto singleColour = [](cSVGItem& layer, int32_t colour) {
+        layer.XML(layer.XML());
+        layer.Filter(FilterMode::SingleColour);
+        cColorItem item;
+        item.Color(colour);
+        layer.ColorItem(item);
+    };
+    singleColour(*bg, ShadowBackgroundColour);
+    draw(*bg, place(*bg));
+    // The symbol in one colour: the edges its drawing blends into the background, and so the outline, are
+    // the same in every colour it takes (one in the background's grey would cast no shadow at all).
+    const Place symbolAt = place(*symbol);
+    singleColour(*symbol, SymbolTraceColour);
     cc->SetAntialias(0);
-    draw(*symbol);
+    draw(*symbol, symbolAt);
 
     const TransformMatrix M = cc->Matrix();
     PixelView2D<uint32_t> px;

@@ -335,6 +335,7 @@ TEST_F(Effects, LongShadowOfASymbolInACornerOfTheCanvas) {
 
 // A long shadow traced again after a change of its symbol or background shows what a shadow made afresh from
 // the changed layers shows: a change of the shape or the place of either, and only such a change, moves it.
+// The symbol casts the same shadow in every colour, the background's own grey among them.
 TEST_F(Effects, LongShadowFollowsTheShapeAndPlaceOfItsLayersNotTheirColours) {
     using Change = void (*)(cSVGItem& symbol, cSVGItem& background);
     struct Case {
@@ -348,6 +349,14 @@ TEST_F(Effects, LongShadowFollowsTheShapeAndPlaceOfItsLayersNotTheirColours) {
              s.Filter(FilterMode::Colorize);
              cColorItem c;
              c.Color(0x30C060);
+             s.ColorItem(c);
+         },
+         false},
+        {"symbol in the background's grey",
+         [](cSVGItem& s, cSVGItem&) {
+             s.Filter(FilterMode::SingleColour);
+             cColorItem c;
+             c.Color(modPixelOps::ShadowBackgroundColour);
              s.ColorItem(c);
          },
          false},
@@ -368,6 +377,7 @@ TEST_F(Effects, LongShadowFollowsTheShapeAndPlaceOfItsLayersNotTheirColours) {
         Scene s{MakeLayer(RectSvg(112, 112, 32, 32, "#ff0000"), "{}", -1, 2, Variant("drawn")),
                 MakeLayer(RectSvg(16, 16, 224, 224)),
                 MakeLayer("", R"({"EffType":1,"EffSymbolKey":"sym","EffBGKey":"bg","LSAngle":90})")};
+        s.symbol->XML(s.symbol->XML()); // its colours in the notation a filter rewrites
         if (change) change(*s.symbol, *s.background);
         host->Add("bg", s.background);
         host->Add("sym", s.symbol);
@@ -381,7 +391,9 @@ TEST_F(Effects, LongShadowFollowsTheShapeAndPlaceOfItsLayersNotTheirColours) {
         c.change(*live.symbol, *live.background);
         live.shadow->SettingsRefresh();
         auto after = Rasterise(live.shadow->SvgBytes(), 256);
-        auto fresh = Rasterise(scene(c.change).shadow->SvgBytes(), 256);
+        const Scene made = scene(c.change);
+        ASSERT_FALSE(made.shadow->SvgBytesRef().empty()) << "no shadow made afresh";
+        auto fresh = Rasterise(made.shadow->SvgBytes(), 256);
         EXPECT_EQ(DiffPixels(*after, *fresh), 0);
         EXPECT_EQ(DiffPixels(*before, *after) > 0, c.moves);
     }
