@@ -334,6 +334,12 @@ void cvIconDesignView::FilterLayers(cSVGItem& layer, int32_t Layer, int32_t Colo
 void cvIconDesignView::ApplyAdjustedColor(const cColorItem& Color) {
     const auto current = design_.CurrentLayer();
     if (IsUpdating || design_.LayerCount() == 0 || !current) return;
+    // An effect layer only takes the colour: what follows the edit makes it anew from its symbol, once
+    // every layer has its colour, and colours that drawing.
+    auto colour = [&](cSVGItem& layer) {
+        if (design_.RemakesFromSymbol(layer)) layer.ColorItemAsIs(Color);
+        else layer.ColorItem(Color);
+    };
     design_.Edit(current, [&](cSVGItem& layer) {
         if (!ColourFilter(layer.Filter())) {
             layer.Filter(FilterMode::Colorize);
@@ -341,13 +347,13 @@ void cvIconDesignView::ApplyAdjustedColor(const cColorItem& Color) {
             ColorAdjust->ColorFilter(FilterMode::Colorize);
             ColorSettings->Init();
         }
-        layer.ColorItem(Color);
+        colour(layer);
         if (ColorSettings->Layer() == ScopeAllLayers) {
             for (int32_t i = 0; i < design_.LayerCount(); ++i) {
                 auto other = design_.LayerAt(i);
                 if (other == current || !other->Visible()) continue;
                 if (!ColourFilter(other->Filter())) other->Filter(FilterMode::Colorize);
-                other->ColorItem(Color);
+                colour(*other);
             }
         }
     });

@@ -317,7 +317,7 @@ void cDesign::FollowUpPass() {
             // An effect layer takes its picture, and what its kind takes of placement and colour, from
             // its symbol: made anew after a change of its own, it shows what every later rebuild (a fresh
             // render, the export, an undo) shows, and keeps only what is its own.
-            if (layer->EffType() != EffType::None && SymbolOf(*layer)) Rebuild(*layer);
+            if (RemakesFromSymbol(*layer)) Rebuild(*layer);
             if (std::find(unlinked_.begin(), unlinked_.end(), layer.get()) == unlinked_.end())
                 RebuildLinked(*layer);
         }
@@ -333,6 +333,10 @@ void cDesign::FollowUpPass() {
         }
         LayerChanged.Raise(layer);
     }
+}
+
+bool cDesign::RemakesFromSymbol(const cSVGItem& layer) const {
+    return quiet_ == 0 && layer.EffType() != EffType::None && IndexOf(&layer) >= 0 && SymbolOf(layer);
 }
 
 void cDesign::MirroringTakesColour(const cSVGItem& symbol) {

@@ -119,6 +119,10 @@ public:
     void Edit(cSVGItem& layer, const std::function<void(cSVGItem&)>& change, LayerEdit edit = {});
     void Edit(const std::shared_ptr<cSVGItem>& layer, const std::function<void(cSVGItem&)>& change,
               LayerEdit edit = {});
+    // Whether what follows a change of the layer makes its drawing anew from its symbol, in the colours the
+    // layer holds then (an effect layer of the design whose symbol is in it): a drawing made before the
+    // follow-up would only be made again.
+    bool RemakesFromSymbol(const cSVGItem& layer) const;
     // Several changes of the design's layers as one: each changed layer is followed up once, when the
     // outermost batch (or edit) ends. With record, one undo state after.
     void Batch(const std::function<void()>& changes, bool record = false);

@@ -186,7 +186,9 @@ void cSVGItem::ResetSVGBYtes() {
     }
 }
 
-void cSVGItem::ColorItem(const cColorItem& item) {
+void cSVGItem::ColorItem(const cColorItem& item) { TakeColour(item, true); }
+
+void cSVGItem::TakeColour(const cColorItem& item, bool resetDrawing) {
     Batch batch(*this);
     colorItem_ = item.Clone();
     Touch();
@@ -194,7 +196,7 @@ void cSVGItem::ColorItem(const cColorItem& item) {
     const std::shared_ptr<const cColorItem> own = colorItem_;
     const cColorItem& P = *own;
     const bool outline = EffIsLine();
-    if (filter_ != FilterMode::SingleColour && !outline) ResetSVGBYtes();
+    if (resetDrawing && filter_ != FilterMode::SingleColour && !outline) ResetSVGBYtes();
     switch (filter_) {
     case FilterMode::Unchanged:
     case FilterMode::Grey:

@@ -260,6 +260,8 @@ public:
     // same. What is drawn from a layer is kept by these numbers and the inputs it reads.
     uint64_t Revision() const { return revision_; }
     uint64_t BytesRevision() const { return bytesRevision_; }
+    // What of the drawing is transparent: kept while only its colours are rewritten.
+    uint64_t ShapeRevision() const { return shapeRevision_; }
     // The text hash (SHA-1) of the SVG bytes, computed once per bytes revision.
     const std::string& BytesHash() const;
     // The fully transparent margins of the picture rotated by angle on a W x H surface, as
@@ -355,6 +357,9 @@ private:
     // The bag's stop array for a writer, created empty when missing; the writer tells.
     KeyedCollection& WritableGradStops();
     void ReplaceColorPercentValues(std::vector<std::string>& channels, const cColorItem& item) const;
+    // ColorItem's work; without resetDrawing the drawing held is coloured as it is (a rebuild's own drawing,
+    // uncoloured, which a reset would only make again).
+    void TakeColour(const cColorItem& item, bool resetDrawing);
 
     Variant id_;
     std::shared_ptr<const Bytes> svgBytes_; // never null

@@ -74,8 +74,16 @@ void cSVGItem::SettingsRefresh() {
         const std::string s = Settings();
         if (s.size() < 2 || s.front() != '{') return;
     }
+    // The drawing a step made, before its colour step: coloured as it is, it needs no reset, which would
+    // only make it again (a long shadow traced, a text laid out twice). A drawing coloured meanwhile (a
+    // mirroring taking its symbol's filter) is made anew first, as any change of colour makes it.
+    std::shared_ptr<const Bytes> made;
+    auto make = [&](auto&& drawing) {
+        SetBytes(std::forward<decltype(drawing)>(drawing));
+        made = svgBytes_;
+    };
     auto colourStep = [&] {
-        if (filter_ != FilterMode::Unchanged && !suppressColorStep_) ColorItem(*colorItem_);
+        if (filter_ != FilterMode::Unchanged && !suppressColorStep_) TakeColour(*colorItem_, svgBytes_ != made);
     };
     // A clone of the symbol layer, nullptr when the design has none (the procedure then ends).
     auto symbol = [&]() -> std::shared_ptr<cSVGItem> {
@@ -87,7 +95,7 @@ void cSVGItem::SettingsRefresh() {
         double a, b, c, d;
         S.CalcOffSet(0, 0, a, b, c, d);
         id_ = S.ID();
-        SetBytes(S.SvgBytesRef());
+        make(S.SvgBytesRef());
         shapeRevision_ = S.shapeRevision_; // the same picture: what of it is transparent too
         Style(S.Style());
         Theme(S.Theme());
@@ -113,7 +121,7 @@ void cSVGItem::SettingsRefresh() {
             cc->DrawTextInBox(x, x, w, w, FirstCharacters(text, MaxTextCharacters), false, 2, 3, true, 0, 1.0, true);
             cc->Fill();
         }
-        SetBytes(surface->ContentBytes());
+        make(surface->ContentBytes());
         colourStep();
     }
 
@@ -161,7 +169,7 @@ void cSVGItem::SettingsRefresh() {
                 if (EffIsDash()) C->SetDash(0, {EffDashValue1(), EffDashValue2()});
                 C->Stroke();
             }
-            SetBytes(surface->ContentBytes());
+            make(surface->ContentBytes());
             colourStep();
         }
     }
@@ -179,7 +187,7 @@ void cSVGItem::SettingsRefresh() {
             cc->AppendPath(*path);
             cc->Fill();
         }
-        SetBytes(surface->ContentBytes());
+        make(surface->ContentBytes());
         colourStep();
         return;
     }
@@ -229,7 +237,7 @@ void cSVGItem::SettingsRefresh() {
             auto cc = surface->NewContext();
             DrawMirrored(*cc, *drawing, h);
         }
-        SetBytes(surface->ContentBytes());
+        make(surface->ContentBytes());
         if (mirrorShape_ != 0 && mirrorOfShape_ == S->shapeRevision_ && mirrorHeight_ == h) {
             shapeRevision_ = mirrorShape_;
         } else {

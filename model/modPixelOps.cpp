@@ -420,15 +420,102 @@ std::shared_ptr<PathData> GetPathFromIcon(const cSVGItem& layer) {
 
 // --- long shadow ---
 
+namespace {
+
+// A long shadow's tracing surface holds nothing (0), the background, or the symbol: any other pixel.
+constexpr int32_t SymbolTraceColour = 0; // black, far from the background's grey
+bool IsSymbolPixel(uint32_t v) { return v != 0 && v != ShadowBackgroundPixel; }
+
+// Most of the surface's pixels are nothing or background, and every row is searched. The pixels are tested
+// a block at a time without a branch for each, which the compiler does several at once; the block that
+// holds what is sought is searched pixel by pixel.
+constexpr int ScanBlock = 16;
+
+// The first symbol pixel of the row, or -1.
+int FirstSymbolPixel(const uint32_t* row, int width) {
+    int x = 0;
+    for (; x + ScanBlock <= width; x += ScanBlock) {
+        unsigned any = 0;
+        for (int i = 0; i < ScanBlock; ++i) any |= unsigned(row[x + i] != 0) & unsigned(row[x + i] != ShadowBackgroundPixel);
+        if (any) break;
+    }
+    for (; x < width; ++x)
+        if (IsSymbolPixel(row[x])) return x;
+    return -1;
+}
+
+// The last pixel of the row that is not nothing, or -1.
+int LastDrawnPixel(const uint32_t* row, int width) {
+    int x = width;
+    for (; x >= ScanBlock; x -= ScanBlock) {
+        unsigned any = 0;
+        for (int i = 1; i <= ScanBlock; ++i) any |= row[x - i];
+        if (any) break;
+    }
+    while (--x >= 0)
+        if (row[x] != 0) return x;
+    return -1;
+}
+
+// What decides a long shadow's outline: the shapes of symbol and background (not their colours) and where
+// each lies, the angle, the canvas and the work surface that placement is measured on.
+struct ShadowInputs {
+    struct Place {
+        uint64_t shape = 0;
+        double zoom = 0, x = 0, y = 0;
+        int32_t pos = 0, angle = 0;
+        bool operator==(const Place&) const = default;
+    };
+    Place symbol, background;
+    double angle = 0, width = 0, height = 0;
+    int32_t workW = 0, workH = 0;
+    bool operator==(const ShadowInputs&) const = default;
+};
+
+ShadowInputs::Place PlaceOf(const cSVGItem& layer) {
+    return {layer.ShapeRevision(), layer.ZoomPercent(), layer.OffSetx(), layer.OffSetY(), layer.Pos(), layer.Angle()};
+}
+
+// The outlines traced last: a colour change of the symbol, which makes its effect layers anew on every move
+// of a colour drag, finds its shadow's outline here. Several long shadows may be in a design.
+constexpr size_t MaxTracedShadows = 8;
+struct TracedShadow {
+    ShadowInputs inputs;
+    std::shared_ptr<const PathData> path; // nullptr: no shadow
+};
+std::mutex tracedMutex;
+std::deque<TracedShadow> traced;
+
+std::shared_ptr<PathData> CopyOf(const std::shared_ptr<const PathData>& path) {
+    return path ? std::make_shared<PathData>(*path) : nullptr;
+}
+
+} // namespace
+
 std::shared_ptr<PathData> GetShadowPathFromShape(std::string_view symbolKey, std::string_view backgroundKey,
                                                  double angle, double width, double height,
                                                  uint64_t symbolUid, uint64_t backgroundUid) {
-    std::shared_ptr<cSVGItem> bg;
-    if (auto b = Host().Design().LinkedLayer(backgroundKey, backgroundUid)) bg = b->Clone();
-    else if (auto shape = Host().ShapeLibraryItem("Filled_Rectangle")) bg = shape->Clone();
-    if (!bg) return nullptr;
+    std::shared_ptr<cSVGItem> background = Host().Design().LinkedLayer(backgroundKey, backgroundUid);
+    if (!background) background = Host().ShapeLibraryItem("Filled_Rectangle");
+    if (!background) return nullptr;
     auto sym = Host().Design().LinkedLayer(symbolKey, symbolUid);
     if (!sym) Raise(vberr::InvalidCall, "No layer under the key " + std::string(symbolKey));
+    ShadowInputs inputs{PlaceOf(*sym), PlaceOf(*background), angle, width, height};
+    if (auto work = Host().WorkSurface()) inputs.workW = work->Width(), inputs.workH = work->Height();
+    const bool known = inputs.symbol.shape != 0 && inputs.background.shape != 0;
+    if (known) {
+        std::lock_guard lock(tracedMutex);
+        auto hit = std::find_if(traced.begin(), traced.end(), [&](const TracedShadow& t) { return t.inputs == inputs; });
+        if (hit != traced.end()) return CopyOf(hit->path);
+    }
+    auto remember = [&](std::shared_ptr<PathData> path) {
+        if (!known) return path;
+        std::lock_guard lock(tracedMutex);
+        traced.push_back({inputs, CopyOf(path)});
+        if (traced.size() > MaxTracedShadows) traced.pop_front();
+        return path;
+    };
+    auto bg = background->Clone();
     auto symbol = sym->Clone();
 
     const int SW = RoundInt(1.5 * width), SH = RoundInt(1.5 * height);
@@ -441,25 +528,36 @@ std::shared_ptr<PathData> GetShadowPathFromShape(std::string_view symbolKey, std
     cc->RotateDegrees(90 - angle);
     cc->Translate(-width / 2, -height / 2);
 
-    auto draw = [&](cSVGItem& layer) {
-        SvgRenderer renderer;
-        renderer.ParseSvg(layer.SvgBytesRef());
+    struct Place {
+        double x, y, dx, dy;
+    };
+    auto place = [&](cSVGItem& layer) {
         double dx, dy, d1, d2;
         layer.CalcOffSet(int32_t(RoundInt(width)), int32_t(RoundInt(height)), dx, dy, d1, d2);
-        renderer.RenderSvg(*cc, layer.OffSetx() / 100 * width + (width - dx) / 2,
-                           layer.OffSetY() / 100 * height + (height - dy) / 2, dx, dy, layer.Angle());
+        return Place{layer.OffSetx() / 100 * width + (width - dx) / 2, layer.OffSetY() / 100 * height + (height - dy) / 2,
+                     dx, dy};
+    };
+    auto draw = [&](cSVGItem& layer, const Place& at) {
+        SvgRenderer renderer;
+        renderer.ParseSvg(layer.SvgBytesRef());
+        renderer.RenderSvg(*cc, at.x, at.y, at.dx, at.dy, layer.Angle());
     };
     // Recolouring needs the colours in the SVG surface's own notation.
-    bg->XML(bg->XML());
-    bg->Filter(FilterMode::SingleColour);
-    {
-        cColorItem grey;
-        grey.Color(ShadowBackgroundColour);
-        bg->ColorItem(grey);
-    }
-    draw(*bg);
+    auto singleColour = [](cSVGItem& layer, int32_t colour) {
+        layer.XML(layer.XML());
+        layer.Filter(FilterMode::SingleColour);
+        cColorItem item;
+        item.Color(colour);
+        layer.ColorItem(item);
+    };
+    singleColour(*bg, ShadowBackgroundColour);
+    draw(*bg, place(*bg));
+    // The symbol in one colour: the edges its drawing blends into the background, and so the outline, are
+    // the same in every colour it takes (one in the background's grey would cast no shadow at all).
+    const Place symbolAt = place(*symbol);
+    singleColour(*symbol, SymbolTraceColour);
     cc->SetAntialias(0);
-    draw(*symbol);
+    draw(*symbol, symbolAt);
 
     const TransformMatrix M = cc->Matrix();
     PixelView2D<uint32_t> px;
@@ -467,18 +565,11 @@ std::shared_ptr<PathData> GetShadowPathFromShape(std::string_view symbolKey, std
         cc->ResetMatrix();
         cc->ClearPath();
         const int H = px.height, W = px.width;
-        auto isSymbol = [](uint32_t v) { return v != 0 && v != ShadowBackgroundPixel; };
         int lastRow = -1;
         for (;;) {
             int first = -1, last = -1;
             for (int y = lastRow + 1; y < H; ++y) {
-                const uint32_t* row = px.Row(y);
-                int col = -1;
-                for (int x = 0; x < W; ++x)
-                    if (isSymbol(row[x])) {
-                        col = x;
-                        break;
-                    }
+                const int col = FirstSymbolPixel(px.Row(y), W);
                 if (col < 0) {
                     if (first >= 0) break;
                     continue;
@@ -495,11 +586,8 @@ std::shared_ptr<PathData> GetShadowPathFromShape(std::string_view symbolKey, std
             lastRow = last;
             for (int y = last; y >= first; --y) {
                 const uint32_t* row = px.Row(y);
-                for (int x = px.width - 1; x >= 0; --x) {
-                    if (row[x] == 0) continue;
-                    if (row[x] == ShadowBackgroundPixel) cc->LineTo(x + 1, y);
-                    break;
-                }
+                const int x = LastDrawnPixel(row, W);
+                if (x >= 0 && row[x] == ShadowBackgroundPixel) cc->LineTo(x + 1, y);
             }
             cc->ClosePath();
         }
@@ -509,8 +597,8 @@ std::shared_ptr<PathData> GetShadowPathFromShape(std::string_view symbolKey, std
     cc->SetMatrix(M);
     auto path = cc->CopyPath(false, 0.1);
     cc->ClearPath();
-    if (!path || path->Empty()) return nullptr;
-    return path;
+    if (!path || path->Empty()) return remember(nullptr);
+    return remember(path);
 }
 
 // --- thumbnail cache ---

@@ -6,6 +6,7 @@
 
 #include "RenderHost.h"
 #include "model/LayerCodes.h"
+#include "model/cColorItem.h"
 #include "model/cSVGItem.h"
 #include "model/modLayerFunctions.h"
 #include "model/modPixelOps.h"
@@ -365,6 +366,72 @@ TEST_F(Effects, LongShadowOfASymbolInACornerOfTheCanvas) {
         auto drawn = Rasterise(shadow->SvgBytes(), 256);
         for (auto [x, y] : c.shaded) EXPECT_EQ(At(*drawn, x, y).a, 255) << x << "," << y;
         for (auto [x, y] : c.bare) EXPECT_EQ(At(*drawn, x, y).a, 0) << x << "," << y;
+    }
+}
+
+// A long shadow traced again after a change of its symbol or background shows what a shadow made afresh from
+// the changed layers shows: a change of the shape or the place of either, and only such a change, moves it.
+// The symbol casts the same shadow in every colour, the background's own grey among them.
+TEST_F(Effects, LongShadowFollowsTheShapeAndPlaceOfItsLayersNotTheirColours) {
+    using Change = void (*)(cSVGItem& symbol, cSVGItem& background);
+    struct Case {
+        const char* name;
+        Change change;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"symbol coloured",
+         [](cSVGItem& s, cSVGItem&) {
+             s.Filter(FilterMode::Colorize);
+             cColorItem c;
+             c.Color(0x30C060);
+             s.ColorItem(c);
+         },
+         false},
+        {"symbol in the background's grey",
+         [](cSVGItem& s, cSVGItem&) {
+             s.Filter(FilterMode::SingleColour);
+             cColorItem c;
+             c.Color(modPixelOps::ShadowBackgroundColour);
+             s.ColorItem(c);
+         },
+         false},
+        {"symbol's drawing", [](cSVGItem& s, cSVGItem&) { s.XML(RectSvg(112, 60, 32, 32, "#ff0000")); }, true},
+        {"symbol moved", [](cSVGItem& s, cSVGItem&) { s.OffSetY(-20); }, true},
+        {"symbol smaller", [](cSVGItem& s, cSVGItem&) { s.ZoomPercent(60); }, true},
+        {"symbol turned", [](cSVGItem& s, cSVGItem&) { s.Angle(45); }, true},
+        {"background's drawing", [](cSVGItem&, cSVGItem& b) { b.XML(RectSvg(16, 16, 180, 224)); }, true},
+        {"background moved", [](cSVGItem&, cSVGItem& b) { b.OffSetx(-20); }, true},
+    };
+    // The shadow of a fresh symbol and background, changed first when asked; the layers stay in the design.
+    struct Scene {
+        std::shared_ptr<cSVGItem> symbol, background, shadow;
+    };
+    auto scene = [&](Change change) {
+        host->design.ClearLayers();
+        // Not a library image: its colours are taken from the drawing it holds.
+        Scene s{MakeLayer(RectSvg(112, 112, 32, 32, "#ff0000"), "{}", -1, 2, Variant("drawn")),
+                MakeLayer(RectSvg(16, 16, 224, 224)),
+                MakeLayer("", R"({"EffType":1,"EffSymbolKey":"sym","EffBGKey":"bg","LSAngle":90})")};
+        s.symbol->XML(s.symbol->XML()); // its colours in the notation a filter rewrites
+        if (change) change(*s.symbol, *s.background);
+        host->Add("bg", s.background);
+        host->Add("sym", s.symbol);
+        s.shadow->SettingsRefresh();
+        return s;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene live = scene(nullptr);
+        auto before = Rasterise(live.shadow->SvgBytes(), 256);
+        c.change(*live.symbol, *live.background);
+        live.shadow->SettingsRefresh();
+        auto after = Rasterise(live.shadow->SvgBytes(), 256);
+        const Scene made = scene(c.change);
+        ASSERT_FALSE(made.shadow->SvgBytesRef().empty()) << "no shadow made afresh";
+        auto fresh = Rasterise(made.shadow->SvgBytes(), 256);
+        EXPECT_EQ(DiffPixels(*after, *fresh), 0);
+        EXPECT_EQ(DiffPixels(*before, *after) > 0, c.moves);
     }
 }
 
