@@ -28,6 +28,7 @@
 #include "select/cvIconSelectView.h"
 #include "select/cwImportIconsDB.h"
 #include "select/cwImportSVG.h"
+#include "tests/support/DamagedPage.h"
 #include "widgets/cwDropDownList.h"
 #include "widgets/cwMsgBox.h"
 #include "widgets/cwTabItem.h"
@@ -56,21 +57,8 @@ std::string FileBytes(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// XORs 64 bytes 200 bytes into the page with 0xA5 (1024 bytes a page, as in every build's main database)
-// and puts the file's time back.
-void Damage(const std::string& path, int64_t page) {
-    const auto time = fs::last_write_time(path);
-    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-    const std::streamoff at = std::streamoff((page - 1) * 1024 + 200);
-    std::string bytes(64, '\0');
-    f.seekg(at);
-    f.read(bytes.data(), 64);
-    for (char& b : bytes) b = char(b ^ 0xA5);
-    f.seekp(at);
-    f.write(bytes.data(), 64);
-    f.close();
-    fs::last_write_time(path, time);
-}
+// Every build's main database has pages of 1024 bytes.
+void Damage(const std::string& path, int64_t page) { test::DamagePageKeepingTime(path, 1024, page); }
 
 constexpr const char* kDrawingPage = "a page of a large drawing";
 // A page whose damage the statement meeting it gives as "SQL logic error" (every one after it as "out of

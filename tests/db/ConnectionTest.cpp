@@ -15,6 +15,7 @@
 #include <set>
 
 #include "DbTestUtil.h"
+#include "tests/support/DamagedPage.h"
 
 using namespace pv;
 using pvtest::CatchVb;
@@ -533,21 +534,6 @@ int AddFailPlainly(sqlite3* db, char**, const sqlite3_api_routines*) {
 // A raw key: no key derivation at each opening.
 constexpr const char* kRawKey = "x'2DD29CA851E7B56E4697B0E1F08507293D761A05CE4D1B628663F411A8086D99'";
 
-// XORs 64 bytes 200 bytes into the page (by number, from 1) with 0xA5 and puts the file's time back.
-void ScramblePageKeepingTime(const std::filesystem::path& file, int64_t pageSize, int64_t page) {
-    const auto time = std::filesystem::last_write_time(file);
-    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
-    const std::streamoff at = std::streamoff(pageSize * (page - 1) + 200);
-    std::string bytes(64, '\0');
-    f.seekg(at);
-    f.read(bytes.data(), 64);
-    for (char& b : bytes) b = char(b ^ 0xA5);
-    f.seekp(at);
-    f.write(bytes.data(), 64);
-    f.close();
-    std::filesystem::last_write_time(file, time);
-}
-
 } // namespace
 
 // Bytes changed inside a page make the statement that meets it fail as "SQL logic error" (in the last page
@@ -605,7 +591,7 @@ TEST_F(Connection, AFailureThatNamesNoCauseIsDamageWhereTheFilesPagesFailTheirCh
     int64_t page = pages;
     for (; page > 1; --page) {
         pvtest::WriteText(file, whole);
-        ScramblePageKeepingTime(file, pageSize, page);
+        test::DamagePageKeepingTime(file, pageSize, page);
         c->OnDamage(nullptr);
         if (c->OpenDB(file, kRawKey) && failure([&] { c->Query("Select Name, SVG From Images"); }) == "SQL logic error")
             break;
