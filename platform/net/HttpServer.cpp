@@ -173,7 +173,7 @@ HttpServerResponse Refusal(int status) {
 }
 
 // The status line and header fields of an answer with a body of `bodyBytes` (sent or not).
-std::string AnswerHead(const HttpServerResponse& r, size_t bodyBytes, bool close) {
+std::string AnswerHead(const HttpServerResponse& r, size_t bodyBytes, bool close, bool sayKeepAlive) {
     std::string head = "HTTP/1.1 " + std::to_string(r.status) + " " + HttpServer::ReasonPhrase(r.status) + "\r\n";
     head += "Date: " + DateValue() + "\r\n";
     for (const auto& [k, v] : r.headers) {
@@ -181,6 +181,7 @@ std::string AnswerHead(const HttpServerResponse& r, size_t bodyBytes, bool close
         head += k + ": " + v + "\r\n";
     }
     if (close) head += "Connection: close\r\n";
+    else if (sayKeepAlive) head += "Connection: keep-alive\r\n";
     head += "Content-Length: " + std::to_string(bodyBytes) + "\r\n\r\n";
     return head;
 }
@@ -414,7 +415,7 @@ bool HttpServer::Impl::Exchange(Connection& c, Reader& reader) {
         state.answerMemory = std::move(response.memory);
     }
     const bool headOnly = state.request.method == "HEAD";
-    const std::string answerHead = AnswerHead(response, response.body.size(), close);
+    const std::string answerHead = AnswerHead(response, response.body.size(), close, head.minor == 0);
     const bool sent = SendAll(c.fd, answerHead, headOnly ? Bytes() : response.body);
     c.since = Clock::now();
     return sent && !close;

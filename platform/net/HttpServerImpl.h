@@ -50,8 +50,9 @@ struct RequestState;
 
 // A status with its reason phrase as the body, and the connection closed after it.
 HttpServerResponse Refusal(int status);
-// The status line and header fields of an answer with a body of `bodyBytes` (sent or not).
-std::string AnswerHead(const HttpServerResponse& r, size_t bodyBytes, bool close);
+// The status line and header fields of an answer with a body of `bodyBytes` (sent or not). An HTTP/1.0
+// caller keeps its connection only when the answer says so (`sayKeepAlive`).
+std::string AnswerHead(const HttpServerResponse& r, size_t bodyBytes, bool close, bool sayKeepAlive = false);
 // The answer text of a refusal sent by the front: short, so that it fits a fresh socket's buffer.
 std::string RefusalText(int status);
 // Writes what fits without waiting; false when the connection failed.

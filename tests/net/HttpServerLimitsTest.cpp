@@ -1,5 +1,6 @@
 // The page host's server under callers that do not play fair: refusals at the headers, slow headers
-// and bodies, more callers than slots, and bodies larger than the memory the server may spend.
+// and bodies, more callers than slots, and bodies larger than the memory the server may spend; and
+// when a connection stays open after an answer.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -644,6 +645,111 @@ TEST(HttpServerLimits, RequestsWhoseEndIsInDoubtAreRefusedAtOnce) {
         }
         EXPECT_EQ(statuses, c.statuses) << c.what << ": " << got;
         if (c.statuses.back() != 200) EXPECT_TRUE(caller.ClosedWithin(20s)) << c.what;
+    }
+}
+
+// One answer as a caller reads it off the connection.
+struct Answer {
+    int status = 0;
+    std::string connection; // the Connection field, empty without one
+    std::string body;
+};
+
+// The answers to the requests sent, in order; the answer to a HEAD (true in headOnly) carries no body.
+// What follows the last answer is left in `rest`.
+std::vector<Answer> ReadAnswers(RawConnection& caller, const std::vector<bool>& headOnly, std::string& rest) {
+    std::vector<Answer> answers;
+    std::string& got = rest;
+    auto field = [](std::string_view head, std::string_view name) {
+        for (size_t at = 0; (at = head.find("\r\n", at)) != std::string_view::npos;) {
+            at += 2;
+            if (head.compare(at, name.size(), name) == 0 && head.size() > at + name.size() && head[at + name.size()] == ':') {
+                const size_t from = head.find_first_not_of(' ', at + name.size() + 1);
+                return std::string(head.substr(from, head.find("\r\n", from) - from));
+            }
+        }
+        return std::string();
+    };
+    for (auto end = Clock::now() + 20s; Clock::now() < end;) {
+        for (;;) {
+            const size_t headEnd = got.find("\r\n\r\n");
+            if (answers.size() == headOnly.size() || headEnd == std::string::npos) break;
+            const std::string_view head(got.data(), headEnd + 2);
+            const size_t bodyBytes = headOnly[answers.size()] ? 0 : std::stoul("0" + field(head, "Content-Length"));
+            if (got.size() < headEnd + 4 + bodyBytes) break;
+            Answer a;
+            if (head.starts_with("HTTP/1.1 ")) a.status = std::atoi(got.c_str() + 9);
+            a.connection = field(head, "Connection");
+            a.body = got.substr(headEnd + 4, bodyBytes);
+            got.erase(0, headEnd + 4 + bodyBytes);
+            answers.push_back(std::move(a));
+        }
+        if (answers.size() == headOnly.size() || caller.Ended()) break;
+        got += caller.Receive(100ms, size_t(-1));
+    }
+    return answers;
+}
+
+// After an answer the connection stays open or closes as the request asked: HTTP/1.1 unless it said
+// close, HTTP/1.0 only when it asked for keep-alive, and then the answer says so, or the caller waits
+// for a close that never comes. Pipelined requests are answered in order; a HEAD's answer has no body.
+TEST(HttpServerLimits, ConnectionsStayOpenOrCloseAsTheRequestAsks) {
+    HttpServerSettings s;
+    s.headerTimeoutSec = 3600; // no connection is closed for waiting
+    HttpServer server(s, [](HttpServerRequest& q, HttpServerResponse& r) { r.body.assign(q.path.begin(), q.path.end()); });
+    server.Start();
+    const std::string get11 = "GET /a HTTP/1.1\r\nHost: x\r\n\r\n";
+    const std::string get10 = "GET /b HTTP/1.0\r\n\r\n";
+    const std::string keep10 = "GET /c HTTP/1.0\r\nConnection: keep-alive\r\n\r\n";
+    const std::string close11 = "GET /d HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    const std::string head11 = "HEAD /efgh HTTP/1.1\r\nHost: x\r\n\r\n";
+    const std::string head10 = "HEAD /efgh HTTP/1.0\r\nConnection: Keep-Alive\r\n\r\n";
+    const struct {
+        const char* what;
+        std::string requests;
+        std::vector<bool> headOnly;
+        std::vector<std::string> bodies;
+        std::vector<std::string> connection; // each answer's Connection field
+        bool closes;
+    } cases[] = {
+        {"HTTP/1.1", get11, {false}, {"/a"}, {""}, false},
+        {"HTTP/1.1 with close", close11, {false}, {"/d"}, {"close"}, true},
+        {"HTTP/1.0", get10, {false}, {"/b"}, {"close"}, true},
+        {"HTTP/1.0 with keep-alive", keep10, {false}, {"/c"}, {"keep-alive"}, false},
+        {"HTTP/1.0 with keep-alive among other options",
+         "GET /c HTTP/1.0\r\nConnection: Keep-Alive, x-other\r\n\r\n", {false}, {"/c"}, {"keep-alive"}, false},
+        {"HTTP/1.0 with keep-alive and close", "GET /c HTTP/1.0\r\nConnection: keep-alive, close\r\n\r\n", {false},
+         {"/c"}, {"close"}, true},
+        {"pipelined HTTP/1.1, the last with close", get11 + head11 + close11, {false, true, false},
+         {"/a", "", "/d"}, {"", "", "close"}, true},
+        {"pipelined HTTP/1.0 with keep-alive", keep10 + head10 + keep10, {false, true, false}, {"/c", "", "/c"},
+         {"keep-alive", "keep-alive", "keep-alive"}, false},
+        {"pipelined HTTP/1.0 with keep-alive, then without", keep10 + get10 + get11, {false, false}, {"/c", "/b"},
+         {"keep-alive", "close"}, true},
+        {"HEAD of HTTP/1.1", head11, {true}, {""}, {""}, false},
+    };
+    for (const auto& c : cases) {
+        RawConnection caller(server.Port());
+        ASSERT_TRUE(caller.Send(c.requests)) << c.what;
+        std::string rest;
+        const std::vector<Answer> answers = ReadAnswers(caller, c.headOnly, rest);
+        ASSERT_EQ(answers.size(), c.headOnly.size()) << c.what << ": " << rest;
+        for (size_t i = 0; i < answers.size(); ++i) {
+            EXPECT_EQ(answers[i].status, 200) << c.what << ", answer " << i;
+            EXPECT_EQ(answers[i].body, c.bodies[i]) << c.what << ", answer " << i;
+            EXPECT_EQ(answers[i].connection, c.connection[i]) << c.what << ", answer " << i;
+        }
+        if (c.closes) {
+            EXPECT_TRUE(caller.ClosedWithin(20s)) << c.what;
+            EXPECT_EQ(rest + caller.ReceiveNow(), "") << c.what << ": nothing follows the last answer";
+            continue;
+        }
+        // Still open: the next request on it is answered.
+        ASSERT_TRUE(caller.Send(get11)) << c.what;
+        const std::vector<Answer> next = ReadAnswers(caller, {false}, rest);
+        ASSERT_EQ(next.size(), 1u) << c.what << ": the connection did not stay open";
+        EXPECT_EQ(next[0].body, "/a") << c.what;
+        EXPECT_EQ(rest, "") << c.what;
     }
 }
 
