@@ -65,7 +65,17 @@ Bytes SerializeUtf8(DispatchObject& json) {
     return v.IsBytes() ? std::move(v.AsBytes()) : v.ToBytes();
 }
 
-Bytes CompressForWire(std::span<const uint8_t> bytes) { return CryptService::CompressBytesFast(bytes); }
+Bytes CompressForWire(std::span<const uint8_t> bytes) {
+    Bytes fast = CryptService::CompressBytesFast(bytes);
+    // The fast form's frame and checksum take about 13 bytes, zlib's 6: many a small recordset shrinks
+    // only in the zlib form, and an answer whose extra output does not shrink cannot carry it.
+    if (bytes.size() <= kSmallWireBytes) {
+        constexpr int kSmallest = 9; // zlib's level
+        Bytes zlib = CryptService::CompressBytes(bytes, kSmallest);
+        if (zlib.size() < fast.size()) return zlib;
+    }
+    return fast;
+}
 
 size_t CompressForWireBytes(size_t n) {
     // Each piece is made in room for its worst case, then the pieces are joined into the result.

@@ -20,6 +20,15 @@ local function Sql()
   return sql
 end
 
+-- Sends the recordset as the answer's extra output with its RecordCount. The extra output travels only
+-- when it shrinks under compression: a result that does not is answered with an error saying so, never
+-- as a recordset without its rows. (A refusal of the server's memory has set the error already.)
+local function SendRs(rs)
+  jsOut:Prop("RecordCount", rs.RecordCount)
+  if RPC:CompressRsSQLite(rs) or jsOut:Exists("Error") then return end
+  error("The result (" .. rs.RecordCount .. " rows) was not sent: it does not shrink under compression")
+end
+
 -- Creates the database DBName when it is missing, runs SQL on it (for example CREATE TABLE statements)
 -- and answers with its tables and views.
 function rpcPellavineCreateDB()
@@ -30,16 +39,14 @@ function rpcPellavineCreateDB()
   if sql ~= nil and sql ~= "" and not cnn:ExecuteSql(sql) then error(cnn.LastError) end
   Session:Item("DBName", name)
   local rs = cnn:GetRs("SELECT name, type FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name")
-  RPC:CompressRsSQLite(rs)
-  jsOut:Prop("RecordCount", rs.RecordCount)
+  SendRs(rs)
 end
 
 -- Runs a query on a read-only connection and sends its rows.
 function rpcPellavineGetRs()
   local cnn = Server:OpenDatabase(DbName(), false, true)
   local rs = cnn:GetRs(Sql())
-  RPC:CompressRsSQLite(rs)
-  jsOut:Prop("RecordCount", rs.RecordCount)
+  SendRs(rs)
 end
 
 -- Writes the pending changes of a recordset (sent as extra input) in one transaction.

@@ -160,6 +160,65 @@ TEST(WirecallHostProcess, CallerSqlAndScriptsAreConfinedAndBounded) {
     EXPECT_EQ(host.Terminate(10s), 0);
 }
 
+// The shipped script answers a query with every row of its result, whatever its size, or with an error
+// saying why it cannot: never with a recordset without rows beside a RecordCount of rows. (The extra
+// output travels only when it shrinks under compression; a small result often shrinks only in zlib's
+// form.)
+TEST(WirecallHostProcess, TheShippedScriptSendsEveryRowOrSaysWhyNot) {
+    HostProcess host("rows", "");
+    auto db = host.Db();
+    auto rows = [](const Variant& rs) {
+        std::vector<std::string> got;
+        auto r = std::dynamic_pointer_cast<pv::cRecordset>(rs.ToObject());
+        for (int i = 0; r && i < r->RecordCount(); ++i) got.push_back(r->ValueMatrix(i, 0).ToString());
+        return got;
+    };
+    Variant rs;
+    ASSERT_EQ(ErrorOf(AnswerOf(sealbox::CreatePellavineOnDB(
+                  db, "three.db", "CREATE TABLE IF NOT EXISTS T(a TEXT); INSERT INTO T VALUES('x''1')", rs))),
+              "");
+    EXPECT_EQ(rows(rs), std::vector<std::string>{"T"});
+    ASSERT_EQ(ErrorOf(AnswerOf(sealbox::PellavineExecute(db, "INSERT INTO T VALUES('y2')"))), "");
+
+    struct Case {
+        std::string what, sql;
+        std::vector<std::string> rows;
+    };
+    std::vector<Case> cases = {
+        {"no row", "SELECT a FROM T WHERE a = 'none'", {}},
+        {"one row", "SELECT a FROM T WHERE a = 'y2'", {"y2"}},
+        {"two rows", "SELECT a FROM T ORDER BY a", {"x'1", "y2"}},
+        {"three rows", "SELECT a FROM T UNION ALL SELECT 'z3' ORDER BY a", {"x'1", "y2", "z3"}},
+    };
+    // Every count up to a few dozen, values of every length up to a few characters, and many rows.
+    for (int n : {4, 5, 6, 7, 8, 9, 10, 12, 16, 20, 30, 40, 5000}) {
+        Case c{std::to_string(n) + " rows",
+               "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " + std::to_string(n) +
+                   ") SELECT substr('abcdefgh', 1, x % 9) FROM n",
+               {}};
+        for (int x = 1; x <= n; ++x) c.rows.push_back(std::string("abcdefgh").substr(0, size_t(x % 9)));
+        cases.push_back(std::move(c));
+    }
+    for (const auto& c : cases) {
+        Variant out;
+        auto answer = AnswerOf(sealbox::PellavineGetRs(db, c.sql, out));
+        EXPECT_EQ(ErrorOf(answer), "") << c.what;
+        EXPECT_EQ(answer->Prop("RecordCount").ToLong(), long(c.rows.size())) << c.what;
+        EXPECT_EQ(rows(out), c.rows) << c.what;
+        EXPECT_EQ(std::dynamic_pointer_cast<pv::cRecordset>(out.ToObject())->Fields().Count(), 1) << c.what;
+    }
+    // Random bytes do not shrink under any compression, in either form.
+    for (int bytes : {3000, 20000}) {
+        Variant out;
+        auto answer = AnswerOf(
+            sealbox::PellavineGetRs(db, "SELECT CAST(randomblob(" + std::to_string(bytes) + ") AS TEXT)", out));
+        EXPECT_NE(ErrorOf(answer).find("The result (1 rows) was not sent: it does not shrink under compression"),
+                  std::string::npos)
+            << bytes << ": " << ErrorOf(answer);
+        EXPECT_EQ(rows(out), std::vector<std::string>{}) << bytes;
+    }
+}
+
 // SIGTERM ends the host while a call runs that its limits would let go on for ten minutes.
 TEST(WirecallHostProcess, StopsOnSigtermWhileACallRuns) {
     HostProcess host("stop", "StatementTimeoutSec=600\nCallTimeoutSec=600\n");
