@@ -65,11 +65,13 @@ Bytes SerializeUtf8(DispatchObject& json) {
     return v.IsBytes() ? std::move(v.AsBytes()) : v.ToBytes();
 }
 
-Bytes CompressForWire(std::span<const uint8_t> bytes) {
-    Bytes fast = CryptService::CompressBytesFast(bytes);
+Bytes CompressForWire(std::span<const uint8_t> bytes) { return CryptService::CompressBytesFast(bytes); }
+
+Bytes CompressExtraOutput(std::span<const uint8_t> bytes) {
+    Bytes fast = CompressForWire(bytes);
     // The fast form's frame and checksum take about 13 bytes, zlib's 6: many a small recordset shrinks
-    // only in the zlib form, and an answer whose extra output does not shrink cannot carry it.
-    if (bytes.size() <= kSmallWireBytes) {
+    // only in zlib's form.
+    if (fast.size() >= bytes.size() && bytes.size() <= kSmallExtraOutputBytes) {
         constexpr int kSmallest = 9; // zlib's level
         Bytes zlib = CryptService::CompressBytes(bytes, kSmallest);
         if (zlib.size() < fast.size()) return zlib;

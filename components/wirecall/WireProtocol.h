@@ -68,10 +68,12 @@ Bytes SerializeUtf8(DispatchObject& json);
 std::shared_ptr<pv::KeyedCollection> ParseJsonObjectPrefix(std::span<const uint8_t> bytes);
 
 // Both directions use the platform's fast form, a large body in pieces on several threads: most of a
-// large call's time went into compressing and decompressing. Bodies in the zlib form read as well, and
-// a body of at most kSmallWireBytes is sent in it where that is smaller.
-constexpr size_t kSmallWireBytes = 4096;
+// large call's time went into compressing and decompressing. Bodies in the zlib form read as well.
 Bytes CompressForWire(std::span<const uint8_t> bytes);
+// An answer's extra output travels only when it shrinks: one of at most kSmallExtraOutputBytes that the
+// fast form does not shrink is made in zlib's form where that is smaller.
+constexpr size_t kSmallExtraOutputBytes = 4096;
+Bytes CompressExtraOutput(std::span<const uint8_t> bytes);
 // The most memory CompressForWire of n bytes takes besides its input, its result included.
 size_t CompressForWireBytes(size_t n);
 

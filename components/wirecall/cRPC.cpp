@@ -392,7 +392,7 @@ bool cRPC::CompressRsSQLite(const std::shared_ptr<DispatchObject>& rs) {
         if (auto own = std::dynamic_pointer_cast<cRecordset>(rs)) src_ = own->Content();
         else src_ = rs->Get("Content").ToBytes();
         Reserve(memory_, src_.size() + CompressForWireBytes(src_.size()));
-        dst_ = CompressForWire(src_);
+        dst_ = CompressExtraOutput(src_);
         return FinishCompression();
     } catch (const MemoryRefused& e) {
         return Refused(e);
@@ -440,7 +440,7 @@ bool cRPC::CompressBytes(Bytes bytes) {
         StartCompression();
         src_ = std::move(bytes);
         Reserve(memory_, CompressForWireBytes(src_.size()));
-        dst_ = CompressForWire(src_);
+        dst_ = CompressExtraOutput(src_);
         return FinishCompression();
     } catch (const MemoryRefused& e) {
         return Refused(e);

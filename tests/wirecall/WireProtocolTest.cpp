@@ -25,16 +25,12 @@ Bytes Cat(Bytes a, const Bytes& b) {
     return a;
 }
 
-// Bodies come in the wire's own form (the fast form, or zlib's where that is smaller), or in the zlib
-// form of other writers.
+// Bodies come in the wire's own form, or in the zlib form of other writers.
 Bytes Zlib(std::span<const uint8_t> b) {
     return CryptService::CompressBytes(b);
 }
-Bytes Fast(std::span<const uint8_t> b) {
-    return CryptService::CompressBytesFast(b);
-}
-const std::pair<const char*, Bytes (*)(std::span<const uint8_t>)> kForms[] = {
-    {"wire form", CompressForWire}, {"fast form", Fast}, {"zlib form", Zlib}};
+const std::pair<const char*, Bytes (*)(std::span<const uint8_t>)> kForms[] = {{"wire form", CompressForWire},
+                                                                              {"zlib form", Zlib}};
 
 TEST(WireRequest, WithoutExtraInputTheBodyIsTheCompressedJsonText) {
     auto req = pv::NewJsonObject();
