@@ -103,6 +103,13 @@ constexpr ImageButton kImportIconsDBButton{"btnImportIconsDB",  {925, 10, 24, 24
 constexpr int kImageCentred = 3;
 constexpr int kOptionButton = 4;
 
+// The item of the entry at the drop-down's row as an ID; none where the list has no entry there.
+std::optional<int32_t> ChosenID(const cwDropDownList& drop, const KeyedCollection& items) {
+    const int row = drop.ListIndex();
+    if (row < 0 || row >= items.Count()) return std::nullopt;
+    return items.ItemAt(row).ToInt();
+}
+
 template <class T>
 T& Add(ChildWidgets& children, const std::shared_ptr<T>& w, const char* key, const Box& b) {
     return *children.Add(w, key, b.l, b.t, b.w, b.h);
@@ -222,9 +229,14 @@ std::vector<std::shared_ptr<cSVGItem>> cvIconSelectView::IconsAtRows(const std::
     return icons;
 }
 
-void cvIconSelectView::LoadIconList(int32_t styleID, int32_t themeID, const modDB::SqlCondition& condition) {
+void cvIconSelectView::ClearIconList() {
     iconsAtHand_.clear();
     iconsAtHandUse_.clear();
+    IconList().RemoveAll();
+}
+
+void cvIconSelectView::LoadIconList(int32_t styleID, int32_t themeID, const modDB::SqlCondition& condition) {
+    ClearIconList();
     try {
         modDB::AddIconRows(IconList(), styleID, themeID, condition);
     } catch (...) {
@@ -457,28 +469,32 @@ void cvIconSelectView::Init_DropThemes(int32_t StyleID, int32_t ThemeID) {
     if (ThemeItems->Count() > 0) DropThemes->ListIndex(row);
 }
 
-int32_t cvIconSelectView::ChosenStyleID() const { return StyleItems->ItemAt(DropStyles->ListIndex()).ToInt(); }
-int32_t cvIconSelectView::ChosenThemeID() const { return ThemeItems->ItemAt(DropThemes->ListIndex()).ToInt(); }
+std::optional<int32_t> cvIconSelectView::ChosenStyleID() const { return ChosenID(*DropStyles, *StyleItems); }
+std::optional<int32_t> cvIconSelectView::ChosenThemeID() const { return ChosenID(*DropThemes, *ThemeItems); }
 
 void cvIconSelectView::DropStyles_Click() { Trap("cvIconSelectView:DropStyles_Click", [&] { ChooseStyle(); }); }
 
 // The choice is stored after the lists are filled: a file kept as found refuses the storing, not the
 // showing of what it holds.
 void cvIconSelectView::ChooseStyle() {
+    const std::optional<int32_t> styleID = ChosenStyleID();
+    if (!styleID) return;
     cConfig& config = Config(app_);
-    const int32_t styleID = ChosenStyleID();
-    config.LastStyleID(styleID);
-    Init_DropThemes(styleID, config.LastThemeID());
+    config.LastStyleID(*styleID);
+    Init_DropThemes(*styleID, config.LastThemeID());
     config.Save();
 }
 
 void cvIconSelectView::DropThemes_Click() { Trap("cvIconSelectView:DropThemes_Click", [&] { LoadTheme(); }); }
 
+// Without a chosen style and theme (their lists are empty) the grid shows no icons, and no choice is stored.
 void cvIconSelectView::LoadTheme() {
     cConfig& config = Config(app_);
-    config.LastThemeID(ChosenThemeID());
+    const std::optional<int32_t> styleID = ChosenStyleID(), themeID = ChosenThemeID();
+    if (themeID) config.LastThemeID(*themeID);
     ClearIconSelection();
-    LoadIconList(ChosenStyleID(), ChosenThemeID(), {});
+    if (styleID && themeID) LoadIconList(*styleID, *themeID, {});
+    else ClearIconList();
     vlstIcons->ListCount(IconList().Count());
     vlstIcons->ListIndex(-1);
     vlstIcons->ListIndex(0);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -186,15 +187,18 @@ private:
     // The two lists placed in the main panel's inner size.
     void PlaceLists();
     void Init_DropThemes(int32_t StyleID, int32_t ThemeID);
-    // The ID held by the entry of StyleItems (ThemeItems) at the drop-down's row; 9 without a row.
-    int32_t ChosenStyleID() const;
-    int32_t ChosenThemeID() const;
+    // The ID held by the entry of StyleItems (ThemeItems) at the drop-down's row; none where the list has
+    // no entry there (it is empty: a library without styles, or whose rows did not read).
+    std::optional<int32_t> ChosenStyleID() const;
+    std::optional<int32_t> ChosenThemeID() const;
     void BuildMainPanel(LayoutPanel& panel);
     void ConnectEvents();
     KeyedCollection& IconList() const;
     KeyedCollection& SelectedIcons() const;
     // IconList filled anew with the images of the style, theme (each when above 0) and condition.
     void LoadIconList(int32_t styleID, int32_t themeID, const modDB::SqlCondition& condition);
+    // IconList emptied, with the drawings read for its rows.
+    void ClearIconList();
     // The layer of the grid's cell at a row, with the drawings of the whole page read when it is not at hand.
     std::shared_ptr<cSVGItem> CellIcon(int row);
     // Called at the first cell of a page the grid paints (the context's matrix is its origin): the page's

@@ -112,9 +112,14 @@ void cvIconSelectView::btnExportToIconsDB_Click() {
 void cvIconSelectView::ExportChosenIcons() {
     using Outcome = modLibraryImport::ExportResult::Outcome;
     if (!app_.Cnn || !app_.GConfig) Raise(vberr::ObjectNotSet, "The library is not open");
-    const auto result = modLibraryImport::ExportToIconDatabase(
-        *app_.Cnn, app_.AppPath + kNewIconsFile, app_.GConfig->IconDatabasePassword(), DropStyles->Text(),
-        DropThemes->Text(), ChosenStyleID(), ChosenThemeID());
+    const std::optional<int32_t> styleID = ChosenStyleID(), themeID = ChosenThemeID();
+    // Without a chosen style and theme (their lists are empty) there are no icons to copy, nor a file to
+    // make.
+    modLibraryImport::ExportResult result;
+    if (styleID && themeID)
+        result = modLibraryImport::ExportToIconDatabase(
+            *app_.Cnn, app_.AppPath + kNewIconsFile, app_.GConfig->IconDatabasePassword(), DropStyles->Text(),
+            DropThemes->Text(), *styleID, *themeID);
     switch (result.outcome) {
     case Outcome::NoStyle: ShowMsgBox("DB Fehler", "Style existiert nicht", 0); break;
     case Outcome::NoTheme: ShowMsgBox("DB Fehler", "Theme existiert nicht", 0); break;

@@ -93,13 +93,17 @@ void cvIconSelectView::Search() {
     const std::string text = txtSearch->Text();
     if (text == SearchCueText) return;
     const SearchScope scope = CurrentScope();
-    // Only the scopes that are limited to a style or theme need one chosen.
-    int32_t styleID = 0, themeID = 0;
-    if (scope == SearchScope::Style || scope == SearchScope::Theme) styleID = ChosenStyleID();
-    if (scope == SearchScope::Theme) themeID = ChosenThemeID();
+    // Only the scopes that are limited to a style or theme need one chosen; without one (its list is
+    // empty) they find nothing.
+    const bool limited = scope == SearchScope::Style || scope == SearchScope::Theme;
+    const std::optional<int32_t> unlimited = 0;
+    const std::optional<int32_t> styleID = limited ? ChosenStyleID() : unlimited;
+    const std::optional<int32_t> themeID = scope == SearchScope::Theme ? ChosenThemeID() : unlimited;
     ClearIconSelection();
-    if (scope != SearchScope::None) {
-        const IconSearchQuery q = SearchQuery(scope, text, styleID, themeID);
+    if (!styleID || !themeID) {
+        ClearIconList();
+    } else if (scope != SearchScope::None) {
+        const IconSearchQuery q = SearchQuery(scope, text, *styleID, *themeID);
         LoadIconList(q.StyleID, q.ThemeID, q.Condition);
     }
     vlstIcons->ListCount(IconList().Count());

@@ -65,6 +65,8 @@ constexpr const char* kDrawingPage = "a page of a large drawing";
 // memory"), naming no cause.
 constexpr const char* kPlainFailurePage = "a page of a large drawing that a read meets as \"SQL logic error\"";
 
+constexpr const char* kElementsPage = "the first page of the design elements";
+
 // The library every row starts from, and where its pages lie.
 struct Library {
     std::string bytes;
@@ -159,6 +161,12 @@ const Library& TheLibrary() {
         while (plain > before && meets(plain, "Select ID, SVG From Images Order By ID") != "SQL logic error") --plain;
         EXPECT_GT(plain, before) << "no page of the drawing reads as \"SQL logic error\"";
         l.places.emplace_back(kPlainFailurePage, plain);
+        // The first page of the design elements' rows, below the scratch table's pages: a read of the first
+        // element fails with it damaged.
+        int64_t elements = freed - 1;
+        while (elements > 1 && meets(elements, "Select Name From Images Where ID = 380").empty()) --elements;
+        EXPECT_GT(elements, 1) << "no page holds the first design element";
+        l.places.emplace_back(kElementsPage, elements);
         l.places.emplace_back("the freelist", freed);
         l.places.emplace_back("the first page", 1);
         l.places.emplace_back("the last page", pages);
@@ -188,6 +196,13 @@ public:
         G().Views().Register(SelectView, [](cDesign& d, AppContext& a) { return std::make_shared<cvIconSelectView>(d, a); });
         G().Views().RegisterDesignView([](cDesign& d, AppContext& a) { return std::make_shared<cvIconDesignView>(d, a); });
         G().Views().Register(SettingsView, [](cDesign& d, AppContext& a) { return std::make_shared<cvIconSettingsView>(d, a); });
+        {
+            // The search box's cue, which it shows again when left emptied.
+            SqliteConnection resources;
+            EXPECT_TRUE(resources.OpenDB(folder.env.dir + "/Database/Resources.db"));
+            EXPECT_TRUE(resources.ExecuteSql("Insert Into Texts (Language_ID, Name, Text, Tooltip) "
+                                             "Values (2, 'SearchText', 'Search ...', '')"));
+        }
         std::ofstream(database, std::ios::binary | std::ios::trunc) << TheLibrary().bytes;
         if (page > 0) Damage(database, page);
         found = FileBytes(database);
@@ -234,6 +249,15 @@ public:
     }
 };
 
+// A click on a drop-down list: its list opens, and Escape closes it.
+void OpenAndClose(cwDropDownList& list) {
+    const auto before = headless::ShownWindows();
+    headless::Click(list.Widget());
+    for (auto& w : headless::ShownWindows())
+        if (std::find(before.begin(), before.end(), w) == before.end() && w->Loaded() && w->Visible())
+            headless::KeyDown(*w, vk::Escape);
+}
+
 // What a step shows: the program's boxes, each answered with its Ok, and the system's; the dialogs it
 // opens, each given to `dialog` (closed when there is none).
 struct Shown {
@@ -276,15 +300,18 @@ Shown StepShows(const std::function<void()>& step, const std::function<void(Form
 
 }  // namespace
 
-// Wherever the damage lies (a page of each table and each index, pages of a large drawing, one of them read
-// as "SQL logic error", the freelist, the first and the last page), it is told once, in a box of the
-// program that names the file and what to do: found a second after the start, by the start's own reads, or
-// (two rows) by a search before that. Each step after it (a tab, a search, another theme, a double click
-// into the grid, a folder imported, an icon database merged, a theme of the design elements, a template
-// loaded, a backup) answers with at most one box, the one that names the damage (the backup with exactly
-// that one): never a raw error, never a view built in part, and nothing more is written into the file, which
-// stays byte for byte as it was found. Damage that the start's test of the library meets ends the start with
-// one "OpenDB-Error" that names it; damage of the first page leaves a file that does not open at all.
+// Wherever the damage lies (the first page of each table and each index, the small tables' of styles, themes,
+// templates, layers, settings and colour themes among them; pages of a large drawing, one of them read as
+// "SQL logic error"; the first page of the design elements; the freelist; the first and the last page), it is
+// told once, in a box of the program that names the file and what to do: found a second after the start, by
+// the start's own reads, or (two rows) by a search before that. Each step after it (a tab, a search, the
+// search box left emptied for the theme list, a search in the chosen theme, another theme, a double click
+// into the grid, a folder imported, an icon database merged, a theme of the design elements and its chosen
+// element added, a template loaded, a backup) answers with at most one box, the one that names the damage
+// (the backup with exactly that one), also where the damage left the list it reads empty: never a raw error,
+// never a view built in part, and nothing more is written into the file, which stays byte for byte as it was
+// found. Damage that the start's test of the library meets ends the start with one "OpenDB-Error" that names
+// it; damage of the first page leaves a file that does not open at all.
 TEST(DamagedLibrary, EachStepAnswersWithOneReadableBoxWhereverTheDamageLies) {
     struct Row {
         std::string what;
@@ -294,7 +321,8 @@ TEST(DamagedLibrary, EachStepAnswersWithOneReadableBoxWhereverTheDamageLies) {
     };
     std::vector<Row> rows = {{"nothing", 0}};
     for (const auto& [what, page] : TheLibrary().places) {
-        const bool library = what == kDrawingPage || what == kPlainFailurePage || what.starts_with("the table Images") ||
+        const bool library = what == kDrawingPage || what == kPlainFailurePage || what == kElementsPage ||
+                             what.starts_with("the table Images") ||
                              what.starts_with("the index Images") || what == "the table Styles" ||
                              what == "the table Themes";
         rows.push_back({what, page, true, library});
@@ -339,6 +367,23 @@ TEST(DamagedLibrary, EachStepAnswersWithOneReadableBoxWhereverTheDamageLies) {
             {"a search",
              [&] {
                  headless::Click(select.optSearchAll->Widget());
+                 headless::Click(select.txtSearch->Widget());
+                 headless::TypeText(*run.Main().Form, "e");
+                 headless::PressKey(*run.Main().Form, vk::Return);
+             }},
+            // The box left emptied shows its cue again and reloads the chosen theme, of a list that damage
+            // may have left empty.
+            {"the search box emptied, then the theme list",
+             [&] {
+                 headless::Click(select.txtSearch->Widget());
+                 select.txtSearch->SelectAll();
+                 headless::PressKey(*run.Main().Form, vk::Delete);
+                 OpenAndClose(*select.DropThemes);
+                 EXPECT_EQ(select.txtSearch->Text(), select.SearchCueText);
+             }},
+            {"a search in the chosen theme",
+             [&] {
+                 headless::Click(select.optSearchThemes->Widget());
                  headless::Click(select.txtSearch->Widget());
                  headless::TypeText(*run.Main().Form, "e");
                  headless::PressKey(*run.Main().Form, vk::Return);
@@ -391,6 +436,12 @@ TEST(DamagedLibrary, EachStepAnswersWithOneReadableBoxWhereverTheDamageLies) {
                  if (!design.LoadTemplate) return;
                  design.LoadTemplate->vlstTemplates().ListIndex(0);
                  design.LoadTemplate->btnLoad_Click();
+             }},
+            {"the chosen element added",
+             [&] {
+                 const int layers = G().Design().LayerCount();
+                 design.vlstOverlays_DblClick();
+                 if (!r.page) EXPECT_EQ(G().Design().LayerCount(), layers + 1);
              }},
             {"the settings tab", [&] { run.ClickTab(4); }},
             {"a backup",

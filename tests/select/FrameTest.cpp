@@ -3,6 +3,7 @@
 #include "SelectTestEnv.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <map>
 
@@ -14,11 +15,13 @@
 #include "platform/db/cRecordset.h"
 #include "platform/gfx/DrawingSurface.h"
 #include "platform/ui/FittedText.h"
+#include "platform/ui/FormWindow.h"
 #include "platform/ui/VirtualKeys.h"
 #include "platform/widgets/cwButton.h"
 #include "platform/widgets/cwStatusBar.h"
 #include "widgets/BoxText.h"
 #include "widgets/cwDropDownList.h"
+#include "widgets/cwTextBox.h"
 #include "widgets/cwVListNew.h"
 #include "tests/support/HostileDrawings.h"
 
@@ -121,6 +124,31 @@ TEST_F(SelectViewTest, ALibraryOfDesignElementsOnlyLeavesTheListsEmpty) {
     EXPECT_EQ(view->DropThemes->ListCount(), 0);
     EXPECT_EQ(view->vlstIcons->ListCount(), 0);
     EXPECT_EQ(view->Statusbar->Caption(), "0 Icons  Selection: 0 Icons");
+    EXPECT_EQ(errors, std::vector<std::string>{});
+    // The search box emptied and left shows the chosen theme's icons in place of those found: with no theme
+    // in the list, none; and no choice is stored.
+    view->txtSearch->Text("badge");
+    view->btnSearch_Click();
+    ASSERT_EQ(view->vlstIcons->ListCount(), 1);
+    headless::Click(view->txtSearch->Widget());
+    view->txtSearch->Text("");
+    ClickRow(*view->vlstIcons, 0);
+    EXPECT_EQ(view->txtSearch->Text(), view->SearchCueText);
+    EXPECT_EQ(IconList().Count(), 0);
+    EXPECT_EQ(view->vlstIcons->ListCount(), 0);
+    EXPECT_EQ(view->Statusbar->Caption(), "0 Icons  Selection: 0 Icons");
+    EXPECT_EQ(Stored().LastStyleID(), 1);
+    EXPECT_EQ(Stored().LastThemeID(), 19);
+    // A development run's copy of the chosen theme finds no icons to copy, and makes no file.
+    std::filesystem::create_directories(env.dir + "/NewIconsDatabase");
+    std::string caption;
+    headless::OnModal([&](FormWindow& f) {
+        caption = f.Caption();
+        headless::Click(f, "ToolWindows/btnOk");
+    });
+    view->btnExportToIconsDB_Click();
+    EXPECT_EQ(caption, "Speicherung Icon Sets");
+    EXPECT_TRUE(std::filesystem::is_empty(env.dir + "/NewIconsDatabase"));
     EXPECT_EQ(errors, std::vector<std::string>{});
 }
 

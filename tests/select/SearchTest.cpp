@@ -176,12 +176,18 @@ TEST_F(SelectViewTest, SearchingEverythingNeedsNoChosenStyle) {
     view->btnSearch_Click();
     EXPECT_EQ(Names(IconList()), (std::vector<std::string>{"Badge"}));
     EXPECT_EQ(errors, std::vector<std::string>{});
-    // A scope that needs a style without one chosen is reported and loads nothing.
-    view->optSearchStyle->Value(1);
-    view->btnSearch_Click();
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].rfind("cvIconSelectView:btnSearch_Click 9 ", 0), 0u) << errors[0];
-    EXPECT_EQ(Names(IconList()), (std::vector<std::string>{"Badge"}));
+    // A scope that needs a style or theme finds nothing without one chosen, and says nothing.
+    for (cwButton* scope : {view->optSearchStyle.get(), view->optSearchThemes.get()}) {
+        view->optSearchAll->Value(1);
+        view->btnSearch_Click();
+        ASSERT_EQ(Names(IconList()), (std::vector<std::string>{"Badge"}));
+        scope->Value(1);
+        view->btnSearch_Click();
+        EXPECT_EQ(Names(IconList()), std::vector<std::string>{});
+        EXPECT_EQ(view->vlstIcons->ListCount(), 0);
+        EXPECT_EQ(view->Statusbar->Caption(), "0 Icons  Selection: 0 Icons");
+    }
+    EXPECT_EQ(errors, std::vector<std::string>{});
 }
 
 TEST_F(SelectViewTest, RenameStoresTheNameBoundAndEveryListShowsIt) {
