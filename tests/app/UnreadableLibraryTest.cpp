@@ -264,3 +264,24 @@ TEST(UnreadableLibrary, AStartWhoseIconsCannotBeReadSaysSo) {
     std::ifstream in(run.database, std::ios::binary);
     EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()) == bytes);
 }
+
+// The check a second after the start, when the system refuses its reads, proves nothing: no box, nothing
+// frozen, and the log says that the pages could not be checked, neither that they are whole nor damaged.
+TEST(UnreadableLibrary, TheCheckAfterTheStartThatCannotReadTellsNeitherDamageNorAWholeFile) {
+    testing::internal::CaptureStderr();
+    Folder run(2, 60);
+    EXPECT_TRUE(StepShows([&] { ASSERT_TRUE(StartUp()); }).empty());
+    test::FailingReads reads(run.database);
+    reads.Fail(true);
+    EXPECT_TRUE(StepShows([&] {
+                    G().DatabaseWatch->WaitForCheck();
+                    headless::AdvanceClock(1100);
+                }).empty());
+    EXPECT_FALSE(G().DatabaseWatch->Damaged());
+    EXPECT_EQ(Cnn()->Frozen(), "");
+    reads.Fail(false);
+    EXPECT_TRUE(StepShows([&] { run.ClickTab(1); }).empty());
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("could not be checked: disk I/O error"), std::string::npos) << log;
+    for (const char* said : {"damaged", "are whole"}) EXPECT_EQ(log.find(said), std::string::npos) << log;
+}

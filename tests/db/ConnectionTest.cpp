@@ -735,7 +735,8 @@ TEST_F(Connection, AFileTheSystemCannotReadIsToldSoNeverAsDamagedAndWorksAgainAf
 // A read the system refused once, which the check after it reads: SQLite's "database disk image is
 // malformed" on a whole file is no damage, and the statement after it works. A stretch of the file that
 // does not read: what lies before it reads, a statement reaching it fails as "disk I/O error", and the
-// check, whose reads of those pages fail, tells neither damage nor a whole file.
+// check, whose reads of those pages fail, tells neither damage nor a whole file. A file whose first page
+// does not read does not open, for that cause.
 TEST_F(Connection, AReadRefusedOnceOrAStretchThatDoesNotReadIsNoDamage) {
     for (const std::string password : {std::string(kRawKey), std::string()}) {
         SCOPED_TRACE(password.empty() ? "plain" : "encrypted");
@@ -776,6 +777,14 @@ TEST_F(Connection, AReadRefusedOnceOrAStretchThatDoesNotReadIsNoDamage) {
         EXPECT_EQ(c->Frozen(), "");
         reads.Fail(false);
         EXPECT_EQ(failure("Select Name, SVG From Images"), "");
+
+        // The first page past its header (read as the schema is): the file does not open, for that cause.
+        c->CloseDB();
+        reads.FailFrom(100);
+        EXPECT_FALSE(c->OpenDB(file, password));
+        EXPECT_EQ(c->LastError(), "disk I/O error");
+        reads.Fail(false);
+        EXPECT_TRUE(c->OpenDB(file, password)) << c->LastError();
     }
 }
 
