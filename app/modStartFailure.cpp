@@ -46,6 +46,8 @@ const std::pair<std::string_view, std::string_view> kEnglish[] = {
 constexpr std::string_view kMainRemedy =
     "Close the program and copy a backup over the file: the folder Backup beside the program holds the backups, "
     "named Pellavine_ and the date and time; without one, copy Database/Pellavine.db from a new installation.";
+// SQLite's text of a read or write the system refused.
+constexpr std::string_view kReadRefused = "disk I/O error";
 constexpr std::string_view kUnreadableRemedy =
     "No damage was found in the file: check the drive it is on (a disk, a network or removable drive) and "
     "try again once it reads. Do not copy a backup over the file for this: it would lose what was saved since.";
@@ -130,6 +132,8 @@ StartFailure ScriptFailure(const std::string& error, bool loaded, bool raised) {
         const std::string& file = cnn->FileTried();
         const std::string& why = cnn->LastError();
         if (!FileSystem::FileExists(file)) return {file, StartText("StartCauseMissing"), MainDatabaseRemedy()};
+        // The system refused to read it: no damage is known, and a backup copied over it would lose work.
+        if (why == kReadRefused) return UnreadableLibraryFailure(file, why);
         const std::string cause = why == "file is not a database" ? StartText("StartCauseOtherPassword")
                                                                   : Joined(StartText("StartCauseNotOpen"), why);
         return {file, cause, FileKept(MainDatabaseRemedy())};

@@ -322,6 +322,7 @@ struct SqliteConnection::Impl {
         reopen = reopen || (!frozen.empty() && damage);
         if (!frozen.empty() && damage) Raise(dberr::Damaged, frozen);
         if (!frozen.empty() && (code & 0xFF) == SQLITE_READONLY) Refuse();
+        if (cause == Cause::Unreadable) Raise(dberr::Unreadable, std::move(message));
         RaiseMessage(std::move(message));
     }
     // What a failure that may be of the file's pages is of: damage, a file the system could not read, or

@@ -30,19 +30,20 @@ inline constexpr int32_t NotUpdatable = 3251;    // the recordset cannot be writ
 inline constexpr int32_t RowNotFound = -2147217864; // an update or delete found its row gone
 inline constexpr int32_t TimedOut = -2147217871;    // 0x80040E31: a statement ran past its time limit
 inline constexpr int32_t Damaged = 3049;         // the file is kept as found: the text is Freeze's
+inline constexpr int32_t Unreadable = 3043;      // the system refused a read of the file: "disk I/O error"
 } // namespace dberr
 
 // Runs a read that fills a part of what is being built (a view's list). Where it fails because the file is
-// kept as found after damage (dberr::Damaged), the connection's damage handler has heard of it and tells
-// it: that part stays empty and the building goes on. Any other failure reaches the caller. True when the
-// read ran to its end.
+// kept as found after damage (dberr::Damaged), or could not be read (dberr::Unreadable), the connection's
+// handler has heard of it and tells it: that part stays empty and the building goes on. Any other failure
+// reaches the caller. True when the read ran to its end.
 template <class Read>
 bool ReadUnlessDamaged(Read&& read) {
     try {
         read();
         return true;
     } catch (const VbError& e) {
-        if (e.Number() != dberr::Damaged) throw;
+        if (e.Number() != dberr::Damaged && e.Number() != dberr::Unreadable) throw;
         return false;
     }
 }
@@ -159,8 +160,8 @@ public:
     // Called in place of the damage handler, in the same way, where the system refused a read or write of
     // the file (a failing disk, a lost share) and the check found no damage where it could read, or could
     // not read the pages at all (which proves nothing): the file could not be read. The text is SQLite's
-    // for an I/O error ("disk I/O error"), which the caller gets too (after "Backup failed: " from
-    // BackupTo). Nothing is frozen: once the reads work again, so do the statements.
+    // for an I/O error ("disk I/O error"), which the caller gets too, as dberr::Unreadable (after "Backup
+    // failed: " from BackupTo). Nothing is frozen: once the reads work again, so do the statements.
     void OnUnreadable(std::function<void(const std::string& message)> handler);
     // From now on nothing is written into the file: every statement that would write (a commit of what
     // was written before included) is refused before it runs, the transaction rolled back, as is a

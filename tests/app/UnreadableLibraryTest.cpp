@@ -20,6 +20,7 @@
 #include "tests/support/FailingReads.h"
 #include "widgets/cwMsgBox.h"
 #include "widgets/cwTabItem.h"
+#include "widgets/cwVListNew.h"
 
 using namespace pv;
 using apptest::StartFolder;
@@ -237,32 +238,61 @@ TEST(UnreadableLibrary, AStepWhoseReadsAreRefusedIsToldSoInTheUsersLanguageAndTh
     }
 }
 
-// A start whose main database opens but whose icons do not read (the system refuses the reads past the
-// empty tables) ends with one "OpenDB-Error" that names the file as one that could not be read, with what
-// to do about that, never as damaged or as holding no icon library; the file is left as it was.
-TEST(UnreadableLibrary, AStartWhoseIconsCannotBeReadSaysSo) {
-    Folder run(2, 400); // its indexes too reach past the empty tables' pages
-    const std::string bytes = [&] {
+// A start whose main database does not open, or opens but whose icons do not read (the system refuses
+// every read, or those past the empty tables) ends with one "OpenDB-Error" that names the file as one that
+// could not be read, with what to do about that, never as damaged, as holding no icon library or as one to
+// copy a backup over; the file is left as it was.
+TEST(UnreadableLibrary, AStartWhoseFileCannotBeReadSaysSo) {
+    for (const bool all : {true, false}) {
+        SCOPED_TRACE(all ? "every read refused" : "the icons' reads refused");
+        Folder run(2, 400); // its indexes too reach past the empty tables' pages
+        const std::string bytes = [&] {
+            std::ifstream in(run.database, std::ios::binary);
+            return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        }();
+        test::FailingReads reads(run.database);
+        if (all) reads.Fail(true);
+        else reads.FailFrom(off_t(run.pageSize * run.schemaPages));
+        bool started = true;
+        const std::vector<Box> boxes = StepShows([&] { started = StartUp(); });
+        EXPECT_FALSE(started);
+        // A file that does not open is reported by the start-up script first, as every such file is.
+        ASSERT_EQ(boxes.size(), all ? 2u : 1u);
+        if (all) EXPECT_NE(boxes[0].text.find("VBScript Fehler: "), std::string::npos) << boxes[0].text;
+        const std::string told = boxes.back().text;
+        EXPECT_EQ(told.rfind("OpenDB-Error\n\n" + run.database + "\nThe file could not be read: disk I/O error\n\n",
+                             0),
+                  0u)
+            << told;
+        EXPECT_NE(told.find("Do not copy a backup over the file for this"), std::string::npos) << told;
+        for (const char* said : {"damaged", "malformed", "no icon library", "Close the program and copy"})
+            EXPECT_EQ(told.find(said), std::string::npos) << told;
+        reads.Fail(false);
         std::ifstream in(run.database, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }();
+        EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()) == bytes);
+    }
+}
+
+// The reads refused from just after the start's test of the library on: the start goes on to the main
+// window, what it could not read stays empty, and it is told once that the file could not be read, never
+// with a raw error. Once the reads work again the icons are there.
+TEST(UnreadableLibrary, ReadsRefusedWhileTheStartGoesOnAreToldOnce) {
+    Folder run(2, 60);
     test::FailingReads reads(run.database);
-    reads.FailFrom(off_t(run.pageSize * run.schemaPages));
-    bool started = true;
+    G().ImportTmpImages = [&] { reads.Fail(true); };
+    bool started = false;
     const std::vector<Box> boxes = StepShows([&] { started = StartUp(); });
-    EXPECT_FALSE(started);
+    EXPECT_TRUE(started);
     ASSERT_EQ(boxes.size(), 1u);
-    const std::string told = boxes[0].text;
-    EXPECT_EQ(
-        told.rfind("OpenDB-Error\n\n" + run.database + "\nThe file could not be read: disk I/O error\n\n", 0),
-        0u)
-        << told;
-    EXPECT_NE(told.find("Do not copy a backup over the file for this"), std::string::npos) << told;
-    for (const char* said : {"damaged", "malformed", "no icon library"})
-        EXPECT_EQ(told.find(said), std::string::npos) << told;
+    EXPECT_EQ(boxes[0].caption, "Database not readable") << boxes[0].text;
+    EXPECT_EQ(boxes[0].text.rfind(run.database + "\nThe file could not be read: disk I/O error\n\n", 0), 0u)
+        << boxes[0].text;
+    EXPECT_EQ(Cnn()->Frozen(), "");
+    G().ImportTmpImages = nullptr;
     reads.Fail(false);
-    std::ifstream in(run.database, std::ios::binary);
-    EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()) == bytes);
+    EXPECT_TRUE(StepShows([&] { run.ClickTab(1); }).empty());
+    auto& select = dynamic_cast<cvIconSelectView&>(View(SelectView));
+    EXPECT_EQ(select.vlstIcons->ListCount(), 60);
 }
 
 // The check a second after the start, when the system refuses its reads, proves nothing: no box, nothing
