@@ -43,6 +43,9 @@ struct MainDatabaseWatch::State {
     std::string cause;                   // of the damage, as the user is told it
     bool damaged = false, told = false;
     bool stepPending = false; // a step met the damage and has not said so yet
+    // The text of a statement that failed because the file could not be read, where a step met that and has
+    // not said so yet.
+    std::string unreadable;
     bool showing = false;     // a box of the watch is shown
     std::shared_ptr<PlatformTimer> timer;
     ScopedConnection timerConn;
@@ -89,13 +92,18 @@ struct MainDatabaseWatch::State {
         verify = c->NewPageCheck(true);
         verifying = std::async(std::launch::async, [check = verify] { return check->Run(); }).share();
     }
-    // The check of a failure has ended: the file damaged, or the failure was not of its pages.
+    // The check of a failure has ended: the file damaged, or the failure was not of its pages. A check that
+    // could not read the file proves nothing: the damage the failure's own check found stands.
     void Resolve() {
         const std::string found = verifying.get();
         verifying = {};
         suspected = false;
         if (!found.empty()) {
             Confirm(found);
+        } else if (!verify->Unread().empty() && !damaged) {
+            std::fprintf(stderr, "%s: the pages of the main database %s could not be checked again: %s\n",
+                         ProductName, file.c_str(), verify->Unread().c_str());
+            if (!cause.empty()) Confirm(cause);
         } else if (!damaged) {
             std::fprintf(stderr, "%s: a statement failed as on damage, but the pages of the main database %s are whole\n",
                          ProductName, file.c_str());
@@ -119,6 +127,9 @@ struct MainDatabaseWatch::State {
             const std::string found = result.get();
             result = {};
             if (!found.empty()) Confirm(found);
+            else if (!check->Unread().empty())
+                std::fprintf(stderr, "%s: the pages of the main database %s could not be checked: %s\n",
+                             ProductName, file.c_str(), check->Unread().c_str());
         }
         Verify();
         if (Ready(verifying)) Resolve();
@@ -131,16 +142,29 @@ struct MainDatabaseWatch::State {
         stepPending = true;
         Wake();
     }
-    void Show(const std::string& text) {
+    // Inside the failing statement: the file could not be read, and is not known damaged. Nothing is
+    // frozen (the statement's transaction is undone, and SQLite's journal keeps the file whole across a
+    // failed write): the step is told at the loop's next turn, once, and a step after the reads work again
+    // goes on.
+    void Unreadable(const std::string& message) {
+        unreadable = message;
+        if (!showing) Wake();
+    }
+    // A report of the step that failed so: told by the watch's box in place of the raw one.
+    bool TellsUnreadable(const std::string& description) const {
+        return !unreadable.empty() && description.find(unreadable) != std::string::npos;
+    }
+    void Show(const std::string& text, const char* caption = "DatabaseDamaged") {
         showing = true;
         struct Shown {
             State& s;
             ~Shown() {
                 s.showing = false;
                 s.stepPending = false;
+                s.unreadable.clear();
             }
         } shown{*this};
-        ShowMsgBox(StartText("DatabaseDamaged"), text, 0);
+        ShowMsgBox(StartText(caption), text, 0);
     }
     void TellFirst() {
         told = true; // the box's own loop turns this timer too
@@ -159,6 +183,14 @@ struct MainDatabaseWatch::State {
         if (damaged && !told) return TellFirst();
         if (told || (!result.valid() && !verifying.valid())) timer->Enabled(false); // nothing more to look for
         if (told && stepPending) TellRefused();
+        else if (!unreadable.empty()) TellUnreadable();
+    }
+    void TellUnreadable() {
+        std::fprintf(stderr, "%s: the main database %s could not be read: %s\n", ProductName, file.c_str(),
+                     unreadable.c_str());
+        Show(file + "\n" + StartText("StartCauseUnreadable") + " " + unreadable + "\n\n" +
+                 StartText("DatabaseUnreadableStep") + " " + StartText("DatabaseUnreadable", true),
+             "DatabaseUnreadable");
     }
     void TellRefused() {
         std::fprintf(stderr, "%s: refused, the main database %s is damaged\n", ProductName, file.c_str());
@@ -170,7 +202,7 @@ struct MainDatabaseWatch::State {
             verifying.wait();
             Resolve();
         }
-        if (!damaged) return false;
+        if (!damaged) return !unreadable.empty();
         Pend();
         return true;
     }
@@ -187,6 +219,9 @@ MainDatabaseWatch::MainDatabaseWatch(const std::shared_ptr<SqliteConnection>& cn
         // Inside the failing statement: checked and told from the UI loop.
         if (auto s = weak.lock()) s->Suspect(message, otherFiles);
     });
+    cnn->OnUnreadable([weak](const std::string& message) {
+        if (auto s = weak.lock()) s->Unreadable(message);
+    });
     s.check = cnn->NewPageCheck();
 }
 
@@ -195,7 +230,10 @@ MainDatabaseWatch::~MainDatabaseWatch() {
     if (state_->verify) state_->verify->Stop();
     if (state_->result.valid()) state_->result.wait();
     if (state_->verifying.valid()) state_->verifying.wait();
-    if (auto cnn = state_->cnn.lock()) cnn->OnDamage(nullptr);
+    if (auto cnn = state_->cnn.lock()) {
+        cnn->OnDamage(nullptr);
+        cnn->OnUnreadable(nullptr);
+    }
 }
 
 bool MainDatabaseWatch::Damaged() const { return state_->damaged; }
@@ -208,7 +246,8 @@ bool MainDatabaseWatch::Tells(int32_t number, const std::string& description) {
     const std::string frozen = cnn ? cnn->Frozen() : std::string();
     bool damage = !frozen.empty() && (number == dberr::Damaged || description.find(frozen) != std::string::npos);
     for (const std::string& text : s.otherTexts) damage = damage || description.find(text) != std::string::npos;
-    return damage && TellStep();
+    if (damage) return TellStep();
+    return s.TellsUnreadable(description);
 }
 
 void MainDatabaseWatch::WaitForCheck() const {

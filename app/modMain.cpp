@@ -172,10 +172,15 @@ bool InitGlobals() {
         }
         if (!failure && !unread.empty())
             failure = GConfig() ? ResourcesFailure(unread, false) : NoLibraryFailure(main, unread);
-        // What a damaged page makes a query answer ("SQL logic error", "out of memory") does not say so.
-        if (failure && failure->file == main && Cnn()->IsOpen())
-            if (const std::string damage = Cnn()->NewPageCheck()->Run(); !damage.empty())
+        // What a damaged page makes a query answer ("SQL logic error", "out of memory") does not say so,
+        // nor does SQLite's "database disk image is malformed" for a read the system refused.
+        if (failure && failure->file == main && Cnn()->IsOpen()) {
+            const auto check = Cnn()->NewPageCheck();
+            if (const std::string damage = check->Run(); !damage.empty())
                 failure = DamagedLibraryFailure(main, damage);
+            else if (!check->Unread().empty())
+                failure = UnreadableLibraryFailure(main, check->Unread());
+        }
     }
     if (failure) {
         AppSystemMessage("OpenDB-Error\n\n" + failure->Describe());

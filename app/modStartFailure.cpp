@@ -23,6 +23,8 @@ const std::pair<std::string_view, std::string_view> kEnglish[] = {
                             "steps that need the database are not carried out."},
     {"DatabaseDamagedStep", "This step could not use the database: nothing was written into the file, and what needed "
                             "the database was not carried out."},
+    {"DatabaseUnreadable", "Database not readable"},
+    {"DatabaseUnreadableStep", "This step could not use the database: what needed it was not carried out."},
     {"StartCauseDamaged", "The file is damaged:"},
     {"StartCauseKeyMissing", "The key of the start-up script (section [Script]) is missing or empty in it."},
     {"StartCauseMissing", "The file is missing."},
@@ -33,6 +35,7 @@ const std::pair<std::string_view, std::string_view> kEnglish[] = {
     {"StartCauseScript", "The start-up script does not run:"},
     {"StartCauseScriptKey", "The start-up script does not open with the key in Dat/Pellavine.ini, or one of the two "
                             "files is damaged:"},
+    {"StartCauseUnreadable", "The file could not be read:"},
     {"StartFileKept", "Nothing was changed in the file."},
     {"StartNewestBackup", "The newest backup is"},
     {"StartRemedyResources", "It comes with the program: install the program again, or copy Database/Resources.db "
@@ -43,9 +46,17 @@ const std::pair<std::string_view, std::string_view> kEnglish[] = {
 constexpr std::string_view kMainRemedy =
     "Close the program and copy a backup over the file: the folder Backup beside the program holds the backups, "
     "named Pellavine_ and the date and time; without one, copy Database/Pellavine.db from a new installation.";
+// SQLite's text of a read or write the system refused.
+constexpr std::string_view kReadRefused = "disk I/O error";
+constexpr std::string_view kUnreadableRemedy =
+    "No damage was found in the file: check the drive it is on (a disk, a network or removable drive) and "
+    "try again once it reads. Do not copy a backup over the file for this: it would lose what was saved since.";
 
 std::string Fallback(std::string_view key, bool tip) {
-    if (tip) return key == "DatabaseDamaged" ? std::string(kMainRemedy) : std::string();
+    if (tip) {
+        if (key == "DatabaseDamaged") return std::string(kMainRemedy);
+        return key == "DatabaseUnreadable" ? std::string(kUnreadableRemedy) : std::string();
+    }
     for (const auto& [k, text] : kEnglish)
         if (k == key) return std::string(text);
     return std::string(key);
@@ -121,6 +132,8 @@ StartFailure ScriptFailure(const std::string& error, bool loaded, bool raised) {
         const std::string& file = cnn->FileTried();
         const std::string& why = cnn->LastError();
         if (!FileSystem::FileExists(file)) return {file, StartText("StartCauseMissing"), MainDatabaseRemedy()};
+        // The system refused to read it: no damage is known, and a backup copied over it would lose work.
+        if (why == kReadRefused) return UnreadableLibraryFailure(file, why);
         const std::string cause = why == "file is not a database" ? StartText("StartCauseOtherPassword")
                                                                   : Joined(StartText("StartCauseNotOpen"), why);
         return {file, cause, FileKept(MainDatabaseRemedy())};
@@ -134,6 +147,11 @@ StartFailure NoLibraryFailure(const std::string& file, const std::string& error)
 
 StartFailure DamagedLibraryFailure(const std::string& file, const std::string& found) {
     return {file, Joined(StartText("StartCauseDamaged"), found), FileKept(MainDatabaseRemedy())};
+}
+
+StartFailure UnreadableLibraryFailure(const std::string& file, const std::string& why) {
+    return {file, Joined(StartText("StartCauseUnreadable"), why),
+            FileKept(StartText("DatabaseUnreadable", true))};
 }
 
 } // namespace pv

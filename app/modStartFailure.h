@@ -33,5 +33,8 @@ StartFailure ScriptFailure(const std::string& error, bool loaded, bool raised);
 StartFailure NoLibraryFailure(const std::string& file, const std::string& error);
 // The failure of a main database whose pages fail their check (found: what the check found).
 StartFailure DamagedLibraryFailure(const std::string& file, const std::string& found);
+// The failure of a main database the system could not read (why: SQLite's text, "disk I/O error"); no
+// damage was found, so the remedy is not a backup over it.
+StartFailure UnreadableLibraryFailure(const std::string& file, const std::string& why);
 
 } // namespace pv

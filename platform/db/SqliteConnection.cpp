@@ -53,12 +53,31 @@ bool Unexplained(int code, const std::string& message) {
     }
 }
 
-// The findings of a check (a row may hold many lines): the first few, and how many more there are.
-std::string CheckFindings(const cRecordset& rs) {
+// The failure came from the system refusing a read or write of the file (a failing disk, a lost share):
+// an I/O error, or a damage code after a read of the file failed (SQLite answers a read refused with EIO
+// as damage). sysErrno: the file's last failed system call, 0 for none.
+bool ReadFailed(int code, int sysErrno) {
+    return ((code & 0xFF) == SQLITE_IOERR && code != SQLITE_IOERR_NOMEM) || (IsDamage(code) && sysErrno != 0);
+}
+
+// What a failure the system's refusal caused is told as: SQLite's text of an I/O error where it gave
+// another (a read refused with EIO comes as "database disk image is malformed").
+std::string IoText(int code, const std::string& message) {
+    return (code & 0xFF) == SQLITE_IOERR ? message : sqlite3_errstr(SQLITE_IOERR);
+}
+
+// The file's last failed system call on the handle (0: none, or no file).
+int FileErrno(sqlite3* db) {
+    int error = 0;
+    if (db) sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &error);
+    return error;
+}
+
+// The findings of a check (a text may hold many lines): the first few, and how many more there are.
+std::string CheckFindings(const std::vector<std::string>& texts) {
     constexpr size_t kShown = 3;
     std::vector<std::string> lines;
-    for (int row = 0; row < rs.RecordCount(); ++row) {
-        const std::string text = rs.ValueMatrix(row, 0).ToString();
+    for (const std::string& text : texts) {
         for (size_t at = 0; at <= text.size();) {
             size_t end = text.find('\n', at);
             if (end == std::string::npos) end = text.size();
@@ -71,6 +90,22 @@ std::string CheckFindings(const cRecordset& rs) {
     if (lines.size() > kShown) found += " and " + std::to_string(lines.size() - kShown) + " more";
     return found;
 }
+
+std::vector<std::string> FirstColumn(const cRecordset& rs) {
+    std::vector<std::string> texts;
+    for (int row = 0; row < rs.RecordCount(); ++row) texts.push_back(rs.ValueMatrix(row, 0).ToString());
+    return texts;
+}
+
+// What a check of a file's pages found: damage, or that it could not read them (the system's refusal,
+// which proves nothing either way).
+struct PageFinding {
+    std::string damage, unread;
+    // As the checks of an open file tell it: a page that could not be read is what is wrong with it.
+    std::string Told() const {
+        return damage.empty() && !unread.empty() ? "a page of it does not read (" + unread + ")" : damage;
+    }
+};
 
 struct Stmt {
     sqlite3_stmt* st = nullptr;
@@ -191,22 +226,17 @@ struct SqliteConnection::Impl {
     std::function<void(size_t)> rowsCharge;
     int affected = 0;
     std::function<void(const std::string&, bool)> onDamage;
+    std::function<void(const std::string&)> onUnreadable;
     bool damaged = false; // a statement met damage since the file was opened
     std::string frozen;   // Freeze's text: nothing more is written into the file
     bool reopen = false;  // frozen, the handle met damage: it answers nothing more, a new one reads on
     bool reopened = false; // read-only by Reopen
-    // The file as it was when its pages were last found whole after an unexplained failure.
-    struct FileState {
-        dev_t dev = 0;
-        ino_t ino = 0;
-        off_t size = -1;
-        timespec time{};
-        bool operator==(const FileState& o) const {
-            return dev == o.dev && ino == o.ino && size == o.size && time.tv_sec == o.time.tv_sec &&
-                   time.tv_nsec == o.time.tv_nsec;
-        }
-    };
-    FileState foundWhole;
+    // The system refused a read of the encrypted file: the cipher may keep the page it could not read as a
+    // lasting failure of the handle, which then answers every statement as out of memory. A new handle
+    // takes its place before the next statement outside a transaction, once one opens.
+    bool renew = false;
+    // The last failure: SQLite's code and the file's last failed system call then.
+    int failedCode = SQLITE_OK, failedErrno = 0;
     ConfinedLimits limits;
     std::atomic<int64_t> deadline{0}; // steady-clock ticks; 0: none
     std::atomic<bool> timedOut{false};
@@ -217,8 +247,7 @@ struct SqliteConnection::Impl {
         if (db) sqlite3_close_v2(db);
         db = nullptr;
         damaged = false;
-        reopen = reopened = false;
-        foundWhole = {};
+        reopen = reopened = renew = false;
         path.clear();
         password.clear();
         readOnly = false;
@@ -228,11 +257,13 @@ struct SqliteConnection::Impl {
     sqlite3* Need() {
         if (!db) Raise(dberr::NotOpen, lastError.empty() ? "The database is not open" : "The database is not open: " + lastError);
         if (reopen) Reopen();
+        else if (renew && sqlite3_get_autocommit(db)) Reopen(!readOnly);
         return db;
     }
     // Once a page did not read, SQLite answers every statement after it as out of memory: a frozen file
     // is opened anew, read-only, before the next statement, so that reads go on as far as it allows
-    // (and a file thawed again read-write). The old handle goes with its transaction.
+    // (and a file thawed again read-write). The old handle goes with its transaction. A handle to renew
+    // stays until a new one opens.
     void Reopen(bool writable = false) {
         reopen = false;
         sqlite3* h = nullptr;
@@ -245,7 +276,7 @@ struct SqliteConnection::Impl {
         sqlite3_busy_timeout(h, 5000);
         sqlite3_close_v2(db);
         db = h;
-        damaged = false;
+        damaged = renew = false;
         reopened = !writable;
         if (!frozen.empty()) KeepAsFound();
         WatchProgress();
@@ -266,48 +297,69 @@ struct SqliteConnection::Impl {
     // st: the statement that failed, where one ran.
     [[noreturn]] void Fail(sqlite3_stmt* st = nullptr) { Fail(sqlite3_extended_errcode(db), sqlite3_errmsg(db), st); }
     [[noreturn]] void Fail(int code, std::string message, sqlite3_stmt* st = nullptr) {
+        const bool suspect = IsDamage(code) || Unexplained(code, message);
+        Fail(code, std::move(message), st, suspect ? Check::Watched : Check::None,
+             ReadFailed(code, FileErrno(db)));
+    }
+    // Which failures are checked against the file's pages: none, those of a watched file, all.
+    enum class Check { None, Watched, Always };
+    // readFailed: the system refused a read or write of this file. context: put before the message.
+    [[noreturn]] void Fail(int code, std::string message, sqlite3_stmt* st, Check check, bool readFailed,
+                           std::string_view context = {}) {
+        failedCode = code;
+        failedErrno = FileErrno(db);
         if (code == SQLITE_INTERRUPT && timedOut)
             Raise(dberr::TimedOut, "The statement ran longer than " + std::to_string(limits.statementTime.count()) +
                                        " ms and was stopped");
-        const bool damage = MetDamage(code, message);
+        const Cause cause =
+            check == Check::None ? Cause::Own : Judge(code, message, check == Check::Always, readFailed);
+        const bool damage = cause == Cause::Damage;
+        if (onUnreadable && cause == Cause::Unreadable) onUnreadable(message);
+        message.insert(0, context);
         if (onDamage && damage) onDamage(message, OtherFiles(st)); // may freeze the file
+        // Not a confined handle (a new one would not be), nor one that reaches other files.
+        renew = renew || (cause == Cause::Unreadable && !password.empty() && !confined && !OtherFiles(st));
         reopen = reopen || (!frozen.empty() && damage);
         if (!frozen.empty() && damage) Raise(dberr::Damaged, frozen);
         if (!frozen.empty() && (code & 0xFF) == SQLITE_READONLY) Refuse();
+        if (cause == Cause::Unreadable) Raise(dberr::Unreadable, std::move(message));
         RaiseMessage(std::move(message));
     }
-    // Whether a failure is of damage: SQLite's damage codes; a failure that names no cause of its own on a
-    // handle that met damage, or on a file kept as found; on a watched file such a failure whose pages'
-    // check finds damage (its finding is the message then). What a watched file's check found whole is
-    // not checked again until the file changes.
-    bool MetDamage(int code, std::string& message) {
-        if (IsDamage(code)) return damaged = true;
-        if (!Unexplained(code, message)) return false;
-        if (damaged || !frozen.empty()) return damaged = true;
-        if (!onDamage || path.empty()) return false;
-        const FileState now = StateOfFile();
-        if (now.size >= 0 && now == foundWhole) return false;
-        std::string found = CheckPages();
-        if (found.empty()) {
-            foundWhole = now;
-            return false;
+    // What a failure that may be of the file's pages is of: damage, a file the system could not read, or
+    // the statement's own cause.
+    enum class Cause { Own, Damage, Unreadable };
+    // On a handle that met damage, or a file kept as found, it is damage. Where the file is not watched
+    // (and `always` is not set) SQLite's damage codes are damage and nothing else is checked. Otherwise the
+    // file's pages are checked now, each time: damage found is damage, with the check's finding as the
+    // message; where the check could not read them, or the system refused a read (readFailed), the file
+    // could not be read, and the message says so; else the failure is the statement's own.
+    Cause Judge(int code, std::string& message, bool always, bool readFailed) {
+        readFailed = readFailed || renew;
+        if (damaged || !frozen.empty()) {
+            damaged = true;
+            return Cause::Damage;
         }
-        message = std::move(found);
-        return damaged = true;
-    }
-    FileState StateOfFile() const {
-        struct stat st{};
-        if (stat(path.c_str(), &st) != 0) return {};
-        return {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
-    }
-    // The file's pages checked on a handle of its own. While this handle holds the write lock no other
-    // writer can change a page, and a read transaction of the check would wait for it: one pass suffices.
-    std::string CheckPages() {
+        if (path.empty() || (!onDamage && !always)) {
+            damaged = IsDamage(code);
+            return damaged ? Cause::Damage : Cause::Own;
+        }
         PageCheck check;
         check.path_ = path;
         check.password_ = password;
+        // While this handle holds the write lock no other writer can change a page, and a read transaction
+        // of the check would wait for it: one pass suffices.
         check.confirmLocked_ = !Writing();
-        return check.Run();
+        // Damage whose pages keep valid checksums shows only in the tables: where SQLite calls it damage.
+        check.thorough_ = IsDamage(code) && !readFailed;
+        std::string found = check.Run();
+        if (!found.empty()) {
+            message = std::move(found);
+            damaged = true;
+            return Cause::Damage;
+        }
+        if (check.unread_.empty() && !readFailed) return Cause::Own;
+        message = check.unread_.empty() ? IoText(code, message) : check.unread_;
+        return Cause::Unreadable;
     }
     // A statement refused on a frozen file: the damage handler hears of it first.
     [[noreturn]] void Refuse() {
@@ -359,9 +411,9 @@ struct SqliteConnection::Impl {
         Clock& operator=(const Clock&) = delete;
     };
     // Opens, applies the key and proves the file readable; returns the failure text or "" (and in `code`
-    // SQLite's result code).
+    // SQLite's result code, in `sysErrno` the file's last failed system call).
     std::string OpenChecked(const std::string& file, const std::string& pw, int flags, const char* vfs = nullptr,
-                            int* code = nullptr) {
+                            int* code = nullptr, int* sysErrno = nullptr) {
         sqlite3* h = nullptr;
         int rc = sqlite3_open_v2(file.c_str(), &h, flags, vfs);
         std::string err;
@@ -371,6 +423,7 @@ struct SqliteConnection::Impl {
             rc = sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
         }
         if (code) *code = rc;
+        if (sysErrno) *sysErrno = rc == SQLITE_OK ? 0 : FileErrno(h);
         if (rc != SQLITE_OK) {
             err = h ? sqlite3_errmsg(h) : sqlite3_errstr(rc);
             sqlite3_close_v2(h);
@@ -378,6 +431,41 @@ struct SqliteConnection::Impl {
         }
         db = h;
         return {};
+    }
+    // The checks of the open file: each page against its checksum (an encrypted file), SQLite's quick check
+    // of the tables. A read the system refused is told apart from damage: it proves nothing.
+    PageFinding Pages(SqliteConnection& self, bool checksums, bool tables) {
+        failedCode = SQLITE_OK;
+        try {
+            if (checksums) {
+                // One row for each page whose checksum differs or that did not read, none when all agree.
+                std::vector<std::string> found;
+                bool unread = false;
+                for (std::string& text : FirstColumn(*self.Query("PRAGMA cipher_integrity_check"))) {
+                    if (text.starts_with("error reading ")) unread = true;
+                    else found.push_back(std::move(text));
+                }
+                if (!found.empty()) return {"the check of its pages found: " + CheckFindings(found), ""};
+                if (unread) return {"", sqlite3_errstr(SQLITE_IOERR)};
+            }
+            if (!tables) return {};
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(path, ec);
+            const int64_t pages = self.Query("PRAGMA page_count")->ValueMatrix(0, 0).ToLong();
+            const int64_t pageSize = self.Query("PRAGMA page_size")->ValueMatrix(0, 0).ToLong();
+            // The check allocates by the header's claim: half a gigabyte for a damaged header of a tiny file.
+            if (!ec && (pages < 0 || pageSize <= 0 || pages > int64_t(size) / pageSize))
+                return {"its header claims " + std::to_string(pages) + " pages of " + std::to_string(pageSize) +
+                            " bytes, more than the file's " + std::to_string(size) + " bytes hold",
+                        ""};
+            auto rs = self.Query("PRAGMA quick_check");
+            if (rs->RecordCount() == 1 && rs->ValueMatrix(0, 0).ToString() == "ok") return {};
+            return {"the check of its pages found: " + CheckFindings(FirstColumn(*rs)), ""};
+        } catch (const VbError& e) {
+            if (failedCode != SQLITE_OK && ReadFailed(failedCode, failedErrno))
+                return {"", IoText(failedCode, e.Description())};
+            return {"a page of it does not read (" + e.Description() + ")", ""};
+        }
     }
 };
 
@@ -678,6 +766,7 @@ bool SqliteConnection::BackupTo(const std::string& path) {
     } else {
         err = sqlite3_errmsg(dst);
     }
+    const int copyErrno = FileErrno(dst); // a write of the copy the system refused
     sqlite3_close_v2(dst);
     bool taken = false;
     if (err.empty()) {
@@ -690,11 +779,12 @@ bool SqliteConnection::BackupTo(const std::string& path) {
         for (const char* suffix : {"", "-journal", "-wal", "-shm"})
             std::filesystem::remove(tmpl + suffix, ec);
         if (taken) return false;
-        // A page of this database that did not read: its damage, told as a statement's is. The copy
-        // does not always say so ("SQL logic error"): its pages are checked then.
-        if (IsDamage(code)) p_->Fail(code, "Backup failed: " + err);
+        // A page of this database that did not read (its damage, or a read the system refused) is told as
+        // a statement's is. The copy does not always say so ("SQL logic error"): its pages are checked
+        // whenever it fails midway.
         if (code != SQLITE_OK)
-            if (const std::string damage = PageDamage(); !damage.empty()) p_->Fail(SQLITE_CORRUPT, "Backup failed: " + damage);
+            p_->Fail(code, err, nullptr, Impl::Check::Always, copyErrno == 0 && ReadFailed(code, FileErrno(src)),
+                     "Backup failed: ");
         Raise(dberr::Failed, "Backup failed: " + err);
     }
     return true;
@@ -748,34 +838,10 @@ int SqliteConnection::RemoveAbandonedBackups(const std::string& folder,
     return removed;
 }
 
-std::string SqliteConnection::Damage() {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(p_->path, ec);
-    try {
-        const int64_t pages = Query("PRAGMA page_count")->ValueMatrix(0, 0).ToLong();
-        const int64_t pageSize = Query("PRAGMA page_size")->ValueMatrix(0, 0).ToLong();
-        // The check allocates by the header's claim: half a gigabyte for a damaged header of a tiny file.
-        if (!ec && (pages < 0 || pageSize <= 0 || pages > int64_t(size) / pageSize))
-            return "its header claims " + std::to_string(pages) + " pages of " + std::to_string(pageSize) +
-                   " bytes, more than the file's " + std::to_string(size) + " bytes hold";
-        auto rs = Query("PRAGMA quick_check");
-        if (rs->RecordCount() == 1 && rs->ValueMatrix(0, 0).ToString() == "ok") return {};
-        return "the check of its pages found: " + CheckFindings(*rs);
-    } catch (const VbError& e) {
-        return "a page of it does not read (" + e.Description() + ")";
-    }
-}
+std::string SqliteConnection::Damage() { return p_->Pages(*this, false, true).Told(); }
 
 std::string SqliteConnection::PageDamage() {
-    if (p_->password.empty()) return Damage();
-    try {
-        // One row for each page whose checksum differs, none when all agree.
-        auto rs = Query("PRAGMA cipher_integrity_check");
-        if (rs->RecordCount() == 0) return {};
-        return "the check of its pages found: " + CheckFindings(*rs);
-    } catch (const VbError& e) {
-        return "a page of it does not read (" + e.Description() + ")";
-    }
+    return p_->Pages(*this, !p_->password.empty(), p_->password.empty()).Told();
 }
 
 std::shared_ptr<SqliteConnection::PageCheck> SqliteConnection::NewPageCheck(bool thorough) const {
@@ -792,36 +858,51 @@ std::string SqliteConnection::PageCheck::Run() {
     // end, and a writer of the program waiting that long would give up), read-only: it changes nothing.
     // A page read while another connection wrote it may look damaged, so a finding counts only when a
     // second pass inside a read transaction, which no write enters, finds damage too.
-    auto pass = [&](const char* vfs, bool locked) -> std::string {
+    auto pass = [&](const char* vfs, bool locked) -> PageFinding {
         if (stopped_) return {};
         SqliteConnection c;
-        int code = SQLITE_OK;
-        const std::string err = c.p_->OpenChecked(path_, password_, SQLITE_OPEN_READONLY, vfs, &code);
-        // The file opened with this password before.
-        if (!err.empty()) return IsDamage(code) ? "it does not open as a database any more (" + err + ")" : "";
+        int code = SQLITE_OK, sysErrno = 0;
+        const std::string err = c.p_->OpenChecked(path_, password_, SQLITE_OPEN_READONLY, vfs, &code, &sysErrno);
+        // The file opened with this password before: one that no longer opens as a database is damaged; one
+        // that does not open now for another cause (its reads refused, a lock held long) was not checked.
+        if (!err.empty()) {
+            if (IsDamage(code) && !ReadFailed(code, sysErrno))
+                return {"it does not open as a database any more (" + err + ")", ""};
+            return {"", ReadFailed(code, sysErrno) ? IoText(code, err) : err};
+        }
         c.p_->path = path_;
         c.p_->password = password_;
         c.p_->readOnly = true;
-        std::string found;
         try {
             if (locked) {
                 c.BeginTrans();
                 c.Query("SELECT count(*) FROM sqlite_master");
             }
-            found = c.PageDamage();
-            if (found.empty() && thorough_) found = c.Damage();
         } catch (const VbError& e) {
-            found = "a page of it does not read (" + e.Description() + ")";
+            if (ReadFailed(c.p_->failedCode, c.p_->failedErrno))
+                return {"", IoText(c.p_->failedCode, e.Description())};
+            return {"a page of it does not read (" + e.Description() + ")", ""};
         }
+        const bool encrypted = !password_.empty();
+        PageFinding found = c.p_->Pages(c, encrypted, !encrypted);
+        if (found.damage.empty() && found.unread.empty() && encrypted && thorough_)
+            found = c.p_->Pages(c, false, true);
         return found;
     };
-    std::string damage = pass("unix-none", false);
-    if (!damage.empty() && confirmLocked_) damage = pass(nullptr, true);
-    return stopped_ ? std::string() : damage;
+    unread_.clear();
+    PageFinding found = pass("unix-none", false);
+    if (!found.damage.empty() && confirmLocked_) found = pass(nullptr, true);
+    if (stopped_) return {};
+    unread_ = found.unread;
+    return found.damage;
 }
 
 void SqliteConnection::OnDamage(std::function<void(const std::string&, bool)> handler) {
     p_->onDamage = std::move(handler);
+}
+
+void SqliteConnection::OnUnreadable(std::function<void(const std::string&)> handler) {
+    p_->onUnreadable = std::move(handler);
 }
 
 void SqliteConnection::Freeze(const std::string& why) {
@@ -943,6 +1024,7 @@ void SqliteConnection::TakeDatabaseOf(SqliteConnection& other) {
     std::swap(p_->limits, other.p_->limits);
     std::swap(p_->reopen, other.p_->reopen);
     std::swap(p_->reopened, other.p_->reopened);
+    std::swap(p_->renew, other.p_->renew);
     // Each stays frozen; this one takes the other's freeze too.
     if (p_->frozen.empty()) p_->frozen = other.p_->frozen;
     if (!p_->frozen.empty() && p_->db) p_->KeepAsFound();

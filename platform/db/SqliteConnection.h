@@ -30,19 +30,20 @@ inline constexpr int32_t NotUpdatable = 3251;    // the recordset cannot be writ
 inline constexpr int32_t RowNotFound = -2147217864; // an update or delete found its row gone
 inline constexpr int32_t TimedOut = -2147217871;    // 0x80040E31: a statement ran past its time limit
 inline constexpr int32_t Damaged = 3049;         // the file is kept as found: the text is Freeze's
+inline constexpr int32_t Unreadable = 3043;      // the system refused a read of the file: "disk I/O error"
 } // namespace dberr
 
 // Runs a read that fills a part of what is being built (a view's list). Where it fails because the file is
-// kept as found after damage (dberr::Damaged), the connection's damage handler has heard of it and tells
-// it: that part stays empty and the building goes on. Any other failure reaches the caller. True when the
-// read ran to its end.
+// kept as found after damage (dberr::Damaged), or could not be read (dberr::Unreadable), the connection's
+// handler has heard of it and tells it: that part stays empty and the building goes on. Any other failure
+// reaches the caller. True when the read ran to its end.
 template <class Read>
 bool ReadUnlessDamaged(Read&& read) {
     try {
         read();
         return true;
     } catch (const VbError& e) {
-        if (e.Number() != dberr::Damaged) throw;
+        if (e.Number() != dberr::Damaged && e.Number() != dberr::Unreadable) throw;
         return false;
     }
 }
@@ -138,7 +139,8 @@ public:
     std::string Damage();
     // The check of every page of an encrypted file against the checksum it was written with (what reading
     // a page verifies), without the quick check's walk through the tables: cheaper, and it finds every
-    // change to the file's bytes. A plain file has no checksums and gets Damage(). Reads only.
+    // change to the file's bytes. A plain file has no checksums and gets Damage(). Reads only. Pages the
+    // system would not read are told as "a page of it does not read (disk I/O error)" by both.
     std::string PageDamage();
     // PageDamage of the open file on a connection of its own, for running on another thread while this
     // connection goes on: writers are not held up, and a finding is checked again inside a read
@@ -148,13 +150,19 @@ public:
     class PageCheck;
     std::shared_ptr<PageCheck> NewPageCheck(bool thorough = false) const;
     // Called when a statement fails because a file is damaged (a page that does not read as written, a
-    // file that is no database), on the failing call's thread and before the caller hears of it; the
-    // text is SQLite's. A failure that names no cause of its own (whatever its code: "SQL logic error",
-    // "out of memory", "disk I/O error") counts once the file's pages are checked and found damaged,
-    // with the check's finding as the text; on a file frozen or met damaged already it counts without a
-    // check. otherFiles: another database file was attached, so the failure may be of that file, not of
-    // this connection's own. Called too when a statement is refused on a frozen file, with Freeze's text.
+    // file that is no database), on the failing call's thread and before the caller hears of it. A failure
+    // SQLite gives as damage ("database disk image is malformed", "file is not a database"), or that names
+    // no cause of its own (whatever its code: "SQL logic error", "out of memory", "disk I/O error"), counts
+    // once the file's pages are checked then and found damaged, with the check's finding as the text; on a
+    // file frozen or met damaged already it counts without a check. otherFiles: another database file was
+    // attached. Called too when a statement is refused on a frozen file, with Freeze's text.
     void OnDamage(std::function<void(const std::string& message, bool otherFiles)> handler);
+    // Called in place of the damage handler, in the same way, where the system refused a read or write of
+    // the file (a failing disk, a lost share) and the check found no damage where it could read, or could
+    // not read the pages at all (which proves nothing): the file could not be read. The text is SQLite's
+    // for an I/O error ("disk I/O error"), which the caller gets too, as dberr::Unreadable (after "Backup
+    // failed: " from BackupTo). Nothing is frozen: once the reads work again, so do the statements.
+    void OnUnreadable(std::function<void(const std::string& message)> handler);
     // From now on nothing is written into the file: every statement that would write (a commit of what
     // was written before included) is refused before it runs, the transaction rolled back, as is a
     // copy with BackupTo; these refusals, and statements that fail on the damage, raise dberr::Damaged
@@ -213,8 +221,11 @@ private:
 class SqliteConnection::PageCheck {
 public:
     // PageDamage's answer (a file that no longer opens as a database is damaged too); "" also after Stop,
-    // or when the file does not open a second time for another reason.
+    // or when the check could not read the file (Unread() says why).
     std::string Run();
+    // Why the last Run could not read the file (its reads refused, it does not open now): its "" proves
+    // nothing then. Empty when it read the file.
+    const std::string& Unread() const { return unread_; }
     // From any thread: a check not begun does not begin; one begun ends after its pass over the pages.
     void Stop() { stopped_ = true; }
 
@@ -223,6 +234,7 @@ private:
     std::string path_, password_;
     bool thorough_ = false;
     bool confirmLocked_ = true; // a finding is checked again in a read transaction
+    std::string unread_;
     std::atomic<bool> stopped_{false};
 };
 

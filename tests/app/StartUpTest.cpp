@@ -267,7 +267,10 @@ const std::map<std::string, ShippedText>& Shipped() {
     return texts;
 }
 
-bool StartKey(const std::string& key) { return key.rfind("DatabaseDamaged", 0) == 0 || key.rfind("Start", 0) == 0; }
+bool StartKey(const std::string& key) {
+    return key.rfind("DatabaseDamaged", 0) == 0 || key.rfind("DatabaseUnreadable", 0) == 0 ||
+           key.rfind("Start", 0) == 0;
+}
 
 // The start's texts in both languages, into the folder's resource database.
 void AddStartTexts(const std::string& dir) {

@@ -1,5 +1,6 @@
-# The application shell's tests link the shell library (and through it the model, data and widgets).
-pv_add_test_folder(app pvapp)
+# The application shell's tests link the shell library (and through it the model, data and widgets), and
+# reach the database engine's file layer (a disk that refuses reads).
+pv_add_test_folder(app pvapp pv::sqlcipher)
 if(TARGET pv_test_app)
   # The start-up tests seal their own start-up script the way the build tools do.
   target_sources(pv_test_app PRIVATE ${PROJECT_SOURCE_DIR}/components/sealbox/SealValues.cpp)

@@ -12,10 +12,12 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <map>
 #include <set>
 
 #include "DbTestUtil.h"
 #include "tests/support/DamagedPage.h"
+#include "tests/support/FailingReads.h"
 
 using namespace pv;
 using pvtest::CatchVb;
@@ -473,7 +475,9 @@ TEST_F(Connection, StatementsMeetingDamageTellTheHandlerBeforeTheirCaller) {
     ASSERT_TRUE(c->OpenDB((dir / "sealed.db").string(), "pw"));
     c->OnDamage(handler);
     told.clear();
-    EXPECT_EQ(failure([&] { c->ExecuteSql("Update Images Set Name = 'y'"); }), "database disk image is malformed");
+    // SQLite's "database disk image is malformed", checked: the check's finding.
+    EXPECT_EQ(failure([&] { c->ExecuteSql("Update Images Set Name = 'y'"); }),
+              "the check of its pages found: HMAC verification failed for page " + std::to_string(pages / 2));
     EXPECT_EQ(told.size(), 1u);
     c->CloseDB();
     ASSERT_TRUE(c->OpenDB((dir / "sealed.db").string(), "pw"));
@@ -482,7 +486,8 @@ TEST_F(Connection, StatementsMeetingDamageTellTheHandlerBeforeTheirCaller) {
               "Backup failed: the check of its pages found: HMAC verification failed for page " + std::to_string(pages / 2));
     EXPECT_EQ(told.size(), 1u);
 
-    // Another file that does not read: its attaching, and a statement while it is attached.
+    // Another file that does not read: its attaching, and a statement while it is attached. This file's
+    // pages are damaged too: the first failure's check finds that, the second counts without one.
     c->CloseDB();
     ASSERT_TRUE(c->OpenDB((dir / "sealed.db").string(), "pw"));
     pvtest::WriteText(dir / "junk.db", std::string(4096, 'j'));
@@ -494,7 +499,9 @@ TEST_F(Connection, StatementsMeetingDamageTellTheHandlerBeforeTheirCaller) {
     EXPECT_FALSE(c->ExecuteSql("ATTACH DATABASE ? AS other", {Variant((dir / "junk.db").string())}));
     ASSERT_TRUE(c->ExecuteSql("ATTACH DATABASE ? AS other KEY ''", {Variant((dir / "plain.db").string())}));
     EXPECT_EQ(failure([&] { c->Query("Select * From other.Images"); }), "database disk image is malformed");
-    EXPECT_EQ(told, (std::vector<std::string>{"file is not a database", "database disk image is malformed"}));
+    EXPECT_EQ(told, (std::vector<std::string>{"the check of its pages found: HMAC verification failed for page " +
+                                                  std::to_string(pages / 2),
+                                              "database disk image is malformed"}));
     EXPECT_EQ(others, (std::vector<bool>{true, true}));
     ASSERT_TRUE(c->ExecuteSql("DETACH DATABASE other"));
 
@@ -629,6 +636,230 @@ TEST_F(Connection, AFailureThatNamesNoCauseIsDamageWhereTheFilesPagesFailTheirCh
         c->CloseDB();
         EXPECT_TRUE(ReadText(file) == damaged) << "the file changed";
     }
+}
+
+// A disk that refuses every read of the file for a while (EIO, which SQLite answers as "database disk image
+// is malformed"): each kind of statement fails as "disk I/O error" (a copy as "Backup failed: disk I/O
+// error"), the unreadable handler hearing that first and the damage handler nothing; the pages' check can
+// tell neither damage nor a whole file.
+// Nothing is frozen: once the reads work again, so does every statement, the writes and a copy included.
+TEST_F(Connection, AFileTheSystemCannotReadIsToldSoNeverAsDamagedAndWorksAgainAfter) {
+    for (const std::string password : {std::string(kRawKey), std::string()}) {
+        SCOPED_TRACE(password.empty() ? "plain" : "encrypted");
+        const std::string name = password.empty() ? "plain.db" : "sealed.db", file = (dir / name).string();
+        FillAndClose(*MakeDb(name, password), 100);
+        auto c = SqliteConnection::Create();
+        ASSERT_TRUE(c->OpenDB(file, password));
+        std::vector<std::string> damage, unreadable;
+        c->OnDamage([&](const std::string& message, bool) { damage.push_back(message); });
+        c->OnUnreadable([&](const std::string& message) { unreadable.push_back(message); });
+        auto styles = c->Query("Select * From Styles Where ID = 2");
+        const auto copies = dir / ("copies of " + name);
+        std::filesystem::create_directories(copies);
+        const auto executed = [&](const std::string& sql, const std::string& value) {
+            if (!c->ExecuteSql(sql, {Variant(value)})) Raise(dberr::Failed, c->LastError());
+        };
+        struct Step {
+            const char* what;
+            std::function<void(const std::string& value)> run;
+            std::string error;
+        };
+        const Step steps[] = {
+            {"a query", [&](const std::string&) { c->Query("Select Name, SVG From Images"); }, "disk I/O error"},
+            {"a write", [&](const std::string& v) { executed("Update Styles Set Name = ? Where ID = 1", v); },
+             "disk I/O error"},
+            {"a write in a transaction",
+             [&](const std::string& v) {
+                 c->BeginTrans();
+                 try {
+                     executed("Insert Into Themes (Name) Values (?)", v);
+                 } catch (const VbError&) {
+                     c->RollbackTrans();
+                     throw;
+                 }
+                 c->CommitTrans();
+             },
+             "disk I/O error"},
+            {"a recordset's changes",
+             [&](const std::string& v) {
+                 styles->Fields("Name").Value(Variant(v));
+                 styles->SaveChanges();
+             },
+             "disk I/O error"},
+            {"a copy", [&](const std::string& v) { EXPECT_TRUE(c->BackupTo((copies / (v + ".db")).string())); },
+             "Backup failed: disk I/O error"},
+        };
+        test::FailingReads reads(file);
+        for (const bool failing : {true, false}) {
+            SCOPED_TRACE(failing ? "the reads refused" : "the reads work again");
+            reads.Fail(failing);
+            const std::string value = failing ? "while failing" : "after";
+            for (const Step& step : steps) {
+                SCOPED_TRACE(step.what);
+                damage.clear(), unreadable.clear();
+                std::string error;
+                try {
+                    step.run(value);
+                } catch (const VbError& e) {
+                    error = e.Description();
+                }
+                EXPECT_EQ(error, failing ? step.error : "");
+                EXPECT_EQ(unreadable, failing ? std::vector<std::string>{"disk I/O error"} : std::vector<std::string>{});
+                EXPECT_TRUE(damage.empty()) << damage.front();
+                EXPECT_EQ(c->Frozen(), "");
+            }
+            for (const bool thorough : {false, true}) {
+                const auto check = c->NewPageCheck(thorough);
+                EXPECT_EQ(check->Run(), "");
+                EXPECT_EQ(check->Unread(), failing ? "disk I/O error" : "");
+            }
+            EXPECT_EQ(c->PageDamage(), failing ? "a page of it does not read (disk I/O error)" : "");
+        }
+        EXPECT_GT(reads.Refused(), 0);
+        // What the steps wrote once the reads worked again is stored, and only that.
+        EXPECT_EQ(c->Query("Select Name From Styles Where ID = 1")->ValueMatrix(0, 0).ToString(), "after");
+        EXPECT_EQ(c->Query("Select Name From Styles Where ID = 2")->ValueMatrix(0, 0).ToString(), "after");
+        EXPECT_EQ(c->Query("Select Name From Themes Where Name In ('after', 'while failing')")->RecordCount(), 1);
+        std::vector<std::string> copied;
+        for (const auto& entry : std::filesystem::directory_iterator(copies))
+            copied.push_back(entry.path().filename());
+        EXPECT_EQ(copied, std::vector<std::string>{"after.db"});
+        SqliteConnection copy;
+        ASSERT_TRUE(copy.OpenDB((copies / "after.db").string(), password)) << copy.LastError();
+        EXPECT_EQ(copy.Query("Select count(*) From Images")->ValueMatrix(0, 0).ToLong(),
+                  c->Query("Select count(*) From Images")->ValueMatrix(0, 0).ToLong());
+        EXPECT_EQ(c->PageDamage(), "");
+    }
+}
+
+// A read the system refused once, which the check after it reads: SQLite's "database disk image is
+// malformed" on a whole file is no damage, and the statement after it works. A stretch of the file that
+// does not read: what lies before it reads, a statement reaching it fails as "disk I/O error", and the
+// check, whose reads of those pages fail, tells neither damage nor a whole file. A file whose first page
+// does not read does not open, for that cause.
+TEST_F(Connection, AReadRefusedOnceOrAStretchThatDoesNotReadIsNoDamage) {
+    for (const std::string password : {std::string(kRawKey), std::string()}) {
+        SCOPED_TRACE(password.empty() ? "plain" : "encrypted");
+        const std::string name = password.empty() ? "plain.db" : "sealed.db", file = (dir / name).string();
+        const auto [pageSize, pages] = FillAndClose(*MakeDb(name, password));
+        auto c = SqliteConnection::Create();
+        ASSERT_TRUE(c->OpenDB(file, password));
+        std::vector<std::string> damage, unreadable;
+        c->OnDamage([&](const std::string& message, bool) { damage.push_back(message); });
+        c->OnUnreadable([&](const std::string& message) { unreadable.push_back(message); });
+        const auto failure = [&](const char* sql) {
+            try {
+                c->Query(sql);
+            } catch (const VbError& e) {
+                return e.Description();
+            }
+            return std::string();
+        };
+        test::FailingReads reads(file);
+        reads.FailNext(1);
+        EXPECT_EQ(failure("Select Name, SVG From Images"), "disk I/O error");
+        EXPECT_EQ(reads.Refused(), 1);
+        EXPECT_EQ(unreadable, std::vector<std::string>{"disk I/O error"});
+        EXPECT_EQ(failure("Select Name, SVG From Images"), "");
+
+        c->CloseDB();
+        ASSERT_TRUE(c->OpenDB(file, password));
+        unreadable.clear();
+        reads.FailFrom(off_t(pageSize * (pages - 3)));
+        EXPECT_EQ(failure("Select count(*) From Styles"), "");
+        EXPECT_EQ(failure("Select Name, SVG From Images"), "disk I/O error");
+        EXPECT_EQ(unreadable, std::vector<std::string>{"disk I/O error"});
+        const auto check = c->NewPageCheck(true);
+        EXPECT_EQ(check->Run(), "");
+        EXPECT_EQ(check->Unread(), "disk I/O error");
+        EXPECT_EQ(c->PageDamage(), "a page of it does not read (disk I/O error)");
+        EXPECT_TRUE(damage.empty()) << damage.front();
+        EXPECT_EQ(c->Frozen(), "");
+        reads.Fail(false);
+        EXPECT_EQ(failure("Select Name, SVG From Images"), "");
+
+        // The first page past its header (read as the schema is): the file does not open, for that cause.
+        c->CloseDB();
+        reads.FailFrom(100);
+        EXPECT_FALSE(c->OpenDB(file, password));
+        EXPECT_EQ(c->LastError(), "disk I/O error");
+        reads.Fail(false);
+        EXPECT_TRUE(c->OpenDB(file, password)) << c->LastError();
+    }
+}
+
+// A failure that names no cause, checked and found of no damage, is not remembered as the file's state:
+// damage that comes later without a write (the file's size and time kept) is found at the next failure,
+// whether the statement meets it as "SQL logic error" or SQLite calls the page malformed, and told with
+// the check's finding. A damaged file attached to a whole one is not the whole one's damage: neither
+// handler hears of it.
+TEST_F(Connection, DamageAfterAFailureFoundOfNoDamageIsFoundAndAnotherFilesIsNot) {
+    ASSERT_EQ(sqlite3_auto_extension(reinterpret_cast<void (*)()>(AddFailPlainly)), SQLITE_OK);
+    struct Unregister {
+        ~Unregister() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(AddFailPlainly)); }
+    } unregister;
+    auto c = MakeDb("sealed.db", kRawKey);
+    ASSERT_TRUE(c->ExecuteSql("Insert Into Images (Name, SVG) With Recursive n(i) As (Select 1 Union All Select i + 1 "
+                              "From n Where i < 8) Select 'x', randomblob(3000) From n"));
+    const int64_t pageSize = c->Query("PRAGMA page_size")->ValueMatrix(0, 0).ToLong();
+    const int64_t pages = c->Query("PRAGMA page_count")->ValueMatrix(0, 0).ToLong();
+    c->CloseDB();
+    const std::string file = (dir / "sealed.db").string(), whole = ReadText(file);
+    // What the first read of the drawings says with the page damaged.
+    const auto meets = [&](int64_t page) {
+        pvtest::WriteText(file, whole);
+        test::DamagePageKeepingTime(file, pageSize, page);
+        SqliteConnection probe;
+        EXPECT_TRUE(probe.OpenDB(file, kRawKey));
+        try {
+            probe.Query("Select Name, SVG From Images");
+        } catch (const VbError& e) {
+            return e.Description();
+        }
+        return std::string();
+    };
+    const char* const kinds[] = {"SQL logic error", "database disk image is malformed"};
+    std::map<std::string, int64_t> pageMet; // the last page met so
+    for (int64_t page = pages; page > 1 && !(pageMet.count(kinds[0]) && pageMet.count(kinds[1])); --page)
+        if (const std::string met = meets(page); !pageMet.count(met)) pageMet[met] = page;
+    for (const char* met : kinds) {
+        SCOPED_TRACE(met);
+        ASSERT_TRUE(pageMet.count(met));
+        pvtest::WriteText(file, whole);
+        ASSERT_TRUE(c->OpenDB(file, kRawKey));
+        std::vector<std::string> told;
+        c->OnDamage([&](const std::string& message, bool) { told.push_back(message); });
+        c->OnUnreadable([&](const std::string& message) { told.push_back("unreadable: " + message); });
+        EXPECT_EQ(CatchVb([&] { c->Query("Select fail_plainly(1)"); }).Description(), "SQL logic error");
+        EXPECT_EQ(c->Query("Select count(*) From Styles")->ValueMatrix(0, 0).ToLong(), 4);
+        EXPECT_TRUE(told.empty()) << told.front();
+        test::DamagePageKeepingTime(file, pageSize, pageMet[met]);
+        const std::string found = "the check of its pages found: HMAC verification failed for page " +
+                                  std::to_string(pageMet[met]);
+        EXPECT_EQ(CatchVb([&] { c->Query("Select Name, SVG From Images"); }).Description(), found);
+        EXPECT_EQ(told, std::vector<std::string>{found});
+        c->CloseDB();
+        c->OnDamage(nullptr);
+        c->OnUnreadable(nullptr);
+    }
+
+    pvtest::WriteText(file, whole);
+    const auto plain = FillAndClose(*MakeDb("plain.db"), 20);
+    std::vector<int64_t> all;
+    for (int64_t page = 2; page <= plain.count; ++page) all.push_back(page);
+    DamagePagesKeepingSizeAndTime(dir / "plain.db", plain.size, all);
+    pvtest::WriteText(dir / "junk.db", std::string(4096, 'j'));
+    ASSERT_TRUE(c->OpenDB(file, kRawKey));
+    std::vector<std::string> told;
+    c->OnDamage([&](const std::string& message, bool) { told.push_back(message); });
+    c->OnUnreadable([&](const std::string& message) { told.push_back("unreadable: " + message); });
+    EXPECT_FALSE(c->ExecuteSql("ATTACH DATABASE ? AS other", {Variant((dir / "junk.db").string())}));
+    EXPECT_EQ(c->LastError(), "file is not a database");
+    ASSERT_TRUE(c->ExecuteSql("ATTACH DATABASE ? AS other KEY ''", {Variant((dir / "plain.db").string())}));
+    EXPECT_EQ(CatchVb([&] { c->Query("Select * From other.Images"); }).Description(),
+              "database disk image is malformed");
+    EXPECT_TRUE(told.empty()) << told.front();
+    EXPECT_EQ(c->Frozen(), "");
 }
 
 // Once frozen, nothing more is written into the file: each kind of write, a commit of what a transaction

@@ -213,9 +213,10 @@ TEST(ShippedTexts, TooltipsEmptyOnlyWhereNothingShowsThem) {
     const std::set<std::string> noTip = {"BackupMessage",
                                          "Circle",
                                          "CircleAndLine",
-                                         // parts of the messages of a damaged main database
+                                         // parts of the messages of a damaged or unreadable main database
                                          "DatabaseDamagedKept",
                                          "DatabaseDamagedStep",
+                                         "DatabaseUnreadableStep",
                                          "DirectionLinear",
                                          "DirectionRadial",
                                          "FillOptionAdd",
@@ -273,6 +274,7 @@ TEST(ShippedTexts, TooltipsEmptyOnlyWhereNothingShowsThem) {
                                          "StartCauseOtherPassword",
                                          "StartCauseScript",
                                          "StartCauseScriptKey",
+                                         "StartCauseUnreadable",
                                          "StartFileKept",
                                          "StartNewestBackup",
                                          "StartRemedyResources",
