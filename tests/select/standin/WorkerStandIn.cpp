@@ -234,30 +234,26 @@ struct OwnProcess {
     DIR* descriptors = nullptr;
 } g_own;
 
-// The whole of a file of the worker's own process (/proc/self/NAME), read anew.
-std::string ReadOwn(int fd, const char* name) {
-    const int file = fd >= 0 ? fd : open((std::string("/proc/self/") + name).c_str(), O_RDONLY);
+// The whole of a file of the worker's own process, read anew.
+std::string ReadOwn(int fd) {
     std::string all;
     char buf[4096];
-    for (ssize_t n; file >= 0 && (n = pread(file, buf, sizeof buf, off_t(all.size()))) > 0;)
-        all.append(buf, size_t(n));
-    if (file >= 0 && file != fd) close(file);
+    for (ssize_t n; fd >= 0 && (n = pread(fd, buf, sizeof buf, off_t(all.size()))) > 0;) all.append(buf, size_t(n));
     return all;
 }
 
 // The descriptors open (but those of the reports), and the environment the worker was started with.
 std::string Inherited() {
     std::string report = "descriptors:";
-    if (DIR* dir = g_own.descriptors ? g_own.descriptors : opendir("/proc/self/fd")) {
+    if (DIR* dir = g_own.descriptors) {
         rewinddir(dir);
         while (const dirent* e = readdir(dir)) {
             const int fd = std::atoi(e->d_name);
             if (e->d_name[0] != '.' && fd != dirfd(dir) && fd != g_own.stat && fd != g_own.environment)
                 report += std::string(" ") + e->d_name;
         }
-        if (dir != g_own.descriptors) closedir(dir);
     }
-    std::string environment = ReadOwn(g_own.environment, "environ");
+    std::string environment = ReadOwn(g_own.environment);
     for (char& c : environment)
         if (c == '\0') c = ' ';
     return report + "\nenvironment: " + environment + "\n";
@@ -266,7 +262,7 @@ std::string Inherited() {
 // The worker's session, process group and controlling terminal (from its status), and what it gets of a
 // terminal: the controlling one, and the controls that type into a terminal, take it or change how it reads.
 std::string TryTerminal() {
-    const std::string stat = ReadOwn(g_own.stat, "stat");
+    const std::string stat = ReadOwn(g_own.stat);
     std::istringstream fields(stat.substr(stat.rfind(')') + 2));
     char state = 0;
     long parent = 0, group = 0, session = 0, terminal = 0;
