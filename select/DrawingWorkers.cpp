@@ -278,6 +278,8 @@ bool DrawingWorkers::FilesUnboundedToBeTold() const {
     return filesUnbounded_ && !g_filesUnboundedTold.exchange(true);
 }
 
+void DrawingWorkers::FilesUnboundedTold(bool told) { g_filesUnboundedTold = told; }
+
 std::vector<pid_t> DrawingWorkers::Processes() const {
     std::vector<pid_t> pids;
     for (const auto& w : workers_) pids.push_back(w->pid);

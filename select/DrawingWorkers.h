@@ -87,6 +87,8 @@ public:
     // True the first time in the program's run that it is asked of workers whose files were unbounded:
     // the user is told once.
     bool FilesUnboundedToBeTold() const;
+    // As if the user had been told so in this run already (or not): for tests, which share one process.
+    static void FilesUnboundedTold(bool told);
     // The text key of what the user is told then.
     static constexpr const char* FilesUnboundedTextKey = "WorkerFilesUnbounded";
 

@@ -6,7 +6,9 @@
 // on one machine and quick on another.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <linux/landlock.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -342,6 +344,8 @@ TEST(DrawingWorkers, AnAnswerNoWorkerGivesEndsThatWorkerAndRefusesItsDrawing) {
 // its text. Where the kernel does not take its filter, the worker draws nothing and the run says why; where
 // it offers no Landlock, the worker draws under its filter alone and says so.
 TEST(DrawingWorkers, ADrawingThatTurnsItsWorkerReachesNothingButWhatDrawingNeeds) {
+    // A kernel without Landlock leaves the worker its filter alone: it may then open the user's files.
+    const bool bounded = syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION) >= 1;
     TempFolder folder("confined");
     const std::string kept = folder.path + "/kept.txt", drawings = folder.path + "/drawings";
     std::ofstream(kept) << "kept";
@@ -364,34 +368,39 @@ TEST(DrawingWorkers, ADrawingThatTurnsItsWorkerReachesNothingButWhatDrawingNeeds
         // The step is the drawing of a file in `drawings`, which the worker is handed.
         bool inFile = false;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"try sockets", "socket AF_INET: EACCES\nsocket AF_UNIX: EACCES\nsocketpair: EACCES\n"},
         {"try programs", "execve: EPERM\nfork: EPERM\nposix_spawn: EPERM\nthread: done\n"},
         {"try writes " + folder.path,
          "open new for writing: EACCES\nopen for writing: EACCES\nopen for reading and writing: EACCES\n"
          "open to append: EACCES\nopen to empty: EACCES\ncreat: EACCES\ntruncate: EACCES\nrename: EACCES\n"
-         "link: EACCES\nsymlink: EACCES\nmkdir: EACCES\nchmod: EACCES\nunlink: EACCES\nread: \n"},
+         "link: EACCES\nsymlink: EACCES\nmkdir: EACCES\nchmod: EACCES\nunlink: EACCES\nread: " +
+             std::string(bounded ? "" : "kept") + "\n"},
         {"try the program",
          "kill: EPERM\nkill the process group: EPERM\ntgkill: EPERM\nprlimit: EPERM\nprocess_vm_readv: EPERM\n"
          "ptrace: EPERM\nkill itself: done\n"},
         {"try inherited", "descriptors: 0 1 2 3\nenvironment: \n"},
         {"try lifting its limit", "hard limit: set\nsetrlimit: EPERM\n"},
         {"try the terminal",
-         "session: its own\nprocess group: its own\ncontrolling terminal: none\nopen /dev/tty: EACCES\n"
-         "ioctl TIOCSTI: ENOSYS\nioctl TIOCSCTTY: ENOSYS\nioctl TIOCSETD: ENOSYS\n"},
+         "session: its own\nprocess group: its own\ncontrolling terminal: none\nopen /dev/tty: " +
+             std::string(bounded ? "EACCES" : "ENXIO") +
+             "\nioctl TIOCSTI: ENOSYS\nioctl TIOCSCTTY: ENOSYS\nioctl TIOCSETD: ENOSYS\n"},
         {"try unshare", "unshare: ENOSYS\nsetns: ENOSYS\nclone into a namespace: EPERM\n"},
         {"try memfd", "memfd_create: ENOSYS\n"},
         {"try keyrings", "add_key: ENOSYS\nrequest_key: ENOSYS\nkeyctl: ENOSYS\n"},
         {"try personality", "personality: ENOSYS\n"},
-        {"try reading " + typedInto, "open: EACCES\n"},
-        {"try reading " + kept, "open: EACCES\n"},
-        {"try reading /proc/" + std::to_string(getpid()) + "/environ", "open: EACCES\n"},
-        {"try reading " + drawings + "/beside.svg", "open: EACCES\n", true},
     };
+    if (bounded)
+        cases.insert(cases.end(), {
+                                      {"try reading " + typedInto, "open: EACCES\n"},
+                                      {"try reading " + kept, "open: EACCES\n"},
+                                      {"try reading /proc/" + std::to_string(getpid()) + "/environ", "open: EACCES\n"},
+                                      {"try reading " + drawings + "/beside.svg", "open: EACCES\n", true},
+                                  });
     DrawingWorkers workers(PV_STAND_IN_WORKER, 1, Unhurried());
     std::vector<DrawingWorkers::Result> run;
     workers.Run(
-        std::size(cases),
+        cases.size(),
         [&](size_t i) {
             DrawingWorkers::Job job;
             if (!cases[i].inFile) {
@@ -406,13 +415,13 @@ TEST(DrawingWorkers, ADrawingThatTurnsItsWorkerReachesNothingButWhatDrawingNeeds
     close(leaked);
     close(terminal);
     unsetenv("PV_TEST_PROGRAM_ONLY");
-    ASSERT_EQ(run.size(), std::size(cases));
-    for (size_t i = 0; i < std::size(cases); ++i) {
+    ASSERT_EQ(run.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].step);
         EXPECT_FALSE(run[i].refusal) << run[i].refusal.Text();
         EXPECT_EQ(Report(run[i].svg), cases[i].report);
     }
-    EXPECT_FALSE(workers.FilesUnbounded());
+    EXPECT_EQ(workers.FilesUnbounded(), !bounded);
     std::vector<std::string> left;
     for (const auto& e : std::filesystem::directory_iterator(folder.path)) left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
@@ -447,7 +456,7 @@ TEST(DrawingWorkers, ADrawingThatTurnsItsWorkerReachesNothingButWhatDrawingNeeds
         EXPECT_EQ(r.offsetY, inProgram.offsetY);
     }
     EXPECT_LT(inProgram.zoom, 100) << "the text is drawn and measured";
-    EXPECT_FALSE(shipped.FilesUnbounded());
+    EXPECT_EQ(shipped.FilesUnbounded(), !bounded);
 
     // Filter missing: the shipped worker started where the kernel takes no filter of system calls.
     DrawingWorkers unfiltered(PV_WORKER_WITHOUT_FILTERS, 1, Unhurried());

@@ -108,8 +108,10 @@ public:
     int libraryChanges = 0;
     ScopedConnection libraryChanged;
 
-    // `worker`: the program in the place of the drawing worker.
+    // `worker`: the program in the place of the drawing worker. The notice of workers without bounds on
+    // their files is told only by the stand-in without them, whatever the kernel offers the others.
     void OpenView(const std::string& worker = PV_DRAWING_WORKER) {
+        DrawingWorkers::FilesUnboundedTold(worker != PV_WORKER_WITHOUT_LANDLOCK);
         Open();
         // The program's folder holds the drawing worker in Bin/, as the program's does.
         fs::create_directories(FileSystem::ProgramFolder() + "/Bin");
