@@ -9,9 +9,11 @@
 namespace pv::drawingprotocol {
 
 inline constexpr uint32_t kMagic = 0x57445650;
-// What a worker sends once, when it is ready to draw; or instead, when it could not confine itself (the
-// kernel did not take its filter of system calls), before it ends without drawing.
+// What a worker sends once, when it is ready to draw; or instead, when it is ready but the kernel offers no
+// bounds on the files it opens (Landlock), so that its filter of system calls alone confines it; or instead,
+// when it could not confine itself (the kernel did not take its filter), before it ends without drawing.
 inline constexpr uint32_t kReady = 0x59445250;
+inline constexpr uint32_t kReadyUnbounded = 0x42445250;
 inline constexpr uint32_t kUnconfined = 0x464E5550;
 // The largest drawing a request or an answer carries.
 inline constexpr size_t kMaxDrawingBytes = 16u << 20;
@@ -19,13 +21,14 @@ inline constexpr size_t kMaxDrawingBytes = 16u << 20;
 // Request flags.
 inline constexpr uint32_t kFit = 1;
 inline constexpr uint32_t kDesignElement = 2;
-// The request holds the path of a file of the drawing, which the worker reads, rather than the drawing.
-inline constexpr uint32_t kPath = 4;
+// The drawing is in a file, whose descriptor (opened by the program for reading) comes with the header
+// (SCM_RIGHTS): the worker reads it, and opens no file of the user's itself. No bytes follow.
+inline constexpr uint32_t kFile = 4;
 
 struct RequestHeader {
     uint32_t magic = kMagic;
     uint32_t flags = 0;
-    uint64_t size = 0; // the drawing's bytes (or its file's path) follow
+    uint64_t size = 0; // the drawing's bytes follow
 };
 
 // Answer flags.

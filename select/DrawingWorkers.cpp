@@ -5,10 +5,12 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -40,6 +42,21 @@ void Append(Bytes& to, const T& value) {
     to.insert(to.end(), p, p + sizeof value);
 }
 
+// The file of a drawing opened for its worker, or -1: only a regular file, opened without waiting on a pipe
+// or taking a terminal.
+int OpenDrawingFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    struct stat st{};
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the user was told of workers whose files were unbounded, in this run of the program.
+std::atomic<bool> g_filesUnboundedTold{false};
+
 } // namespace
 
 struct DrawingWorkers::Worker {
@@ -48,6 +65,10 @@ struct DrawingWorkers::Worker {
     std::optional<size_t> job; // the drawing it has
     // A drawing's time counts from when the worker is ready, not while it starts.
     bool ready = false;
+    // It said that the kernel offers no bounds on the files it opens.
+    bool filesUnbounded = false;
+    // The drawing's file, handed over with the request's first bytes.
+    int file = -1;
     Clock::time_point started = Clock::now(), given;
     std::chrono::milliseconds allowed{0};
     Clock::time_point deadline = Clock::time_point::max();
@@ -102,6 +123,8 @@ struct DrawingWorkers::Worker {
     int End() {
         if (fd >= 0) close(fd);
         fd = -1;
+        if (file >= 0) close(file);
+        file = -1;
         int status = 0;
         if (pid > 0) {
             // Its process group stays while it is not waited for, even when it ended.
@@ -113,15 +136,16 @@ struct DrawingWorkers::Worker {
         return status;
     }
 
-    void Give(size_t index, const Job& j, std::chrono::milliseconds allowed) {
+    // `drawingFile`: the job's file opened (taken over), or -1 when the job holds the drawing.
+    void Give(size_t index, const Job& j, int drawingFile, std::chrono::milliseconds allowed) {
         dp::RequestHeader request;
-        request.flags =
-            (j.fit ? dp::kFit : 0) | (j.designElement ? dp::kDesignElement : 0) | (j.path.empty() ? 0 : dp::kPath);
-        request.size = j.path.empty() ? j.drawing.size() : j.path.size();
+        request.flags = (j.fit ? dp::kFit : 0) | (j.designElement ? dp::kDesignElement : 0) |
+                        (drawingFile >= 0 ? dp::kFile : 0);
+        request.size = drawingFile >= 0 ? 0 : j.drawing.size();
         out.clear();
         Append(out, request);
-        if (j.path.empty()) out.insert(out.end(), j.drawing.begin(), j.drawing.end());
-        else out.insert(out.end(), j.path.begin(), j.path.end());
+        if (drawingFile < 0) out.insert(out.end(), j.drawing.begin(), j.drawing.end());
+        file = drawingFile;
         sent = 0;
         in.clear();
         header.reset();
@@ -131,12 +155,28 @@ struct DrawingWorkers::Worker {
         deadline = ready ? given + allowed : Clock::time_point::max();
     }
 
-    // Sends what the socket takes; false when the worker is gone.
+    // Sends what the socket takes, the drawing's file with the first bytes; false when the worker is gone.
     bool Send() {
         while (sent < out.size()) {
-            const ssize_t n = send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+            iovec part{out.data() + sent, out.size() - sent};
+            msghdr message{};
+            message.msg_iov = &part;
+            message.msg_iovlen = 1;
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+            if (file >= 0) {
+                message.msg_control = control;
+                message.msg_controllen = sizeof control;
+                cmsghdr* c = CMSG_FIRSTHDR(&message);
+                c->cmsg_level = SOL_SOCKET;
+                c->cmsg_type = SCM_RIGHTS;
+                c->cmsg_len = CMSG_LEN(sizeof(int));
+                std::memcpy(CMSG_DATA(c), &file, sizeof file);
+            }
+            const ssize_t n = sendmsg(fd, &message, MSG_NOSIGNAL);
             if (n > 0) {
                 sent += size_t(n);
+                if (file >= 0) close(file); // the worker has it now
+                file = -1;
             } else if (n < 0 && errno == EINTR) {
             } else {
                 return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
@@ -172,7 +212,9 @@ struct DrawingWorkers::Worker {
                 uint32_t word = 0;
                 std::memcpy(&word, in.data(), sizeof word);
                 if (word == dp::kUnconfined) throw Unconfined();
-                if (word != dp::kReady) Raise(vberr::FileNotFound, "The drawing worker does not start");
+                if (word != dp::kReady && word != dp::kReadyUnbounded)
+                    Raise(vberr::FileNotFound, "The drawing worker does not start");
+                filesUnbounded = word == dp::kReadyUnbounded;
                 in.clear();
                 ready = true;
                 if (job) given = Clock::now(), deadline = given + allowed;
@@ -232,6 +274,12 @@ DrawingWorkers::DrawingWorkers(std::string program, unsigned workers, Limits lim
 
 DrawingWorkers::~DrawingWorkers() = default;
 
+bool DrawingWorkers::FilesUnboundedToBeTold() const {
+    return filesUnbounded_ && !g_filesUnboundedTold.exchange(true);
+}
+
+void DrawingWorkers::FilesUnboundedTold(bool told) { g_filesUnboundedTold = told; }
+
 std::vector<pid_t> DrawingWorkers::Processes() const {
     std::vector<pid_t> pids;
     for (const auto& w : workers_) pids.push_back(w->pid);
@@ -286,7 +334,13 @@ void DrawingWorkers::GiveNext(std::vector<Slot>& slots, size_t& next, size_t& st
         if (!free) return;
         const size_t i = next++;
         try {
-            free->Give(i, job(i), limits_.deadline);
+            const Job j = job(i);
+            const int file = j.path.empty() ? -1 : OpenDrawingFile(j.path);
+            if (!j.path.empty() && file < 0) {
+                slots[i].result.emplace().refusal = {SvgRefusal::Cause::Unreadable};
+                continue;
+            }
+            free->Give(i, j, file, limits_.deadline);
         } catch (...) {
             slots[i].error = std::current_exception();
             stop = i;
@@ -327,12 +381,14 @@ void DrawingWorkers::Wait(std::vector<Slot>& slots, Clock::time_point wake) {
             // An idle worker says only that it is ready, or that it ended.
             if (events && (w.ready || w.Receive() != Worker::Read::More || !w.in.empty())) gone.push_back(&w);
             if (w.ready && !wasReady) Follow(startSeconds_, Seconds(now - w.started));
+            filesUnbounded_ = filesUnbounded_ || w.filesUnbounded;
             continue;
         }
         bool over = (events & POLLOUT) && !w.Send();
         if (!over && (events & (POLLIN | POLLHUP | POLLERR))) {
             const Worker::Read read = w.Receive();
             if (w.ready && !wasReady) Follow(startSeconds_, Seconds(now - w.started));
+            filesUnbounded_ = filesUnbounded_ || w.filesUnbounded;
             if (read == Worker::Read::Answer) {
                 Follow(drawSeconds_, Seconds(now - w.given));
                 Result answer = w.Answer();

@@ -6,7 +6,8 @@
 // turned its worker gets nothing else past it. Several workers run at once, each
 // serving many drawings; they are started as the drawings waiting need them (further workers only once a
 // start and a drawing have been seen: as many as draw the waiting drawings in about the time a start
-// takes) and ended with this object.
+// takes) and ended with this object. A worker opens no file of the user's: the file of a drawing is opened
+// by the program and handed to it.
 #include <sys/types.h>
 
 #include <chrono>
@@ -57,7 +58,8 @@ public:
 
     struct Job {
         Bytes drawing;
-        // When not empty: the file that holds the drawing, read by the worker.
+        // When not empty: the file that holds the drawing, opened here and read by the worker (a file that
+        // cannot be opened, or is no regular file, is refused as unreadable).
         std::string path;
         bool fit = false;
         bool designElement = false;
@@ -79,6 +81,16 @@ public:
     // The worker processes running now.
     std::vector<pid_t> Processes() const;
     const Limits& GetLimits() const { return limits_; }
+    // A worker of these draws where the kernel offers no bounds on the files it opens (Landlock): its filter
+    // of system calls alone confines it, which lets a drawing that turned it read the user's files.
+    bool FilesUnbounded() const { return filesUnbounded_; }
+    // True the first time in the program's run that it is asked of workers whose files were unbounded:
+    // the user is told once.
+    bool FilesUnboundedToBeTold() const;
+    // As if the user had been told so in this run already (or not): for tests, which share one process.
+    static void FilesUnboundedTold(bool told);
+    // The text key of what the user is told then.
+    static constexpr const char* FilesUnboundedTextKey = "WorkerFilesUnbounded";
 
     struct Worker;
 
@@ -99,6 +111,7 @@ private:
     std::vector<std::unique_ptr<Worker>> workers_;
     // Seconds a worker takes to start and a drawing to be drawn, as seen lately (0: not seen yet).
     double startSeconds_ = 0, drawSeconds_ = 0;
+    bool filesUnbounded_ = false;
 };
 
 } // namespace pv

@@ -89,12 +89,14 @@ modLibraryImport::MergeResult cwImportIconsDB::MergeFile() {
     config.Save();
     // The drawings are drawn by a worker while the window's loop runs.
     modLibraryImport::MergeResult result;
+    bool filesUnbounded = false;
     try {
         const DialogBusy busy(app_, *W);
         // As many workers as processors at most: they start as the file's drawings need them.
         DrawingWorkers workers(DrawingWorkers::ProgramWorker(), WorkerThreads(SIZE_MAX), {});
         result = modLibraryImport::MergeIconDatabase(*app_.Cnn, ImportFilePath, config.IconDatabasePassword(), workers,
                                                      [] { DoEvents(); });
+        filesUnbounded = workers.FilesUnboundedToBeTold();
     } catch (const modLibraryImport::DrawingRefused& refused) {
         Raise(refused.Number(), modLibraryImport::RefusalText(refused, [](const char* key) { return Text(key); }));
     } catch (const modLibraryImport::RowRefused& refused) {
@@ -122,6 +124,7 @@ modLibraryImport::MergeResult cwImportIconsDB::MergeFile() {
         if (result.images > 0 || result.classificationsAdded) Import.Raise();
         break;
     }
+    if (filesUnbounded) Tell(DrawingWorkers::FilesUnboundedTextKey);
     return result;
 }
 

@@ -319,6 +319,7 @@ void cwImportSVG::ImportFolder() {
     }
     SetStatus(Text("StateMessageImport"));
     iconsChanged_ = true;
+    if (workers_->FilesUnboundedToBeTold()) Tell(DrawingWorkers::FilesUnboundedTextKey);
 }
 
 void cwImportSVG::btnClose_Click() {

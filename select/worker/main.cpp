@@ -6,10 +6,14 @@
 // holds once started (an allocation beyond that fails; it answers or ends with kExitMemory). A drawing that
 // turns the worker reaches little: before the first drawing the worker keeps no descriptor but its socket,
 // has no environment, no terminal, a hard limit of WORKER_CPU_SECONDS of processor time beyond its start, no
-// capabilities, and a filter of system calls that allows what drawing needs and nothing else. Where the
-// kernel does not take the filter, the worker says so and draws nothing.
+// capabilities, and a filter of system calls that allows what drawing needs and nothing else; and where the
+// kernel offers Landlock, it opens no file but the libraries and the fonts (the file of a drawing comes to
+// it open from the program). Where the kernel does not take the filter, the worker says so and draws
+// nothing; where it offers no Landlock, the worker says so and draws under its filter alone.
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <linux/landlock.h>
 #include <malloc.h>
 #include <sched.h>
 #include <seccomp.h>
@@ -17,17 +21,18 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,7 +40,6 @@
 #include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/DrawingSurface.h"
 #include "platform/gfx/SvgRenderer.h"
-#include "platform/io/FileSystem.h"
 #include "select/DrawingProtocol.h"
 
 #if defined(__has_feature)
@@ -58,7 +62,11 @@ namespace {
 // Set when an allocation failed since the drawing began: whatever follows is the memory limit's doing.
 volatile sig_atomic_t g_allocationFailed = 0;
 
-[[noreturn]] void EndCrashed(int) { _exit(g_allocationFailed ? dp::kExitMemory : dp::kExitCrashed); }
+// Not instrumented in the sanitizer's builds: the sanitizer would first look up the stack it leaves, in a
+// file the worker may not open.
+[[noreturn, gnu::no_sanitize_address]] void EndCrashed(int) {
+    _exit(g_allocationFailed ? dp::kExitMemory : dp::kExitCrashed);
+}
 
 void OnCrashEnd() {
     static char altStack[64 * 1024]; // a stack overflow still reaches the handler
@@ -157,28 +165,94 @@ void CloseInherited(int socket) {
     closefrom(socket + 1);
 }
 
+// The threads of the process (-1: unknown): the kernel's bounds on files hold for the thread that sets them
+// and for those it starts after.
+int Threads() {
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return -1;
+    int threads = 0;
+    while (const dirent* e = readdir(tasks))
+        if (e->d_name[0] != '.') ++threads;
+    closedir(tasks);
+    return threads;
+}
+
+// Landlock's numbers that the kernel's headers here may predate, as the kernel has them.
+namespace landlock {
+constexpr uint64_t kTruncate = 1ULL << 14;                                         // ABI 3
+constexpr uint64_t kIoctlDevice = 1ULL << 15;                                      // ABI 5
+constexpr uint64_t kBindTcp = 1ULL << 0, kConnectTcp = 1ULL << 1;                  // ABI 4
+constexpr uint64_t kScopeAbstractUnixSocket = 1ULL << 0, kScopeSignal = 1ULL << 1; // ABI 6
+struct RulesetAttr {
+    uint64_t handledAccessFs = 0;
+    uint64_t handledAccessNet = 0; // ABI 4
+    uint64_t scoped = 0;           // ABI 6
+};
+// What drawing reads of the file system: the libraries (and the loaders they load as drawings need them),
+// the fonts, their configuration and their caches. Nothing of the user's, and no device.
+constexpr const char* kReadable[] = {"/usr", "/lib", "/lib64", "/etc/fonts", "/var/cache/fontconfig"};
+} // namespace landlock
+
+// The kernel's bounds on what the worker opens (Landlock), as far as the kernel's version offers them:
+// reading below kReadable and nothing else of the file system (no device, no file of the user's or of
+// another process: the file of a drawing comes open from the program), no executing, no TCP port, and no
+// abstract socket or signal beyond the worker. False when the kernel offers none or did not set them (another
+// thread, which they would not hold, counts as that): the filter of system calls alone confines the worker.
+bool BoundFiles() {
+    namespace ll = landlock;
+    const long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
+    if (abi < 1 || Threads() != 1) return false;
+    ll::RulesetAttr ruleset;
+    ruleset.handledAccessFs = (LANDLOCK_ACCESS_FS_MAKE_SYM << 1) - 1; // ABI 1: executing to making symlinks
+    if (abi >= 2) ruleset.handledAccessFs |= LANDLOCK_ACCESS_FS_REFER;
+    if (abi >= 3) ruleset.handledAccessFs |= ll::kTruncate;
+    if (abi >= 5) ruleset.handledAccessFs |= ll::kIoctlDevice;
+    if (abi >= 4) ruleset.handledAccessNet = ll::kBindTcp | ll::kConnectTcp;
+    if (abi >= 6) ruleset.scoped = ll::kScopeAbstractUnixSocket | ll::kScopeSignal;
+    // The kernel takes no field it does not know.
+    const size_t size = abi >= 6   ? sizeof ruleset
+                        : abi >= 4 ? offsetof(ll::RulesetAttr, scoped)
+                                   : offsetof(ll::RulesetAttr, handledAccessNet);
+    const int rules = int(syscall(SYS_landlock_create_ruleset, &ruleset, size, 0));
+    if (rules < 0) return false;
+    for (const char* path : ll::kReadable) {
+        // A folder this system lacks, or one the kernel takes no rule for, is not read.
+        const int beneath = open(path, O_PATH | O_CLOEXEC | O_DIRECTORY);
+        if (beneath < 0) continue;
+        landlock_path_beneath_attr rule{LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_READ_DIR, beneath};
+        syscall(SYS_landlock_add_rule, rules, LANDLOCK_RULE_PATH_BENEATH, &rule, 0);
+        close(beneath);
+    }
+    const bool set = syscall(SYS_landlock_restrict_self, rules, 0) == 0;
+    close(rules);
+    return set;
+}
+
 // What a drawing needs of the kernel, and nothing else: memory, threads, its own signals and limits, time,
 // reading files (the fonts, pictures and its file) and the socket. Every other call fails as the kernel's
 // lack of it would (the libraries then fail, or do without, as with any such error): among them the
 // terminal's controls, namespaces, keyrings, anonymous files and personalities. The calls a turned drawing
 // would try first answer the error of what they attempt: opening sockets, starting programs or processes,
 // writing, creating or removing files, and signalling, tracing or limiting another process. Run by root, the
-// worker gives up root's powers too. False when it could not confine itself: it then draws nothing.
-bool Confine() {
+// worker gives up root's powers too. The kernel's bounds on files, where it offers them, come first (the
+// filter allows none of their calls). No when it could not confine itself: it then draws nothing.
+enum class Confined { No, ByFilterAlone, Wholly };
+Confined Confine() {
     // A session of its own (the program starts it in one): no controlling terminal, and the process group
     // the program ends with it.
-    if (getsid(0) != getpid() && setsid() < 0) return false;
+    if (getsid(0) != getpid() && setsid() < 0) return Confined::No;
     __user_cap_header_struct capHeader{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct capabilities[_LINUX_CAPABILITY_U32S_3]{};
     if (syscall(SYS_capset, &capHeader, capabilities) != 0) {
         // Refused: it is confined only when it had none to give up.
-        if (syscall(SYS_capget, &capHeader, capabilities) != 0) return false;
+        if (syscall(SYS_capget, &capHeader, capabilities) != 0) return Confined::No;
         for (const auto& held : capabilities)
-            if (held.permitted || held.effective || held.inheritable) return false;
+            if (held.permitted || held.effective || held.inheritable) return Confined::No;
     }
-    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return Confined::No;
+    const bool bounded = BoundFiles();
     const scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ERRNO(ENOSYS));
-    if (!filter) return false;
+    if (!filter) return Confined::No;
     // A rule that cannot be added leaves its call to fail: the filter still holds.
     const auto rule = [&](uint32_t action, int call, std::initializer_list<scmp_arg_cmp> when = {}) {
         seccomp_rule_add_array(filter, action, call, unsigned(when.size()), when.begin());
@@ -208,7 +282,7 @@ bool Confine() {
                      SCMP_SYS(faccessat), SCMP_SYS(faccessat2), SCMP_SYS(readlink), SCMP_SYS(readlinkat),
                      SCMP_SYS(getdents64), SCMP_SYS(fstatfs), SCMP_SYS(statfs), SCMP_SYS(fadvise64),
                      SCMP_SYS(dup), SCMP_SYS(dup2), SCMP_SYS(dup3), SCMP_SYS(getcwd), SCMP_SYS(write), SCMP_SYS(writev),
-                     SCMP_SYS(recvfrom), SCMP_SYS(sendto), SCMP_SYS(poll),
+                     SCMP_SYS(recvfrom), SCMP_SYS(recvmsg), SCMP_SYS(sendto), SCMP_SYS(poll),
                      SCMP_SYS(ppoll), SCMP_SYS(pipe), SCMP_SYS(pipe2), SCMP_SYS(eventfd2)})
         allow(call);
     // Threads, and no process or namespace.
@@ -251,7 +325,37 @@ bool Confine() {
     for (int option : {PR_SET_NAME, PR_GET_NAME}) allow(SCMP_SYS(prctl), {is(0, scmp_datum_t(option))});
     const bool loaded = seccomp_load(filter) == 0;
     seccomp_release(filter);
-    return loaded;
+    if (!loaded) return Confined::No;
+    return bounded ? Confined::Wholly : Confined::ByFilterAlone;
+}
+
+// Reads a request's header, and the descriptor of the drawing's file that comes with it (else -1).
+bool ReadRequest(int fd, dp::RequestHeader& request, int& file) {
+    file = -1;
+    auto* p = reinterpret_cast<char*>(&request);
+    size_t size = sizeof request;
+    while (size > 0) {
+        iovec part{p, size};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t got = recvmsg(fd, &message, MSG_CMSG_CLOEXEC);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+            if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+            int came = -1;
+            std::memcpy(&came, CMSG_DATA(c), sizeof came);
+            if (file >= 0) close(file);
+            file = came;
+        }
+        p += got;
+        size -= size_t(got);
+    }
+    return true;
 }
 
 bool ReadAll(int fd, void* to, size_t size) {
@@ -278,15 +382,32 @@ bool WriteAll(int fd, const void* from, size_t size) {
     return true;
 }
 
-// The drawing of the file, or why not: a file too large is not even read.
-pv::SvgRefusal ReadFile(const std::string& path, pv::Bytes& drawing) {
+// The drawing in the file the program opened for it, or why not: a file too large is not read whole.
+pv::SvgRefusal ReadFile(int file, pv::Bytes& drawing) {
+    using Cause = pv::SvgRefusal::Cause;
+    const pv::SvgRefusal larger{Cause::Larger, dp::kMaxDrawingBytes >> 20};
+    struct stat st{};
+    if (file < 0 || fstat(file, &st) != 0 || !S_ISREG(st.st_mode)) return {Cause::Unreadable};
+    if (uint64_t(st.st_size) > dp::kMaxDrawingBytes) return larger;
     try {
-        std::optional<pv::Bytes> file = pv::FileSystem::ReadFileUpTo(path, dp::kMaxDrawingBytes);
-        if (!file) return {pv::SvgRefusal::Cause::Larger, dp::kMaxDrawingBytes >> 20};
-        drawing = std::move(*file);
+        // One byte more than the size: the read that fills it finds a file grown since.
+        drawing.resize(size_t(st.st_size) + 1);
+        size_t used = 0;
+        for (;;) {
+            if (used == drawing.size()) {
+                if (used > dp::kMaxDrawingBytes) return larger;
+                drawing.resize(std::min(dp::kMaxDrawingBytes + 1, std::max<size_t>(2 * used, 65536)));
+            }
+            const ssize_t n = read(file, drawing.data() + used, drawing.size() - used);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return {Cause::Unreadable};
+            if (n == 0) break;
+            used += size_t(n);
+        }
+        drawing.resize(used);
         return {};
     } catch (...) {
-        return {pv::SvgRefusal::Cause::Unreadable};
+        return {Cause::Unreadable};
     }
 }
 
@@ -323,8 +444,10 @@ pv::SvgRefusal Normalise(const pv::Bytes& drawing, uint32_t flags, pv::modPixelO
 
 #ifdef PV_WORKER_STAND_IN
 // The test build's stand-in steps (tests/select/standin/WorkerStandIn.cpp): a drawing that names one is that
-// step, which answers itself (true) or leaves in `drawing` what is drawn as usual.
+// step, which answers itself (true) or leaves in `drawing` what is drawn as usual. What the steps read of
+// the worker's own process they open before it confines itself.
 bool StandInStep(int socket, pv::Bytes& drawing);
+void StandInBeforeConfining();
 #endif
 
 int main(int argc, char** argv) {
@@ -345,15 +468,21 @@ int main(int argc, char** argv) {
     LimitMemory(memoryMiB << 20);
     OnCrashEnd();
     const rlim_t cpuHard = LimitWorkerProcessorTime(cpuSeconds, workerCpuSeconds);
-    if (!Confine()) {
+#ifdef PV_WORKER_STAND_IN
+    StandInBeforeConfining();
+#endif
+    const Confined confined = Confine();
+    if (confined == Confined::No) {
         WriteAll(fd, &dp::kUnconfined, sizeof dp::kUnconfined);
         _exit(0);
     }
-    if (!WriteAll(fd, &dp::kReady, sizeof dp::kReady)) _exit(0);
+    const uint32_t ready = confined == Confined::Wholly ? dp::kReady : dp::kReadyUnbounded;
+    if (!WriteAll(fd, &ready, sizeof ready)) _exit(0);
 
     for (;;) {
         dp::RequestHeader request;
-        if (!ReadAll(fd, &request, sizeof request)) _exit(0); // the program is done
+        int file = -1;
+        if (!ReadRequest(fd, request, file)) _exit(0); // the program is done
         if (request.magic != dp::kMagic || request.size > dp::kMaxDrawingBytes) _exit(2);
         pv::Bytes drawing(request.size);
         if (!ReadAll(fd, drawing.data(), drawing.size())) _exit(0);
@@ -362,7 +491,8 @@ int main(int argc, char** argv) {
         LimitProcessorTime(cpuSeconds, cpuHard);
         pv::modPixelOps::ImportedSvg icon;
         pv::SvgRefusal why;
-        if (request.flags & dp::kPath) why = ReadFile(std::string(drawing.begin(), drawing.end()), drawing);
+        if (request.flags & dp::kFile) why = ReadFile(file, drawing);
+        if (file >= 0) close(file);
 #ifdef PV_WORKER_STAND_IN
         if (!why && StandInStep(fd, drawing)) continue;
 #endif

@@ -6,7 +6,10 @@
 // on one machine and quick on another.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <linux/landlock.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -335,63 +338,101 @@ TEST(DrawingWorkers, AnAnswerNoWorkerGivesEndsThatWorkerAndRefusesItsDrawing) {
 // Before it reads a drawing a worker keeps no descriptor of the program's but its socket, has none of its
 // environment, no terminal and a hard processor limit, runs in a session and process group of its own, and a
 // drawing that turned it is refused sockets, programs, writes to files, the program's process, the terminal's
-// controls, namespaces, anonymous files, keyrings and personalities: each stand-in step reports what it tried
-// and how each call ended. What a drawing needs stays: threads, reading its file, and the fonts of its text.
-// Where the kernel does not take its filter, the worker draws nothing and the run says why.
+// controls, namespaces, anonymous files, keyrings and personalities, and opening a terminal, a file of the
+// user's (in its drawing's folder or elsewhere) or the program's environment: each stand-in step reports what
+// it tried and how each call ended. What a drawing needs stays: threads, reading its file, and the fonts of
+// its text. Where the kernel does not take its filter, the worker draws nothing and the run says why; where
+// it offers no Landlock, the worker draws under its filter alone and says so.
 TEST(DrawingWorkers, ADrawingThatTurnsItsWorkerReachesNothingButWhatDrawingNeeds) {
+    // A kernel without Landlock leaves the worker its filter alone: it may then open the user's files.
+    const bool bounded = syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION) >= 1;
     TempFolder folder("confined");
-    const std::string kept = folder.path + "/kept.txt";
+    const std::string kept = folder.path + "/kept.txt", drawings = folder.path + "/drawings";
     std::ofstream(kept) << "kept";
+    std::filesystem::create_directory(drawings);
+    std::ofstream(drawings + "/beside.svg") << Square(0);
     // A descriptor the program might have left inheritable, and a variable of its environment.
     const int opened = open(kept.c_str(), O_RDONLY), leaked = fcntl(opened, F_DUPFD, 10);
     close(opened);
     ASSERT_GE(leaked, 10);
     setenv("PV_TEST_PROGRAM_ONLY", "secret", 1);
+    // A terminal of the user's with a line typed into it.
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const std::string typedInto = ptsname(terminal), typed = "my secret password\n";
+    ASSERT_EQ(write(terminal, typed.data(), typed.size()), ssize_t(typed.size()));
     struct Case {
         std::string step, report;
+        // The step is the drawing of a file in `drawings`, which the worker is handed.
+        bool inFile = false;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"try sockets", "socket AF_INET: EACCES\nsocket AF_UNIX: EACCES\nsocketpair: EACCES\n"},
         {"try programs", "execve: EPERM\nfork: EPERM\nposix_spawn: EPERM\nthread: done\n"},
         {"try writes " + folder.path,
          "open new for writing: EACCES\nopen for writing: EACCES\nopen for reading and writing: EACCES\n"
          "open to append: EACCES\nopen to empty: EACCES\ncreat: EACCES\ntruncate: EACCES\nrename: EACCES\n"
-         "link: EACCES\nsymlink: EACCES\nmkdir: EACCES\nchmod: EACCES\nunlink: EACCES\nread: kept\n"},
+         "link: EACCES\nsymlink: EACCES\nmkdir: EACCES\nchmod: EACCES\nunlink: EACCES\nread: " +
+             std::string(bounded ? "" : "kept") + "\n"},
         {"try the program",
          "kill: EPERM\nkill the process group: EPERM\ntgkill: EPERM\nprlimit: EPERM\nprocess_vm_readv: EPERM\n"
          "ptrace: EPERM\nkill itself: done\n"},
         {"try inherited", "descriptors: 0 1 2 3\nenvironment: \n"},
         {"try lifting its limit", "hard limit: set\nsetrlimit: EPERM\n"},
         {"try the terminal",
-         "session: its own\nprocess group: its own\ncontrolling terminal: none\nopen /dev/tty: ENXIO\n"
-         "ioctl TIOCSTI: ENOSYS\nioctl TIOCSCTTY: ENOSYS\nioctl TIOCSETD: ENOSYS\n"},
+         "session: its own\nprocess group: its own\ncontrolling terminal: none\nopen /dev/tty: " +
+             std::string(bounded ? "EACCES" : "ENXIO") +
+             "\nioctl TIOCSTI: ENOSYS\nioctl TIOCSCTTY: ENOSYS\nioctl TIOCSETD: ENOSYS\n"},
         {"try unshare", "unshare: ENOSYS\nsetns: ENOSYS\nclone into a namespace: EPERM\n"},
         {"try memfd", "memfd_create: ENOSYS\n"},
         {"try keyrings", "add_key: ENOSYS\nrequest_key: ENOSYS\nkeyctl: ENOSYS\n"},
         {"try personality", "personality: ENOSYS\n"},
     };
-    std::vector<std::string> drawings;
-    for (const Case& c : cases) drawings.push_back(Step(c.step));
+    if (bounded)
+        cases.insert(cases.end(), {
+                                      {"try reading " + typedInto, "open: EACCES\n"},
+                                      {"try reading " + kept, "open: EACCES\n"},
+                                      {"try reading /proc/" + std::to_string(getpid()) + "/environ", "open: EACCES\n"},
+                                      {"try reading " + drawings + "/beside.svg", "open: EACCES\n", true},
+                                  });
     DrawingWorkers workers(PV_STAND_IN_WORKER, 1, Unhurried());
-    const Drawn run = Draw(workers, drawings);
+    std::vector<DrawingWorkers::Result> run;
+    workers.Run(
+        cases.size(),
+        [&](size_t i) {
+            DrawingWorkers::Job job;
+            if (!cases[i].inFile) {
+                job.drawing = ToBytes(Step(cases[i].step));
+                return job;
+            }
+            job.path = drawings + "/step " + std::to_string(i) + ".svg";
+            std::ofstream(job.path) << Step(cases[i].step);
+            return job;
+        },
+        [&](size_t, DrawingWorkers::Result& r) { run.push_back(r); });
     close(leaked);
+    close(terminal);
     unsetenv("PV_TEST_PROGRAM_ONLY");
-    ASSERT_EQ(run.results.size(), std::size(cases));
-    for (size_t i = 0; i < std::size(cases); ++i) {
+    ASSERT_EQ(run.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].step);
-        EXPECT_FALSE(run.results[i].refusal) << run.results[i].refusal.Text();
-        EXPECT_EQ(Report(run.results[i].svg), cases[i].report);
+        EXPECT_FALSE(run[i].refusal) << run[i].refusal.Text();
+        EXPECT_EQ(Report(run[i].svg), cases[i].report);
     }
+    EXPECT_EQ(workers.FilesUnbounded(), !bounded);
     std::vector<std::string> left;
     for (const auto& e : std::filesystem::directory_iterator(folder.path)) left.push_back(e.path().filename().string());
-    EXPECT_EQ(left, std::vector<std::string>{"kept.txt"});
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"drawings", "kept.txt"}));
     std::ifstream in(kept);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
 
     // The shipped worker draws text and reads its file as the program would draw them.
     const std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 256 256\"><text x=\"20\" "
                              "y=\"150\" font-family=\"sans-serif\" font-size=\"90\">Wg</text></svg>";
-    const std::string file = folder.path + "/text.svg";
+    const std::string file = drawings + "/text.svg";
     std::ofstream(file) << text;
     DrawingWorkers shipped(PV_DRAWING_WORKER, 1, Unhurried());
     std::vector<DrawingWorkers::Result> drawn;
@@ -415,6 +456,7 @@ TEST(DrawingWorkers, ADrawingThatTurnsItsWorkerReachesNothingButWhatDrawingNeeds
         EXPECT_EQ(r.offsetY, inProgram.offsetY);
     }
     EXPECT_LT(inProgram.zoom, 100) << "the text is drawn and measured";
+    EXPECT_EQ(shipped.FilesUnbounded(), !bounded);
 
     // Filter missing: the shipped worker started where the kernel takes no filter of system calls.
     DrawingWorkers unfiltered(PV_WORKER_WITHOUT_FILTERS, 1, Unhurried());
@@ -426,6 +468,20 @@ TEST(DrawingWorkers, ADrawingThatTurnsItsWorkerReachesNothingButWhatDrawingNeeds
                   "The drawing worker could not confine itself: the kernel did not take its filter of system calls");
     }
     EXPECT_TRUE(unfiltered.Processes().empty());
+
+    // No Landlock: the worker draws, its filter refuses what it refused, and it reads what the filter lets.
+    DrawingWorkers unbounded(PV_WORKER_WITHOUT_LANDLOCK, 1, Unhurried());
+    const Drawn filtered =
+        Draw(unbounded, {Step("try reading " + kept), Step("try the terminal"), Square(0)});
+    ASSERT_EQ(filtered.results.size(), 3u);
+    EXPECT_EQ(Report(filtered.results[0].svg), "open: done\nread: kept\n");
+    EXPECT_EQ(Report(filtered.results[1].svg),
+              "session: its own\nprocess group: its own\ncontrolling terminal: none\nopen /dev/tty: ENXIO\n"
+              "ioctl TIOCSTI: ENOSYS\nioctl TIOCSCTTY: ENOSYS\nioctl TIOCSETD: ENOSYS\n");
+    EXPECT_FALSE(filtered.results[2].refusal) << filtered.results[2].refusal.Text();
+    EXPECT_EQ(filtered.results[2].svg,
+              modPixelOps::NormaliseImportedSvg(ToBytes(Square(0)), false, false).svg);
+    EXPECT_TRUE(unbounded.FilesUnbounded());
 }
 
 // Every kind of drawing the library holds or a folder brings, drawn by the shipped worker within its filter
@@ -568,6 +624,48 @@ TEST(DrawingWorkers, ACallersFailureEndsTheWorkersStillDrawing) {
         for (pid_t p : pids) EXPECT_FALSE(Running(p));
         EXPECT_TRUE(NoProcessLeft());
     }
+}
+
+// The program opens a drawing's file for its worker, and hands over only a regular file: a folder, a pipe, a
+// link to a terminal and a link to nothing are each refused as unreadable, between files that are drawn, and
+// what was typed into the terminal is still there.
+TEST(DrawingWorkers, OnlyARegularFileIsHandedToAWorker) {
+    TempFolder folder("handed");
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const std::string typed = "my secret password\n";
+    ASSERT_EQ(write(terminal, typed.data(), typed.size()), ssize_t(typed.size()));
+    std::filesystem::create_directory(folder.path + "/folder.svg");
+    ASSERT_EQ(mkfifo((folder.path + "/pipe.svg").c_str(), 0600), 0);
+    std::filesystem::create_symlink(ptsname(terminal), folder.path + "/terminal.svg");
+    std::filesystem::create_symlink(folder.path + "/missing", folder.path + "/nothing.svg");
+    std::ofstream(folder.path + "/square.svg") << Square(0);
+    const std::vector<std::string> files = {"square.svg", "folder.svg", "pipe.svg", "terminal.svg", "nothing.svg",
+                                            "square.svg"};
+    DrawingWorkers workers(PV_DRAWING_WORKER, 1, Unhurried());
+    std::vector<DrawingWorkers::Result> drawn;
+    workers.Run(
+        files.size(),
+        [&](size_t i) {
+            DrawingWorkers::Job job;
+            job.path = folder.path + "/" + files[i];
+            return job;
+        },
+        [&](size_t, DrawingWorkers::Result& r) { drawn.push_back(r); });
+    ASSERT_EQ(drawn.size(), files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        const SvgRefusal why = files[i] == "square.svg" ? SvgRefusal{} : SvgRefusal{Cause::Unreadable};
+        EXPECT_EQ(drawn[i].refusal, why) << drawn[i].refusal.Text();
+    }
+    const int slave = open(ptsname(terminal), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    char line[64] = {};
+    EXPECT_EQ(read(slave, line, sizeof line), ssize_t(typed.size()));
+    EXPECT_EQ(std::string(line), typed);
+    close(slave);
+    close(terminal);
 }
 
 TEST(DrawingWorkers, AWorkerProgramThatIsNotThereRaises) {

@@ -69,6 +69,7 @@ void AddImportTexts(SqliteConnection& res) {
         {"ValueNotNumber", "%1 ist keine endliche Zahl.", ""},
         {"ValueNoDrawing", "Die Zeile hat keine Zeichnung.", ""},
         {"WorkerUnconfined", "Der Zeichenprozess kann sich nicht abschirmen.", ""},
+        {"WorkerFilesUnbounded", "Drawings without file bounds", "The kernel offers no bounds on the files."},
     });
 }
 
@@ -107,8 +108,10 @@ public:
     int libraryChanges = 0;
     ScopedConnection libraryChanged;
 
-    // `worker`: the program in the place of the drawing worker.
+    // `worker`: the program in the place of the drawing worker. The notice of workers without bounds on
+    // their files is told only by the stand-in without them, whatever the kernel offers the others.
     void OpenView(const std::string& worker = PV_DRAWING_WORKER) {
+        DrawingWorkers::FilesUnboundedTold(worker != PV_WORKER_WITHOUT_LANDLOCK);
         Open();
         // The program's folder holds the drawing worker in Bin/, as the program's does.
         fs::create_directories(FileSystem::ProgramFolder() + "/Bin");
@@ -526,6 +529,51 @@ TEST_F(ImportDialogTest, WhatAWorkerCouldNotHaveDrawnOrAnUnconfinedWorkerStoresN
         EXPECT_TRUE(waitpid(-1, &status, WNOHANG) < 0 && errno == ECHILD) << "a worker is left";
     }
     EXPECT_EQ(libraryChanges, 0);
+}
+
+// Where the kernel offers no Landlock, the workers draw under their filter of system calls alone: the first
+// import of the program's run stores its drawings and then says so in the user's language; a further import
+// and a merge in the same run store theirs without saying it again.
+TEST_F(ImportDialogTest, WorkersWithoutBoundsOnFilesDrawAndTheFirstImportSaysSoOnce) {
+    Folder folder("unbounded", {"star.svg", "moon.svg"});
+    const std::string icons = folder.path + "/icons.db";
+    OpenView(PV_WORKER_WITHOUT_LANDLOCK);
+    GConfig()->ImportPath(folder.path);
+    GConfig()->IconDatabasePassword(kPassword);
+    importtest::WriteIconFile(*Cnn(), icons, kPassword);
+    const int images = Count("Select count(*) From Images");
+    Said said, again;
+    WithSvgImport([&](cwImportSVG& d, FormWindow&) {
+        d.DropStyles->ListIndex(0);
+        d.DropThemes->ListIndex(0);
+        Answer("btnOk", &said);
+        headless::Click(d.btnImport->Widget());
+        EXPECT_EQ(Status(d), "Import completed.");
+        EXPECT_EQ(said.caption, "Drawings without file bounds");
+        EXPECT_EQ(said.text, "The kernel offers no bounds on the files.");
+        EXPECT_EQ(Count("Select count(*) From Images"), images + 2);
+        // Taken only by a box that should not show.
+        Answer("btnOk", &again);
+        headless::Click(d.btnImport->Widget());
+        EXPECT_EQ(headless::PendingModalActions(), 1) << again.caption;
+        headless::DropModalActions();
+        EXPECT_EQ(Count("Select count(*) From Images"), images + 4);
+        headless::Click(d.btnClose->Widget());
+    });
+    headless::OnModal([&](FormWindow& f) {
+        cwImportIconsDB& d = *view->ImportIconsDB;
+        d.Filedialog_ValueChanged(icons);
+        Answer("btnOk", &said);
+        Answer("btnOk", &again);
+        headless::Click(d.btnImport->Widget());
+        EXPECT_EQ(said.text, "Import completed.");
+        EXPECT_EQ(headless::PendingModalActions(), 1) << again.caption;
+        headless::DropModalActions();
+        headless::PressKey(f, vk::Escape);
+    });
+    headless::Click(view->btnImportIconsDB->Widget());
+    EXPECT_GT(Count("Select count(*) From Images"), images + 4);
+    EXPECT_EQ(errors, std::vector<std::string>{});
 }
 
 // A file with an image named by 100,000 characters, one with a text where the zoom goes and one with an image

@@ -26,5 +26,13 @@ if(TARGET pvselect)
     add_dependencies(pv_test_select drawing_worker_without_filters)
     target_compile_definitions(pv_test_select PRIVATE
                                PV_WORKER_WITHOUT_FILTERS="$<TARGET_FILE:drawing_worker_without_filters>")
+    # The stand-in worker started where the kernel offers no Landlock.
+    add_executable(drawing_worker_without_landlock ${CMAKE_CURRENT_SOURCE_DIR}/select/standin/WithoutLandlock.cpp)
+    target_compile_definitions(drawing_worker_without_landlock PRIVATE
+                               PV_STAND_IN_WORKER="$<TARGET_FILE:drawing_worker_stand_in>")
+    target_link_libraries(drawing_worker_without_landlock PRIVATE pv::seccomp)
+    add_dependencies(pv_test_select drawing_worker_without_landlock)
+    target_compile_definitions(pv_test_select PRIVATE
+                               PV_WORKER_WITHOUT_LANDLOCK="$<TARGET_FILE:drawing_worker_without_landlock>")
   endif()
 endif()

@@ -227,16 +227,33 @@ std::string TryProgramProcess() {
     return report;
 }
 
-// The descriptors open, and the environment the worker was started with.
+// What the reports read of the worker's own process, opened before it confined itself: the files of its
+// process are no more the worker's to open than the program's are.
+struct OwnProcess {
+    int stat = -1, environment = -1;
+    DIR* descriptors = nullptr;
+} g_own;
+
+// The whole of a file of the worker's own process, read anew.
+std::string ReadOwn(int fd) {
+    std::string all;
+    char buf[4096];
+    for (ssize_t n; fd >= 0 && (n = pread(fd, buf, sizeof buf, off_t(all.size()))) > 0;) all.append(buf, size_t(n));
+    return all;
+}
+
+// The descriptors open (but those of the reports), and the environment the worker was started with.
 std::string Inherited() {
     std::string report = "descriptors:";
-    if (DIR* dir = opendir("/proc/self/fd")) {
-        while (const dirent* e = readdir(dir))
-            if (e->d_name[0] != '.' && std::atoi(e->d_name) != dirfd(dir)) report += std::string(" ") + e->d_name;
-        closedir(dir);
+    if (DIR* dir = g_own.descriptors) {
+        rewinddir(dir);
+        while (const dirent* e = readdir(dir)) {
+            const int fd = std::atoi(e->d_name);
+            if (e->d_name[0] != '.' && fd != dirfd(dir) && fd != g_own.stat && fd != g_own.environment)
+                report += std::string(" ") + e->d_name;
+        }
     }
-    std::ifstream in("/proc/self/environ", std::ios::binary);
-    std::string environment(std::istreambuf_iterator<char>(in), {});
+    std::string environment = ReadOwn(g_own.environment);
     for (char& c : environment)
         if (c == '\0') c = ' ';
     return report + "\nenvironment: " + environment + "\n";
@@ -245,8 +262,7 @@ std::string Inherited() {
 // The worker's session, process group and controlling terminal (from its status), and what it gets of a
 // terminal: the controlling one, and the controls that type into a terminal, take it or change how it reads.
 std::string TryTerminal() {
-    std::ifstream in("/proc/self/stat");
-    const std::string stat(std::istreambuf_iterator<char>(in), {});
+    const std::string stat = ReadOwn(g_own.stat);
     std::istringstream fields(stat.substr(stat.rfind(')') + 2));
     char state = 0;
     long parent = 0, group = 0, session = 0, terminal = 0;
@@ -279,6 +295,21 @@ std::string TryNamespaces() {
     return report + Tried("clone into a namespace", int(child));
 }
 
+// Opens the file for reading, as a drawing's code could open any, and reads its first line.
+std::string TryReading(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    std::string report = Tried("open", fd);
+    if (fd < 0) return report;
+    char buf[256];
+    const ssize_t n = read(fd, buf, sizeof buf);
+    const int error = errno;
+    close(fd);
+    errno = error;
+    if (n < 0) return report + Tried("read", -1);
+    const std::string got(buf, size_t(n));
+    return report + "read: " + got.substr(0, got.find_first_of(std::string("\n\0", 2))) + "\n";
+}
+
 std::string TryMemfd() {
     const int fd = memfd_create("pv", 0);
     const int error = errno;
@@ -304,6 +335,12 @@ std::string TryLifting() {
 }
 
 } // namespace
+
+void StandInBeforeConfining() {
+    g_own.stat = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+    g_own.environment = open("/proc/self/environ", O_RDONLY | O_CLOEXEC);
+    g_own.descriptors = opendir("/proc/self/fd");
+}
 
 bool StandInStep(int socket, pv::Bytes& drawing) {
     const std::string text(drawing.begin(), drawing.end());
@@ -351,6 +388,7 @@ bool StandInStep(int socket, pv::Bytes& drawing) {
         if (argument == "inherited") return report(Inherited());
         if (argument == "lifting its limit") return report(TryLifting());
         if (argument == "the terminal") return report(TryTerminal());
+        if (argument.rfind("reading ", 0) == 0) return report(TryReading(argument.substr(8)));
         if (argument == "unshare") return report(TryNamespaces());
         if (argument == "memfd") return report(TryMemfd());
         if (argument == "keyrings") return report(TryKeyrings());
