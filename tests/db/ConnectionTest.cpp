@@ -25,7 +25,29 @@ using pvtest::ReadText;
 
 namespace {
 
-class Connection : public pvtest::DbTest {};
+// A raw key: no key derivation at each opening.
+constexpr const char* kRawKey = "x'2DD29CA851E7B56E4697B0E1F08507293D761A05CE4D1B628663F411A8086D99'";
+
+class Connection : public pvtest::DbTest {
+public:
+    // An encrypted file "sealed.db" of the test library with eight drawings of 3,000 bytes each, closed.
+    struct Sealed {
+        std::string file, whole; // its path and bytes
+        int64_t pageSize = 0, pages = 0;
+    };
+    Sealed MakeSealed() {
+        auto c = MakeDb("sealed.db", kRawKey);
+        EXPECT_TRUE(c->ExecuteSql("Insert Into Images (Name, SVG) With Recursive n(i) As (Select 1 Union All "
+                                  "Select i + 1 From n Where i < 8) Select 'x', randomblob(3000) From n"));
+        Sealed s;
+        s.pageSize = c->Query("PRAGMA page_size")->ValueMatrix(0, 0).ToLong();
+        s.pages = c->Query("PRAGMA page_count")->ValueMatrix(0, 0).ToLong();
+        c->CloseDB();
+        s.file = (dir / "sealed.db").string();
+        s.whole = ReadText(s.file);
+        return s;
+    }
+};
 
 TEST_F(Connection, PasswordProtectedFilesOpenOnlyWithTheirPassword) {
     std::string path = (dir / "icons.db").string();
@@ -538,8 +560,6 @@ int AddFailPlainly(sqlite3* db, char**, const sqlite3_api_routines*) {
     return sqlite3_create_function(db, "fail_plainly", 1, SQLITE_UTF8, nullptr, FailPlainly, nullptr, nullptr);
 }
 
-// A raw key: no key derivation at each opening.
-constexpr const char* kRawKey = "x'2DD29CA851E7B56E4697B0E1F08507293D761A05CE4D1B628663F411A8086D99'";
 
 } // namespace
 
@@ -554,13 +574,10 @@ TEST_F(Connection, AFailureThatNamesNoCauseIsDamageWhereTheFilesPagesFailTheirCh
     struct Unregister {
         ~Unregister() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(AddFailPlainly)); }
     } unregister;
-    auto c = MakeDb("sealed.db", kRawKey);
-    ASSERT_TRUE(c->ExecuteSql("Insert Into Images (Name, SVG) With Recursive n(i) As (Select 1 Union All Select i + 1 "
-                              "From n Where i < 8) Select 'x', randomblob(3000) From n"));
-    const int64_t pageSize = c->Query("PRAGMA page_size")->ValueMatrix(0, 0).ToLong();
-    const int64_t pages = c->Query("PRAGMA page_count")->ValueMatrix(0, 0).ToLong();
-    c->CloseDB();
-    const std::string file = (dir / "sealed.db").string(), whole = ReadText(file);
+    const Sealed sealed = MakeSealed();
+    const std::string &file = sealed.file, &whole = sealed.whole;
+    const int64_t pageSize = sealed.pageSize, pages = sealed.pages;
+    auto c = SqliteConnection::Create();
     std::vector<std::string> told;
     const auto handler = [&](const std::string& message, bool) { told.push_back(message); };
     const auto failure = [&](const std::function<void()>& run) {
@@ -644,7 +661,7 @@ TEST_F(Connection, AFailureThatNamesNoCauseIsDamageWhereTheFilesPagesFailTheirCh
 // tell neither damage nor a whole file.
 // Nothing is frozen: once the reads work again, so does every statement, the writes and a copy included.
 TEST_F(Connection, AFileTheSystemCannotReadIsToldSoNeverAsDamagedAndWorksAgainAfter) {
-    for (const std::string password : {std::string(kRawKey), std::string()}) {
+    for (const std::string& password : {std::string(kRawKey), std::string()}) {
         SCOPED_TRACE(password.empty() ? "plain" : "encrypted");
         const std::string name = password.empty() ? "plain.db" : "sealed.db", file = (dir / name).string();
         FillAndClose(*MakeDb(name, password), 100);
@@ -738,7 +755,7 @@ TEST_F(Connection, AFileTheSystemCannotReadIsToldSoNeverAsDamagedAndWorksAgainAf
 // check, whose reads of those pages fail, tells neither damage nor a whole file. A file whose first page
 // does not read does not open, for that cause.
 TEST_F(Connection, AReadRefusedOnceOrAStretchThatDoesNotReadIsNoDamage) {
-    for (const std::string password : {std::string(kRawKey), std::string()}) {
+    for (const std::string& password : {std::string(kRawKey), std::string()}) {
         SCOPED_TRACE(password.empty() ? "plain" : "encrypted");
         const std::string name = password.empty() ? "plain.db" : "sealed.db", file = (dir / name).string();
         const auto [pageSize, pages] = FillAndClose(*MakeDb(name, password));
@@ -798,13 +815,10 @@ TEST_F(Connection, DamageAfterAFailureFoundOfNoDamageIsFoundAndAnotherFilesIsNot
     struct Unregister {
         ~Unregister() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(AddFailPlainly)); }
     } unregister;
-    auto c = MakeDb("sealed.db", kRawKey);
-    ASSERT_TRUE(c->ExecuteSql("Insert Into Images (Name, SVG) With Recursive n(i) As (Select 1 Union All Select i + 1 "
-                              "From n Where i < 8) Select 'x', randomblob(3000) From n"));
-    const int64_t pageSize = c->Query("PRAGMA page_size")->ValueMatrix(0, 0).ToLong();
-    const int64_t pages = c->Query("PRAGMA page_count")->ValueMatrix(0, 0).ToLong();
-    c->CloseDB();
-    const std::string file = (dir / "sealed.db").string(), whole = ReadText(file);
+    const Sealed sealed = MakeSealed();
+    const std::string &file = sealed.file, &whole = sealed.whole;
+    const int64_t pageSize = sealed.pageSize, pages = sealed.pages;
+    auto c = SqliteConnection::Create();
     // What the first read of the drawings says with the page damaged.
     const auto meets = [&](int64_t page) {
         pvtest::WriteText(file, whole);
