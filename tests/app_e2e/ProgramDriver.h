@@ -174,6 +174,26 @@ struct Program {
     }
 };
 
+// The processes whose parent is `parent` and whose name is `name`.
+inline std::vector<pid_t> ChildrenNamed(pid_t parent, const std::string& name) {
+    std::vector<pid_t> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.empty() || !std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+        std::ifstream in(entry.path() / "stat");
+        const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        std::istringstream after(stat.substr(close + 1));
+        char state = 0;
+        long ppid = 0;
+        after >> state >> ppid;
+        if (ppid == parent && stat.substr(open + 1, close - open - 1) == name) found.push_back(pid_t(std::stol(pid)));
+    }
+    return found;
+}
+
 // Polls the condition until it holds or the limit passes (see WaitLimit); true when it held.
 template <class Condition> inline bool WaitFor(Condition condition, int seconds) {
     WaitLimit limit(seconds);

@@ -1041,9 +1041,9 @@ TEST(ProgramOnX11, ImportsAFolderOfDrawingsIntoANewStyleAndTheme) {
     EXPECT_EQ(count(imported), 0);
 
     // Drawings that ended or held the program when it drew them itself. The kernel of 21 x 21 cells, listed after
-    // 60 good drawings of 10 blur steps each (seconds of work for the workers, each well within the deadline on a
-    // busy machine): the import ends with its one error (it names the file), stores nothing, and the program runs on. Meanwhile the dialog answers: a window
-    // of another program laid over it and taken away again leaves no trace once the dialog has painted anew.
+    // 60 good drawings of 10 blur steps each: the import ends with its one error (it names the file), stores
+    // nothing, and the program runs on. Meanwhile (its workers held) the dialog answers: a window of another
+    // program laid over it and taken away again leaves no trace once the dialog has painted anew.
     const std::string kernel = folder.dir + "/kernel";
     fs::create_directories(kernel);
     {
@@ -1068,7 +1068,19 @@ TEST(ProgramOnX11, ImportsAFolderOfDrawingsIntoANewStyleAndTheme) {
     chooseFolder(kernel);
     const int coverX = dialog.x + px(150), coverY = dialog.y + px(250);
     auto errorShown = [] { return !Trimmed(Output("xdotool search --onlyvisible --name '^Error$' 2>/dev/null")).empty(); };
+    // However fast the machine draws, the run goes on until the dialog has been seen to paint anew: the
+    // program's drawing workers are held (stopped) from the start of the run until then. The first drawing
+    // goes to a worker held, and the run takes the answers in order.
+    std::vector<pid_t> held;
+    auto holdWorkers = [&] {
+        for (pid_t worker : ChildrenNamed(program.pid, "DrawingWorker"))
+            if (std::find(held.begin(), held.end(), worker) == held.end() && kill(worker, SIGSTOP) == 0)
+                held.push_back(worker);
+        return !held.empty();
+    };
+    holdWorkers(); // those of the runs before, kept by the dialog
     xdo("mousemove " + in(250, 480) + " click 1");
+    EXPECT_TRUE(WaitFor(holdWorkers, 30)) << "no drawing worker";
     const pid_t cover = StartTool({"display", "-geometry", "160x80+" + std::to_string(coverX) + "+" + std::to_string(coverY),
                                    coverPicture});
     ASSERT_GT(cover, 0);
@@ -1093,6 +1105,8 @@ TEST(ProgramOnX11, ImportsAFolderOfDrawingsIntoANewStyleAndTheme) {
         10))
         << "the dialog did not paint where the cover lay";
     EXPECT_TRUE(repaintedWhileRunning) << "the run ended before the dialog was seen to answer";
+    holdWorkers(); // any started meanwhile
+    for (pid_t worker : held) kill(worker, SIGCONT);
     EXPECT_TRUE(AnswerMessageBox(program, "^Error$", "e2e_import_kernel_refused.png"));
     EXPECT_EQ(program.WaitExit(0), -1) << program.Errors();
     EXPECT_EQ(count(imported), 0);
