@@ -368,6 +368,12 @@ void DrawingWorkers::Wait(std::vector<Slot>& slots, Clock::time_point wake) {
 
     const Clock::time_point now = Clock::now();
     std::vector<Worker*> gone;
+    // A worker that said now that it is ready: its start is seen, and whether its files are bounded.
+    const auto seenReady = [&](const Worker& w, bool wasReady) {
+        if (!w.ready || wasReady) return;
+        Follow(startSeconds_, Seconds(now - w.started));
+        filesUnbounded_ = filesUnbounded_ || w.filesUnbounded;
+    };
     for (size_t k = 0; k < polled.size(); ++k) {
         Worker& w = *workers_[k];
         const short events = polled[k].revents;
@@ -380,15 +386,13 @@ void DrawingWorkers::Wait(std::vector<Slot>& slots, Clock::time_point wake) {
         if (!w.job) {
             // An idle worker says only that it is ready, or that it ended.
             if (events && (w.ready || w.Receive() != Worker::Read::More || !w.in.empty())) gone.push_back(&w);
-            if (w.ready && !wasReady) Follow(startSeconds_, Seconds(now - w.started));
-            filesUnbounded_ = filesUnbounded_ || w.filesUnbounded;
+            seenReady(w, wasReady);
             continue;
         }
         bool over = (events & POLLOUT) && !w.Send();
         if (!over && (events & (POLLIN | POLLHUP | POLLERR))) {
             const Worker::Read read = w.Receive();
-            if (w.ready && !wasReady) Follow(startSeconds_, Seconds(now - w.started));
-            filesUnbounded_ = filesUnbounded_ || w.filesUnbounded;
+            seenReady(w, wasReady);
             if (read == Worker::Read::Answer) {
                 Follow(drawSeconds_, Seconds(now - w.given));
                 Result answer = w.Answer();

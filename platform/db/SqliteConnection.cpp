@@ -462,10 +462,13 @@ struct SqliteConnection::Impl {
             if (rs->RecordCount() == 1 && rs->ValueMatrix(0, 0).ToString() == "ok") return {};
             return {"the check of its pages found: " + CheckFindings(FirstColumn(*rs)), ""};
         } catch (const VbError& e) {
-            if (failedCode != SQLITE_OK && ReadFailed(failedCode, failedErrno))
-                return {"", IoText(failedCode, e.Description())};
-            return {"a page of it does not read (" + e.Description() + ")", ""};
+            return FindingOf(e);
         }
+    }
+    // What a check's statement that failed found: a read the system refused, or a page that does not read.
+    PageFinding FindingOf(const VbError& e) const {
+        if (ReadFailed(failedCode, failedErrno)) return {"", IoText(failedCode, e.Description())};
+        return {"a page of it does not read (" + e.Description() + ")", ""};
     }
 };
 
@@ -879,9 +882,7 @@ std::string SqliteConnection::PageCheck::Run() {
                 c.Query("SELECT count(*) FROM sqlite_master");
             }
         } catch (const VbError& e) {
-            if (ReadFailed(c.p_->failedCode, c.p_->failedErrno))
-                return {"", IoText(c.p_->failedCode, e.Description())};
-            return {"a page of it does not read (" + e.Description() + ")", ""};
+            return c.p_->FindingOf(e);
         }
         const bool encrypted = !password_.empty();
         PageFinding found = c.p_->Pages(c, encrypted, !encrypted);

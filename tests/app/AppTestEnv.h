@@ -6,6 +6,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,33 @@ end
 inline std::string ShippedScript() {
     std::ifstream in(std::string(PV_FIXTURES) + "/../../resources/startup/Pellavine.lua");
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A text of the program as it ships: German and English, each with its tooltip.
+struct ShippedText {
+    std::string de, tipDe, en, tipEn;
+};
+
+// The shipped texts by key, as resources/texts/texts.tsv holds them.
+inline const std::map<std::string, ShippedText>& ShippedTexts() {
+    static const std::map<std::string, ShippedText> texts = [] {
+        std::map<std::string, ShippedText> m;
+        std::ifstream in(std::string(PV_FIXTURES) + "/../../resources/texts/texts.tsv");
+        std::string line;
+        std::getline(in, line); // the header
+        while (std::getline(in, line)) {
+            std::vector<std::string> f;
+            for (size_t at = 0;;) {
+                const size_t tab = line.find('\t', at);
+                f.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+                if (tab == std::string::npos) break;
+                at = tab + 1;
+            }
+            if (f.size() == 5) m[f[0]] = {f[1], f[2], f[3], f[4]};
+        }
+        return m;
+    }();
+    return texts;
 }
 
 // A complete program folder for StartUp(): the sealed start-up script with its installation settings,

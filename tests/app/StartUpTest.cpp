@@ -241,31 +241,8 @@ end
 
 namespace {
 
-struct ShippedText {
-    std::string de, tipDe, en, tipEn;
-};
-
-// The shipped texts by key, as resources/texts/texts.tsv holds them.
-const std::map<std::string, ShippedText>& Shipped() {
-    static const std::map<std::string, ShippedText> texts = [] {
-        std::map<std::string, ShippedText> m;
-        std::ifstream in(std::string(PV_FIXTURES) + "/../../resources/texts/texts.tsv");
-        std::string line;
-        std::getline(in, line); // the header
-        while (std::getline(in, line)) {
-            std::vector<std::string> f;
-            for (size_t at = 0;;) {
-                const size_t tab = line.find('\t', at);
-                f.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
-                if (tab == std::string::npos) break;
-                at = tab + 1;
-            }
-            if (f.size() == 5) m[f[0]] = {f[1], f[2], f[3], f[4]};
-        }
-        return m;
-    }();
-    return texts;
-}
+using apptest::ShippedText;
+using apptest::ShippedTexts;
 
 bool StartKey(const std::string& key) {
     return key.rfind("DatabaseDamaged", 0) == 0 || key.rfind("DatabaseUnreadable", 0) == 0 ||
@@ -276,7 +253,7 @@ bool StartKey(const std::string& key) {
 void AddStartTexts(const std::string& dir) {
     SqliteConnection res;
     ASSERT_TRUE(res.OpenDB(dir + "/Database/Resources.db"));
-    for (const auto& [key, t] : Shipped())
+    for (const auto& [key, t] : ShippedTexts())
         if (StartKey(key) && key != "StartSearch")
             for (auto [language, text, tip] : {std::tuple{1, t.de, t.tipDe}, std::tuple{2, t.en, t.tipEn}})
                 res.ExecuteSql("Insert Into Texts (Language_ID, Name, Text, Tooltip) Values (?, ?, ?, ?)",
@@ -376,7 +353,7 @@ TEST(StartUp, FailedStartsNameTheFileTheCauseAndWhatToDo) {
             ASSERT_EQ(boxes.size(), c.scriptBox ? 2u : 1u);
             const bool inGerman = german && c.resources && !c.configRead;
             auto text = [&](const std::string& key) {
-                const ShippedText& t = Shipped().at(key);
+                const ShippedText& t = ShippedTexts().at(key);
                 return key == "DatabaseDamaged" ? (inGerman ? t.tipDe : t.tipEn) : (inGerman ? t.de : t.en);
             };
             const std::string file = folder.env.dir + "/" + c.file;
@@ -540,7 +517,7 @@ struct ShippedScriptFolder {
         AddStartTexts(folder.env.dir);
         SqliteConnection res;
         EXPECT_TRUE(res.OpenDB(folder.env.dir + "/Database/Resources.db"));
-        const ShippedText& t = Shipped().at("BackupExists");
+        const ShippedText& t = ShippedTexts().at("BackupExists");
         for (auto [language, text, tip] : {std::tuple{1, t.de, t.tipDe}, std::tuple{2, t.en, t.tipEn}})
             res.ExecuteSql("Insert Into Texts (Language_ID, Name, Text, Tooltip) Values (?, 'BackupExists', ?, ?)",
                            {Variant(language), Variant(text), Variant(tip)});
@@ -577,7 +554,7 @@ TEST(StartUp, AFailureOfAnotherDatabaseFileIsNeverToldAsDamageOfTheMainOne) {
         ASSERT_TRUE(other.CreateNewDB(path, "another password"));
     };
     const std::string refused = "VBScript Fehler: ";
-    const ShippedText& exists = Shipped().at("BackupExists");
+    const ShippedText& exists = ShippedTexts().at("BackupExists");
     // Two minutes of the import dialog's backups (the stamp is of the local time).
     const std::time_t minute = 1767366360, next = minute + 60;
     const std::string icons = f.folder.env.dir + "/icons.db";
@@ -678,7 +655,7 @@ TEST(StartUp, TheStartsOwnTextsAreTheShippedEnglishOnes) {
     AppEnv env("own texts");
     ASSERT_FALSE(ResourcesCnn());
     int keys = 0;
-    for (const auto& [key, t] : Shipped()) {
+    for (const auto& [key, t] : ShippedTexts()) {
         if (!StartKey(key) || key == "StartSearch") continue;
         ++keys;
         EXPECT_EQ(StartText(key), t.en) << key;

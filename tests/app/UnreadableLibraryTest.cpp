@@ -23,34 +23,14 @@
 #include "widgets/cwVListNew.h"
 
 using namespace pv;
+using apptest::ShippedText;
+using apptest::ShippedTexts;
 using apptest::StartFolder;
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr const char* kKey = "x'3C1A0F2E9B7D2C4E6A8F0B1D3E5C7A9F2B4D6E8A0C2E4B6D8F1A3C5E7A9C1E3B'";
-
-struct Text {
-    std::string de, tipDe, en, tipEn;
-};
-
-// The shipped texts of the keys, as resources/texts/texts.tsv holds them.
-std::map<std::string, Text> Shipped(std::initializer_list<const char*> keys) {
-    std::map<std::string, Text> texts;
-    std::ifstream in(std::string(PV_FIXTURES) + "/../../resources/texts/texts.tsv");
-    for (std::string line; std::getline(in, line);) {
-        std::vector<std::string> f;
-        for (size_t at = 0;;) {
-            const size_t tab = line.find('\t', at);
-            f.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
-            if (tab == std::string::npos) break;
-            at = tab + 1;
-        }
-        for (const char* key : keys)
-            if (f.size() == 5 && f[0] == key) texts[key] = {f[1], f[2], f[3], f[4]};
-    }
-    return texts;
-}
 
 struct Box {
     std::string caption, text;
@@ -126,11 +106,13 @@ struct Folder {
         fs::create_directories(folder.env.dir + "/Backup");
         SqliteConnection res;
         EXPECT_TRUE(res.OpenDB(folder.env.dir + "/Database/Resources.db"));
-        for (const auto& [key, t] : Shipped({"DatabaseUnreadable", "DatabaseUnreadableStep",
-                                             "StartCauseUnreadable", "StartFileKept", "DatabaseDamaged"}))
+        for (const char* key : {"DatabaseUnreadable", "DatabaseUnreadableStep", "StartCauseUnreadable",
+                                "StartFileKept", "DatabaseDamaged"}) {
+            const ShippedText& t = ShippedTexts().at(key);
             for (auto [lang, text, tip] : {std::tuple{1, t.de, t.tipDe}, std::tuple{2, t.en, t.tipEn}})
                 res.ExecuteSql("Insert Into Texts (Language_ID, Name, Text, Tooltip) Values (?, ?, ?, ?)",
                                {Variant(lang), Variant(key), Variant(text), Variant(tip)});
+        }
         res.CloseDB();
     }
     ~Folder() {
@@ -166,11 +148,10 @@ struct Folder {
 // leaves no file. Once the reads work again the same steps show nothing but the backup's own report, the
 // setting is stored and the backup is whole.
 TEST(UnreadableLibrary, AStepWhoseReadsAreRefusedIsToldSoInTheUsersLanguageAndTheProgramWorksOnAfter) {
-    const auto texts = Shipped({"DatabaseUnreadable", "DatabaseUnreadableStep", "StartCauseUnreadable"});
     for (const int language : {1, 2}) {
         SCOPED_TRACE(language == 1 ? "German" : "English");
         const auto text = [&](const char* key, bool tip = false) {
-            const Text& t = texts.at(key);
+            const ShippedText& t = ShippedTexts().at(key);
             return language == 1 ? (tip ? t.tipDe : t.de) : (tip ? t.tipEn : t.en);
         };
         testing::internal::CaptureStderr();

@@ -560,6 +560,14 @@ int AddFailPlainly(sqlite3* db, char**, const sqlite3_api_routines*) {
     return sqlite3_create_function(db, "fail_plainly", 1, SQLITE_UTF8, nullptr, FailPlainly, nullptr, nullptr);
 }
 
+// fail_plainly() on every connection opened while this lives.
+struct FailPlainlyRegistered {
+    const bool registered = sqlite3_auto_extension(reinterpret_cast<void (*)()>(AddFailPlainly)) == SQLITE_OK;
+    FailPlainlyRegistered() = default;
+    ~FailPlainlyRegistered() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(AddFailPlainly)); }
+    FailPlainlyRegistered(const FailPlainlyRegistered&) = delete;
+    FailPlainlyRegistered& operator=(const FailPlainlyRegistered&) = delete;
+};
 
 } // namespace
 
@@ -570,10 +578,8 @@ int AddFailPlainly(sqlite3* db, char**, const sqlite3_api_routines*) {
 // and reads of whole pages go on. A failure that names its cause, or whose file's pages are whole, is the
 // statement's own and reaches the caller as SQLite gave it, the handler hearing nothing.
 TEST_F(Connection, AFailureThatNamesNoCauseIsDamageWhereTheFilesPagesFailTheirCheck) {
-    ASSERT_EQ(sqlite3_auto_extension(reinterpret_cast<void (*)()>(AddFailPlainly)), SQLITE_OK);
-    struct Unregister {
-        ~Unregister() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(AddFailPlainly)); }
-    } unregister;
+    const FailPlainlyRegistered failPlainly;
+    ASSERT_TRUE(failPlainly.registered);
     const Sealed sealed = MakeSealed();
     const std::string &file = sealed.file, &whole = sealed.whole;
     const int64_t pageSize = sealed.pageSize, pages = sealed.pages;
@@ -811,10 +817,8 @@ TEST_F(Connection, AReadRefusedOnceOrAStretchThatDoesNotReadIsNoDamage) {
 // the check's finding. A damaged file attached to a whole one is not the whole one's damage: neither
 // handler hears of it.
 TEST_F(Connection, DamageAfterAFailureFoundOfNoDamageIsFoundAndAnotherFilesIsNot) {
-    ASSERT_EQ(sqlite3_auto_extension(reinterpret_cast<void (*)()>(AddFailPlainly)), SQLITE_OK);
-    struct Unregister {
-        ~Unregister() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(AddFailPlainly)); }
-    } unregister;
+    const FailPlainlyRegistered failPlainly;
+    ASSERT_TRUE(failPlainly.registered);
     const Sealed sealed = MakeSealed();
     const std::string &file = sealed.file, &whole = sealed.whole;
     const int64_t pageSize = sealed.pageSize, pages = sealed.pages;

@@ -659,7 +659,6 @@ struct Answer {
 // What follows the last answer is left in `rest`.
 std::vector<Answer> ReadAnswers(RawConnection& caller, const std::vector<bool>& headOnly, std::string& rest) {
     std::vector<Answer> answers;
-    std::string& got = rest;
     auto field = [](std::string_view head, std::string_view name) {
         for (size_t at = 0; (at = head.find("\r\n", at)) != std::string_view::npos;) {
             at += 2;
@@ -672,20 +671,20 @@ std::vector<Answer> ReadAnswers(RawConnection& caller, const std::vector<bool>& 
     };
     for (auto end = Clock::now() + 20s; Clock::now() < end;) {
         for (;;) {
-            const size_t headEnd = got.find("\r\n\r\n");
+            const size_t headEnd = rest.find("\r\n\r\n");
             if (answers.size() == headOnly.size() || headEnd == std::string::npos) break;
-            const std::string_view head(got.data(), headEnd + 2);
+            const std::string_view head(rest.data(), headEnd + 2);
             const size_t bodyBytes = headOnly[answers.size()] ? 0 : std::stoul("0" + field(head, "Content-Length"));
-            if (got.size() < headEnd + 4 + bodyBytes) break;
+            if (rest.size() < headEnd + 4 + bodyBytes) break;
             Answer a;
-            if (head.starts_with("HTTP/1.1 ")) a.status = std::atoi(got.c_str() + 9);
+            if (head.starts_with("HTTP/1.1 ")) a.status = std::atoi(rest.c_str() + 9);
             a.connection = field(head, "Connection");
-            a.body = got.substr(headEnd + 4, bodyBytes);
-            got.erase(0, headEnd + 4 + bodyBytes);
+            a.body = rest.substr(headEnd + 4, bodyBytes);
+            rest.erase(0, headEnd + 4 + bodyBytes);
             answers.push_back(std::move(a));
         }
         if (answers.size() == headOnly.size() || caller.Ended()) break;
-        got += caller.Receive(100ms, size_t(-1));
+        rest += caller.Receive(100ms, size_t(-1));
     }
     return answers;
 }
