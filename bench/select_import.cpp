@@ -105,7 +105,7 @@ double DrawOne(pv::DrawingWorkers& workers) {
     const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 8 8'><rect width='4' height='4'/></svg>";
     const auto t0 = std::chrono::steady_clock::now();
     workers.Run(
-        1, [&](size_t) { return pv::DrawingWorkers::Job{pv::Bytes(svg.begin(), svg.end()), {}, true, false}; },
+        1, [&](size_t) { return pv::DrawingWorkers::Job{pv::Bytes(svg.begin(), svg.end()), nullptr, {}, true, false}; },
         [](size_t, pv::DrawingWorkers::Result&) {});
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }

@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 
 #include "platform/core/VbError.h"
 #include "platform/io/FileSystem.h"
+#include "platform/io/FolderFiles.h"
 #include "select/DrawingProtocol.h"
 #include "select/NormalisedDrawing.h"
 
@@ -31,6 +31,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr std::chrono::milliseconds kWaitSlice{50};
+// The causes after it are the program's own: files it did not hand over.
+constexpr SvgRefusal::Cause kLastWorkerCause = SvgRefusal::Cause::Unreadable;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 // The newest of the times seen weighs a quarter.
@@ -42,16 +44,15 @@ void Append(Bytes& to, const T& value) {
     to.insert(to.end(), p, p + sizeof value);
 }
 
-// The file of a drawing opened for its worker, or -1: only a regular file, opened without waiting on a pipe
-// or taking a terminal.
-int OpenDrawingFile(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    struct stat st{};
-    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        close(fd);
-        return -1;
+// Why a file of the folder was not handed to a worker.
+SvgRefusal RefusalOf(FolderFiles::Refused refused) {
+    switch (refused) {
+    case FolderFiles::Refused::Outside: return {SvgRefusal::Cause::OutsideFolder};
+    case FolderFiles::Refused::NoFile: return {SvgRefusal::Cause::NoFile};
+    case FolderFiles::Refused::None:
+    case FolderFiles::Refused::Unreadable: break;
     }
-    return fd;
+    return {SvgRefusal::Cause::Unreadable};
 }
 
 // Whether the user was told of workers whose files were unbounded, in this run of the program.
@@ -234,7 +235,7 @@ struct DrawingWorkers::Worker {
     // carries, and numbers a normalised drawing or a bound can have.
     static bool Acceptable(const dp::AnswerHeader& h) {
         const auto within = [](double v, double low, double high) { return std::isfinite(v) && v >= low && v <= high; };
-        if (h.magic != dp::kMagic || h.cause > uint32_t(SvgRefusal::Cause::Unreadable) || (h.flags & ~dp::kLast) != 0)
+        if (h.magic != dp::kMagic || h.cause > uint32_t(kLastWorkerCause) || (h.flags & ~dp::kLast) != 0)
             return false;
         if (h.cause != uint32_t(SvgRefusal::Cause::None)) return h.size == 0 && h.figure <= dp::kMaxFigure;
         return h.size > 0 && h.size <= dp::kMaxDrawingBytes && h.figure == 0 &&
@@ -335,12 +336,12 @@ void DrawingWorkers::GiveNext(std::vector<Slot>& slots, size_t& next, size_t& st
         const size_t i = next++;
         try {
             const Job j = job(i);
-            const int file = j.path.empty() ? -1 : OpenDrawingFile(j.path);
-            if (!j.path.empty() && file < 0) {
-                slots[i].result.emplace().refusal = {SvgRefusal::Cause::Unreadable};
+            const FolderFiles::Opened file = j.folder ? j.folder->Open(j.file) : FolderFiles::Opened{};
+            if (file.refused != FolderFiles::Refused::None) {
+                slots[i].result.emplace().refusal = RefusalOf(file.refused);
                 continue;
             }
-            free->Give(i, j, file, limits_.deadline);
+            free->Give(i, j, file.fd, limits_.deadline);
         } catch (...) {
             slots[i].error = std::current_exception();
             stop = i;

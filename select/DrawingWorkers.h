@@ -7,7 +7,7 @@
 // serving many drawings; they are started as the drawings waiting need them (further workers only once a
 // start and a drawing have been seen: as many as draw the waiting drawings in about the time a start
 // takes) and ended with this object. A worker opens no file of the user's: the file of a drawing is opened
-// by the program and handed to it.
+// by the program, only beneath the folder being read, and handed to it.
 #include <sys/types.h>
 
 #include <chrono>
@@ -22,6 +22,8 @@
 #include "platform/gfx/SvgRenderer.h"
 
 namespace pv {
+
+class FolderFiles;
 
 class DrawingWorkers {
 public:
@@ -58,9 +60,11 @@ public:
 
     struct Job {
         Bytes drawing;
-        // When not empty: the file that holds the drawing, opened here and read by the worker (a file that
-        // cannot be opened, or is no regular file, is refused as unreadable).
-        std::string path;
+        // When set: the drawing is the file of that name in the folder, opened here only where it lies beneath
+        // the folder and read by the worker. A file that does not open is refused as unreadable, a link out of
+        // the folder and what is no ordinary file as such, unread.
+        const FolderFiles* folder = nullptr;
+        std::string file;
         bool fit = false;
         bool designElement = false;
     };

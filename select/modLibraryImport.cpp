@@ -14,6 +14,7 @@
 #include "platform/db/cRecordset.h"
 #include "platform/gfx/SvgRenderer.h"
 #include "platform/io/FileSystem.h"
+#include "platform/io/FolderFiles.h"
 #include "select/DrawingProtocol.h"
 #include "select/DrawingWorkers.h"
 
@@ -247,6 +248,8 @@ const char* RefusalTextKey(const SvgRefusal& why) {
     case Cause::Slow: return "RefusedSlow";
     case Cause::Memory: return "RefusedMemory";
     case Cause::Unreadable: return "RefusedUnreadable";
+    case Cause::OutsideFolder: return "RefusedOutsideFolder";
+    case Cause::NoFile: return "RefusedNoFile";
     case Cause::None:
     case Cause::Undrawable: break;
     }
@@ -276,12 +279,15 @@ int32_t ImportSvgFiles(SqliteConnection& cnn, const DirectoryListing& files, int
     constexpr size_t kRowsPerWrite = 64;
     const PagesWrittenEarly pagesWrittenEarly(cnn, files.Count() > 1);
     SqliteSavepoint allOrNothing(cnn, "pv_svg_import");
+    // Only what lies beneath the folder is read, however its files change while the run goes on.
+    const FolderFiles folder(files.Path());
     workers.Run(
         files.Count(),
         [&](size_t i) {
             // The worker reads the file.
             DrawingWorkers::Job job = JobOf({}, fit, designElement);
-            job.path = files.FullPath(i);
+            job.folder = &folder;
+            job.file = files.Item(i).Name;
             return job;
         },
         [&](size_t i, DrawingWorkers::Result& icon) {

@@ -334,6 +334,8 @@ std::string SvgRefusal::Text() const {
     case Cause::Slow: return "the drawing takes longer than " + n + " s to draw";
     case Cause::Memory: return "the drawing needs more than " + n + " MiB";
     case Cause::Unreadable: return "the drawing's file could not be read";
+    case Cause::OutsideFolder: return "the file is a link that leads out of the folder: links out of it are not followed";
+    case Cause::NoFile: return "the file is no ordinary file (a folder, a pipe, a device, or a file of /proc or /sys)";
     }
     return {};
 }

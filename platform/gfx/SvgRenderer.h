@@ -31,6 +31,9 @@ struct SvgRefusal {
         Slow,              // drawn longer than `figure` seconds (a worker's deadline)
         Memory,            // needs more than `figure` MiB (a worker's limit)
         Unreadable,        // its file could not be read
+        // Not read at all (no worker can give these):
+        OutsideFolder,     // its file is a link that leads out of the folder being read
+        NoFile,            // its "file" is a folder, pipe or device, or a file of /proc or /sys
     };
     Cause cause = Cause::None;
     size_t figure = 0;

@@ -929,9 +929,10 @@ TEST(ProgramOnX11, SettingsTabStoresItsChangesAndBacksUpTheDatabase) {
 
 // The SVG import in a program folder of its own, driven by real clicks and keys: a new style and a new
 // theme typed and saved in the import dialog; folders of drawings that ended or held the program refused,
-// the dialog answering meanwhile; a folder of three drawings typed and imported, and, once the dialog is
-// closed, the selection view showing the new style, theme and icons; icon database files merged or refused
-// into them; and after a restart the icons tab again, with a row the program cannot draw.
+// the dialog answering meanwhile; a link out of the folder refused; a folder of three drawings typed and
+// imported, and, once the dialog is closed, the selection view showing the new style, theme and icons; icon
+// database files merged or refused into them; and after a restart the icons tab again, with a row the
+// program cannot draw.
 TEST(ProgramOnX11, ImportsAFolderOfDrawingsIntoANewStyleAndTheme) {
     PV_NEEDS_SCREEN(MissingForSession());
     const std::string dbPassword = Secret("DatabasePassword");
@@ -1123,7 +1124,14 @@ TEST(ProgramOnX11, ImportsAFolderOfDrawingsIntoANewStyleAndTheme) {
     EXPECT_TRUE(AnswerMessageBox(program, "^Error$", "e2e_import_noise_refused.png"));
     EXPECT_EQ(count(imported), 0);
 
-    // The folder of the three drawings; Import stores them.
+    // The folder of the three drawings with a link out of it, to the program's own settings: the import refuses
+    // it in its one error (it names the link) and stores nothing. Without the link, Import stores the three.
+    fs::create_symlink(folder.dir + "/Dat/Pellavine.ini", drawings + "/settings.svg");
+    chooseFolder(drawings);
+    xdo("mousemove " + in(250, 480) + " click 1");
+    EXPECT_TRUE(AnswerMessageBox(program, "^Error$", "e2e_import_link_refused.png"));
+    EXPECT_EQ(count(imported), 0);
+    fs::remove(drawings + "/settings.svg");
     chooseFolder(drawings);
     xdo("mousemove " + in(250, 480) + " click 1");
     EXPECT_TRUE(WaitFor([&] { return count(imported) > 0; }, 60)) << "nothing imported";

@@ -251,6 +251,8 @@ TEST(ShippedTexts, TooltipsEmptyOnlyWhereNothingShowsThem) {
                                          "RefusedLarger",
                                          "RefusedMasks",
                                          "RefusedMemory",
+                                         "RefusedNoFile",
+                                         "RefusedOutsideFolder",
                                          "RefusedPoints",
                                          "RefusedSlow",
                                          "RefusedStyleSteps",

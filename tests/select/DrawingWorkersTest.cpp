@@ -29,6 +29,7 @@
 #include "platform/gfx/DrawingContext.h"
 #include "platform/gfx/DrawingSurface.h"
 #include "platform/gfx/SvgRenderer.h"
+#include "platform/io/FolderFiles.h"
 #include "select/DrawingWorkers.h"
 #include "tests/support/HostileDrawings.h"
 #include "tests/support/LibraryStyles.h"
@@ -398,6 +399,7 @@ TEST(DrawingWorkers, ADrawingThatTurnsItsWorkerReachesNothingButWhatDrawingNeeds
                                       {"try reading " + drawings + "/beside.svg", "open: EACCES\n", true},
                                   });
     DrawingWorkers workers(PV_STAND_IN_WORKER, 1, Unhurried());
+    const FolderFiles drawingFiles(drawings);
     std::vector<DrawingWorkers::Result> run;
     workers.Run(
         cases.size(),
@@ -407,8 +409,9 @@ TEST(DrawingWorkers, ADrawingThatTurnsItsWorkerReachesNothingButWhatDrawingNeeds
                 job.drawing = ToBytes(Step(cases[i].step));
                 return job;
             }
-            job.path = drawings + "/step " + std::to_string(i) + ".svg";
-            std::ofstream(job.path) << Step(cases[i].step);
+            job.folder = &drawingFiles;
+            job.file = "step " + std::to_string(i) + ".svg";
+            std::ofstream(drawings + "/" + job.file) << Step(cases[i].step);
             return job;
         },
         [&](size_t, DrawingWorkers::Result& r) { run.push_back(r); });
@@ -432,8 +435,7 @@ TEST(DrawingWorkers, ADrawingThatTurnsItsWorkerReachesNothingButWhatDrawingNeeds
     // The shipped worker draws text and reads its file as the program would draw them.
     const std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 256 256\"><text x=\"20\" "
                              "y=\"150\" font-family=\"sans-serif\" font-size=\"90\">Wg</text></svg>";
-    const std::string file = drawings + "/text.svg";
-    std::ofstream(file) << text;
+    std::ofstream(drawings + "/text.svg") << text;
     DrawingWorkers shipped(PV_DRAWING_WORKER, 1, Unhurried());
     std::vector<DrawingWorkers::Result> drawn;
     shipped.Run(
@@ -441,7 +443,7 @@ TEST(DrawingWorkers, ADrawingThatTurnsItsWorkerReachesNothingButWhatDrawingNeeds
         [&](size_t i) {
             DrawingWorkers::Job job;
             if (i == 0) job.drawing = ToBytes(text);
-            else job.path = file;
+            else job.folder = &drawingFiles, job.file = "text.svg";
             job.designElement = true;
             return job;
         },
@@ -626,39 +628,68 @@ TEST(DrawingWorkers, ACallersFailureEndsTheWorkersStillDrawing) {
     }
 }
 
-// The program opens a drawing's file for its worker, and hands over only a regular file: a folder, a pipe, a
-// link to a terminal and a link to nothing are each refused as unreadable, between files that are drawn, and
-// what was typed into the terminal is still there.
-TEST(DrawingWorkers, OnlyARegularFileIsHandedToAWorker) {
-    TempFolder folder("handed");
+// The program opens a drawing's file for its worker, only beneath the folder being read, and hands over only
+// an ordinary file: a link out of the folder (absolute, by "..", to the program's environment or memory, to a
+// terminal) is refused as such, a folder or a pipe as no file, a link to nothing as unreadable, each between
+// files that are drawn, links within the folder among them; a drawing swapped for a link out of the folder
+// while the run goes on is refused too. What was typed into the terminal is still there.
+TEST(DrawingWorkers, OnlyAnOrdinaryFileBeneathTheFolderIsHandedToAWorker) {
+    TempFolder root("handed");
+    const std::string folder = root.path + "/chosen", outside = root.path + "/outside";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(outside);
     const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(terminal, 0);
     ASSERT_EQ(grantpt(terminal), 0);
     ASSERT_EQ(unlockpt(terminal), 0);
     const std::string typed = "my secret password\n";
     ASSERT_EQ(write(terminal, typed.data(), typed.size()), ssize_t(typed.size()));
-    std::filesystem::create_directory(folder.path + "/folder.svg");
-    ASSERT_EQ(mkfifo((folder.path + "/pipe.svg").c_str(), 0600), 0);
-    std::filesystem::create_symlink(ptsname(terminal), folder.path + "/terminal.svg");
-    std::filesystem::create_symlink(folder.path + "/missing", folder.path + "/nothing.svg");
-    std::ofstream(folder.path + "/square.svg") << Square(0);
-    const std::vector<std::string> files = {"square.svg", "folder.svg", "pipe.svg", "terminal.svg", "nothing.svg",
-                                            "square.svg"};
+    std::ofstream(outside + "/note.svg") << Square(32);
+    std::ofstream(folder + "/square.svg") << Square(0);
+    std::ofstream(folder + "/swapped.svg") << Square(0);
+    std::filesystem::create_directory(folder + "/folder.svg");
+    ASSERT_EQ(mkfifo((folder + "/pipe.svg").c_str(), 0600), 0);
+    struct Case {
+        std::string file, to; // a link to `to` where given
+        SvgRefusal why;
+    };
+    const std::vector<Case> cases = {
+        {"square.svg", "", {}},
+        {"absolute.svg", outside + "/note.svg", {Cause::OutsideFolder}},
+        {"relative.svg", "../outside/note.svg", {Cause::OutsideFolder}},
+        {"environ.svg", "/proc/self/environ", {Cause::OutsideFolder}},
+        {"mem.svg", "/proc/self/mem", {Cause::OutsideFolder}},
+        {"terminal.svg", ptsname(terminal), {Cause::OutsideFolder}},
+        {"within.svg", "square.svg", {}},
+        {"folder.svg", "", {Cause::NoFile}},
+        {"pipe.svg", "", {Cause::NoFile}},
+        {"nothing.svg", "missing.svg", {Cause::Unreadable}},
+        {"swapped.svg", "", {Cause::OutsideFolder}},
+        {"square.svg", "", {}},
+    };
+    for (const Case& c : cases)
+        if (!c.to.empty()) std::filesystem::create_symlink(c.to, folder + "/" + c.file);
+    const FolderFiles files(folder);
     DrawingWorkers workers(PV_DRAWING_WORKER, 1, Unhurried());
     std::vector<DrawingWorkers::Result> drawn;
     workers.Run(
-        files.size(),
+        cases.size(),
         [&](size_t i) {
+            if (cases[i].file == "swapped.svg") {
+                std::filesystem::remove(folder + "/swapped.svg");
+                std::filesystem::create_symlink(outside + "/note.svg", folder + "/swapped.svg");
+            }
             DrawingWorkers::Job job;
-            job.path = folder.path + "/" + files[i];
+            job.folder = &files;
+            job.file = cases[i].file;
             return job;
         },
         [&](size_t, DrawingWorkers::Result& r) { drawn.push_back(r); });
-    ASSERT_EQ(drawn.size(), files.size());
-    for (size_t i = 0; i < files.size(); ++i) {
-        SCOPED_TRACE(files[i]);
-        const SvgRefusal why = files[i] == "square.svg" ? SvgRefusal{} : SvgRefusal{Cause::Unreadable};
-        EXPECT_EQ(drawn[i].refusal, why) << drawn[i].refusal.Text();
+    ASSERT_EQ(drawn.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].file + (cases[i].to.empty() ? "" : " -> " + cases[i].to));
+        EXPECT_EQ(drawn[i].refusal, cases[i].why) << drawn[i].refusal.Text();
+        EXPECT_EQ(drawn[i].svg.empty(), bool(cases[i].why));
     }
     const int slave = open(ptsname(terminal), O_RDONLY | O_NOCTTY | O_NONBLOCK);
     char line[64] = {};

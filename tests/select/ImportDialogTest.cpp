@@ -64,6 +64,8 @@ void AddImportTexts(SqliteConnection& res) {
         {"RefusedCostly", "Die Filter oder Pfade der Zeichnung brauchen zu lange zum Zeichnen.", ""},
         {"RefusedSlow", "Die Zeichnung braucht länger als %1 s zum Zeichnen.", ""},
         {"RefusedMasks", "Die Zeichnung zeichnet mehr als %1 Elemente durch Masken.", ""},
+        {"RefusedOutsideFolder",
+         "Die Datei ist ein Verweis, der aus dem gewählten Ordner hinausführt: Solchen Verweisen wird nicht gefolgt.", ""},
         {"IconDatabaseNoPassword", "Die Datei öffnet sich nicht mit dem Kennwort der Icon-Datenbanken.", ""},
         {"ValueTooLong", "%1 hat mehr als %3 Zeichen.", ""},
         {"ValueNotNumber", "%1 ist keine endliche Zahl.", ""},
@@ -437,6 +439,47 @@ TEST_F(ImportDialogTest, DrawingsThatEndedTheProgramAreRefusedWithTheirCauseInTh
         EXPECT_TRUE(waitpid(-1, &status, WNOHANG) < 0 && errno == ECHILD) << "a worker is left";
     }
     EXPECT_EQ(libraryChanges, 0);
+}
+
+// A folder of the user's drawings with a link that leads out of it (to a drawing of another folder, absolute
+// or by "..", to the program's environment or memory): the run ends with the import's one error, which names
+// the link and says why in the user's language, and stores nothing. Once the link is gone the folder's own
+// drawings are imported, a link that stays within the folder with them.
+TEST_F(ImportDialogTest, ALinkThatLeadsOutOfTheFolderIsRefusedByName) {
+    Folder outside("outside", {"note.svg"});
+    const std::string links[] = {outside.path + "/note.svg", "../" + fs::path(outside.path).filename().string() + "/note.svg",
+                                 "/proc/self/environ", "/proc/self/mem"};
+    OpenView();
+    const int images = Count("Select count(*) From Images");
+    const auto import = [&](const std::string& folder) {
+        GConfig()->ImportPath(folder);
+        errors.clear();
+        bool changed = false;
+        WithSvgImport([&](cwImportSVG& d, FormWindow&) {
+            d.DropStyles->ListIndex(0);
+            d.DropThemes->ListIndex(0);
+            headless::Click(d.btnImport->Widget());
+            changed = d.IconsChanged();
+            headless::Click(d.btnClose->Widget());
+        });
+        return changed;
+    };
+    for (const std::string& to : links) {
+        SCOPED_TRACE(to);
+        Folder folder("links", {"moon.svg", "star.svg"});
+        fs::create_symlink(to, folder.path + "/x.svg");
+        EXPECT_FALSE(import(folder.path));
+        EXPECT_EQ(errors, std::vector<std::string>{"cwImportSVG:btnImport_Click 5 " + folder.path +
+                                                   "/x.svg: Die Datei ist ein Verweis, der aus dem gewählten Ordner "
+                                                   "hinausführt: Solchen Verweisen wird nicht gefolgt."});
+        EXPECT_EQ(Count("Select count(*) From Images"), images);
+    }
+    Folder folder("links", {"moon.svg", "star.svg"});
+    fs::create_symlink("star.svg", folder.path + "/within.svg");
+    EXPECT_TRUE(import(folder.path));
+    EXPECT_EQ(errors, std::vector<std::string>{});
+    EXPECT_EQ(Count("Select count(*) From Images Where Name In ('moon', 'star', 'within')"), 3);
+    EXPECT_EQ(Count("Select count(*) From Images"), images + 3);
 }
 
 // An icon database file with a plain icon and one holding the drawing that ended the program: the merge

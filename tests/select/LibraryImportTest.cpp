@@ -400,7 +400,7 @@ TEST(SvgImport, AWorkerKilledMidFileStoresNothingAndLeavesNoProcess) {
         DrawingWorkers workers = StandIns(1);
         // Started and ready before the run, so that the run's first file is drawn at once.
         workers.Run(
-            1, [](size_t) { return DrawingWorkers::Job{ToBytes(kStar), {}, true, false}; },
+            1, [](size_t) { return DrawingWorkers::Job{ToBytes(kStar), nullptr, {}, true, false}; },
             [](size_t, DrawingWorkers::Result& r) { ASSERT_FALSE(r.refusal); });
         ASSERT_EQ(workers.Processes().size(), 1u);
         const pid_t worker = workers.Processes()[0];
