@@ -412,6 +412,8 @@ bool FormWindow::IsActive() const {
 void FormWindow::Activate() {
     auto* top = ui_detail::TopLevelOf(this);
     if (!top || !top->loaded_) return;
+    // A window below a modal one never comes above it: the modal one is activated in its place.
+    if (Engine::Get().InputBlocked(top)) top = Engine::Get().TopModal();
     if (top->native_) top->native_->Raise();
     Engine::Get().SetActive(top);
 }

@@ -83,6 +83,8 @@ public:
     void PushModal(FormWindow* f);
     void PopModal(FormWindow* f);
     bool InputBlocked(FormWindow* topLevel) const;
+    // The window of the innermost modal loop, or null.
+    FormWindow* TopModal() const { return modal_.empty() ? nullptr : modal_.back(); }
     FormWindow* ActiveForm() const { return active_; }
     void SetActive(FormWindow* f);
     // After the active window was hidden or unloaded: the most recently shown visible window.

@@ -80,6 +80,9 @@ TEST_F(Forms, ScriptedActionRunsWhenTheModalLoopStartsAndInputToOtherWindowsIsBl
         EXPECT_TRUE(f.IsActive());
         EXPECT_FALSE(main->IsActive());
         headless::Click(*main, 10, 10); // ignored while the dialog is modal
+        main->Activate();                 // as a timer of the window below may: the dialog stays in front
+        EXPECT_TRUE(f.IsActive());
+        EXPECT_FALSE(main->IsActive());
         headless::Click(f, "btnOk");
     });
     EXPECT_TRUE(main->IsActive());
