@@ -77,11 +77,12 @@ std::string IconNameOfFile(std::string_view fileName);
 // Every file of the listing normalised into a 256 x 256 document and stored as a new Images row of the
 // style and theme (Custom set). fit centres the drawing and scales it to fill the square; so does
 // designElement, which without fit also stores the zoom and offsets that show it where it was drawn.
-// The rows are written in the listing's order, in one transaction: a file that cannot be read, or that a
-// worker refuses (it cannot be drawn, takes too long or too much memory, or the library does not take it),
-// raises DrawingRefused for the first such file of the listing, and then no row is stored. Gives the number
-// of rows stored. The files are read and drawn by the workers; the calling thread calls whileWaiting while
-// it waits (the window's loop).
+// The rows are written in the listing's order, in one transaction: a file that cannot be read, that is a link
+// out of the listing's folder or no ordinary file (such files are not read), or that a worker refuses (it
+// cannot be drawn, takes too long or too much memory, or the library does not take it), raises DrawingRefused
+// for the first such file of the listing, and then no row is stored. Gives the number of rows stored. The
+// files are read and drawn by the workers; the calling thread calls whileWaiting while it waits (the window's
+// loop).
 int32_t ImportSvgFiles(SqliteConnection& cnn, const DirectoryListing& files, int32_t styleID, int32_t themeID,
                        bool fit, bool designElement, DrawingWorkers& workers,
                        const std::function<void()>& whileWaiting = nullptr);
