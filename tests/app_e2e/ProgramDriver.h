@@ -181,8 +181,8 @@ inline std::vector<pid_t> ChildrenNamed(pid_t parent, const std::string& name) {
     for (const auto& entry : fs::directory_iterator("/proc", ec)) {
         const std::string pid = entry.path().filename().string();
         if (pid.empty() || !std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
-        std::ifstream in(entry.path() / "stat");
-        const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // "" for a process that ended meanwhile.
+        const std::string stat = pvtest::ProcText(pid_t(std::stol(pid)), "stat");
         const size_t open = stat.find('('), close = stat.rfind(')');
         if (open == std::string::npos || close == std::string::npos) continue;
         std::istringstream after(stat.substr(close + 1));
