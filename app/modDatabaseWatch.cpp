@@ -43,9 +43,13 @@ struct MainDatabaseWatch::State {
     std::string cause;                   // of the damage, as the user is told it
     bool damaged = false, told = false;
     bool stepPending = false; // a step met the damage and has not said so yet
-    // The text of a statement that failed because the file could not be read, where a step met that and has
-    // not said so yet.
-    std::string unreadable;
+    // What the system refused of the file, where a step's statement failed so (and no damage was found): a
+    // read, with the file's pages read whole by the check or not read at all (which proves nothing), or a
+    // write, which no check follows.
+    enum class Refusal { Read, ReadUnchecked, Write };
+    // The text of the failure and what was refused, where a step met that and has not said so yet.
+    std::string refused;
+    Refusal refusal = Refusal::Read;
     bool showing = false;     // a box of the watch is shown
     std::shared_ptr<PlatformTimer> timer;
     ScopedConnection timerConn;
@@ -142,17 +146,18 @@ struct MainDatabaseWatch::State {
         stepPending = true;
         Wake();
     }
-    // Inside the failing statement: the file could not be read, and is not known damaged. Nothing is
-    // frozen (the statement's transaction is undone, and SQLite's journal keeps the file whole across a
-    // failed write): the step is told at the loop's next turn, once, and a step after the reads work again
-    // goes on.
-    void Unreadable(const std::string& message) {
-        unreadable = message;
+    // Inside the failing statement: the file could not be read or written, and is not known damaged.
+    // Nothing is frozen (the statement's transaction is undone, and SQLite's journal keeps the file whole
+    // across a failed write): the step is told at the loop's next turn, once, and a step after the reads or
+    // writes work again goes on.
+    void SystemRefused(Refusal what, const std::string& message) {
+        refusal = what;
+        refused = message;
         if (!showing) Wake();
     }
     // A report of the step that failed so: told by the watch's box in place of the raw one.
-    bool TellsUnreadable(const std::string& description) const {
-        return !unreadable.empty() && description.find(unreadable) != std::string::npos;
+    bool TellsSystemRefusal(const std::string& description) const {
+        return !refused.empty() && description.find(refused) != std::string::npos;
     }
     void Show(const std::string& text, const char* caption = "DatabaseDamaged") {
         showing = true;
@@ -161,7 +166,7 @@ struct MainDatabaseWatch::State {
             ~Shown() {
                 s.showing = false;
                 s.stepPending = false;
-                s.unreadable.clear();
+                s.refused.clear();
             }
         } shown{*this};
         ShowMsgBox(StartText(caption), text, 0);
@@ -183,14 +188,21 @@ struct MainDatabaseWatch::State {
         if (damaged && !told) return TellFirst();
         if (told || (!result.valid() && !verifying.valid())) timer->Enabled(false); // nothing more to look for
         if (told && stepPending) TellRefused();
-        else if (!unreadable.empty()) TellUnreadable();
+        else if (!refused.empty()) TellSystemRefusal();
     }
-    void TellUnreadable() {
-        std::fprintf(stderr, "%s: the main database %s could not be read: %s\n", ProductName, file.c_str(),
-                     unreadable.c_str());
-        Show(file + "\n" + StartText("StartCauseUnreadable") + " " + unreadable + "\n\n" +
-                 StartText("DatabaseUnreadableStep") + " " + StartText("DatabaseUnreadable", true),
-             "DatabaseUnreadable");
+    // The file, the cause with the system's text, what the step did not do and what to do: the drive, never a
+    // backup over the file.
+    void TellSystemRefusal() {
+        const bool write = refusal == Refusal::Write;
+        std::fprintf(stderr, "%s: the main database %s could not be %s: %s\n", ProductName, file.c_str(),
+                     write ? "written" : "read", refused.c_str());
+        const std::string remedy = write                      ? StartText("DatabaseUnwritable", true)
+                                   : refusal == Refusal::Read ? StartText("DatabaseUnreadable", true)
+                                                              : StartText("DatabaseUnreadableUnchecked");
+        Show(file + "\n" + StartText(write ? "StartCauseUnwritable" : "StartCauseUnreadable") + " " +
+                 refused + "\n\n" + StartText(write ? "DatabaseUnwritableStep" : "DatabaseUnreadableStep") +
+                 " " + remedy,
+             write ? "DatabaseUnwritable" : "DatabaseUnreadable");
     }
     void TellRefused() {
         std::fprintf(stderr, "%s: refused, the main database %s is damaged\n", ProductName, file.c_str());
@@ -202,7 +214,7 @@ struct MainDatabaseWatch::State {
             verifying.wait();
             Resolve();
         }
-        if (!damaged) return !unreadable.empty();
+        if (!damaged) return !refused.empty();
         Pend();
         return true;
     }
@@ -219,8 +231,12 @@ MainDatabaseWatch::MainDatabaseWatch(const std::shared_ptr<SqliteConnection>& cn
         // Inside the failing statement: checked and told from the UI loop.
         if (auto s = weak.lock()) s->Suspect(message, otherFiles);
     });
-    cnn->OnUnreadable([weak](const std::string& message) {
-        if (auto s = weak.lock()) s->Unreadable(message);
+    cnn->OnUnreadable([weak](const std::string& message, bool checked) {
+        if (auto s = weak.lock())
+            s->SystemRefused(checked ? State::Refusal::Read : State::Refusal::ReadUnchecked, message);
+    });
+    cnn->OnUnwritable([weak](const std::string& message) {
+        if (auto s = weak.lock()) s->SystemRefused(State::Refusal::Write, message);
     });
     s.check = cnn->NewPageCheck();
 }
@@ -233,6 +249,7 @@ MainDatabaseWatch::~MainDatabaseWatch() {
     if (auto cnn = state_->cnn.lock()) {
         cnn->OnDamage(nullptr);
         cnn->OnUnreadable(nullptr);
+        cnn->OnUnwritable(nullptr);
     }
 }
 
@@ -247,7 +264,7 @@ bool MainDatabaseWatch::Tells(int32_t number, const std::string& description) {
     bool damage = !frozen.empty() && (number == dberr::Damaged || description.find(frozen) != std::string::npos);
     for (const std::string& text : s.otherTexts) damage = damage || description.find(text) != std::string::npos;
     if (damage) return TellStep();
-    return s.TellsUnreadable(description);
+    return s.TellsSystemRefusal(description);
 }
 
 void MainDatabaseWatch::WaitForCheck() const {

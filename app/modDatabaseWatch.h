@@ -4,8 +4,9 @@
 // Damage is told only of the main database whose own pages fail their check; from then on nothing more
 // is written into it. The user is told once what to do; every later step that needs the database
 // answers with one readable message naming the damage, never with a raw error. A step whose statement
-// failed because the system could not read the file (and no damage was found) is told that, once, in
-// the same way; nothing is held then, and the steps after the reads work again go on.
+// failed because the system could not read the file (and no damage was found), or could not write it, is
+// told that, once, in the same way; nothing is held then, and the steps after the reads or writes work
+// again go on.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,10 +30,10 @@ public:
     // the file is damaged true comes back, and the user is told at the loop's next turn (the first time
     // what to do, later that the step was not carried out): once for the step, however often its
     // handlers report it, and not from inside them. True too where the step met a file that could not
-    // be read, which is told likewise.
+    // be read or written, which is told likewise.
     bool TellStep();
-    // True when an error report is of the damage, or of the file that could not be read: the watch tells
-    // it in place of the raw report.
+    // True when an error report is of the damage, or of the file that could not be read or written: the
+    // watch tells it in place of the raw report.
     bool Tells(int32_t number, const std::string& description);
     // Begins the check now if it has not begun and waits until it, and a check of a failure, has ended;
     // what was found is told at the timer's next turn.

@@ -25,6 +25,13 @@ const std::pair<std::string_view, std::string_view> kEnglish[] = {
                             "the database was not carried out."},
     {"DatabaseUnreadable", "Database not readable"},
     {"DatabaseUnreadableStep", "This step could not use the database: what needed it was not carried out."},
+    {"DatabaseUnreadableUnchecked",
+     "The file could not be checked for damage, as the check could not read it: check the drive it is on (a "
+     "disk, a network or removable drive) and try again once it reads. Do not copy a backup over the file "
+     "for this: it would lose what was saved since."},
+    {"DatabaseUnwritable", "Database not writable"},
+    {"DatabaseUnwritableStep", "This step could not use the database: what needed it was not carried out, "
+                               "and nothing of it was stored; the file keeps what was stored before."},
     {"StartCauseDamaged", "The file is damaged:"},
     {"StartCauseKeyMissing", "The key of the start-up script (section [Script]) is missing or empty in it."},
     {"StartCauseMissing", "The file is missing."},
@@ -36,6 +43,7 @@ const std::pair<std::string_view, std::string_view> kEnglish[] = {
     {"StartCauseScriptKey", "The start-up script does not open with the key in Dat/Pellavine.ini, or one of the two "
                             "files is damaged:"},
     {"StartCauseUnreadable", "The file could not be read:"},
+    {"StartCauseUnwritable", "The file could not be written:"},
     {"StartFileKept", "Nothing was changed in the file."},
     {"StartNewestBackup", "The newest backup is"},
     {"StartRemedyResources", "It comes with the program: install the program again, or copy Database/Resources.db "
@@ -51,10 +59,14 @@ constexpr std::string_view kReadRefused = "disk I/O error";
 constexpr std::string_view kUnreadableRemedy =
     "No damage was found in the file: check the drive it is on (a disk, a network or removable drive) and "
     "try again once it reads. Do not copy a backup over the file for this: it would lose what was saved since.";
+constexpr std::string_view kUnwritableRemedy =
+    "Check the drive the file is on (a disk, a network or removable drive) and try again once it can be "
+    "written to. Do not copy a backup over the file for this: it would lose what was saved since.";
 
 std::string Fallback(std::string_view key, bool tip) {
     if (tip) {
         if (key == "DatabaseDamaged") return std::string(kMainRemedy);
+        if (key == "DatabaseUnwritable") return std::string(kUnwritableRemedy);
         return key == "DatabaseUnreadable" ? std::string(kUnreadableRemedy) : std::string();
     }
     for (const auto& [k, text] : kEnglish)
@@ -132,8 +144,11 @@ StartFailure ScriptFailure(const std::string& error, bool loaded, bool raised) {
         const std::string& file = cnn->FileTried();
         const std::string& why = cnn->LastError();
         if (!FileSystem::FileExists(file)) return {file, StartText("StartCauseMissing"), MainDatabaseRemedy()};
-        // The system refused to read it: no damage is known, and a backup copied over it would lose work.
-        if (why == kReadRefused) return UnreadableLibraryFailure(file, why);
+        // The system refused to read it, or to write it (what a refused write left in its journal is undone
+        // as it opens): no damage is known, and a backup copied over it would lose work.
+        if (why == kReadRefused)
+            return cnn->OpenWriteRefused() ? UnwritableLibraryFailure(file, why)
+                                           : UnreadableLibraryFailure(file, why);
         const std::string cause = why == "file is not a database" ? StartText("StartCauseOtherPassword")
                                                                   : Joined(StartText("StartCauseNotOpen"), why);
         return {file, cause, FileKept(MainDatabaseRemedy())};
@@ -149,9 +164,15 @@ StartFailure DamagedLibraryFailure(const std::string& file, const std::string& f
     return {file, Joined(StartText("StartCauseDamaged"), found), FileKept(MainDatabaseRemedy())};
 }
 
+StartFailure UnwritableLibraryFailure(const std::string& file, const std::string& why) {
+    return {file, Joined(StartText("StartCauseUnwritable"), why),
+            FileKept(StartText("DatabaseUnwritable", true))};
+}
+
 StartFailure UnreadableLibraryFailure(const std::string& file, const std::string& why) {
+    // Its pages were not read (it did not open, or the check could not read them): no damage is known either.
     return {file, Joined(StartText("StartCauseUnreadable"), why),
-            FileKept(StartText("DatabaseUnreadable", true))};
+            FileKept(StartText("DatabaseUnreadableUnchecked"))};
 }
 
 } // namespace pv

@@ -33,8 +33,11 @@ StartFailure ScriptFailure(const std::string& error, bool loaded, bool raised);
 StartFailure NoLibraryFailure(const std::string& file, const std::string& error);
 // The failure of a main database whose pages fail their check (found: what the check found).
 StartFailure DamagedLibraryFailure(const std::string& file, const std::string& found);
-// The failure of a main database the system could not read (why: SQLite's text, "disk I/O error"); no
-// damage was found, so the remedy is not a backup over it.
+// The failure of a main database the system could not read (why: SQLite's text, "disk I/O error"), whose
+// pages could not be checked: the remedy is the drive, not a backup over it.
 StartFailure UnreadableLibraryFailure(const std::string& file, const std::string& why);
+// The failure of a main database the system would not write (why: SQLite's text), where it opens only once
+// what a refused write left in its journal is undone: the remedy is the drive, not a backup over it.
+StartFailure UnwritableLibraryFailure(const std::string& file, const std::string& why);
 
 } // namespace pv

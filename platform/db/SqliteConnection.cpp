@@ -60,6 +60,20 @@ bool ReadFailed(int code, int sysErrno) {
     return ((code & 0xFF) == SQLITE_IOERR && code != SQLITE_IOERR_NOMEM) || (IsDamage(code) && sysErrno != 0);
 }
 
+// What the system refused of the file where a failure came from that: a write, by SQLite's codes for a
+// write, a sync or a truncation (also when a statement that only reads meets it: it undoes first what a
+// refused write left in the journal), else a read (ReadFailed).
+enum class Refused { None, Read, Write };
+Refused RefusedOf(int code, int sysErrno) {
+    switch (code) {
+    case SQLITE_IOERR_WRITE:
+    case SQLITE_IOERR_FSYNC:
+    case SQLITE_IOERR_DIR_FSYNC:
+    case SQLITE_IOERR_TRUNCATE: return Refused::Write;
+    default: return ReadFailed(code, sysErrno) ? Refused::Read : Refused::None;
+    }
+}
+
 // What a failure the system's refusal caused is told as: SQLite's text of an I/O error where it gave
 // another (a read refused with EIO comes as "database disk image is malformed").
 std::string IoText(int code, const std::string& message) {
@@ -226,7 +240,8 @@ struct SqliteConnection::Impl {
     std::function<void(size_t)> rowsCharge;
     int affected = 0;
     std::function<void(const std::string&, bool)> onDamage;
-    std::function<void(const std::string&)> onUnreadable;
+    std::function<void(const std::string&, bool)> onUnreadable;
+    std::function<void(const std::string&)> onUnwritable;
     bool damaged = false; // a statement met damage since the file was opened
     std::string frozen;   // Freeze's text: nothing more is written into the file
     bool reopen = false;  // frozen, the handle met damage: it answers nothing more, a new one reads on
@@ -237,6 +252,7 @@ struct SqliteConnection::Impl {
     bool renew = false;
     // The last failure: SQLite's code and the file's last failed system call then.
     int failedCode = SQLITE_OK, failedErrno = 0;
+    bool openWriteRefused = false; // the last OpenDB failed so
     ConfinedLimits limits;
     std::atomic<int64_t> deadline{0}; // steady-clock ticks; 0: none
     std::atomic<bool> timedOut{false};
@@ -299,12 +315,12 @@ struct SqliteConnection::Impl {
     [[noreturn]] void Fail(int code, std::string message, sqlite3_stmt* st = nullptr) {
         const bool suspect = IsDamage(code) || Unexplained(code, message);
         Fail(code, std::move(message), st, suspect ? Check::Watched : Check::None,
-             ReadFailed(code, FileErrno(db)));
+             RefusedOf(code, FileErrno(db)));
     }
     // Which failures are checked against the file's pages: none, those of a watched file, all.
     enum class Check { None, Watched, Always };
-    // readFailed: the system refused a read or write of this file. context: put before the message.
-    [[noreturn]] void Fail(int code, std::string message, sqlite3_stmt* st, Check check, bool readFailed,
+    // refused: what the system refused of this file. context: put before the message.
+    [[noreturn]] void Fail(int code, std::string message, sqlite3_stmt* st, Check check, Refused refused,
                            std::string_view context = {}) {
         failedCode = code;
         failedErrno = FileErrno(db);
@@ -312,29 +328,34 @@ struct SqliteConnection::Impl {
             Raise(dberr::TimedOut, "The statement ran longer than " + std::to_string(limits.statementTime.count()) +
                                        " ms and was stopped");
         const Cause cause =
-            check == Check::None ? Cause::Own : Judge(code, message, check == Check::Always, readFailed);
+            check == Check::None ? Cause::Own : Judge(code, message, check == Check::Always, refused);
         const bool damage = cause == Cause::Damage;
-        if (onUnreadable && cause == Cause::Unreadable) onUnreadable(message);
+        const bool unread = cause == Cause::Unreadable || cause == Cause::Unchecked;
+        if (onUnreadable && unread) onUnreadable(message, cause == Cause::Unreadable);
+        if (onUnwritable && cause == Cause::Unwritable) onUnwritable(message);
         message.insert(0, context);
         if (onDamage && damage) onDamage(message, OtherFiles(st)); // may freeze the file
         // Not a confined handle (a new one would not be), nor one that reaches other files.
-        renew = renew || (cause == Cause::Unreadable && !password.empty() && !confined && !OtherFiles(st));
+        renew = renew || (unread && !password.empty() && !confined && !OtherFiles(st));
         reopen = reopen || (!frozen.empty() && damage);
         if (!frozen.empty() && damage) Raise(dberr::Damaged, frozen);
         if (!frozen.empty() && (code & 0xFF) == SQLITE_READONLY) Refuse();
-        if (cause == Cause::Unreadable) Raise(dberr::Unreadable, std::move(message));
+        if (unread) Raise(dberr::Unreadable, std::move(message));
+        if (cause == Cause::Unwritable) Raise(dberr::Unwritable, std::move(message));
         RaiseMessage(std::move(message));
     }
-    // What a failure that may be of the file's pages is of: damage, a file the system could not read, or
-    // the statement's own cause.
-    enum class Cause { Own, Damage, Unreadable };
+    // What a failure that may be of the file's pages is of: damage, a file the system could not read (the
+    // check read its pages and found them whole, or could not read them), a file it could not write, or the
+    // statement's own cause.
+    enum class Cause { Own, Damage, Unreadable, Unchecked, Unwritable };
     // On a handle that met damage, or a file kept as found, it is damage. Where the file is not watched
-    // (and `always` is not set) SQLite's damage codes are damage and nothing else is checked. Otherwise the
-    // file's pages are checked now, each time: damage found is damage, with the check's finding as the
-    // message; where the check could not read them, or the system refused a read (readFailed), the file
-    // could not be read, and the message says so; else the failure is the statement's own.
-    Cause Judge(int code, std::string& message, bool always, bool readFailed) {
-        readFailed = readFailed || renew;
+    // (and `always` is not set) SQLite's damage codes are damage and nothing else is checked. A write the
+    // system refused is told so, unchecked. Otherwise the file's pages are checked now, each time: damage
+    // found is damage, with the check's finding as the message; where the check could not read them, or the
+    // system refused a read, the file could not be read, and the message says so; else the failure is the
+    // statement's own.
+    Cause Judge(int code, std::string& message, bool always, Refused refused) {
+        if (refused == Refused::None && renew) refused = Refused::Read;
         if (damaged || !frozen.empty()) {
             damaged = true;
             return Cause::Damage;
@@ -343,6 +364,11 @@ struct SqliteConnection::Impl {
             damaged = IsDamage(code);
             return damaged ? Cause::Damage : Cause::Own;
         }
+        if (refused == Refused::Write) {
+            message = IoText(code, message);
+            return Cause::Unwritable;
+        }
+        const bool readFailed = refused == Refused::Read;
         PageCheck check;
         check.path_ = path;
         check.password_ = password;
@@ -358,7 +384,11 @@ struct SqliteConnection::Impl {
             return Cause::Damage;
         }
         if (check.unread_.empty() && !readFailed) return Cause::Own;
-        message = check.unread_.empty() ? IoText(code, message) : check.unread_;
+        if (!check.unread_.empty()) {
+            message = check.unread_;
+            return Cause::Unchecked;
+        }
+        message = IoText(code, message);
         return Cause::Unreadable;
     }
     // A statement refused on a frozen file: the damage handler hears of it first.
@@ -411,7 +441,7 @@ struct SqliteConnection::Impl {
         Clock& operator=(const Clock&) = delete;
     };
     // Opens, applies the key and proves the file readable; returns the failure text or "" (and in `code`
-    // SQLite's result code, in `sysErrno` the file's last failed system call).
+    // SQLite's extended result code, in `sysErrno` the file's last failed system call).
     std::string OpenChecked(const std::string& file, const std::string& pw, int flags, const char* vfs = nullptr,
                             int* code = nullptr, int* sysErrno = nullptr) {
         sqlite3* h = nullptr;
@@ -422,7 +452,7 @@ struct SqliteConnection::Impl {
             sqlite3_busy_timeout(h, 5000);
             rc = sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
         }
-        if (code) *code = rc;
+        if (code) *code = rc == SQLITE_OK || !h ? rc : sqlite3_extended_errcode(h);
         if (sysErrno) *sysErrno = rc == SQLITE_OK ? 0 : FileErrno(h);
         if (rc != SQLITE_OK) {
             err = h ? sqlite3_errmsg(h) : sqlite3_errstr(rc);
@@ -478,6 +508,7 @@ SqliteConnection::~SqliteConnection() { p_->Close(); }
 bool SqliteConnection::OpenDB(const std::string& path, const std::string& password, bool readOnly) {
     p_->Close();
     p_->lastError.clear();
+    p_->openWriteRefused = false;
     p_->tried = path;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
@@ -488,9 +519,11 @@ bool SqliteConnection::OpenDB(const std::string& path, const std::string& passwo
     // back into it).
     const bool frozen = !p_->frozen.empty();
     int flags = readOnly || frozen ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-    std::string err = p_->OpenChecked(path, password, flags);
+    int code = SQLITE_OK, sysErrno = 0;
+    std::string err = p_->OpenChecked(path, password, flags, nullptr, &code, &sysErrno);
     if (!err.empty()) {
         p_->lastError = std::move(err);
+        p_->openWriteRefused = RefusedOf(code, sysErrno) == Refused::Write;
         return false;
     }
     p_->path = path;
@@ -541,6 +574,7 @@ bool SqliteConnection::ReadOnly() const { return p_->readOnly; }
 const std::string& SqliteConnection::FileName() const { return p_->path; }
 const std::string& SqliteConnection::FileTried() const { return p_->tried; }
 const std::string& SqliteConnection::LastError() const { return p_->lastError; }
+bool SqliteConnection::OpenWriteRefused() const { return p_->openWriteRefused; }
 int64_t SqliteConnection::LastInsertID() const { return p_->db ? sqlite3_last_insert_rowid(p_->db) : 0; }
 int SqliteConnection::AffectedRows() const { return p_->affected; }
 
@@ -783,11 +817,12 @@ bool SqliteConnection::BackupTo(const std::string& path) {
             std::filesystem::remove(tmpl + suffix, ec);
         if (taken) return false;
         // A page of this database that did not read (its damage, or a read the system refused) is told as
-        // a statement's is. The copy does not always say so ("SQL logic error"): its pages are checked
-        // whenever it fails midway.
+        // a statement's is, and so is a write of it the system refused (what a refused write left in the
+        // journal is undone before the copy reads). The copy does not always say so ("SQL logic error"):
+        // its pages are checked whenever it fails midway.
         if (code != SQLITE_OK)
-            p_->Fail(code, err, nullptr, Impl::Check::Always, copyErrno == 0 && ReadFailed(code, FileErrno(src)),
-                     "Backup failed: ");
+            p_->Fail(code, err, nullptr, Impl::Check::Always,
+                     copyErrno == 0 ? RefusedOf(code, FileErrno(src)) : Refused::None, "Backup failed: ");
         Raise(dberr::Failed, "Backup failed: " + err);
     }
     return true;
@@ -902,8 +937,12 @@ void SqliteConnection::OnDamage(std::function<void(const std::string&, bool)> ha
     p_->onDamage = std::move(handler);
 }
 
-void SqliteConnection::OnUnreadable(std::function<void(const std::string&)> handler) {
+void SqliteConnection::OnUnreadable(std::function<void(const std::string&, bool)> handler) {
     p_->onUnreadable = std::move(handler);
+}
+
+void SqliteConnection::OnUnwritable(std::function<void(const std::string&)> handler) {
+    p_->onUnwritable = std::move(handler);
 }
 
 void SqliteConnection::Freeze(const std::string& why) {

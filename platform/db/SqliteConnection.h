@@ -31,10 +31,12 @@ inline constexpr int32_t RowNotFound = -2147217864; // an update or delete found
 inline constexpr int32_t TimedOut = -2147217871;    // 0x80040E31: a statement ran past its time limit
 inline constexpr int32_t Damaged = 3049;         // the file is kept as found: the text is Freeze's
 inline constexpr int32_t Unreadable = 3043;      // the system refused a read of the file: "disk I/O error"
+inline constexpr int32_t Unwritable = 3004;      // the system refused a write of the file: "disk I/O error"
 } // namespace dberr
 
 // Runs a read that fills a part of what is being built (a view's list). Where it fails because the file is
-// kept as found after damage (dberr::Damaged), or could not be read (dberr::Unreadable), the connection's
+// kept as found after damage (dberr::Damaged), could not be read (dberr::Unreadable) or could not be written
+// (dberr::Unwritable: a read undoes first what a refused write left in the journal), the connection's
 // handler has heard of it and tells it: that part stays empty and the building goes on. Any other failure
 // reaches the caller. True when the read ran to its end.
 template <class Read>
@@ -43,7 +45,8 @@ bool ReadUnlessDamaged(Read&& read) {
         read();
         return true;
     } catch (const VbError& e) {
-        if (e.Number() != dberr::Damaged && e.Number() != dberr::Unreadable) throw;
+        const int32_t n = e.Number();
+        if (n != dberr::Damaged && n != dberr::Unreadable && n != dberr::Unwritable) throw;
         return false;
     }
 }
@@ -88,6 +91,10 @@ public:
     // The file of the last OpenDB or CreateNewDB, whether or not it opened.
     const std::string& FileTried() const;
     const std::string& LastError() const;
+    // The last OpenDB failed because the system refused a write of the file (what a refused write left in
+    // its journal is undone before the file is read); LastError() is SQLite's "disk I/O error" then, as for a
+    // read the system refused.
+    bool OpenWriteRefused() const;
 
     // Runs one SELECT with bound values (positional ? or numbered ?n; an array value fills "In (?)")
     // and returns its rows in memory. "Select [Distinct] Top n" is accepted. Raises VbError: the
@@ -157,12 +164,20 @@ public:
     // file frozen or met damaged already it counts without a check. otherFiles: another database file was
     // attached. Called too when a statement is refused on a frozen file, with Freeze's text.
     void OnDamage(std::function<void(const std::string& message, bool otherFiles)> handler);
-    // Called in place of the damage handler, in the same way, where the system refused a read or write of
-    // the file (a failing disk, a lost share) and the check found no damage where it could read, or could
-    // not read the pages at all (which proves nothing): the file could not be read. The text is SQLite's
-    // for an I/O error ("disk I/O error"), which the caller gets too, as dberr::Unreadable (after "Backup
-    // failed: " from BackupTo). Nothing is frozen: once the reads work again, so do the statements.
-    void OnUnreadable(std::function<void(const std::string& message)> handler);
+    // Called in place of the damage handler, in the same way, where the system refused a read of the file
+    // (a failing disk, a lost share) and the check found no damage where it could read, or could not read
+    // the pages at all (which proves nothing): the file could not be read. checked: the check read the
+    // pages and found them whole. The text is SQLite's for an I/O error ("disk I/O error"), which the
+    // caller gets too, as dberr::Unreadable (after "Backup failed: " from BackupTo). Nothing is frozen:
+    // once the reads work again, so do the statements.
+    void OnUnreadable(std::function<void(const std::string& message, bool checked)> handler);
+    // Called in the same way where the system refused a write of the file, or the sync or the truncation
+    // of what was written (SQLite's codes for those): the file could not be written. That says nothing of
+    // its pages, which are not checked then (while the journal holds what the refused write left to undo,
+    // no read-only check may read them). The text is SQLite's for an I/O error, which the caller gets too,
+    // as dberr::Unwritable. The statement's transaction is undone (by the next statement, once the file
+    // takes writes again: until then every statement fails so); nothing is frozen.
+    void OnUnwritable(std::function<void(const std::string& message)> handler);
     // From now on nothing is written into the file: every statement that would write (a commit of what
     // was written before included) is refused before it runs, the transaction rolled back, as is a
     // copy with BackupTo; these refusals, and statements that fail on the damage, raise dberr::Damaged

@@ -246,7 +246,7 @@ using apptest::ShippedTexts;
 
 bool StartKey(const std::string& key) {
     return key.rfind("DatabaseDamaged", 0) == 0 || key.rfind("DatabaseUnreadable", 0) == 0 ||
-           key.rfind("Start", 0) == 0;
+           key.rfind("DatabaseUnwritable", 0) == 0 || key.rfind("Start", 0) == 0;
 }
 
 // The start's texts in both languages, into the folder's resource database.

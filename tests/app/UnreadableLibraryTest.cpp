@@ -1,6 +1,7 @@
-// The program on an encrypted main database whose reads the system refuses for a while (EIO, as a failing
-// disk or a lost network share): it is told as a file that could not be read, in the user's language, never
-// as a damaged one; nothing is held, and once the reads work again the program works on.
+// The program on an encrypted main database whose reads or writes the system refuses for a while (EIO, as a
+// failing disk or a lost network share): it is told as a file that could not be read, or written, in the
+// user's language, never as a damaged one; nothing is held, and once the reads or writes work again the
+// program works on.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -106,8 +107,9 @@ struct Folder {
         fs::create_directories(folder.env.dir + "/Backup");
         SqliteConnection res;
         EXPECT_TRUE(res.OpenDB(folder.env.dir + "/Database/Resources.db"));
-        for (const char* key : {"DatabaseUnreadable", "DatabaseUnreadableStep", "StartCauseUnreadable",
-                                "StartFileKept", "DatabaseDamaged"}) {
+        for (const char* key : {"DatabaseUnreadable", "DatabaseUnreadableStep", "DatabaseUnreadableUnchecked",
+                                "StartCauseUnreadable", "DatabaseUnwritable", "DatabaseUnwritableStep",
+                                "StartCauseUnwritable", "StartFileKept", "DatabaseDamaged"}) {
             const ShippedText& t = ShippedTexts().at(key);
             for (auto [lang, text, tip] : {std::tuple{1, t.de, t.tipDe}, std::tuple{2, t.en, t.tipEn}})
                 res.ExecuteSql("Insert Into Texts (Language_ID, Name, Text, Tooltip) Values (?, ?, ?, ?)",
@@ -143,10 +145,10 @@ struct Folder {
 
 // Started, its pages checked whole, then every read of the main database refused: clicking Icon background
 // in the settings, the icons tab and a backup each answer with one box, in the settings' language, that
-// names the file and says it could not be read (SQLite's "disk I/O error"), and what to do, which is not to
-// copy a backup over it; never "damaged", never a raw error. Nothing is frozen, and the refused backup
-// leaves no file. Once the reads work again the same steps show nothing but the backup's own report, the
-// setting is stored and the backup is whole.
+// names the file and says it could not be read (SQLite's "disk I/O error"), that it could not be checked
+// either, and what to do, which is not to copy a backup over it; never "damaged", never a raw error. Nothing
+// is frozen, and the refused backup leaves no file. Once the reads work again the same steps show nothing but
+// the backup's own report, the setting is stored and the backup is whole.
 TEST(UnreadableLibrary, AStepWhoseReadsAreRefusedIsToldSoInTheUsersLanguageAndTheProgramWorksOnAfter) {
     for (const int language : {1, 2}) {
         SCOPED_TRACE(language == 1 ? "German" : "English");
@@ -192,7 +194,7 @@ TEST(UnreadableLibrary, AStepWhoseReadsAreRefusedIsToldSoInTheUsersLanguageAndTh
                     EXPECT_EQ(box.caption, text("DatabaseUnreadable")) << box.text;
                     EXPECT_EQ(box.text, run.database + "\n" + text("StartCauseUnreadable") +
                                             " disk I/O error\n\n" + text("DatabaseUnreadableStep") + " " +
-                                            text("DatabaseUnreadable", true));
+                                            text("DatabaseUnreadableUnchecked"));
                 }
                 EXPECT_EQ(Cnn()->Frozen(), "");
                 EXPECT_FALSE(G().DatabaseWatch->Damaged());
@@ -221,8 +223,8 @@ TEST(UnreadableLibrary, AStepWhoseReadsAreRefusedIsToldSoInTheUsersLanguageAndTh
 
 // A start whose main database does not open, or opens but whose icons do not read (the system refuses
 // every read, or those past the empty tables) ends with one "OpenDB-Error" that names the file as one that
-// could not be read, with what to do about that, never as damaged, as holding no icon library or as one to
-// copy a backup over; the file is left as it was.
+// could not be read, nor checked, with what to do about that, never as damaged, as holding no icon library,
+// as one found whole or as one to copy a backup over; the file is left as it was.
 TEST(UnreadableLibrary, AStartWhoseFileCannotBeReadSaysSo) {
     for (const bool all : {true, false}) {
         SCOPED_TRACE(all ? "every read refused" : "the icons' reads refused");
@@ -245,13 +247,49 @@ TEST(UnreadableLibrary, AStartWhoseFileCannotBeReadSaysSo) {
                              0),
                   0u)
             << told;
-        EXPECT_NE(told.find("Do not copy a backup over the file for this"), std::string::npos) << told;
-        for (const char* said : {"damaged", "malformed", "no icon library", "Close the program and copy"})
+        const std::string remedy = ShippedTexts().at("DatabaseUnreadableUnchecked").en;
+        EXPECT_NE(told.find("Nothing was changed in the file. " + remedy), std::string::npos) << told;
+        for (const char* said :
+             {"damaged", "malformed", "no icon library", "Close the program and copy", "No damage was found"})
             EXPECT_EQ(told.find(said), std::string::npos) << told;
         reads.Fail(false);
         std::ifstream in(run.database, std::ios::binary);
         EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()) == bytes);
     }
+}
+
+// A start whose main database holds in its journal what a refused write left to undo, while its writes are
+// still refused: the file does not open (the undo comes first), and the start ends with one "OpenDB-Error"
+// that names the file as one that could not be written, with what to do about that, never as one that could
+// not be read, nor as damaged. Once the writes work again the file opens, the write undone.
+TEST(UnreadableLibrary, AStartWhoseFileCannotBeWrittenSaysSo) {
+    Folder run(2, 60);
+    const auto settings = [&] {
+        SqliteConnection main;
+        EXPECT_TRUE(main.OpenDB(run.database, kKey)) << main.LastError();
+        return main.Query("Select Settings From Config")->ValueMatrix(0, 0).ToString();
+    };
+    const std::string stored = settings();
+    test::FailingReads disk(run.database);
+    {
+        SqliteConnection main;
+        ASSERT_TRUE(main.OpenDB(run.database, kKey));
+        disk.FailWrites(true);
+        EXPECT_FALSE(main.ExecuteSql("Update Config Set Settings = '{}'"));
+    }
+    ASSERT_TRUE(fs::exists(run.database + "-journal"));
+    bool started = true;
+    const std::vector<Box> boxes = StepShows([&] { started = StartUp(); });
+    EXPECT_FALSE(started);
+    // A file that does not open is reported by the start-up script first, as every such file is.
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes.back().text, "OpenDB-Error\n\n" + run.database +
+                                     "\nThe file could not be written: disk I/O error\n\n" +
+                                     ShippedTexts().at("StartFileKept").en + " " +
+                                     ShippedTexts().at("DatabaseUnwritable").tipEn);
+    disk.FailWrites(false);
+    EXPECT_EQ(settings(), stored);
+    EXPECT_FALSE(fs::exists(run.database + "-journal"));
 }
 
 // The reads refused from just after the start's test of the library on: the start goes on to the main
@@ -295,4 +333,122 @@ TEST(UnreadableLibrary, TheCheckAfterTheStartThatCannotReadTellsNeitherDamageNor
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("could not be checked: disk I/O error"), std::string::npos) << log;
     for (const char* said : {"damaged", "are whole"}) EXPECT_EQ(log.find(said), std::string::npos) << log;
+}
+
+// Started, its pages checked whole, then the writes of the main database refused (its writes and syncs, or
+// its syncs alone), its journal beside it left alone: clicking Icon background, then Backup, each answer with
+// one box, in the settings' language, that names the file and says it could not be written (SQLite's "disk
+// I/O error"), that nothing of the step was stored, and what to do, which is to check the drive and not to
+// copy a backup over it; never that it could not be read, never read-only, never damaged, never a raw error.
+// So does the icons tab between them, whose reads undo first what the refused write left in the journal.
+// Nothing is frozen, and the refused backup leaves no file. Once the writes work again the same steps show
+// nothing but the backup's own report, the setting is stored and the backup is whole.
+TEST(UnreadableLibrary, AStepWhoseWritesAreRefusedIsToldSoInTheUsersLanguageAndTheProgramWorksOnAfter) {
+    for (const int language : {1, 2}) {
+        for (const bool syncsOnly : {false, true}) {
+            SCOPED_TRACE(std::string(language == 1 ? "German" : "English") +
+                         (syncsOnly ? ", its syncs refused" : ", its writes refused"));
+            const auto text = [&](const char* key, bool tip = false) {
+                const ShippedText& t = ShippedTexts().at(key);
+                return language == 1 ? (tip ? t.tipDe : t.de) : (tip ? t.tipEn : t.en);
+            };
+            testing::internal::CaptureStderr();
+            Folder run(language, 60);
+            EXPECT_TRUE(StepShows([&] {
+                            ASSERT_TRUE(StartUp());
+                            G().DatabaseWatch->WaitForCheck();
+                        }).empty());
+            EXPECT_TRUE(StepShows([&] { run.ClickTab(4); }).empty());
+            auto& settings = dynamic_cast<cvIconSettingsView&>(View(SettingsView));
+            const bool before = run.StoredIconBackground();
+            test::FailingReads disk(run.database);
+            for (const bool refused : {true, false}) {
+                SCOPED_TRACE(refused ? "writes refused" : "writes work again");
+                syncsOnly ? disk.FailSyncs(refused) : disk.FailWrites(refused);
+                struct Step {
+                    const char* what;
+                    std::function<void()> run;
+                    bool touches = true;   // the database
+                    bool toldDone = false; // a box says that it was done
+                };
+                // After the refused write every read undoes it first, and is refused so too.
+                const Step steps[] = {
+                    {"Icon background", [&] { headless::Click(settings.btnIconBG->Widget()); }},
+                    {"the icons tab", [&] { run.ClickTab(1); }},
+                    {"the settings tab, which reads nothing", [&] { run.ClickTab(4); }, false},
+                    {"a backup", [&] { headless::Click(settings.btnCopyDB->Widget()); }, true, true},
+                };
+                for (const Step& step : steps) {
+                    SCOPED_TRACE(step.what);
+                    const std::vector<Box> boxes = StepShows(step.run);
+                    EXPECT_EQ(boxes.size(), refused ? step.touches : step.toldDone);
+                    for (const Box& box : boxes) {
+                        if (!refused) {
+                            EXPECT_NE(box.caption, text("DatabaseUnwritable")) << box.text;
+                            continue;
+                        }
+                        EXPECT_EQ(box.caption, text("DatabaseUnwritable")) << box.text;
+                        EXPECT_EQ(box.text, run.database + "\n" + text("StartCauseUnwritable") +
+                                                " disk I/O error\n\n" + text("DatabaseUnwritableStep") + " " +
+                                                text("DatabaseUnwritable", true));
+                    }
+                    EXPECT_EQ(Cnn()->Frozen(), "");
+                    EXPECT_FALSE(G().DatabaseWatch->Damaged());
+                }
+                std::vector<std::string> backups;
+                for (const auto& entry : fs::directory_iterator(run.folder.env.dir + "/Backup"))
+                    backups.push_back(entry.path().string());
+                ASSERT_EQ(backups.size(), refused ? 0u : 1u);
+                if (!refused) {
+                    SqliteConnection copy;
+                    ASSERT_TRUE(copy.OpenDB(backups[0], kKey)) << copy.LastError();
+                    EXPECT_EQ(copy.Query("Select count(*) From Images")->ValueMatrix(0, 0).ToLong(), 61);
+                }
+            }
+            EXPECT_GT(disk.Refused(), 0);
+            // Clicked once while the writes were refused and once after: stored as it was; once more,
+            // changed.
+            EXPECT_EQ(run.StoredIconBackground(), before);
+            EXPECT_TRUE(StepShows([&] { headless::Click(settings.btnIconBG->Widget()); }).empty());
+            EXPECT_EQ(run.StoredIconBackground(), !before);
+            const std::string log = testing::internal::GetCapturedStderr();
+            EXPECT_NE(log.find("could not be written: disk I/O error"), std::string::npos) << log;
+            for (const char* said : {"could not be read", "readonly", "damaged", "malformed"})
+                EXPECT_EQ(log.find(said), std::string::npos) << log;
+        }
+    }
+}
+
+// Where the check after a refused read (of a setting stored) reads every page of the file whole (the read was
+// refused once), the box says that no damage was found in it; where the check cannot read the file either
+// (every read refused), that the file could not be checked, never that no damage was found.
+TEST(UnreadableLibrary, TheBoxSaysNoDamageWasFoundOnlyWhereTheCheckReadThePages) {
+    Folder run(2, 60);
+    EXPECT_TRUE(StepShows([&] {
+                    ASSERT_TRUE(StartUp());
+                    G().DatabaseWatch->WaitForCheck();
+                }).empty());
+    EXPECT_TRUE(StepShows([&] { run.ClickTab(4); }).empty());
+    auto& settings = dynamic_cast<cvIconSettingsView&>(View(SettingsView));
+    test::FailingReads reads(run.database);
+    struct Case {
+        const char* what;
+        std::function<void()> refuse;
+        std::string remedy;
+    };
+    const Case cases[] = {
+        {"a read refused once", [&] { reads.FailNext(1); }, ShippedTexts().at("DatabaseUnreadable").tipEn},
+        {"every read refused", [&] { reads.Fail(true); },
+         ShippedTexts().at("DatabaseUnreadableUnchecked").en},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        k.refuse();
+        const std::vector<Box> boxes = StepShows([&] { headless::Click(settings.btnIconBG->Widget()); });
+        reads.Fail(false);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, "Database not readable");
+        EXPECT_EQ(boxes[0].text, run.database + "\nThe file could not be read: disk I/O error\n\n" +
+                                     ShippedTexts().at("DatabaseUnreadableStep").en + " " + k.remedy);
+    }
 }

@@ -663,8 +663,8 @@ TEST_F(Connection, AFailureThatNamesNoCauseIsDamageWhereTheFilesPagesFailTheirCh
 
 // A disk that refuses every read of the file for a while (EIO, which SQLite answers as "database disk image
 // is malformed"): each kind of statement fails as "disk I/O error" (a copy as "Backup failed: disk I/O
-// error"), the unreadable handler hearing that first and the damage handler nothing; the pages' check can
-// tell neither damage nor a whole file.
+// error"), the unreadable handler hearing that first, as a file whose pages the check could not read, and
+// the damage handler nothing; the pages' check can tell neither damage nor a whole file.
 // Nothing is frozen: once the reads work again, so does every statement, the writes and a copy included.
 TEST_F(Connection, AFileTheSystemCannotReadIsToldSoNeverAsDamagedAndWorksAgainAfter) {
     for (const std::string& password : {std::string(kRawKey), std::string()}) {
@@ -675,7 +675,9 @@ TEST_F(Connection, AFileTheSystemCannotReadIsToldSoNeverAsDamagedAndWorksAgainAf
         ASSERT_TRUE(c->OpenDB(file, password));
         std::vector<std::string> damage, unreadable;
         c->OnDamage([&](const std::string& message, bool) { damage.push_back(message); });
-        c->OnUnreadable([&](const std::string& message) { unreadable.push_back(message); });
+        c->OnUnreadable([&](const std::string& message, bool checked) {
+            unreadable.push_back(message + (checked ? "" : ", not checked"));
+        });
         auto styles = c->Query("Select * From Styles Where ID = 2");
         const auto copies = dir / ("copies of " + name);
         std::filesystem::create_directories(copies);
@@ -727,7 +729,8 @@ TEST_F(Connection, AFileTheSystemCannotReadIsToldSoNeverAsDamagedAndWorksAgainAf
                     error = e.Description();
                 }
                 EXPECT_EQ(error, failing ? step.error : "");
-                EXPECT_EQ(unreadable, failing ? std::vector<std::string>{"disk I/O error"} : std::vector<std::string>{});
+                EXPECT_EQ(unreadable, failing ? std::vector<std::string>{"disk I/O error, not checked"}
+                                              : std::vector<std::string>{});
                 EXPECT_TRUE(damage.empty()) << damage.front();
                 EXPECT_EQ(c->Frozen(), "");
             }
@@ -756,9 +759,10 @@ TEST_F(Connection, AFileTheSystemCannotReadIsToldSoNeverAsDamagedAndWorksAgainAf
 }
 
 // A read the system refused once, which the check after it reads: SQLite's "database disk image is
-// malformed" on a whole file is no damage, and the statement after it works. A stretch of the file that
-// does not read: what lies before it reads, a statement reaching it fails as "disk I/O error", and the
-// check, whose reads of those pages fail, tells neither damage nor a whole file. A file whose first page
+// malformed" on a whole file is no damage, told as a file whose pages were checked, and the statement after
+// it works. A stretch of the file that does not read: what lies before it reads, a statement reaching it
+// fails as "disk I/O error", told as a file whose pages could not be checked, and the check, whose reads
+// of those pages fail, tells neither damage nor a whole file. A file whose first page
 // does not read does not open, for that cause.
 TEST_F(Connection, AReadRefusedOnceOrAStretchThatDoesNotReadIsNoDamage) {
     for (const std::string& password : {std::string(kRawKey), std::string()}) {
@@ -769,7 +773,9 @@ TEST_F(Connection, AReadRefusedOnceOrAStretchThatDoesNotReadIsNoDamage) {
         ASSERT_TRUE(c->OpenDB(file, password));
         std::vector<std::string> damage, unreadable;
         c->OnDamage([&](const std::string& message, bool) { damage.push_back(message); });
-        c->OnUnreadable([&](const std::string& message) { unreadable.push_back(message); });
+        c->OnUnreadable([&](const std::string& message, bool checked) {
+            unreadable.push_back(message + (checked ? "" : ", not checked"));
+        });
         const auto failure = [&](const char* sql) {
             try {
                 c->Query(sql);
@@ -791,7 +797,7 @@ TEST_F(Connection, AReadRefusedOnceOrAStretchThatDoesNotReadIsNoDamage) {
         reads.FailFrom(off_t(pageSize * (pages - 3)));
         EXPECT_EQ(failure("Select count(*) From Styles"), "");
         EXPECT_EQ(failure("Select Name, SVG From Images"), "disk I/O error");
-        EXPECT_EQ(unreadable, std::vector<std::string>{"disk I/O error"});
+        EXPECT_EQ(unreadable, std::vector<std::string>{"disk I/O error, not checked"});
         const auto check = c->NewPageCheck(true);
         EXPECT_EQ(check->Run(), "");
         EXPECT_EQ(check->Unread(), "disk I/O error");
@@ -806,8 +812,146 @@ TEST_F(Connection, AReadRefusedOnceOrAStretchThatDoesNotReadIsNoDamage) {
         reads.FailFrom(100);
         EXPECT_FALSE(c->OpenDB(file, password));
         EXPECT_EQ(c->LastError(), "disk I/O error");
+        EXPECT_FALSE(c->OpenWriteRefused());
         reads.Fail(false);
         EXPECT_TRUE(c->OpenDB(file, password)) << c->LastError();
+    }
+}
+
+namespace {
+// What a call raised (its number and text, none where it ran through) and what the handlers heard meanwhile.
+struct Outcome {
+    int32_t number = 0;
+    std::string error;
+    std::vector<std::string> told;
+    bool operator==(const Outcome&) const = default;
+    friend void PrintTo(const Outcome& o, std::ostream* out) {
+        *out << o.number << " \"" << o.error << "\", told:";
+        for (const std::string& t : o.told) *out << " \"" << t << "\"";
+    }
+};
+} // namespace
+
+// A disk that refuses the writes of the file for a while (EIO on its writes and syncs, or on its syncs alone,
+// as a disk tells of a write it could not make), its journal beside it left alone: a write, a recordset's
+// changes and a transaction's commit each fail as "disk I/O error", raised as dberr::Unwritable, the
+// unwritable handler hearing that first and neither the unreadable nor the damage handler anything (never
+// "readonly"); the transaction is undone, nothing is frozen. Until the file takes writes again, what the
+// refused write left in the journal to undo makes every statement after it fail so, a read and a copy
+// included (the copy leaves no file); a copy with nothing to undo is made, as it writes nothing into the
+// file. Once the writes work again each step stores, and nothing of what was refused is there. A file closed
+// with a refused write to undo does not open until the writes work, and says why.
+TEST_F(Connection, AWriteTheSystemRefusesIsToldSoNeverAsAReadAndWorksAgainAfter) {
+    for (const std::string& password : {std::string(kRawKey), std::string()}) {
+        for (const bool syncsOnly : {false, true}) {
+            SCOPED_TRACE(std::string(password.empty() ? "plain" : "encrypted") +
+                         (syncsOnly ? ", its syncs refused" : ", its writes refused"));
+            const std::string name = std::string(password.empty() ? "plain" : "sealed") +
+                                     (syncsOnly ? " syncs.db" : " writes.db"),
+                              file = (dir / name).string();
+            FillAndClose(*MakeDb(name, password), 100);
+            auto c = SqliteConnection::Create();
+            ASSERT_TRUE(c->OpenDB(file, password));
+            std::vector<std::string> told;
+            c->OnDamage([&](const std::string& message, bool) { told.push_back("damage: " + message); });
+            c->OnUnreadable(
+                [&](const std::string& message, bool) { told.push_back("unreadable: " + message); });
+            c->OnUnwritable([&](const std::string& message) { told.push_back("unwritable: " + message); });
+            auto styles = c->Query("Select * From Styles Where ID = 2");
+            const auto copies = dir / ("copies of " + name);
+            std::filesystem::create_directories(copies);
+            const auto outcome = [&](const std::function<void()>& run) {
+                told.clear();
+                Outcome o;
+                try {
+                    run();
+                } catch (const VbError& e) {
+                    o.number = e.Number(), o.error = e.Description();
+                }
+                o.told = told;
+                return o;
+            };
+            const auto executed = [&](const std::string& sql, const std::string& value) {
+                if (!c->ExecuteSql(sql, {Variant(value)})) Raise(dberr::Failed, c->LastError());
+            };
+            const auto copied = [&](const std::string& copy) { c->BackupTo((copies / copy).string()); };
+            const Outcome refused{dberr::Unwritable, "disk I/O error", {"unwritable: disk I/O error"}};
+            struct Step {
+                const char* what;
+                std::function<void(const std::string& value)> run;
+                Outcome whileRefused;
+            };
+            const Step steps[] = {
+                // ExecuteSql answers False, with the text.
+                {"a write",
+                 [&](const std::string& v) { executed("Update Styles Set Name = ? Where ID = 1", v); },
+                 {dberr::Failed, refused.error, refused.told}},
+                {"a recordset's changes",
+                 [&](const std::string& v) {
+                     styles->Fields("Name").Value(Variant(v));
+                     styles->SaveChanges();
+                 },
+                 refused},
+                {"a transaction's commit",
+                 [&](const std::string& v) {
+                     c->BeginTrans();
+                     executed("Insert Into Themes (Name) Values (?)", v);
+                     c->CommitTrans();
+                 },
+                 refused},
+            };
+            test::FailingReads disk(file);
+            const auto refuse = [&](bool on) { syncsOnly ? disk.FailSyncs(on) : disk.FailWrites(on); };
+            refuse(true);
+            EXPECT_EQ(outcome([&] { copied("nothing to undo.db"); }), Outcome{});
+            for (const Step& step : steps) {
+                SCOPED_TRACE(step.what);
+                refuse(true);
+                EXPECT_EQ(outcome([&] { step.run("while refused"); }), step.whileRefused);
+                EXPECT_FALSE(c->InTransaction());
+                EXPECT_EQ(outcome([&] { c->Query("Select count(*) From Images"); }), refused);
+                Outcome copy = refused;
+                copy.error = "Backup failed: " + copy.error;
+                EXPECT_EQ(outcome([&] { copied("refused.db"); }), copy);
+                EXPECT_EQ(c->Frozen(), "");
+                refuse(false);
+                EXPECT_EQ(outcome([&] { step.run("after"); }), Outcome{});
+            }
+            EXPECT_GT(disk.Refused(), 0);
+            EXPECT_EQ(outcome([&] { copied("after.db"); }), Outcome{});
+            // What the steps wrote once the writes worked again is stored, and only that.
+            const auto styleName = [&](int id) {
+                auto rs = c->Query("Select Name From Styles Where ID = ?", {Variant(id)});
+                return rs->ValueMatrix(0, 0).ToString();
+            };
+            EXPECT_EQ(styleName(1), "after");
+            EXPECT_EQ(styleName(2), "after");
+            auto themes = c->Query("Select Name From Themes Where Name In ('after', 'while refused')");
+            EXPECT_EQ(themes->RecordCount(), 1);
+            EXPECT_EQ(c->PageDamage(), "");
+            const int64_t images = c->Query("Select count(*) From Images")->ValueMatrix(0, 0).ToLong();
+            std::set<std::string> made;
+            for (const auto& entry : std::filesystem::directory_iterator(copies)) {
+                made.insert(entry.path().filename());
+                SqliteConnection copy;
+                ASSERT_TRUE(copy.OpenDB(entry.path().string(), password)) << copy.LastError();
+                EXPECT_EQ(copy.Query("Select count(*) From Images")->ValueMatrix(0, 0).ToLong(), images);
+            }
+            EXPECT_EQ(made, (std::set<std::string>{"after.db", "nothing to undo.db"}));
+
+            // Closed with a refused write to undo, the file does not open while the writes are refused, for
+            // that cause; once they work it opens, the write undone.
+            refuse(true);
+            EXPECT_FALSE(c->ExecuteSql("Update Styles Set Name = 'left to undo' Where ID = 1"));
+            c->CloseDB();
+            EXPECT_FALSE(c->OpenDB(file, password));
+            EXPECT_EQ(c->LastError(), "disk I/O error");
+            EXPECT_TRUE(c->OpenWriteRefused());
+            refuse(false);
+            ASSERT_TRUE(c->OpenDB(file, password)) << c->LastError();
+            EXPECT_FALSE(c->OpenWriteRefused());
+            EXPECT_EQ(styleName(1), "after");
+        }
     }
 }
 
@@ -847,7 +991,7 @@ TEST_F(Connection, DamageAfterAFailureFoundOfNoDamageIsFoundAndAnotherFilesIsNot
         ASSERT_TRUE(c->OpenDB(file, kRawKey));
         std::vector<std::string> told;
         c->OnDamage([&](const std::string& message, bool) { told.push_back(message); });
-        c->OnUnreadable([&](const std::string& message) { told.push_back("unreadable: " + message); });
+        c->OnUnreadable([&](const std::string& message, bool) { told.push_back("unreadable: " + message); });
         EXPECT_EQ(CatchVb([&] { c->Query("Select fail_plainly(1)"); }).Description(), "SQL logic error");
         EXPECT_EQ(c->Query("Select count(*) From Styles")->ValueMatrix(0, 0).ToLong(), 4);
         EXPECT_TRUE(told.empty()) << told.front();
@@ -870,7 +1014,7 @@ TEST_F(Connection, DamageAfterAFailureFoundOfNoDamageIsFoundAndAnotherFilesIsNot
     ASSERT_TRUE(c->OpenDB(file, kRawKey));
     std::vector<std::string> told;
     c->OnDamage([&](const std::string& message, bool) { told.push_back(message); });
-    c->OnUnreadable([&](const std::string& message) { told.push_back("unreadable: " + message); });
+    c->OnUnreadable([&](const std::string& message, bool) { told.push_back("unreadable: " + message); });
     EXPECT_FALSE(c->ExecuteSql("ATTACH DATABASE ? AS other", {Variant((dir / "junk.db").string())}));
     EXPECT_EQ(c->LastError(), "file is not a database");
     ASSERT_TRUE(c->ExecuteSql("ATTACH DATABASE ? AS other KEY ''", {Variant((dir / "plain.db").string())}));
