@@ -143,81 +143,103 @@ struct Folder {
 
 } // namespace
 
-// Started, its pages checked whole, then every read of the main database refused: clicking Icon background
-// in the settings, the icons tab and a backup each answer with one box, in the settings' language, that
-// names the file and says it could not be read (SQLite's "disk I/O error"), that it could not be checked
-// either, and what to do, which is not to copy a backup over it; never "damaged", never a raw error. Nothing
-// is frozen, and the refused backup leaves no file. Once the reads work again the same steps show nothing but
-// the backup's own report, the setting is stored and the backup is whole.
-TEST(UnreadableLibrary, AStepWhoseReadsAreRefusedIsToldSoInTheUsersLanguageAndTheProgramWorksOnAfter) {
-    for (const int language : {1, 2}) {
-        SCOPED_TRACE(language == 1 ? "German" : "English");
-        const auto text = [&](const char* key, bool tip = false) {
-            const ShippedText& t = ShippedTexts().at(key);
-            return language == 1 ? (tip ? t.tipDe : t.de) : (tip ? t.tipEn : t.en);
-        };
-        testing::internal::CaptureStderr();
-        Folder run(language, 60);
-        EXPECT_TRUE(StepShows([&] {
-                        ASSERT_TRUE(StartUp());
-                        G().DatabaseWatch->WaitForCheck();
-                    }).empty());
-        EXPECT_TRUE(StepShows([&] { run.ClickTab(4); }).empty());
-        auto& settings = dynamic_cast<cvIconSettingsView&>(View(SettingsView));
-        ASSERT_TRUE(settings.btnIconBG);
-        const bool before = run.StoredIconBackground();
-        test::FailingReads reads(run.database);
-        for (const bool failing : {true, false}) {
-            SCOPED_TRACE(failing ? "reads refused" : "reads work again");
-            reads.Fail(failing);
-            struct Step {
-                const char* what;
-                std::function<void()> run;
-                bool reads;
-                bool toldDone = false; // a box says that it was done
+// Started, its pages checked whole, then the system refusing the main database's reads (every one), or its
+// writes (its writes and syncs, or its syncs alone; its journal beside it left alone): clicking Icon
+// background in the settings, the icons tab and a backup each answer with one box, in the settings' language,
+// that names the file and says it could not be read (and not checked either), or written (and that nothing
+// of the step was stored: the icons tab's reads undo first what the refused write left in the journal), with
+// SQLite's "disk I/O error", and what to do, which is to check the drive and not to copy a backup over it;
+// never damaged, never a raw error, and a write never as a read or as read-only. Nothing is frozen, and the
+// refused backup leaves no file. Once the disk works again the same steps show nothing but the backup's own
+// report, the setting is stored and the backup is whole.
+TEST(UnreadableLibrary, AStepTheSystemRefusesIsToldSoInTheUsersLanguageAndTheProgramWorksOnAfter) {
+    struct Refusal {
+        const char* what;
+        void (test::FailingReads::*refuse)(bool);
+        const char *caption, *cause, *step, *remedy;
+        bool remedyIsTip;
+        const char* logged;
+        std::vector<const char*> neverLogged;
+    };
+    const std::vector<const char*> notAsRead = {"could not be read", "readonly", "damaged", "malformed"};
+    const Refusal refusals[] = {
+        {"its reads refused", &test::FailingReads::Fail, "DatabaseUnreadable", "StartCauseUnreadable",
+         "DatabaseUnreadableStep", "DatabaseUnreadableUnchecked", false, "could not be read: disk I/O error",
+         {"damaged", "are whole", "malformed"}},
+        {"its writes refused", &test::FailingReads::FailWrites, "DatabaseUnwritable", "StartCauseUnwritable",
+         "DatabaseUnwritableStep", "DatabaseUnwritable", true, "could not be written: disk I/O error", notAsRead},
+        {"its syncs refused", &test::FailingReads::FailSyncs, "DatabaseUnwritable", "StartCauseUnwritable",
+         "DatabaseUnwritableStep", "DatabaseUnwritable", true, "could not be written: disk I/O error", notAsRead},
+    };
+    for (const Refusal& refusal : refusals) {
+        for (const int language : {1, 2}) {
+            SCOPED_TRACE(std::string(language == 1 ? "German, " : "English, ") + refusal.what);
+            const auto text = [&](const char* key, bool tip = false) {
+                const ShippedText& t = ShippedTexts().at(key);
+                return language == 1 ? (tip ? t.tipDe : t.de) : (tip ? t.tipEn : t.en);
             };
-            const Step steps[] = {
-                {"Icon background", [&] { headless::Click(settings.btnIconBG->Widget()); }, true},
-                {"the icons tab", [&] { run.ClickTab(1); }, true},
-                {"the settings tab, which reads nothing", [&] { run.ClickTab(4); }, false},
-                {"a backup", [&] { headless::Click(settings.btnCopyDB->Widget()); }, true, true},
-            };
-            for (const Step& step : steps) {
-                SCOPED_TRACE(step.what);
-                const std::vector<Box> boxes = StepShows(step.run);
-                EXPECT_EQ(boxes.size(), failing ? step.reads : step.toldDone);
-                for (const Box& box : boxes) {
-                    if (!failing) {
-                        EXPECT_NE(box.caption, text("DatabaseUnreadable")) << box.text;
-                        continue;
+            testing::internal::CaptureStderr();
+            Folder run(language, 60);
+            EXPECT_TRUE(StepShows([&] {
+                            ASSERT_TRUE(StartUp());
+                            G().DatabaseWatch->WaitForCheck();
+                        }).empty());
+            EXPECT_TRUE(StepShows([&] { run.ClickTab(4); }).empty());
+            auto& settings = dynamic_cast<cvIconSettingsView&>(View(SettingsView));
+            ASSERT_TRUE(settings.btnIconBG);
+            const bool before = run.StoredIconBackground();
+            test::FailingReads disk(run.database);
+            for (const bool refused : {true, false}) {
+                SCOPED_TRACE(refused ? "refused" : "working again");
+                (disk.*refusal.refuse)(refused);
+                struct Step {
+                    const char* what;
+                    std::function<void()> run;
+                    bool touches = true;   // the database
+                    bool toldDone = false; // a box says that it was done
+                };
+                const Step steps[] = {
+                    {"Icon background", [&] { headless::Click(settings.btnIconBG->Widget()); }},
+                    {"the icons tab", [&] { run.ClickTab(1); }},
+                    {"the settings tab, which reads nothing", [&] { run.ClickTab(4); }, false},
+                    {"a backup", [&] { headless::Click(settings.btnCopyDB->Widget()); }, true, true},
+                };
+                for (const Step& step : steps) {
+                    SCOPED_TRACE(step.what);
+                    const std::vector<Box> boxes = StepShows(step.run);
+                    EXPECT_EQ(boxes.size(), refused ? step.touches : step.toldDone);
+                    for (const Box& box : boxes) {
+                        if (!refused) {
+                            EXPECT_NE(box.caption, text(refusal.caption)) << box.text;
+                            continue;
+                        }
+                        EXPECT_EQ(box.caption, text(refusal.caption)) << box.text;
+                        EXPECT_EQ(box.text, run.database + "\n" + text(refusal.cause) + " disk I/O error\n\n" +
+                                                text(refusal.step) + " " + text(refusal.remedy, refusal.remedyIsTip));
                     }
-                    EXPECT_EQ(box.caption, text("DatabaseUnreadable")) << box.text;
-                    EXPECT_EQ(box.text, run.database + "\n" + text("StartCauseUnreadable") +
-                                            " disk I/O error\n\n" + text("DatabaseUnreadableStep") + " " +
-                                            text("DatabaseUnreadableUnchecked"));
+                    EXPECT_EQ(Cnn()->Frozen(), "");
+                    EXPECT_FALSE(G().DatabaseWatch->Damaged());
                 }
-                EXPECT_EQ(Cnn()->Frozen(), "");
-                EXPECT_FALSE(G().DatabaseWatch->Damaged());
+                // The backup refused leaves nothing; the one after is whole.
+                std::vector<std::string> backups;
+                for (const auto& entry : fs::directory_iterator(run.folder.env.dir + "/Backup"))
+                    backups.push_back(entry.path().string());
+                ASSERT_EQ(backups.size(), refused ? 0u : 1u);
+                if (!refused) {
+                    SqliteConnection copy;
+                    ASSERT_TRUE(copy.OpenDB(backups[0], kKey)) << copy.LastError();
+                    EXPECT_EQ(copy.Query("Select count(*) From Images")->ValueMatrix(0, 0).ToLong(), 61);
+                }
             }
-            // The backup refused leaves nothing; the one after is whole.
-            std::vector<std::string> backups;
-            for (const auto& entry : fs::directory_iterator(run.folder.env.dir + "/Backup"))
-                backups.push_back(entry.path().string());
-            ASSERT_EQ(backups.size(), failing ? 0u : 1u);
-            if (!failing) {
-                SqliteConnection copy;
-                ASSERT_TRUE(copy.OpenDB(backups[0], kKey)) << copy.LastError();
-                EXPECT_EQ(copy.Query("Select count(*) From Images")->ValueMatrix(0, 0).ToLong(), 61);
-            }
+            EXPECT_GT(disk.Refused(), 0);
+            // Clicked once while refused and once after: stored as it was; once more, changed.
+            EXPECT_EQ(run.StoredIconBackground(), before);
+            EXPECT_TRUE(StepShows([&] { headless::Click(settings.btnIconBG->Widget()); }).empty());
+            EXPECT_EQ(run.StoredIconBackground(), !before);
+            const std::string log = testing::internal::GetCapturedStderr();
+            EXPECT_NE(log.find(refusal.logged), std::string::npos) << log;
+            for (const char* said : refusal.neverLogged) EXPECT_EQ(log.find(said), std::string::npos) << log;
         }
-        // Clicked once while the reads were refused and once after: stored as it was; once more, changed.
-        EXPECT_EQ(run.StoredIconBackground(), before);
-        EXPECT_TRUE(StepShows([&] { headless::Click(settings.btnIconBG->Widget()); }).empty());
-        EXPECT_EQ(run.StoredIconBackground(), !before);
-        const std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_NE(log.find("could not be read: disk I/O error"), std::string::npos) << log;
-        for (const char* said : {"damaged", "are whole", "malformed"})
-            EXPECT_EQ(log.find(said), std::string::npos) << log;
     }
 }
 
@@ -333,90 +355,6 @@ TEST(UnreadableLibrary, TheCheckAfterTheStartThatCannotReadTellsNeitherDamageNor
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("could not be checked: disk I/O error"), std::string::npos) << log;
     for (const char* said : {"damaged", "are whole"}) EXPECT_EQ(log.find(said), std::string::npos) << log;
-}
-
-// Started, its pages checked whole, then the writes of the main database refused (its writes and syncs, or
-// its syncs alone), its journal beside it left alone: clicking Icon background, then Backup, each answer with
-// one box, in the settings' language, that names the file and says it could not be written (SQLite's "disk
-// I/O error"), that nothing of the step was stored, and what to do, which is to check the drive and not to
-// copy a backup over it; never that it could not be read, never read-only, never damaged, never a raw error.
-// So does the icons tab between them, whose reads undo first what the refused write left in the journal.
-// Nothing is frozen, and the refused backup leaves no file. Once the writes work again the same steps show
-// nothing but the backup's own report, the setting is stored and the backup is whole.
-TEST(UnreadableLibrary, AStepWhoseWritesAreRefusedIsToldSoInTheUsersLanguageAndTheProgramWorksOnAfter) {
-    for (const int language : {1, 2}) {
-        for (const bool syncsOnly : {false, true}) {
-            SCOPED_TRACE(std::string(language == 1 ? "German" : "English") +
-                         (syncsOnly ? ", its syncs refused" : ", its writes refused"));
-            const auto text = [&](const char* key, bool tip = false) {
-                const ShippedText& t = ShippedTexts().at(key);
-                return language == 1 ? (tip ? t.tipDe : t.de) : (tip ? t.tipEn : t.en);
-            };
-            testing::internal::CaptureStderr();
-            Folder run(language, 60);
-            EXPECT_TRUE(StepShows([&] {
-                            ASSERT_TRUE(StartUp());
-                            G().DatabaseWatch->WaitForCheck();
-                        }).empty());
-            EXPECT_TRUE(StepShows([&] { run.ClickTab(4); }).empty());
-            auto& settings = dynamic_cast<cvIconSettingsView&>(View(SettingsView));
-            const bool before = run.StoredIconBackground();
-            test::FailingReads disk(run.database);
-            for (const bool refused : {true, false}) {
-                SCOPED_TRACE(refused ? "writes refused" : "writes work again");
-                syncsOnly ? disk.FailSyncs(refused) : disk.FailWrites(refused);
-                struct Step {
-                    const char* what;
-                    std::function<void()> run;
-                    bool touches = true;   // the database
-                    bool toldDone = false; // a box says that it was done
-                };
-                // After the refused write every read undoes it first, and is refused so too.
-                const Step steps[] = {
-                    {"Icon background", [&] { headless::Click(settings.btnIconBG->Widget()); }},
-                    {"the icons tab", [&] { run.ClickTab(1); }},
-                    {"the settings tab, which reads nothing", [&] { run.ClickTab(4); }, false},
-                    {"a backup", [&] { headless::Click(settings.btnCopyDB->Widget()); }, true, true},
-                };
-                for (const Step& step : steps) {
-                    SCOPED_TRACE(step.what);
-                    const std::vector<Box> boxes = StepShows(step.run);
-                    EXPECT_EQ(boxes.size(), refused ? step.touches : step.toldDone);
-                    for (const Box& box : boxes) {
-                        if (!refused) {
-                            EXPECT_NE(box.caption, text("DatabaseUnwritable")) << box.text;
-                            continue;
-                        }
-                        EXPECT_EQ(box.caption, text("DatabaseUnwritable")) << box.text;
-                        EXPECT_EQ(box.text, run.database + "\n" + text("StartCauseUnwritable") +
-                                                " disk I/O error\n\n" + text("DatabaseUnwritableStep") + " " +
-                                                text("DatabaseUnwritable", true));
-                    }
-                    EXPECT_EQ(Cnn()->Frozen(), "");
-                    EXPECT_FALSE(G().DatabaseWatch->Damaged());
-                }
-                std::vector<std::string> backups;
-                for (const auto& entry : fs::directory_iterator(run.folder.env.dir + "/Backup"))
-                    backups.push_back(entry.path().string());
-                ASSERT_EQ(backups.size(), refused ? 0u : 1u);
-                if (!refused) {
-                    SqliteConnection copy;
-                    ASSERT_TRUE(copy.OpenDB(backups[0], kKey)) << copy.LastError();
-                    EXPECT_EQ(copy.Query("Select count(*) From Images")->ValueMatrix(0, 0).ToLong(), 61);
-                }
-            }
-            EXPECT_GT(disk.Refused(), 0);
-            // Clicked once while the writes were refused and once after: stored as it was; once more,
-            // changed.
-            EXPECT_EQ(run.StoredIconBackground(), before);
-            EXPECT_TRUE(StepShows([&] { headless::Click(settings.btnIconBG->Widget()); }).empty());
-            EXPECT_EQ(run.StoredIconBackground(), !before);
-            const std::string log = testing::internal::GetCapturedStderr();
-            EXPECT_NE(log.find("could not be written: disk I/O error"), std::string::npos) << log;
-            for (const char* said : {"could not be read", "readonly", "damaged", "malformed"})
-                EXPECT_EQ(log.find(said), std::string::npos) << log;
-        }
-    }
 }
 
 // Where the check after a refused read (of a setting stored) reads every page of the file whole (the read was
