@@ -130,6 +130,15 @@ struct Folder {
         headless::Click(dynamic_cast<cwTabItem&>(*panel->Widgets().Item("Tab" + std::to_string(n))).Widget());
         headless::Pump();
     }
+    // Started, its pages checked whole, then on the settings tab, without a box: the settings view.
+    cvIconSettingsView& StartedOnSettings() {
+        EXPECT_TRUE(StepShows([&] {
+                        ASSERT_TRUE(StartUp());
+                        G().DatabaseWatch->WaitForCheck();
+                    }).empty());
+        EXPECT_TRUE(StepShows([&] { ClickTab(4); }).empty());
+        return dynamic_cast<cvIconSettingsView&>(View(SettingsView));
+    }
     // The icon background setting as stored.
     bool StoredIconBackground() const {
         SqliteConnection main;
@@ -180,12 +189,7 @@ TEST(UnreadableLibrary, AStepTheSystemRefusesIsToldSoInTheUsersLanguageAndThePro
             };
             testing::internal::CaptureStderr();
             Folder run(language, 60);
-            EXPECT_TRUE(StepShows([&] {
-                            ASSERT_TRUE(StartUp());
-                            G().DatabaseWatch->WaitForCheck();
-                        }).empty());
-            EXPECT_TRUE(StepShows([&] { run.ClickTab(4); }).empty());
-            auto& settings = dynamic_cast<cvIconSettingsView&>(View(SettingsView));
+            auto& settings = run.StartedOnSettings();
             ASSERT_TRUE(settings.btnIconBG);
             const bool before = run.StoredIconBackground();
             test::FailingReads disk(run.database);
@@ -362,12 +366,7 @@ TEST(UnreadableLibrary, TheCheckAfterTheStartThatCannotReadTellsNeitherDamageNor
 // (every read refused), that the file could not be checked, never that no damage was found.
 TEST(UnreadableLibrary, TheBoxSaysNoDamageWasFoundOnlyWhereTheCheckReadThePages) {
     Folder run(2, 60);
-    EXPECT_TRUE(StepShows([&] {
-                    ASSERT_TRUE(StartUp());
-                    G().DatabaseWatch->WaitForCheck();
-                }).empty());
-    EXPECT_TRUE(StepShows([&] { run.ClickTab(4); }).empty());
-    auto& settings = dynamic_cast<cvIconSettingsView&>(View(SettingsView));
+    auto& settings = run.StartedOnSettings();
     test::FailingReads reads(run.database);
     struct Case {
         const char* what;
