@@ -224,6 +224,57 @@ TEST(ProgramStartOnX11, DamageThatStatementsMeetAsFailedChecksIsToldInOneBoxEach
     DamageIsToldInABoxThatFits(12288200, true, "e2e_damaged_check");
 }
 
+// The shipped main database with its style rows damaged (64 bytes at 2,000, in page 2, XORed with 0xA5, its
+// time put back): after the start's box and the icons tab's, the style and theme lists are empty. The search
+// box emptied by the keys and left for the theme list by a click, whose list opens and closes with Escape:
+// no box, never a raw error about the empty list.
+TEST(ProgramStartOnX11, TheListsLeftEmptyByDamageAnswerNoRawError) {
+    PV_NEEDS_SCREEN(MissingForSession());
+    CopiedFolder folder;
+    folder.CopyShippedData();
+    const std::string db = folder.dir + "/Database/Pellavine.db";
+    const auto time = fs::last_write_time(db);
+    {
+        std::fstream f(db, std::ios::in | std::ios::out | std::ios::binary);
+        std::string bytes(64, '\0');
+        f.seekg(2000);
+        f.read(bytes.data(), std::streamsize(bytes.size()));
+        for (char& c : bytes) c = char(c ^ 0xA5);
+        f.seekp(2000);
+        f.write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    fs::last_write_time(db, time);
+
+    Program program(folder.Exe());
+    std::shared_ptr<DrawingSurface> shot;
+    const Underline design = WaitForDesignTab(program, "e2e_empty_lists_start.png", shot);
+    ASSERT_GT(design.y, 0) << program.Errors();
+    const std::string told = WholeBoxOnScreen(program, "e2e_empty_lists_told.png");
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(Trimmed(Output("xdotool getwindowname " + told)), "Damaged database");
+    Answer(program, told);
+    const double z = shot->Height() >= 900 ? 1.25 : 1.0;
+    auto px = [&](double units) { return int(units * z); };
+    const int mainTop = px(32 + 48) - 1;
+    ASSERT_GT(ClickTab(design.x0 / 2 + 4, design.y - 12, "e2e_empty_lists_icons.png",
+                       [&](const Underline& u) { return u.x1 < design.x0 + 2; })
+                  .y,
+              0);
+    const std::string icons = WholeBoxOnScreen(program, "e2e_empty_lists_icons_told.png");
+    ASSERT_FALSE(icons.empty());
+    EXPECT_EQ(Trimmed(Output("xdotool getwindowname " + icons)), "Damaged database");
+    Answer(program, icons);
+    FocusMain(program, shot->Width(), shot->Height());
+    ClickAt(px(470 + 80), mainTop + px(11 + 12)); // the search box
+    Output("xdotool key --delay 60 ctrl+a Delete");
+    ClickAt(px(280 + 80), mainTop + px(10 + 12)); // the theme list
+    Screenshot("e2e_empty_lists_opened.png");
+    Output("xdotool key Escape");
+    NoBoxAfter(program, "e2e_empty_lists_after.png");
+    ClickAt(int((shot->Width() / z - 100 + 80) * z), int(20 * z)); // the close button
+    EXPECT_EQ(program.WaitExit(60), 0) << program.Errors();
+}
+
 // Two backups within a minute from the settings tab of the shipped program: the first is written and
 // said so; the second is refused in one box that names the backup it keeps. No damage is told, in a box
 // or in the log, and the database stays writable (a setting after it is stored).
