@@ -156,8 +156,15 @@ struct DrawingWorkers::Worker {
         deadline = ready ? given + allowed : Clock::time_point::max();
     }
 
-    // Sends what the socket takes, the drawing's file with the first bytes; false when the worker is gone.
+    // Sends what the socket takes, the drawing's file with the first bytes; false when the worker is gone. One
+    // gone before it said that it is ready is heard first: what it said at its start is raised (it could not
+    // confine itself, or ended while it started), not blamed on the drawing.
     bool Send() {
+        if (SendSome()) return true;
+        if (!ready) Receive();
+        return false;
+    }
+    bool SendSome() {
         while (sent < out.size()) {
             iovec part{out.data() + sent, out.size() - sent};
             msghdr message{};

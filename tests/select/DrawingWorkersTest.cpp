@@ -705,6 +705,47 @@ TEST(DrawingWorkers, AWorkerProgramThatIsNotThereRaises) {
     EXPECT_TRUE(NoProcessLeft());
 }
 
+// A worker that says at its start that it could not confine itself, or says nothing, and ends before its first
+// drawing reaches it: what it said is heard, however late the drawing comes (the send finds it gone); no
+// drawing is refused in its place.
+TEST(DrawingWorkers, AWorkerThatEndsBeforeItsDrawingComesIsHeardAsItStarted) {
+    TempFolder folder("ended at its start");
+    const struct {
+        std::string script, error;
+    } cases[] = {
+        {"printf PUNF >&3", "The drawing worker could not confine itself: the kernel did not take its filter of system calls"},
+        {"exit 0", "The drawing worker ended while it started"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        const std::string program = folder.path + "/worker";
+        std::ofstream(program) << "#!/bin/sh\n" << c.script << "\n";
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        {
+            DrawingWorkers workers(program, 1, Unhurried());
+            try {
+                workers.Run(
+                    1,
+                    [&](size_t) {
+                        // The worker has ended (not yet waited for) before its drawing is sent.
+                        for (pid_t p : workers.Processes()) {
+                            siginfo_t ended{};
+                            waitid(P_PID, id_t(p), &ended, WEXITED | WNOWAIT);
+                        }
+                        DrawingWorkers::Job job;
+                        job.drawing = ToBytes(Square(0));
+                        return job;
+                    },
+                    [](size_t, DrawingWorkers::Result& r) { ADD_FAILURE() << "taken: " << r.refusal.Text(); });
+                ADD_FAILURE() << "the run ended";
+            } catch (const VbError& e) {
+                EXPECT_EQ(e.Description(), c.error);
+            }
+        }
+        EXPECT_TRUE(NoProcessLeft());
+    }
+}
+
 // A worker that never says it is ready fails the run at its start limit, and is ended.
 TEST(DrawingWorkers, AWorkerThatDoesNotStartWithinItsLimitRaises) {
     TempFolder folder("never ready");
