@@ -46,7 +46,7 @@ struct MainDatabaseWatch::State {
     // What the system refused of the file, where a step's statement failed so (and no damage was found): a
     // read, with the file's pages read whole by the check or not read at all (which proves nothing), or a
     // write, which no check follows.
-    enum class Refusal { Read, ReadUnchecked, Write };
+    enum class Refusal { Read, ReadUnchecked, Write }; // in the order of TellSystemRefusal's table
     // The text of the failure and what was refused, where a step met that and has not said so yet.
     std::string refused;
     Refusal refusal = Refusal::Read;
@@ -193,16 +193,23 @@ struct MainDatabaseWatch::State {
     // The file, the cause with the system's text, what the step did not do and what to do: the drive, never a
     // backup over the file.
     void TellSystemRefusal() {
-        const bool write = refusal == Refusal::Write;
-        std::fprintf(stderr, "%s: the main database %s could not be %s: %s\n", ProductName, file.c_str(),
-                     write ? "written" : "read", refused.c_str());
-        const std::string remedy = write                      ? StartText("DatabaseUnwritable", true)
-                                   : refusal == Refusal::Read ? StartText("DatabaseUnreadable", true)
-                                                              : StartText("DatabaseUnreadableUnchecked");
-        Show(file + "\n" + StartText(write ? "StartCauseUnwritable" : "StartCauseUnreadable") + " " +
-                 refused + "\n\n" + StartText(write ? "DatabaseUnwritableStep" : "DatabaseUnreadableStep") +
-                 " " + remedy,
-             write ? "DatabaseUnwritable" : "DatabaseUnreadable");
+        struct Told {
+            const char *done, *caption, *cause, *step, *remedy;
+            bool remedyIsTip;
+        };
+        static constexpr Told kTold[] = {
+            {"read", "DatabaseUnreadable", "StartCauseUnreadable", "DatabaseUnreadableStep", "DatabaseUnreadable", true},
+            {"read", "DatabaseUnreadable", "StartCauseUnreadable", "DatabaseUnreadableStep",
+             "DatabaseUnreadableUnchecked", false},
+            {"written", "DatabaseUnwritable", "StartCauseUnwritable", "DatabaseUnwritableStep", "DatabaseUnwritable",
+             true},
+        };
+        const Told& t = kTold[static_cast<size_t>(refusal)];
+        std::fprintf(stderr, "%s: the main database %s could not be %s: %s\n", ProductName, file.c_str(), t.done,
+                     refused.c_str());
+        Show(file + "\n" + StartText(t.cause) + " " + refused + "\n\n" + StartText(t.step) + " " +
+                 StartText(t.remedy, t.remedyIsTip),
+             t.caption);
     }
     void TellRefused() {
         std::fprintf(stderr, "%s: refused, the main database %s is damaged\n", ProductName, file.c_str());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <span>
 #include <utility>
 
 #include "app/modBackup.h"
@@ -51,27 +52,26 @@ const std::pair<std::string_view, std::string_view> kEnglish[] = {
     {"StartRemedyScript", "Dat/Pellavine.dat and Dat/Pellavine.ini come with the program and belong together: "
                           "install the program again, or copy both from an installation of the same version."},
 };
-constexpr std::string_view kMainRemedy =
-    "Close the program and copy a backup over the file: the folder Backup beside the program holds the backups, "
-    "named Pellavine_ and the date and time; without one, copy Database/Pellavine.db from a new installation.";
+// Their tool tips: what to do.
+const std::pair<std::string_view, std::string_view> kEnglishTips[] = {
+    {"DatabaseDamaged", "Close the program and copy a backup over the file: the folder Backup beside the program "
+                        "holds the backups, named Pellavine_ and the date and time; without one, copy "
+                        "Database/Pellavine.db from a new installation."},
+    {"DatabaseUnreadable", "No damage was found in the file: check the drive it is on (a disk, a network or removable "
+                           "drive) and try again once it reads. Do not copy a backup over the file for this: it "
+                           "would lose what was saved since."},
+    {"DatabaseUnwritable", "Check the drive the file is on (a disk, a network or removable drive) and try again once "
+                           "it can be written to. Do not copy a backup over the file for this: it would lose what "
+                           "was saved since."},
+};
 // SQLite's text of a read or write the system refused.
 constexpr std::string_view kReadRefused = "disk I/O error";
-constexpr std::string_view kUnreadableRemedy =
-    "No damage was found in the file: check the drive it is on (a disk, a network or removable drive) and "
-    "try again once it reads. Do not copy a backup over the file for this: it would lose what was saved since.";
-constexpr std::string_view kUnwritableRemedy =
-    "Check the drive the file is on (a disk, a network or removable drive) and try again once it can be "
-    "written to. Do not copy a backup over the file for this: it would lose what was saved since.";
 
 std::string Fallback(std::string_view key, bool tip) {
-    if (tip) {
-        if (key == "DatabaseDamaged") return std::string(kMainRemedy);
-        if (key == "DatabaseUnwritable") return std::string(kUnwritableRemedy);
-        return key == "DatabaseUnreadable" ? std::string(kUnreadableRemedy) : std::string();
-    }
-    for (const auto& [k, text] : kEnglish)
+    using Texts = std::span<const std::pair<std::string_view, std::string_view>>;
+    for (const auto& [k, text] : tip ? Texts(kEnglishTips) : Texts(kEnglish))
         if (k == key) return std::string(text);
-    return std::string(key);
+    return tip ? std::string() : std::string(key);
 }
 
 // German (1) where the system's locale is German, else English (2).

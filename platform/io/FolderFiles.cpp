@@ -89,7 +89,9 @@ FolderFiles::Opened FolderFiles::Open(std::string_view name) const {
         case ENOSYS:
         case EPERM:
         case EINVAL:
-        case E2BIG: g_noOpenat2 = errno == ENOSYS; return OpenChecked(file);
+        case E2BIG:
+            if (errno == ENOSYS) g_noOpenat2 = true;
+            return OpenChecked(file);
         // Out of the folder, through a magic link or too many links: only an absolute link back into the
         // folder (or a link of /proc that leads into it) is the folder's own file.
         case EXDEV:
