@@ -47,9 +47,11 @@ struct MainDatabaseWatch::State {
     // read, with the file's pages read whole by the check or not read at all (which proves nothing), or a
     // write, which no check follows.
     enum class Refusal { Read, ReadUnchecked, Write }; // in the order of TellSystemRefusal's table
-    // The text of the failure and what was refused, where a step met that and has not said so yet.
+    // The text of the failure and what was refused, where a step met that and has not said so yet; for a
+    // write, what would mend it.
     std::string refused;
     Refusal refusal = Refusal::Read;
+    WriteRefusal writeRefusal = WriteRefusal::Drive;
     bool showing = false;     // a box of the watch is shown
     std::shared_ptr<PlatformTimer> timer;
     ScopedConnection timerConn;
@@ -131,6 +133,11 @@ struct MainDatabaseWatch::State {
             const std::string found = result.get();
             result = {};
             if (!found.empty()) Confirm(found);
+            else if (check->UndoWaits())
+                std::fprintf(stderr,
+                             "%s: the pages of the main database %s could not be checked: what a write the system "
+                             "refused left in its journal waits to be undone\n",
+                             ProductName, file.c_str());
             else if (!check->Unread().empty())
                 std::fprintf(stderr, "%s: the pages of the main database %s could not be checked: %s\n",
                              ProductName, file.c_str(), check->Unread().c_str());
@@ -150,9 +157,10 @@ struct MainDatabaseWatch::State {
     // Nothing is frozen (the statement's transaction is undone, and SQLite's journal keeps the file whole
     // across a failed write): the step is told at the loop's next turn, once, and a step after the reads or
     // writes work again goes on.
-    void SystemRefused(Refusal what, const std::string& message) {
+    void SystemRefused(Refusal what, const std::string& message, WriteRefusal why = WriteRefusal::Drive) {
         refusal = what;
         refused = message;
+        writeRefusal = why;
         if (!showing) Wake();
     }
     // A report of the step that failed so: told by the watch's box in place of the raw one.
@@ -190,26 +198,24 @@ struct MainDatabaseWatch::State {
         if (told && stepPending) TellRefused();
         else if (!refused.empty()) TellSystemRefusal();
     }
-    // The file, the cause with the system's text, what the step did not do and what to do: the drive, never a
-    // backup over the file.
+    // The file, the cause with the system's text, what the step did not do and what to do: the drive (or,
+    // for a write, room on it or the right to write), never a backup over the file.
     void TellSystemRefusal() {
         struct Told {
-            const char *done, *caption, *cause, *step, *remedy;
+            const char *done, *caption, *cause, *step, *remedy; // no remedy: the write's, by its cause
             bool remedyIsTip;
         };
         static constexpr Told kTold[] = {
             {"read", "DatabaseUnreadable", "StartCauseUnreadable", "DatabaseUnreadableStep", "DatabaseUnreadable", true},
             {"read", "DatabaseUnreadable", "StartCauseUnreadable", "DatabaseUnreadableStep",
              "DatabaseUnreadableUnchecked", false},
-            {"written", "DatabaseUnwritable", "StartCauseUnwritable", "DatabaseUnwritableStep", "DatabaseUnwritable",
-             true},
+            {"written", "DatabaseUnwritable", "StartCauseUnwritable", "DatabaseUnwritableStep", nullptr, false},
         };
         const Told& t = kTold[static_cast<size_t>(refusal)];
         std::fprintf(stderr, "%s: the main database %s could not be %s: %s\n", ProductName, file.c_str(), t.done,
                      refused.c_str());
-        Show(file + "\n" + StartText(t.cause) + " " + refused + "\n\n" + StartText(t.step) + " " +
-                 StartText(t.remedy, t.remedyIsTip),
-             t.caption);
+        const std::string remedy = t.remedy ? StartText(t.remedy, t.remedyIsTip) : UnwritableRemedy(writeRefusal);
+        Show(file + "\n" + StartText(t.cause) + " " + refused + "\n\n" + StartText(t.step) + " " + remedy, t.caption);
     }
     void TellRefused() {
         std::fprintf(stderr, "%s: refused, the main database %s is damaged\n", ProductName, file.c_str());
@@ -242,8 +248,8 @@ MainDatabaseWatch::MainDatabaseWatch(const std::shared_ptr<SqliteConnection>& cn
         if (auto s = weak.lock())
             s->SystemRefused(checked ? State::Refusal::Read : State::Refusal::ReadUnchecked, message);
     });
-    cnn->OnUnwritable([weak](const std::string& message) {
-        if (auto s = weak.lock()) s->SystemRefused(State::Refusal::Write, message);
+    cnn->OnUnwritable([weak](const std::string& message, WriteRefusal why) {
+        if (auto s = weak.lock()) s->SystemRefused(State::Refusal::Write, message, why);
     });
     s.check = cnn->NewPageCheck();
 }

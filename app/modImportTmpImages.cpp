@@ -7,6 +7,7 @@
 
 #include "app/cfToolPopUp.h"
 #include "app/cwWelcome.h"
+#include "app/modDatabaseWatch.h"
 #include "app/modFunctions.h"
 #include "app/modGlobals.h"
 #include "platform/core/VbError.h"
@@ -91,8 +92,11 @@ void ImportTmpImages() {
         const std::string message = "The pending image data could not be merged completely (" +
                                     std::to_string(total - position) + " of " + std::to_string(total) +
                                     " still pending): " + (vb ? vb->Description() : std::string(e.what()));
-        // Damage of the main database, found now, is told once by its watch.
-        if (!cnn->Frozen().empty()) std::fprintf(stderr, "%s: %s\n", ProductName, message.c_str());
+        // Damage of the main database, found now, is told once by its watch; so is a read or a write of it
+        // that the system refused.
+        const bool watched = !cnn->Frozen().empty() || (vb && G().DatabaseWatch &&
+                                                        G().DatabaseWatch->Tells(vb->Number(), vb->Description()));
+        if (watched) std::fprintf(stderr, "%s: %s\n", ProductName, message.c_str());
         else AppSystemMessage(message);
         return;
     }

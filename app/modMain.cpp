@@ -181,6 +181,10 @@ bool InitGlobals() {
             else if (!check->Unread().empty())
                 failure = UnreadableLibraryFailure(main, check->Unread());
         }
+        // A file the user may not write, or in a folder that takes no journal: no step could store anything.
+        if (!failure)
+            if (const std::string refused = Cnn()->NotWritable(); !refused.empty())
+                failure = UnwritableLibraryFailure(main, refused, WriteRefusal::Right);
     }
     if (failure) {
         AppSystemMessage("OpenDB-Error\n\n" + failure->Describe());

@@ -31,6 +31,13 @@ const std::pair<std::string_view, std::string_view> kEnglish[] = {
      "disk, a network or removable drive) and try again once it reads. Do not copy a backup over the file "
      "for this: it would lose what was saved since."},
     {"DatabaseUnwritable", "Database not writable"},
+    {"DatabaseUnwritableFull", "The drive the file is on has no room left (or your quota on it is used up): make room "
+                               "there and try again. Do not copy a backup over the file for this: it would lose what "
+                               "was saved since."},
+    {"DatabaseUnwritableReadOnly", "The file or its folder may not be written (or the drive is read-only): give "
+                                   "yourself the right to write both, or move the program folder where you may write, "
+                                   "and try again. Do not copy a backup over the file for this: it would lose what was "
+                                   "saved since."},
     {"DatabaseUnwritableStep", "This step could not use the database: what needed it was not carried out, "
                                "and nothing of it was stored; the file keeps what was stored before."},
     {"StartCauseDamaged", "The file is damaged:"},
@@ -64,7 +71,7 @@ const std::pair<std::string_view, std::string_view> kEnglishTips[] = {
                            "it can be written to. Do not copy a backup over the file for this: it would lose what "
                            "was saved since."},
 };
-// SQLite's text of a read or write the system refused.
+// SQLite's text of a read the system refused.
 constexpr std::string_view kReadRefused = "disk I/O error";
 
 std::string Fallback(std::string_view key, bool tip) {
@@ -146,9 +153,9 @@ StartFailure ScriptFailure(const std::string& error, bool loaded, bool raised) {
         if (!FileSystem::FileExists(file)) return {file, StartText("StartCauseMissing"), MainDatabaseRemedy()};
         // The system refused to read it, or to write it (what a refused write left in its journal is undone
         // as it opens): no damage is known, and a backup copied over it would lose work.
-        if (why == kReadRefused)
-            return cnn->OpenWriteRefused() ? UnwritableLibraryFailure(file, why)
-                                           : UnreadableLibraryFailure(file, why);
+        if (const WriteRefusal refused = cnn->OpenWriteRefused(); refused != WriteRefusal::None)
+            return UnwritableLibraryFailure(file, why, refused);
+        if (why == kReadRefused) return UnreadableLibraryFailure(file, why);
         const std::string cause = why == "file is not a database" ? StartText("StartCauseOtherPassword")
                                                                   : Joined(StartText("StartCauseNotOpen"), why);
         return {file, cause, FileKept(MainDatabaseRemedy())};
@@ -164,9 +171,16 @@ StartFailure DamagedLibraryFailure(const std::string& file, const std::string& f
     return {file, Joined(StartText("StartCauseDamaged"), found), FileKept(MainDatabaseRemedy())};
 }
 
-StartFailure UnwritableLibraryFailure(const std::string& file, const std::string& why) {
-    return {file, Joined(StartText("StartCauseUnwritable"), why),
-            FileKept(StartText("DatabaseUnwritable", true))};
+StartFailure UnwritableLibraryFailure(const std::string& file, const std::string& why, WriteRefusal refused) {
+    return {file, Joined(StartText("StartCauseUnwritable"), why), FileKept(UnwritableRemedy(refused))};
+}
+
+std::string UnwritableRemedy(WriteRefusal refused) {
+    switch (refused) {
+    case WriteRefusal::Room: return StartText("DatabaseUnwritableFull");
+    case WriteRefusal::Right: return StartText("DatabaseUnwritableReadOnly");
+    default: return StartText("DatabaseUnwritable", true);
+    }
 }
 
 StartFailure UnreadableLibraryFailure(const std::string& file, const std::string& why) {

@@ -6,6 +6,8 @@
 
 namespace pv {
 
+enum class WriteRefusal;
+
 struct StartFailure {
     std::string file, cause, remedy;
     bool empty() const { return file.empty(); }
@@ -37,7 +39,10 @@ StartFailure DamagedLibraryFailure(const std::string& file, const std::string& f
 // pages could not be checked: the remedy is the drive, not a backup over it.
 StartFailure UnreadableLibraryFailure(const std::string& file, const std::string& why);
 // The failure of a main database the system would not write (why: SQLite's text), where it opens only once
-// what a refused write left in its journal is undone: the remedy is the drive, not a backup over it.
-StartFailure UnwritableLibraryFailure(const std::string& file, const std::string& why);
+// what a refused write left in its journal is undone, or where the user may not write it or its folder: the
+// remedy is the drive, room on it or the right to write, never a backup over it.
+StartFailure UnwritableLibraryFailure(const std::string& file, const std::string& why, WriteRefusal refused);
+// What to do about a main database the system would not write, for that cause.
+std::string UnwritableRemedy(WriteRefusal refused);
 
 } // namespace pv

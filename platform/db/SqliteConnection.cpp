@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <filesystem>
+#include <system_error>
 #include <unordered_map>
 
 #include "platform/core/VbError.h"
@@ -60,18 +61,50 @@ bool ReadFailed(int code, int sysErrno) {
     return ((code & 0xFF) == SQLITE_IOERR && code != SQLITE_IOERR_NOMEM) || (IsDamage(code) && sysErrno != 0);
 }
 
+// The system's answers that say the drive has no room, or that the user may not write there.
+bool NoRoom(int sysErrno) { return sysErrno == ENOSPC || sysErrno == EDQUOT; }
+bool NoRight(int sysErrno) { return sysErrno == EACCES || sysErrno == EPERM || sysErrno == EROFS; }
+
 // What the system refused of the file where a failure came from that: a write, by SQLite's codes for a
-// write, a sync or a truncation (also when a statement that only reads meets it: it undoes first what a
-// refused write left in the journal), else a read (ReadFailed).
+// write, a sync, a truncation or the journal's removal, a full disk, and (where the handle was opened to
+// write) a file or folder it may not write; also when a statement that only reads meets it: it undoes
+// first what a refused write left in the journal. Else a read (ReadFailed).
 enum class Refused { None, Read, Write };
-Refused RefusedOf(int code, int sysErrno) {
+Refused RefusedOf(int code, int sysErrno, bool mayWrite) {
     switch (code) {
     case SQLITE_IOERR_WRITE:
     case SQLITE_IOERR_FSYNC:
     case SQLITE_IOERR_DIR_FSYNC:
-    case SQLITE_IOERR_TRUNCATE: return Refused::Write;
-    default: return ReadFailed(code, sysErrno) ? Refused::Read : Refused::None;
+    case SQLITE_IOERR_TRUNCATE:
+    case SQLITE_IOERR_DELETE:
+    case SQLITE_IOERR_SHMSIZE:
+    case SQLITE_IOERR_BEGIN_ATOMIC:
+    case SQLITE_IOERR_COMMIT_ATOMIC:
+    case SQLITE_IOERR_ROLLBACK_ATOMIC: return Refused::Write;
+    // SQLite's own refusal of a file that was moved or removed while open: no answer of the system.
+    case SQLITE_READONLY_DBMOVED: return Refused::None;
+    default:
+        if ((code & 0xFF) == SQLITE_FULL || (mayWrite && (code & 0xFF) == SQLITE_READONLY)) return Refused::Write;
+        if ((code & 0xFF) == SQLITE_IOERR && (NoRoom(sysErrno) || NoRight(sysErrno))) return Refused::Write;
+        return ReadFailed(code, sysErrno) ? Refused::Read : Refused::None;
     }
+}
+
+// What would mend a refused write: room on the drive, the right to write, or the drive itself.
+WriteRefusal RefusalOf(int code, int sysErrno) {
+    if ((code & 0xFF) == SQLITE_FULL) return WriteRefusal::Room;
+    if ((code & 0xFF) == SQLITE_READONLY) return WriteRefusal::Right;
+    if (NoRoom(sysErrno)) return WriteRefusal::Room;
+    return NoRight(sysErrno) ? WriteRefusal::Right : WriteRefusal::Drive;
+}
+
+// What a refused write is told as: SQLite's text, and the system's cause where SQLite's I/O error hides one
+// that is not the drive's (a quota used up, a drive made read-only).
+std::string WriteText(int code, const std::string& message, int sysErrno) {
+    if ((code & 0xFF) != SQLITE_IOERR) return message;
+    std::string text = sqlite3_errstr(SQLITE_IOERR);
+    if (sysErrno != 0 && sysErrno != EIO) text += " (" + std::error_code(sysErrno, std::generic_category()).message() + ")";
+    return text;
 }
 
 // What a failure the system's refusal caused is told as: SQLite's text of an I/O error where it gave
@@ -85,6 +118,15 @@ int FileErrno(sqlite3* db) {
     int error = 0;
     if (db) sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &error);
     return error;
+}
+
+// The system's answer behind the handle's last failure where it says no room or no right, as the engine
+// took it when the failure came (a journal's answer is kept nowhere else, nor is one SQLite calls a full
+// disk); else the file's last failed system call.
+int SystemErrno(sqlite3* db) {
+    if (!db) return 0;
+    const int last = sqlite3_system_errno(db);
+    return NoRoom(last) || NoRight(last) ? last : FileErrno(db);
 }
 
 // The findings of a check (a text may hold many lines): the first few, and how many more there are.
@@ -112,9 +154,10 @@ std::vector<std::string> FirstColumn(const cRecordset& rs) {
 }
 
 // What a check of a file's pages found: damage, or that it could not read them (the system's refusal,
-// which proves nothing either way).
+// which proves nothing either way; or a refused write's undo waiting in the journal, which a check may not do).
 struct PageFinding {
     std::string damage, unread;
+    bool undoWaits = false;
     // As the checks of an open file tell it: a page that could not be read is what is wrong with it.
     std::string Told() const {
         return damage.empty() && !unread.empty() ? "a page of it does not read (" + unread + ")" : damage;
@@ -241,7 +284,7 @@ struct SqliteConnection::Impl {
     int affected = 0;
     std::function<void(const std::string&, bool)> onDamage;
     std::function<void(const std::string&, bool)> onUnreadable;
-    std::function<void(const std::string&)> onUnwritable;
+    std::function<void(const std::string&, WriteRefusal)> onUnwritable;
     bool damaged = false; // a statement met damage since the file was opened
     std::string frozen;   // Freeze's text: nothing more is written into the file
     bool reopen = false;  // frozen, the handle met damage: it answers nothing more, a new one reads on
@@ -252,7 +295,7 @@ struct SqliteConnection::Impl {
     bool renew = false;
     // The last failure: SQLite's code and the file's last failed system call then.
     int failedCode = SQLITE_OK, failedErrno = 0;
-    bool openWriteRefused = false; // the last OpenDB failed so
+    WriteRefusal openWriteRefused = WriteRefusal::None; // the last OpenDB failed so
     ConfinedLimits limits;
     std::atomic<int64_t> deadline{0}; // steady-clock ticks; 0: none
     std::atomic<bool> timedOut{false};
@@ -302,21 +345,25 @@ struct SqliteConnection::Impl {
         sqlite3_exec(db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     }
-    // One statement of ours (a transaction's begin or end).
-    void Exec(const char* sql) {
+    // One statement of ours (a transaction's begin or end). context: put before the message of a failure.
+    void Exec(const char* sql, std::string_view context = {}) {
         Stmt s;
-        if (sqlite3_prepare_v2(Need(), sql, -1, &s.st, nullptr) != SQLITE_OK) Fail();
+        if (sqlite3_prepare_v2(Need(), sql, -1, &s.st, nullptr) != SQLITE_OK) Fail(nullptr, context);
         Gate(s.st);
-        if (const int rc = sqlite3_step(s.st); rc != SQLITE_DONE && rc != SQLITE_ROW) Fail(s.st);
+        if (const int rc = sqlite3_step(s.st); rc != SQLITE_DONE && rc != SQLITE_ROW) Fail(s.st, context);
     }
     // The failure of the statement just prepared or stepped; one stopped by its time limit says so.
     // st: the statement that failed, where one ran.
-    [[noreturn]] void Fail(sqlite3_stmt* st = nullptr) { Fail(sqlite3_extended_errcode(db), sqlite3_errmsg(db), st); }
-    [[noreturn]] void Fail(int code, std::string message, sqlite3_stmt* st = nullptr) {
-        const bool suspect = IsDamage(code) || Unexplained(code, message);
-        Fail(code, std::move(message), st, suspect ? Check::Watched : Check::None,
-             RefusedOf(code, FileErrno(db)));
+    [[noreturn]] void Fail(sqlite3_stmt* st = nullptr, std::string_view context = {}) {
+        Fail(sqlite3_extended_errcode(db), sqlite3_errmsg(db), st, context);
     }
+    [[noreturn]] void Fail(int code, std::string message, sqlite3_stmt* st = nullptr, std::string_view context = {}) {
+        const Refused refused = RefusedOf(code, FileErrno(db), MayWrite());
+        const bool suspect = IsDamage(code) || Unexplained(code, message) || refused == Refused::Write;
+        Fail(code, std::move(message), st, suspect ? Check::Watched : Check::None, refused, context);
+    }
+    // The handle was opened to write, and nothing of the program keeps it from writing.
+    bool MayWrite() const { return !readOnly && !reopened && frozen.empty(); }
     // Which failures are checked against the file's pages: none, those of a watched file, all.
     enum class Check { None, Watched, Always };
     // refused: what the system refused of this file. context: put before the message.
@@ -327,12 +374,13 @@ struct SqliteConnection::Impl {
         if (code == SQLITE_INTERRUPT && timedOut)
             Raise(dberr::TimedOut, "The statement ran longer than " + std::to_string(limits.statementTime.count()) +
                                        " ms and was stopped");
+        WriteRefusal why = WriteRefusal::None;
         const Cause cause =
-            check == Check::None ? Cause::Own : Judge(code, message, check == Check::Always, refused);
+            check == Check::None ? Cause::Own : Judge(code, message, check == Check::Always, refused, why);
         const bool damage = cause == Cause::Damage;
         const bool unread = cause == Cause::Unreadable || cause == Cause::Unchecked;
         if (onUnreadable && unread) onUnreadable(message, cause == Cause::Unreadable);
-        if (onUnwritable && cause == Cause::Unwritable) onUnwritable(message);
+        if (onUnwritable && cause == Cause::Unwritable) onUnwritable(message, why);
         message.insert(0, context);
         if (onDamage && damage) onDamage(message, OtherFiles(st)); // may freeze the file
         // Not a confined handle (a new one would not be), nor one that reaches other files.
@@ -350,11 +398,12 @@ struct SqliteConnection::Impl {
     enum class Cause { Own, Damage, Unreadable, Unchecked, Unwritable };
     // On a handle that met damage, or a file kept as found, it is damage. Where the file is not watched
     // (and `always` is not set) SQLite's damage codes are damage and nothing else is checked. A write the
-    // system refused is told so, unchecked. Otherwise the file's pages are checked now, each time: damage
-    // found is damage, with the check's finding as the message; where the check could not read them, or the
-    // system refused a read, the file could not be read, and the message says so; else the failure is the
-    // statement's own.
-    Cause Judge(int code, std::string& message, bool always, Refused refused) {
+    // system refused is told so, unchecked, with what would mend it in `why`. Otherwise the file's pages are
+    // checked now, each time: damage found is damage, with the check's finding as the message; a check that
+    // met what a refused write left to undo tells of a write that could not be made; where the check could
+    // not read them, or the system refused a read, the file could not be read, and the message says so; else
+    // the failure is the statement's own.
+    Cause Judge(int code, std::string& message, bool always, Refused refused, WriteRefusal& why) {
         if (refused == Refused::None && renew) refused = Refused::Read;
         if (damaged || !frozen.empty()) {
             damaged = true;
@@ -365,7 +414,9 @@ struct SqliteConnection::Impl {
             return damaged ? Cause::Damage : Cause::Own;
         }
         if (refused == Refused::Write) {
-            message = IoText(code, message);
+            const int sysErrno = SystemErrno(db);
+            message = WriteText(code, message, sysErrno);
+            why = RefusalOf(code, sysErrno);
             return Cause::Unwritable;
         }
         const bool readFailed = refused == Refused::Read;
@@ -382,6 +433,12 @@ struct SqliteConnection::Impl {
             message = std::move(found);
             damaged = true;
             return Cause::Damage;
+        }
+        // Not this handle's own journal, of the transaction it writes: one nobody writes, left to undo.
+        if (check.undoWaits_ && !Writing()) {
+            message = IoText(code, message);
+            why = WriteRefusal::Drive;
+            return Cause::Unwritable;
         }
         if (check.unread_.empty() && !readFailed) return Cause::Own;
         if (!check.unread_.empty()) {
@@ -495,8 +552,10 @@ struct SqliteConnection::Impl {
             return FindingOf(e);
         }
     }
-    // What a check's statement that failed found: a read the system refused, or a page that does not read.
+    // What a check's statement that failed found: a read the system refused, an undo it may not do, or a
+    // page that does not read.
     PageFinding FindingOf(const VbError& e) const {
+        if (failedCode == SQLITE_READONLY_ROLLBACK) return {"", e.Description(), true};
         if (ReadFailed(failedCode, failedErrno)) return {"", IoText(failedCode, e.Description())};
         return {"a page of it does not read (" + e.Description() + ")", ""};
     }
@@ -508,7 +567,7 @@ SqliteConnection::~SqliteConnection() { p_->Close(); }
 bool SqliteConnection::OpenDB(const std::string& path, const std::string& password, bool readOnly) {
     p_->Close();
     p_->lastError.clear();
-    p_->openWriteRefused = false;
+    p_->openWriteRefused = WriteRefusal::None;
     p_->tried = path;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
@@ -522,8 +581,11 @@ bool SqliteConnection::OpenDB(const std::string& path, const std::string& passwo
     int code = SQLITE_OK, sysErrno = 0;
     std::string err = p_->OpenChecked(path, password, flags, nullptr, &code, &sysErrno);
     if (!err.empty()) {
+        if (RefusedOf(code, sysErrno, !readOnly && !frozen) == Refused::Write) {
+            p_->openWriteRefused = RefusalOf(code, sysErrno);
+            err = WriteText(code, err, sysErrno);
+        }
         p_->lastError = std::move(err);
-        p_->openWriteRefused = RefusedOf(code, sysErrno) == Refused::Write;
         return false;
     }
     p_->path = path;
@@ -574,7 +636,21 @@ bool SqliteConnection::ReadOnly() const { return p_->readOnly; }
 const std::string& SqliteConnection::FileName() const { return p_->path; }
 const std::string& SqliteConnection::FileTried() const { return p_->tried; }
 const std::string& SqliteConnection::LastError() const { return p_->lastError; }
-bool SqliteConnection::OpenWriteRefused() const { return p_->openWriteRefused; }
+WriteRefusal SqliteConnection::OpenWriteRefused() const { return p_->openWriteRefused; }
+
+std::string SqliteConnection::NotWritable() const {
+    const std::string refused = sqlite3_errstr(SQLITE_READONLY);
+    if (!p_->db) return "The database is not open";
+    if (!p_->MayWrite() || sqlite3_db_readonly(p_->db, "main") != 0) return refused;
+    // The journal is made beside the file: its folder must take a new file. Asked as the engine asks.
+    const std::string folder = std::filesystem::path(p_->path).parent_path().string();
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    int writable = 0;
+    if (vfs->xAccess(vfs, folder.empty() ? "." : folder.c_str(), SQLITE_ACCESS_READWRITE, &writable) != SQLITE_OK ||
+        !writable)
+        return refused;
+    return {};
+}
 int64_t SqliteConnection::LastInsertID() const { return p_->db ? sqlite3_last_insert_rowid(p_->db) : 0; }
 int SqliteConnection::AffectedRows() const { return p_->affected; }
 
@@ -778,9 +854,15 @@ bool SqliteConnection::BackupTo(const std::string& path) {
     std::error_code ec;
     // A name taken is the answer: the file there is neither replaced nor read.
     if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return false;
+    // What a refused write left in this file's journal is undone first, and a failure of that is told as
+    // this file's: a write the copy cannot make after it is the copy's own.
+    p_->Exec("SELECT count(*) FROM sqlite_master", "Backup failed: ");
+    const auto copyRefused = [&](const std::string& why) {
+        Raise(dberr::Failed, "Backup failed: the copy " + path + " could not be written: " + why);
+    };
     std::string tmpl = path + BackupPartMark + "XXXXXX";
     const int fd = mkstemp(tmpl.data());
-    if (fd < 0) Raise(vberr::PathNotFound, "Cannot write beside " + path);
+    if (fd < 0) copyRefused(std::error_code(errno, std::generic_category()).message());
     // The lock tells RemoveAbandonedBackups that the copy is being written; it goes with the process.
     flock(fd, LOCK_EX);
     struct Closer {
@@ -803,7 +885,7 @@ bool SqliteConnection::BackupTo(const std::string& path) {
     } else {
         err = sqlite3_errmsg(dst);
     }
-    const int copyErrno = FileErrno(dst); // a write of the copy the system refused
+    const int copyErrno = SystemErrno(dst); // a write of the copy the system refused
     sqlite3_close_v2(dst);
     bool taken = false;
     if (err.empty()) {
@@ -816,14 +898,16 @@ bool SqliteConnection::BackupTo(const std::string& path) {
         for (const char* suffix : {"", "-journal", "-wal", "-shm"})
             std::filesystem::remove(tmpl + suffix, ec);
         if (taken) return false;
+        // This database is only read meanwhile: what failed outside the copy's steps (its opening, its name),
+        // and a write refused in them (a full disk, a folder it may not write), is the copy's, named with the
+        // system's cause.
+        if (code == SQLITE_OK) copyRefused(err);
+        if (RefusedOf(code, copyErrno, true) == Refused::Write) copyRefused(WriteText(code, err, copyErrno));
         // A page of this database that did not read (its damage, or a read the system refused) is told as
-        // a statement's is, and so is a write of it the system refused (what a refused write left in the
-        // journal is undone before the copy reads). The copy does not always say so ("SQL logic error"):
-        // its pages are checked whenever it fails midway.
-        if (code != SQLITE_OK)
-            p_->Fail(code, err, nullptr, Impl::Check::Always,
-                     copyErrno == 0 ? RefusedOf(code, FileErrno(src)) : Refused::None, "Backup failed: ");
-        Raise(dberr::Failed, "Backup failed: " + err);
+        // a statement's is. The copy does not always say so ("SQL logic error"): its pages are checked
+        // whenever it fails midway.
+        p_->Fail(code, err, nullptr, Impl::Check::Always,
+                 copyErrno == 0 ? RefusedOf(code, FileErrno(src), false) : Refused::None, "Backup failed: ");
     }
     return true;
 }
@@ -906,7 +990,7 @@ std::string SqliteConnection::PageCheck::Run() {
         if (!err.empty()) {
             if (IsDamage(code) && !ReadFailed(code, sysErrno))
                 return {"it does not open as a database any more (" + err + ")", ""};
-            return {"", ReadFailed(code, sysErrno) ? IoText(code, err) : err};
+            return {"", ReadFailed(code, sysErrno) ? IoText(code, err) : err, code == SQLITE_READONLY_ROLLBACK};
         }
         c.p_->path = path_;
         c.p_->password = password_;
@@ -926,10 +1010,12 @@ std::string SqliteConnection::PageCheck::Run() {
         return found;
     };
     unread_.clear();
+    undoWaits_ = false;
     PageFinding found = pass("unix-none", false);
     if (!found.damage.empty() && confirmLocked_) found = pass(nullptr, true);
     if (stopped_) return {};
     unread_ = found.unread;
+    undoWaits_ = found.undoWaits;
     return found.damage;
 }
 
@@ -941,7 +1027,7 @@ void SqliteConnection::OnUnreadable(std::function<void(const std::string&, bool)
     p_->onUnreadable = std::move(handler);
 }
 
-void SqliteConnection::OnUnwritable(std::function<void(const std::string&)> handler) {
+void SqliteConnection::OnUnwritable(std::function<void(const std::string&, WriteRefusal)> handler) {
     p_->onUnwritable = std::move(handler);
 }
 

@@ -34,6 +34,11 @@ inline constexpr int32_t Unreadable = 3043;      // the system refused a read of
 inline constexpr int32_t Unwritable = 3004;      // the system refused a write of the file: "disk I/O error"
 } // namespace dberr
 
+// Why the system refused a write of the file, as the user can mend it: the drive failed it (an I/O error),
+// it has no room (a full disk, a quota used up), or the user may not write the file or its folder (or the
+// drive is read-only).
+enum class WriteRefusal { None, Drive, Room, Right };
+
 // Runs a read that fills a part of what is being built (a view's list). Where it fails because the file is
 // kept as found after damage (dberr::Damaged), could not be read (dberr::Unreadable) or could not be written
 // (dberr::Unwritable: a read undoes first what a refused write left in the journal), the connection's
@@ -91,10 +96,14 @@ public:
     // The file of the last OpenDB or CreateNewDB, whether or not it opened.
     const std::string& FileTried() const;
     const std::string& LastError() const;
-    // The last OpenDB failed because the system refused a write of the file (what a refused write left in
-    // its journal is undone before the file is read); LastError() is SQLite's "disk I/O error" then, as for a
-    // read the system refused.
-    bool OpenWriteRefused() const;
+    // Why the last OpenDB failed where the system refused a write of the file (what a refused write left in
+    // its journal is undone before the file is read), else None; LastError() is SQLite's text then ("disk I/O
+    // error", "database or disk is full", "attempt to write a readonly database").
+    WriteRefusal OpenWriteRefused() const;
+    // Why the open file may not be written, as SQLite tells it ("attempt to write a readonly database"):
+    // it opened for reading only (asked so, or the system gave it so), or its folder takes no journal, which
+    // a write makes beside it. Empty when it may be written.
+    std::string NotWritable() const;
 
     // Runs one SELECT with bound values (positional ? or numbered ?n; an array value fills "In (?)")
     // and returns its rows in memory. "Select [Distinct] Top n" is accepted. Raises VbError: the
@@ -171,13 +180,17 @@ public:
     // caller gets too, as dberr::Unreadable (after "Backup failed: " from BackupTo). Nothing is frozen:
     // once the reads work again, so do the statements.
     void OnUnreadable(std::function<void(const std::string& message, bool checked)> handler);
-    // Called in the same way where the system refused a write of the file, or the sync or the truncation
-    // of what was written (SQLite's codes for those): the file could not be written. That says nothing of
-    // its pages, which are not checked then (while the journal holds what the refused write left to undo,
-    // no read-only check may read them). The text is SQLite's for an I/O error, which the caller gets too,
-    // as dberr::Unwritable. The statement's transaction is undone (by the next statement, once the file
-    // takes writes again: until then every statement fails so); nothing is frozen.
-    void OnUnwritable(std::function<void(const std::string& message)> handler);
+    // Called in the same way where the system refused a write of the file: a write, the sync or the
+    // truncation of what was written, the removal of its journal (the commit's last step), a full disk or
+    // quota, a file or folder the program may not write; or where the check of the pages met what such a
+    // write left to undo. The file could not be written. That says nothing of its pages, which are not
+    // checked then (while the journal holds what the refused write left to undo, no read-only check may
+    // read them). The text is SQLite's ("disk I/O error" with the system's cause where that is not the
+    // drive's, "database or disk is full", "attempt to write a readonly database"), which the caller gets
+    // too, as dberr::Unwritable; `why` tells what would mend it. The statement's transaction is undone (by
+    // the next statement, once the file takes writes again: until then every statement fails so); nothing
+    // is frozen.
+    void OnUnwritable(std::function<void(const std::string& message, WriteRefusal why)> handler);
     // From now on nothing is written into the file: every statement that would write (a commit of what
     // was written before included) is refused before it runs, the transaction rolled back, as is a
     // copy with BackupTo; these refusals, and statements that fail on the damage, raise dberr::Damaged
@@ -238,9 +251,12 @@ public:
     // PageDamage's answer (a file that no longer opens as a database is damaged too); "" also after Stop,
     // or when the check could not read the file (Unread() says why).
     std::string Run();
-    // Why the last Run could not read the file (its reads refused, it does not open now): its "" proves
-    // nothing then. Empty when it read the file.
+    // Why the last Run could not read the file (its reads refused, it does not open now, a refused write
+    // left something to undo): its "" proves nothing then. Empty when it read the file.
     const std::string& Unread() const { return unread_; }
+    // The last Run could not read the file because the journal beside it holds what a write the system
+    // refused left to undo, which a check, reading only, may not do.
+    bool UndoWaits() const { return undoWaits_; }
     // From any thread: a check not begun does not begin; one begun ends after its pass over the pages.
     void Stop() { stopped_ = true; }
 
@@ -250,6 +266,7 @@ private:
     bool thorough_ = false;
     bool confirmLocked_ = true; // a finding is checked again in a read transaction
     std::string unread_;
+    bool undoWaits_ = false;
     std::atomic<bool> stopped_{false};
 };
 

@@ -11,8 +11,10 @@
 #include "AppTestEnv.h"
 #include "app/cvIconSettingsView.h"
 #include "app/modDatabaseWatch.h"
+#include "app/modImportTmpImages.h"
 #include "app/modMain.h"
 #include "design/cvIconDesignView.h"
+#include "platform/crypt/CryptService.h"
 #include "platform/ui/ChildWidgets.h"
 #include "platform/ui/FormView.h"
 #include "platform/widgets/cwButton.h"
@@ -36,6 +38,11 @@ constexpr const char* kKey = "x'3C1A0F2E9B7D2C4E6A8F0B1D3E5C7A9F2B4D6E8A0C2E4B6D
 struct Box {
     std::string caption, text;
 };
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 // The boxes a step shows, each answered with its Ok, the program's and the system's; what it raised.
 std::vector<Box> StepShows(const std::function<void()>& step) {
@@ -108,8 +115,9 @@ struct Folder {
         SqliteConnection res;
         EXPECT_TRUE(res.OpenDB(folder.env.dir + "/Database/Resources.db"));
         for (const char* key : {"DatabaseUnreadable", "DatabaseUnreadableStep", "DatabaseUnreadableUnchecked",
-                                "StartCauseUnreadable", "DatabaseUnwritable", "DatabaseUnwritableStep",
-                                "StartCauseUnwritable", "StartFileKept", "DatabaseDamaged"}) {
+                                "StartCauseUnreadable", "DatabaseUnwritable", "DatabaseUnwritableFull",
+                                "DatabaseUnwritableReadOnly", "DatabaseUnwritableStep", "StartCauseUnwritable",
+                                "StartFileKept", "DatabaseDamaged"}) {
             const ShippedText& t = ShippedTexts().at(key);
             for (auto [lang, text, tip] : {std::tuple{1, t.de, t.tipDe}, std::tuple{2, t.en, t.tipEn}})
                 res.ExecuteSql("Insert Into Texts (Language_ID, Name, Text, Tooltip) Values (?, ?, ?, ?)",
@@ -153,32 +161,52 @@ struct Folder {
 } // namespace
 
 // Started, its pages checked whole, then the system refusing the main database's reads (every one), or its
-// writes (its writes and syncs, or its syncs alone; its journal beside it left alone): clicking Icon
-// background in the settings, the icons tab and a backup each answer with one box, in the settings' language,
-// that names the file and says it could not be read (and not checked either), or written (and that nothing
-// of the step was stored: the icons tab's reads undo first what the refused write left in the journal), with
-// SQLite's "disk I/O error", and what to do, which is to check the drive and not to copy a backup over it;
-// never damaged, never a raw error, and a write never as a read or as read-only. Nothing is frozen, and the
-// refused backup leaves no file. Once the disk works again the same steps show nothing but the backup's own
-// report, the setting is stored and the backup is whole.
+// writes: its writes and syncs, or its syncs alone, with EIO (its journal beside it left alone, so that an
+// undo waits); its writes with ENOSPC (a full disk); its journal's writes with ENOSPC (nothing to undo then);
+// its journal's removal; its folder made read-only. Clicking Icon background in the settings, the icons tab
+// (which stores the theme shown) and a backup each answer with one box, in the settings' language, that
+// names the file and says it could not be read (and not checked either), or written (and that nothing of the
+// step was stored), with SQLite's text, and what to do: for a read or an I/O error, check the drive; for a
+// full disk, make room; for a read-only folder, get the right to write; never copy a backup over it. Never
+// damaged, never a raw error, and a write never as a read. Where an undo waits, the reads of the icons tab and
+// the backup undo first and are told so; else the backup is made. Nothing is frozen, and a refused backup
+// leaves no file. Once the disk works again the same steps show nothing but the backup's own report, the
+// setting is stored and the backup is whole.
 TEST(UnreadableLibrary, AStepTheSystemRefusesIsToldSoInTheUsersLanguageAndTheProgramWorksOnAfter) {
+    using Disk = test::FailingReads;
     struct Refusal {
         const char* what;
-        void (test::FailingReads::*refuse)(bool);
-        const char *caption, *cause, *step, *remedy;
+        std::function<void(Disk&, bool)> refuse;
+        const char *caption, *cause, *detail, *step, *remedy;
         bool remedyIsTip;
+        bool readsRefused; // reads are refused too (or undo first what a refused write left)
         const char* logged;
         std::vector<const char*> neverLogged;
     };
     const std::vector<const char*> notAsRead = {"could not be read", "readonly", "damaged", "malformed"};
     const Refusal refusals[] = {
-        {"its reads refused", &test::FailingReads::Fail, "DatabaseUnreadable", "StartCauseUnreadable",
-         "DatabaseUnreadableStep", "DatabaseUnreadableUnchecked", false, "could not be read: disk I/O error",
-         {"damaged", "are whole", "malformed"}},
-        {"its writes refused", &test::FailingReads::FailWrites, "DatabaseUnwritable", "StartCauseUnwritable",
-         "DatabaseUnwritableStep", "DatabaseUnwritable", true, "could not be written: disk I/O error", notAsRead},
-        {"its syncs refused", &test::FailingReads::FailSyncs, "DatabaseUnwritable", "StartCauseUnwritable",
-         "DatabaseUnwritableStep", "DatabaseUnwritable", true, "could not be written: disk I/O error", notAsRead},
+        {"its reads refused", [](Disk& d, bool on) { d.Fail(on); }, "DatabaseUnreadable", "StartCauseUnreadable",
+         "disk I/O error", "DatabaseUnreadableStep", "DatabaseUnreadableUnchecked", false, true,
+         "could not be read: disk I/O error", {"damaged", "are whole", "malformed"}},
+        {"its writes refused", [](Disk& d, bool on) { d.FailWrites(on); }, "DatabaseUnwritable",
+         "StartCauseUnwritable", "disk I/O error", "DatabaseUnwritableStep", "DatabaseUnwritable", true, true,
+         "could not be written: disk I/O error", notAsRead},
+        {"its syncs refused", [](Disk& d, bool on) { d.FailSyncs(on); }, "DatabaseUnwritable", "StartCauseUnwritable",
+         "disk I/O error", "DatabaseUnwritableStep", "DatabaseUnwritable", true, true,
+         "could not be written: disk I/O error", notAsRead},
+        {"a full disk", [](Disk& d, bool on) { d.FailWritesWith(ENOSPC, on); }, "DatabaseUnwritable",
+         "StartCauseUnwritable", "database or disk is full", "DatabaseUnwritableStep", "DatabaseUnwritableFull", false,
+         true, "could not be written: database or disk is full", notAsRead},
+        {"a full disk for its journal", [](Disk& d, bool on) { d.FailJournalWritesWith(ENOSPC, on); },
+         "DatabaseUnwritable", "StartCauseUnwritable", "database or disk is full", "DatabaseUnwritableStep",
+         "DatabaseUnwritableFull", false, false, "could not be written: database or disk is full", notAsRead},
+        {"its journal's removal refused", [](Disk& d, bool on) { d.FailJournalRemoval(on); }, "DatabaseUnwritable",
+         "StartCauseUnwritable", "disk I/O error", "DatabaseUnwritableStep", "DatabaseUnwritable", true, true,
+         "could not be written: disk I/O error", notAsRead},
+        {"its folder read-only", [](Disk& d, bool on) { d.ReadOnlyFolder(on); }, "DatabaseUnwritable",
+         "StartCauseUnwritable", "attempt to write a readonly database", "DatabaseUnwritableStep",
+         "DatabaseUnwritableReadOnly", false, false, "could not be written: attempt to write a readonly database",
+         {"could not be read", "damaged", "malformed"}},
     };
     for (const Refusal& refusal : refusals) {
         for (const int language : {1, 2}) {
@@ -192,47 +220,51 @@ TEST(UnreadableLibrary, AStepTheSystemRefusesIsToldSoInTheUsersLanguageAndThePro
             auto& settings = run.StartedOnSettings();
             ASSERT_TRUE(settings.btnIconBG);
             const bool before = run.StoredIconBackground();
-            test::FailingReads disk(run.database);
+            Disk disk(run.database);
             for (const bool refused : {true, false}) {
                 SCOPED_TRACE(refused ? "refused" : "working again");
-                (disk.*refusal.refuse)(refused);
+                refusal.refuse(disk, refused);
                 struct Step {
                     const char* what;
                     std::function<void()> run;
+                    bool writes;           // into the database; else it reads, or touches nothing
                     bool touches = true;   // the database
                     bool toldDone = false; // a box says that it was done
                 };
                 const Step steps[] = {
-                    {"Icon background", [&] { headless::Click(settings.btnIconBG->Widget()); }},
-                    {"the icons tab", [&] { run.ClickTab(1); }},
-                    {"the settings tab, which reads nothing", [&] { run.ClickTab(4); }, false},
-                    {"a backup", [&] { headless::Click(settings.btnCopyDB->Widget()); }, true, true},
+                    {"Icon background", [&] { headless::Click(settings.btnIconBG->Widget()); }, true},
+                    {"the icons tab", [&] { run.ClickTab(1); }, true},
+                    {"the settings tab, which reads nothing", [&] { run.ClickTab(4); }, false, false},
+                    {"a backup", [&] { headless::Click(settings.btnCopyDB->Widget()); }, false, true, true},
                 };
                 for (const Step& step : steps) {
                     SCOPED_TRACE(step.what);
                     const std::vector<Box> boxes = StepShows(step.run);
-                    EXPECT_EQ(boxes.size(), refused ? step.touches : step.toldDone);
+                    const bool told = refused && step.touches && (step.writes || refusal.readsRefused);
+                    EXPECT_EQ(boxes.size(), told ? 1u : size_t(step.toldDone));
                     for (const Box& box : boxes) {
-                        if (!refused) {
+                        if (!told) {
                             EXPECT_NE(box.caption, text(refusal.caption)) << box.text;
                             continue;
                         }
                         EXPECT_EQ(box.caption, text(refusal.caption)) << box.text;
-                        EXPECT_EQ(box.text, run.database + "\n" + text(refusal.cause) + " disk I/O error\n\n" +
+                        EXPECT_EQ(box.text, run.database + "\n" + text(refusal.cause) + " " + refusal.detail + "\n\n" +
                                                 text(refusal.step) + " " + text(refusal.remedy, refusal.remedyIsTip));
                     }
                     EXPECT_EQ(Cnn()->Frozen(), "");
                     EXPECT_FALSE(G().DatabaseWatch->Damaged());
                 }
-                // The backup refused leaves nothing; the one after is whole.
+                // The backup refused leaves nothing; one made is whole.
                 std::vector<std::string> backups;
                 for (const auto& entry : fs::directory_iterator(run.folder.env.dir + "/Backup"))
                     backups.push_back(entry.path().string());
-                ASSERT_EQ(backups.size(), refused ? 0u : 1u);
-                if (!refused) {
+                ASSERT_EQ(backups.size(), refused && refusal.readsRefused ? 0u : 1u);
+                for (const std::string& backup : backups) {
                     SqliteConnection copy;
-                    ASSERT_TRUE(copy.OpenDB(backups[0], kKey)) << copy.LastError();
+                    ASSERT_TRUE(copy.OpenDB(backup, kKey)) << copy.LastError();
                     EXPECT_EQ(copy.Query("Select count(*) From Images")->ValueMatrix(0, 0).ToLong(), 61);
+                    copy.CloseDB();
+                    fs::remove(backup);
                 }
             }
             EXPECT_GT(disk.Refused(), 0);
@@ -255,10 +287,7 @@ TEST(UnreadableLibrary, AStartWhoseFileCannotBeReadSaysSo) {
     for (const bool all : {true, false}) {
         SCOPED_TRACE(all ? "every read refused" : "the icons' reads refused");
         Folder run(2, 400); // its indexes too reach past the empty tables' pages
-        const std::string bytes = [&] {
-            std::ifstream in(run.database, std::ios::binary);
-            return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        }();
+        const std::string bytes = FileBytes(run.database);
         test::FailingReads reads(run.database);
         if (all) reads.Fail(true);
         else reads.FailFrom(off_t(run.pageSize * run.schemaPages));
@@ -279,43 +308,71 @@ TEST(UnreadableLibrary, AStartWhoseFileCannotBeReadSaysSo) {
              {"damaged", "malformed", "no icon library", "Close the program and copy", "No damage was found"})
             EXPECT_EQ(told.find(said), std::string::npos) << told;
         reads.Fail(false);
-        std::ifstream in(run.database, std::ios::binary);
-        EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()) == bytes);
+        EXPECT_TRUE(FileBytes(run.database) == bytes);
     }
 }
 
 // A start whose main database holds in its journal what a refused write left to undo, while its writes are
-// still refused: the file does not open (the undo comes first), and the start ends with one "OpenDB-Error"
-// that names the file as one that could not be written, with what to do about that, never as one that could
-// not be read, nor as damaged. Once the writes work again the file opens, the write undone.
+// still refused (EIO, or ENOSPC: a full disk), or whose file or folder the user may not write: the start ends
+// with one "OpenDB-Error" that names the file as one that could not be written, with what to do about that
+// cause (the drive, room on it, the right to write), never as one that could not be read, nor as damaged, and
+// it changes nothing in the file. Where an undo waits the file does not open (the undo comes first), and the
+// start-up script reports that first. Once the writes work again the file opens, the write undone, and the
+// program starts.
 TEST(UnreadableLibrary, AStartWhoseFileCannotBeWrittenSaysSo) {
-    Folder run(2, 60);
-    const auto settings = [&] {
-        SqliteConnection main;
-        EXPECT_TRUE(main.OpenDB(run.database, kKey)) << main.LastError();
-        return main.Query("Select Settings From Config")->ValueMatrix(0, 0).ToString();
+    using Disk = test::FailingReads;
+    struct Refusal {
+        const char* what;
+        std::function<void(Disk&, bool)> refuse;
+        bool undoWaits; // a write refused so left something to undo
+        std::string detail, remedy;
     };
-    const std::string stored = settings();
-    test::FailingReads disk(run.database);
-    {
-        SqliteConnection main;
-        ASSERT_TRUE(main.OpenDB(run.database, kKey));
-        disk.FailWrites(true);
-        EXPECT_FALSE(main.ExecuteSql("Update Config Set Settings = '{}'"));
+    const ShippedText& readOnly = ShippedTexts().at("DatabaseUnwritableReadOnly");
+    const Refusal refusals[] = {
+        {"its writes refused", [](Disk& d, bool on) { d.FailWrites(on); }, true, "disk I/O error",
+         ShippedTexts().at("DatabaseUnwritable").tipEn},
+        {"a full disk", [](Disk& d, bool on) { d.FailWritesWith(ENOSPC, on); }, true, "database or disk is full",
+         ShippedTexts().at("DatabaseUnwritableFull").en},
+        {"the file read-only", [](Disk& d, bool on) { d.ReadOnlyFile(on); }, false,
+         "attempt to write a readonly database", readOnly.en},
+        {"its folder read-only", [](Disk& d, bool on) { d.ReadOnlyFolder(on); }, false,
+         "attempt to write a readonly database", readOnly.en},
+    };
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.what);
+        Folder run(2, 60);
+        const auto settings = [&] {
+            SqliteConnection main;
+            EXPECT_TRUE(main.OpenDB(run.database, kKey)) << main.LastError();
+            return main.Query("Select Settings From Config")->ValueMatrix(0, 0).ToString();
+        };
+        const std::string stored = settings();
+        Disk disk(run.database);
+        if (refusal.undoWaits) {
+            SqliteConnection main;
+            ASSERT_TRUE(main.OpenDB(run.database, kKey));
+            refusal.refuse(disk, true);
+            EXPECT_FALSE(main.ExecuteSql("Update Config Set Settings = '{}'"));
+            ASSERT_TRUE(fs::exists(run.database + "-journal"));
+        }
+        refusal.refuse(disk, true);
+        const std::string bytes = FileBytes(run.database);
+        bool started = true;
+        const std::vector<Box> boxes = StepShows([&] { started = StartUp(); });
+        EXPECT_FALSE(started);
+        // A file that does not open is reported by the start-up script first, as every such file is.
+        ASSERT_EQ(boxes.size(), refusal.undoWaits ? 2u : 1u);
+        EXPECT_EQ(boxes.back().text, "OpenDB-Error\n\n" + run.database + "\nThe file could not be written: " +
+                                         refusal.detail + "\n\n" + ShippedTexts().at("StartFileKept").en + " " +
+                                         refusal.remedy);
+        EXPECT_TRUE(FileBytes(run.database) == bytes);
+        refusal.refuse(disk, false);
+        EXPECT_EQ(settings(), stored);
+        EXPECT_FALSE(fs::exists(run.database + "-journal"));
+        Cnn()->CloseDB();
+        EXPECT_TRUE(StepShows([&] { started = StartUp(); }).empty());
+        EXPECT_TRUE(started);
     }
-    ASSERT_TRUE(fs::exists(run.database + "-journal"));
-    bool started = true;
-    const std::vector<Box> boxes = StepShows([&] { started = StartUp(); });
-    EXPECT_FALSE(started);
-    // A file that does not open is reported by the start-up script first, as every such file is.
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes.back().text, "OpenDB-Error\n\n" + run.database +
-                                     "\nThe file could not be written: disk I/O error\n\n" +
-                                     ShippedTexts().at("StartFileKept").en + " " +
-                                     ShippedTexts().at("DatabaseUnwritable").tipEn);
-    disk.FailWrites(false);
-    EXPECT_EQ(settings(), stored);
-    EXPECT_FALSE(fs::exists(run.database + "-journal"));
 }
 
 // The reads refused from just after the start's test of the library on: the start goes on to the main
@@ -338,6 +395,46 @@ TEST(UnreadableLibrary, ReadsRefusedWhileTheStartGoesOnAreToldOnce) {
     EXPECT_TRUE(StepShows([&] { run.ClickTab(1); }).empty());
     auto& select = dynamic_cast<cvIconSelectView&>(View(SelectView));
     EXPECT_EQ(select.vlstIcons->ListCount(), 60);
+}
+
+// The start's merge of pending image data meeting a full disk: the start goes on, and it is told once, in
+// the box of a write that could not be made with the advice to make room, never also as the merge's own
+// report; the data stays pending, and the next merge, once there is room, stores it.
+TEST(UnreadableLibrary, AMergeAtTheStartOnAFullDiskIsToldOnceAndDoneOnceThereIsRoom) {
+    Folder run(2, 60);
+    {
+        SqliteConnection images;
+        schema::CreateMainDatabase(images, run.folder.env.dir + "/pending.db", "");
+        for (int id = 900; id < 903; ++id)
+            images.ExecuteSql("Insert Into Images (ID, Name, SVG, Styles_ID, Themes_ID) Values (?, ?, '<svg/>', 2, 19)",
+                              {Variant(id), Variant("Pending " + std::to_string(id))});
+        const Bytes blob = CryptService::Compress(images.Query("Select * From Images")->Content());
+        SqliteConnection main;
+        ASSERT_TRUE(main.OpenDB(run.database, kKey));
+        ASSERT_TRUE(main.ExecuteSql("Insert Into TmpImageBlobs (Content) Values (?)", {Variant(blob)}));
+    }
+    const auto count = [](const char* sql) { return Cnn()->Query(sql)->ValueMatrix(0, 0).ToLong(); };
+    test::FailingReads disk(run.database);
+    G().ImportTmpImages = [&] {
+        disk.FailWritesWith(ENOSPC, true);
+        ImportTmpImages();
+        disk.FailWritesWith(ENOSPC, false);
+    };
+    bool started = false;
+    const std::vector<Box> boxes = StepShows([&] { started = StartUp(); });
+    G().ImportTmpImages = nullptr;
+    EXPECT_TRUE(started);
+    EXPECT_GT(disk.Refused(), 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Database not writable") << boxes[0].text;
+    EXPECT_EQ(boxes[0].text, run.database + "\nThe file could not be written: database or disk is full\n\n" +
+                                 ShippedTexts().at("DatabaseUnwritableStep").en + " " +
+                                 ShippedTexts().at("DatabaseUnwritableFull").en);
+    EXPECT_EQ(count("Select count(*) From TmpImageBlobs"), 1);
+    EXPECT_EQ(count("Select count(*) From Images Where ID >= 900 And ID < 903"), 0);
+    EXPECT_TRUE(StepShows([] { ImportTmpImages(); }).empty());
+    EXPECT_EQ(count("Select count(*) From TmpImageBlobs"), 0);
+    EXPECT_EQ(count("Select count(*) From Images Where ID >= 900 And ID < 903"), 3);
 }
 
 // The check a second after the start, when the system refuses its reads, proves nothing: no box, nothing

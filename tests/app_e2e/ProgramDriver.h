@@ -109,7 +109,8 @@ struct Program {
     int exitCode = -1; // once it has ended
     std::string errFile;
     // extraEnv sets NAME=value entries in place of the inherited ones; a bare NAME removes that variable.
-    Program(const std::string& exe, std::vector<std::string> extraEnv = {}) {
+    // args follow the executable's path on its command line.
+    Program(const std::string& exe, std::vector<std::string> extraEnv = {}, std::vector<std::string> args = {}) {
         // A file of each start's own: a program started again must not write into a file the last one's
         // end removes.
         static int starts = 0;
@@ -132,8 +133,10 @@ struct Program {
         std::vector<char*> envp;
         for (auto& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
-        char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
-        posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv, envp.data());
+        std::vector<char*> argv = {const_cast<char*>(exe.c_str())};
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&fa);
         if (pid > 0) RunningPrograms().push_back(pid);
     }

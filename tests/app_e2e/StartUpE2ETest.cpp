@@ -2,6 +2,8 @@
 // on the screen and names the file, the cause and what to do.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <random>
@@ -389,4 +391,137 @@ TEST(ProgramStartOnX11, FailedStartsTellWhyInBoxesThatFitTheScreen) {
         EXPECT_EQ(Count(err, ": OpenDB-Error"), 1);
         EXPECT_LT(err.find("VBScript Fehler: "), err.find("OpenDB-Error"));
     }
+}
+
+namespace {
+
+// Fills the file system that holds `folder` up with one file there: writes until the system says it is full.
+void FillUp(const std::string& folder) {
+    const int fd = ::open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    const std::string block(64 << 10, 'x');
+    for (size_t size = block.size(); size > 0; size /= 2)
+        while (::write(fd, block.data(), size) > 0) {
+        }
+    const int error = errno;
+    ::close(fd);
+    EXPECT_EQ(error, ENOSPC) << std::strerror(error);
+}
+
+} // namespace
+
+// The program's main database and its backup folder on a small file system of their own (a private mount in
+// a namespace of the program's, where the machine lets a test make one), filled up while the program runs:
+// a setting and a backup each answer with one box, the setting's naming the file and the full disk, with
+// what to do, never a raw error; the backup's naming its copy and the full disk, and leaving nothing behind.
+// Nothing is lost: once there is room again both store, once, and the file is whole.
+TEST(ProgramOnX11, AFullDiskIsToldAsAWriteThatCouldNotBeMade) {
+    PV_NEEDS_SCREEN(MissingForSession());
+    // A user's namespace where the test does not run as root.
+    const std::string flags = getuid() == 0 ? "-m" : "-rm";
+    const std::string probe = fs::temp_directory_path() / ("pv e2e mount probe " + std::to_string(::getpid()));
+    fs::create_directories(probe);
+    const std::string refused =
+        Output("unshare " + flags + " sh -c 'mount -t tmpfs -o size=64k pv-probe \"$0\" 2>&1 || echo refused' '" +
+               probe + "' 2>&1 || echo refused");
+    fs::remove(probe);
+    if (!refused.empty())
+        GTEST_SKIP() << "this machine lets no test mount a file system of its own (" << Trimmed(refused)
+                     << "): a full disk is tried through the test stand-in only";
+
+    CopiedFolder folder;
+    fs::copy(kApp + "/DocAndImages", folder.dir + "/DocAndImages", fs::copy_options::recursive);
+    const std::string shipped = folder.dir + "/shipped";
+    fs::create_directories(shipped);
+    for (const char* db : {"Pellavine.db", "Resources.db"}) fs::copy_file(kApp + "/Database/" + db, shipped + "/" + db);
+    fs::create_directories(folder.dir + "/disk");
+    fs::create_directories(folder.dir + "/Backup");
+    // Room for the databases, their journals and one copy.
+    const uintmax_t size =
+        2 * fs::file_size(shipped + "/Pellavine.db") + fs::file_size(shipped + "/Resources.db") + (2 << 20);
+    const std::string script = R"(set -e
+mount -t tmpfs -o size="$3" pv-full-disk "$1/disk"
+mkdir "$1/disk/Database" "$1/disk/Backup"
+cp "$2/Pellavine.db" "$2/Resources.db" "$1/disk/Database/"
+mount --bind "$1/disk/Database" "$1/Database"
+mount --bind "$1/disk/Backup" "$1/Backup"
+exec "$1/Pellavine")";
+    Program program("/usr/bin/unshare", {}, {flags, "sh", "-c", script, "sh", folder.dir, shipped, std::to_string(size)});
+    std::shared_ptr<DrawingSurface> shot;
+    const Underline design = WaitForDesignTab(program, "e2e_full_start.png", shot);
+    ASSERT_GT(design.y, 0) << program.Errors();
+    // The program's folder as the program sees it.
+    const std::string seen = "/proc/" + std::to_string(program.pid) + "/root" + folder.dir;
+    ASSERT_TRUE(fs::exists(seen + "/disk/Database/Pellavine.db")) << program.Errors();
+    const double z = shot->Height() >= 900 ? 1.25 : 1.0;
+    auto px = [&](double units) { return int(units * z); };
+    const int mainTop = px(32 + 48) - 1;
+    ASSERT_GT(SettingsTab(design, "e2e_full_settings.png").y, 0);
+    const std::string db = folder.dir + "/Database/Pellavine.db";
+    const auto backups = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(seen + "/Backup")) names.push_back(entry.path().filename());
+        return names;
+    };
+    // A database of the program's, copied out to be read: the engine would resolve the way through /proc as
+    // a plain link, into this namespace.
+    const auto copied = [&](const std::string& file) {
+        const std::string copy = folder.dir + "/read.db";
+        fs::copy_file(seen + "/" + file, copy, fs::copy_options::overwrite_existing);
+        return copy;
+    };
+    const auto iconBackground = [&] {
+        SqliteConnection cnn;
+        EXPECT_TRUE(cnn.OpenDBReadOnly(copied("Database/Pellavine.db"), Secret("DatabasePassword"))) << cnn.LastError();
+        const bool on = cnn.IsOpen() && cnn.Query("Select Settings From Config")->ValueMatrix(0, 0).ToString().find(
+                                            "\"ShowIconBG\":true") != std::string::npos;
+        cnn.CloseDB();
+        return on;
+    };
+    const bool before = iconBackground();
+    // One box, by its title; Return closes it.
+    const auto oneBox = [&](const std::string& shotName) {
+        const std::string box = WholeBoxOnScreen(program, shotName);
+        const std::string title = box.empty() ? "" : Trimmed(Output("xdotool getwindowname " + box));
+        if (!box.empty()) Answer(program, box);
+        NoBoxAfter(program, shotName + "_after.png");
+        return title;
+    };
+
+    FillUp(seen + "/disk");
+    // The chess board behind icons, then Backup.
+    ClickAt(px(190), mainTop + px(255));
+    EXPECT_EQ(oneBox("e2e_full_setting.png"), "Database not writable");
+    ClickAt(px(100), mainTop + px(512));
+    EXPECT_EQ(oneBox("e2e_full_backup.png"), "Pellavine Design Studio");
+    EXPECT_TRUE(backups().empty());
+    EXPECT_EQ(iconBackground(), before);
+    std::string err = program.Errors();
+    EXPECT_NE(err.find("the main database " + db + " could not be written: database or disk is full"), std::string::npos)
+        << err;
+
+    // The switch kept its new state though the setting was not stored: clicked back, then once more.
+    fs::remove(seen + "/disk/filler");
+    ClickAt(px(190), mainTop + px(255));
+    NoBoxAfter(program, "e2e_full_setting_room.png");
+    ClickAt(px(190), mainTop + px(255));
+    NoBoxAfter(program, "e2e_full_setting_changed.png");
+    EXPECT_TRUE(WaitFor([&] { return iconBackground() != before; }, 30));
+    ClickAt(px(100), mainTop + px(512));
+    EXPECT_EQ(oneBox("e2e_full_backup_room.png"), "Pellavine Design Studio");
+    const std::vector<std::string> made = backups();
+    ASSERT_EQ(made.size(), 1u);
+    SqliteConnection copy;
+    ASSERT_TRUE(copy.OpenDBReadOnly(copied("Backup/" + made[0]), Secret("DatabasePassword"))) << copy.LastError();
+    EXPECT_EQ(copy.PageDamage(), "");
+    copy.CloseDB();
+    SqliteConnection main;
+    ASSERT_TRUE(main.OpenDBReadOnly(copied("Database/Pellavine.db"), Secret("DatabasePassword"))) << main.LastError();
+    EXPECT_EQ(main.PageDamage(), "");
+    main.CloseDB();
+
+    ClickAt(int((shot->Width() / z - 100 + 80) * z), int(20 * z));
+    EXPECT_EQ(program.WaitExit(60), 0) << program.Errors();
+    err = program.Errors();
+    for (const char* said : {"could not be read", "damaged", "-2147467259"}) EXPECT_EQ(err.find(said), std::string::npos) << err;
 }

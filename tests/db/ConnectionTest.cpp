@@ -812,7 +812,7 @@ TEST_F(Connection, AReadRefusedOnceOrAStretchThatDoesNotReadIsNoDamage) {
         reads.FailFrom(100);
         EXPECT_FALSE(c->OpenDB(file, password));
         EXPECT_EQ(c->LastError(), "disk I/O error");
-        EXPECT_FALSE(c->OpenWriteRefused());
+        EXPECT_EQ(c->OpenWriteRefused(), WriteRefusal::None);
         reads.Fail(false);
         EXPECT_TRUE(c->OpenDB(file, password)) << c->LastError();
     }
@@ -832,22 +832,54 @@ struct Outcome {
 };
 } // namespace
 
-// A disk that refuses the writes of the file for a while (EIO on its writes and syncs, or on its syncs alone,
-// as a disk tells of a write it could not make), its journal beside it left alone: a write, a recordset's
-// changes and a transaction's commit each fail as "disk I/O error", raised as dberr::Unwritable, the
-// unwritable handler hearing that first and neither the unreadable nor the damage handler anything (never
-// "readonly"); the transaction is undone, nothing is frozen. Until the file takes writes again, what the
-// refused write left in the journal to undo makes every statement after it fail so, a read and a copy
-// included (the copy leaves no file); a copy with nothing to undo is made, as it writes nothing into the
-// file. Once the writes work again each step stores, and nothing of what was refused is there. A file closed
-// with a refused write to undo does not open until the writes work, and says why.
+// A disk that refuses the writes of the file for a while, in each way the system refuses one: its writes and
+// syncs, or its syncs alone, with EIO (a failing disk); its writes with ENOSPC (a full disk) or EDQUOT (a quota
+// used up); its journal's writes with ENOSPC, or its journal's removal (the commit's last step); its folder
+// made read-only (no journal can be made), or the file opened read-only (the user may not write it). A write,
+// a recordset's changes and a transaction's commit each fail with SQLite's text and the system's cause where
+// SQLite hides one, raised as dberr::Unwritable; the unwritable handler hears that first, with what would
+// mend it (the drive, room on it, the right to write), and neither the unreadable nor the damage handler
+// anything; the transaction is undone, nothing is frozen. Where the refused write left something in the
+// journal to undo, every statement after it fails so until the file takes writes again, a read and a copy
+// included (the copy leaves no file); else reads and copies go on. A copy with nothing to undo is made, as it
+// writes nothing into the file. Once the writes work again each step stores, and nothing of what was refused
+// is there. A file closed with a refused write to undo does not open until the writes work, and says why.
 TEST_F(Connection, AWriteTheSystemRefusesIsToldSoNeverAsAReadAndWorksAgainAfter) {
+    using Disk = test::FailingReads;
+    struct Refusal {
+        const char* what;
+        std::function<void(Disk&, bool)> refuse;
+        std::string text;
+        WriteRefusal why;
+        bool undoWaits;     // what the refused write left in the journal waits to be undone
+        bool opensReadOnly; // the refusal is met when the file opens: it is opened anew, refused and after
+        bool firstWrite;    // a transaction meets it at its first write (the journal's), not at its commit
+    };
+    const Refusal refusals[] = {
+        {"its writes refused", [](Disk& d, bool on) { d.FailWrites(on); }, "disk I/O error", WriteRefusal::Drive,
+         true, false, false},
+        {"its syncs refused", [](Disk& d, bool on) { d.FailSyncs(on); }, "disk I/O error", WriteRefusal::Drive, true,
+         false, false},
+        {"a full disk", [](Disk& d, bool on) { d.FailWritesWith(ENOSPC, on); }, "database or disk is full",
+         WriteRefusal::Room, true, false, false},
+        {"a quota used up", [](Disk& d, bool on) { d.FailWritesWith(EDQUOT, on); },
+         "disk I/O error (Disk quota exceeded)", WriteRefusal::Room, true, false, false},
+        {"a full disk for its journal", [](Disk& d, bool on) { d.FailJournalWritesWith(ENOSPC, on); },
+         "database or disk is full", WriteRefusal::Room, false, false, true},
+        {"its journal's removal refused", [](Disk& d, bool on) { d.FailJournalRemoval(on); }, "disk I/O error",
+         WriteRefusal::Drive, true, false, false},
+        {"its folder read-only", [](Disk& d, bool on) { d.ReadOnlyFolder(on); },
+         "attempt to write a readonly database", WriteRefusal::Right, false, false, true},
+        {"the file read-only", [](Disk& d, bool on) { d.ReadOnlyFile(on); }, "attempt to write a readonly database",
+         WriteRefusal::Right, false, true, true},
+    };
+    const auto whyText = [](WriteRefusal why) {
+        return why == WriteRefusal::Room ? "room" : why == WriteRefusal::Right ? "right" : "drive";
+    };
     for (const std::string& password : {std::string(kRawKey), std::string()}) {
-        for (const bool syncsOnly : {false, true}) {
-            SCOPED_TRACE(std::string(password.empty() ? "plain" : "encrypted") +
-                         (syncsOnly ? ", its syncs refused" : ", its writes refused"));
-            const std::string name = std::string(password.empty() ? "plain" : "sealed") +
-                                     (syncsOnly ? " syncs.db" : " writes.db"),
+        for (const Refusal& refusal : refusals) {
+            SCOPED_TRACE(std::string(password.empty() ? "plain, " : "encrypted, ") + refusal.what);
+            const std::string name = std::string(password.empty() ? "plain " : "sealed ") + refusal.what + ".db",
                               file = (dir / name).string();
             FillAndClose(*MakeDb(name, password), 100);
             auto c = SqliteConnection::Create();
@@ -856,7 +888,9 @@ TEST_F(Connection, AWriteTheSystemRefusesIsToldSoNeverAsAReadAndWorksAgainAfter)
             c->OnDamage([&](const std::string& message, bool) { told.push_back("damage: " + message); });
             c->OnUnreadable(
                 [&](const std::string& message, bool) { told.push_back("unreadable: " + message); });
-            c->OnUnwritable([&](const std::string& message) { told.push_back("unwritable: " + message); });
+            c->OnUnwritable([&](const std::string& message, WriteRefusal why) {
+                told.push_back(std::string("unwritable, ") + whyText(why) + ": " + message);
+            });
             auto styles = c->Query("Select * From Styles Where ID = 2");
             const auto copies = dir / ("copies of " + name);
             std::filesystem::create_directories(copies);
@@ -875,7 +909,8 @@ TEST_F(Connection, AWriteTheSystemRefusesIsToldSoNeverAsAReadAndWorksAgainAfter)
                 if (!c->ExecuteSql(sql, {Variant(value)})) Raise(dberr::Failed, c->LastError());
             };
             const auto copied = [&](const std::string& copy) { c->BackupTo((copies / copy).string()); };
-            const Outcome refused{dberr::Unwritable, "disk I/O error", {"unwritable: disk I/O error"}};
+            const Outcome refused{dberr::Unwritable, refusal.text,
+                                  {std::string("unwritable, ") + whyText(refusal.why) + ": " + refusal.text}};
             struct Step {
                 const char* what;
                 std::function<void(const std::string& value)> run;
@@ -892,33 +927,54 @@ TEST_F(Connection, AWriteTheSystemRefusesIsToldSoNeverAsAReadAndWorksAgainAfter)
                      styles->SaveChanges();
                  },
                  refused},
+                // Its statement answers False where it meets the refusal, and the transaction is given up.
                 {"a transaction's commit",
                  [&](const std::string& v) {
                      c->BeginTrans();
-                     executed("Insert Into Themes (Name) Values (?)", v);
+                     try {
+                         executed("Insert Into Themes (Name) Values (?)", v);
+                     } catch (const VbError&) {
+                         c->RollbackTrans();
+                         throw;
+                     }
                      c->CommitTrans();
                  },
-                 refused},
+                 refusal.firstWrite ? Outcome{dberr::Failed, refused.error, refused.told} : refused},
             };
             test::FailingReads disk(file);
-            const auto refuse = [&](bool on) { syncsOnly ? disk.FailSyncs(on) : disk.FailWrites(on); };
+            const auto refuse = [&](bool on) {
+                refusal.refuse(disk, on);
+                if (!refusal.opensReadOnly) return;
+                c->CloseDB();
+                ASSERT_TRUE(c->OpenDB(file, password)) << c->LastError();
+                EXPECT_EQ(c->NotWritable(), on ? "attempt to write a readonly database" : "");
+            };
             refuse(true);
             EXPECT_EQ(outcome([&] { copied("nothing to undo.db"); }), Outcome{});
+            std::set<std::string> made = {"nothing to undo.db", "after.db"};
             for (const Step& step : steps) {
                 SCOPED_TRACE(step.what);
                 refuse(true);
                 EXPECT_EQ(outcome([&] { step.run("while refused"); }), step.whileRefused);
                 EXPECT_FALSE(c->InTransaction());
-                EXPECT_EQ(outcome([&] { c->Query("Select count(*) From Images"); }), refused);
-                Outcome copy = refused;
-                copy.error = "Backup failed: " + copy.error;
-                EXPECT_EQ(outcome([&] { copied("refused.db"); }), copy);
+                const std::string copy = std::string("refused after ") + step.what + ".db";
+                if (refusal.undoWaits) {
+                    EXPECT_EQ(outcome([&] { c->Query("Select count(*) From Images"); }), refused);
+                    Outcome copyRefused = refused;
+                    copyRefused.error = "Backup failed: " + copyRefused.error;
+                    EXPECT_EQ(outcome([&] { copied(copy); }), copyRefused);
+                } else {
+                    EXPECT_EQ(outcome([&] { c->Query("Select count(*) From Images"); }), Outcome{});
+                    EXPECT_EQ(outcome([&] { copied(copy); }), Outcome{});
+                    made.insert(copy);
+                }
                 EXPECT_EQ(c->Frozen(), "");
                 refuse(false);
                 EXPECT_EQ(outcome([&] { step.run("after"); }), Outcome{});
             }
             EXPECT_GT(disk.Refused(), 0);
             EXPECT_EQ(outcome([&] { copied("after.db"); }), Outcome{});
+            EXPECT_EQ(c->NotWritable(), "");
             // What the steps wrote once the writes worked again is stored, and only that.
             const auto styleName = [&](int id) {
                 auto rs = c->Query("Select Name From Styles Where ID = ?", {Variant(id)});
@@ -930,14 +986,16 @@ TEST_F(Connection, AWriteTheSystemRefusesIsToldSoNeverAsAReadAndWorksAgainAfter)
             EXPECT_EQ(themes->RecordCount(), 1);
             EXPECT_EQ(c->PageDamage(), "");
             const int64_t images = c->Query("Select count(*) From Images")->ValueMatrix(0, 0).ToLong();
-            std::set<std::string> made;
+            std::set<std::string> found;
             for (const auto& entry : std::filesystem::directory_iterator(copies)) {
-                made.insert(entry.path().filename());
+                found.insert(entry.path().filename());
                 SqliteConnection copy;
                 ASSERT_TRUE(copy.OpenDB(entry.path().string(), password)) << copy.LastError();
                 EXPECT_EQ(copy.Query("Select count(*) From Images")->ValueMatrix(0, 0).ToLong(), images);
             }
-            EXPECT_EQ(made, (std::set<std::string>{"after.db", "nothing to undo.db"}));
+            EXPECT_EQ(found, made);
+            EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
+            if (!refusal.undoWaits) continue;
 
             // Closed with a refused write to undo, the file does not open while the writes are refused, for
             // that cause; once they work it opens, the write undone.
@@ -945,12 +1003,62 @@ TEST_F(Connection, AWriteTheSystemRefusesIsToldSoNeverAsAReadAndWorksAgainAfter)
             EXPECT_FALSE(c->ExecuteSql("Update Styles Set Name = 'left to undo' Where ID = 1"));
             c->CloseDB();
             EXPECT_FALSE(c->OpenDB(file, password));
-            EXPECT_EQ(c->LastError(), "disk I/O error");
-            EXPECT_TRUE(c->OpenWriteRefused());
+            EXPECT_EQ(c->LastError(), refusal.text);
+            EXPECT_EQ(c->OpenWriteRefused(), refusal.why);
             refuse(false);
             ASSERT_TRUE(c->OpenDB(file, password)) << c->LastError();
-            EXPECT_FALSE(c->OpenWriteRefused());
+            EXPECT_EQ(c->OpenWriteRefused(), WriteRefusal::None);
             EXPECT_EQ(styleName(1), "after");
+        }
+    }
+}
+
+// A copy whose own writes the system refuses (its folder's drive full, a quota used up, its folder read-only)
+// fails naming the copy and the system's cause; it is not this file's refusal (no handler hears of it, no
+// number of the file's), and it leaves nothing in the folder. Once the folder takes writes, the copy is made.
+TEST_F(Connection, ACopyTheSystemRefusesToWriteNamesTheCopyAndItsCause) {
+    using Disk = test::FailingReads;
+    struct Refusal {
+        const char* what;
+        std::function<void(Disk&, bool)> refuse;
+        std::string text;
+    };
+    const Refusal refusals[] = {
+        {"its drive full", [](Disk& d, bool on) { d.FailFolderWritesWith(ENOSPC, on); }, "database or disk is full"},
+        {"a quota used up", [](Disk& d, bool on) { d.FailFolderWritesWith(EDQUOT, on); },
+         "disk I/O error (Disk quota exceeded)"},
+        {"its folder read-only", [](Disk& d, bool on) { d.ReadOnlyFolder(on); }, "attempt to write a readonly database"},
+    };
+    for (const std::string& password : {std::string(kRawKey), std::string()}) {
+        const std::string name = password.empty() ? "plain.db" : "sealed.db";
+        FillAndClose(*MakeDb(name, password), 100);
+        auto c = SqliteConnection::Create();
+        ASSERT_TRUE(c->OpenDB((dir / name).string(), password));
+        std::vector<std::string> told;
+        c->OnDamage([&](const std::string& message, bool) { told.push_back("damage: " + message); });
+        c->OnUnreadable([&](const std::string& message, bool) { told.push_back("unreadable: " + message); });
+        c->OnUnwritable([&](const std::string& message, WriteRefusal) { told.push_back("unwritable: " + message); });
+        for (const Refusal& refusal : refusals) {
+            SCOPED_TRACE(std::string(password.empty() ? "plain, " : "encrypted, ") + refusal.what);
+            const auto copies = dir / ("copies of " + name + ", " + refusal.what);
+            std::filesystem::create_directories(copies);
+            const std::string copy = (copies / "copy.db").string();
+            {
+                Disk disk((copies / "any").string());
+                refusal.refuse(disk, true);
+                const VbError e = CatchVb([&] { c->BackupTo(copy); });
+                EXPECT_EQ(e.Number(), dberr::Failed);
+                EXPECT_EQ(e.Description(), "Backup failed: the copy " + copy + " could not be written: " + refusal.text);
+                EXPECT_GT(disk.Refused(), 0);
+            }
+            EXPECT_TRUE(told.empty()) << told.front();
+            EXPECT_TRUE(std::filesystem::is_empty(copies));
+            EXPECT_EQ(c->Frozen(), "");
+            EXPECT_TRUE(c->BackupTo(copy));
+            SqliteConnection made;
+            ASSERT_TRUE(made.OpenDB(copy, password)) << made.LastError();
+            EXPECT_EQ(made.Query("Select count(*) From Images")->ValueMatrix(0, 0).ToLong(),
+                      c->Query("Select count(*) From Images")->ValueMatrix(0, 0).ToLong());
         }
     }
 }

@@ -218,6 +218,8 @@ TEST(ShippedTexts, TooltipsEmptyOnlyWhereNothingShowsThem) {
                                          "DatabaseDamagedStep",
                                          "DatabaseUnreadableStep",
                                          "DatabaseUnreadableUnchecked",
+                                         "DatabaseUnwritableFull",
+                                         "DatabaseUnwritableReadOnly",
                                          "DatabaseUnwritableStep",
                                          "DirectionLinear",
                                          "DirectionRadial",
