@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -718,11 +719,19 @@ struct MountedOverInItsOwnNamespace {
             int step, error, file;
         } said{};
         int ready[2], held[2];
-        if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(held, O_CLOEXEC) != 0) {
+        if (pipe2(ready, O_CLOEXEC) != 0) {
             refused = std::string("pipe: ") + strerror(errno);
             return;
         }
+        if (pipe2(held, O_CLOEXEC) != 0) {
+            refused = std::string("pipe: ") + strerror(errno);
+            close(ready[0]);
+            close(ready[1]);
+            return;
+        }
         const std::string secret = folder + "/secret.svg";
+        const std::string uidMap = "0 " + std::to_string(getuid()) + " 1",
+                          gidMap = "0 " + std::to_string(getgid()) + " 1";
         pid = fork();
         if (pid == 0) {
             // Only calls of the system from here: the test's process may have threads.
@@ -733,8 +742,18 @@ struct MountedOverInItsOwnNamespace {
                 (void)!write(ready[1], &said, sizeof said);
                 _exit(1);
             };
-            // Where unsharing the mounts alone is not allowed, a user namespace of its own may be.
-            if (unshare(CLONE_NEWNS) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) fail(1);
+            // Where unsharing the mounts alone is not allowed (not root), a user namespace of its own may be:
+            // it is that namespace's root, mapped to the user it was.
+            const auto put = [](const char* file, std::string_view text) {
+                const int fd = open(file, O_WRONLY | O_CLOEXEC);
+                const bool put = fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size());
+                if (fd >= 0) close(fd);
+                return put;
+            };
+            if (unshare(CLONE_NEWNS) != 0 &&
+                (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !put("/proc/self/setgroups", "deny") ||
+                 !put("/proc/self/uid_map", uidMap) || !put("/proc/self/gid_map", gidMap)))
+                fail(1);
             if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) fail(2);
             if (mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0) fail(3);
             said.file = open(secret.c_str(), O_CREAT | O_RDWR, 0600);
@@ -768,7 +787,7 @@ struct MountedOverInItsOwnNamespace {
 // folder or a descriptor it holds), where that process has a drawing of its own at the folder's path: the
 // link is refused as one out of the folder, whether the kernel resolves beneath the folder or every file is
 // checked, and the folder's own drawing beside it is drawn.
-TEST(DrawingWorkers, ALinkIntoAnotherProcesssMountNamespaceIsRefusedAsOutsideTheFolder) {
+TEST(DrawingWorkers, ALinkIntoTheMountNamespaceOfAnotherProcessIsRefusedAsOutsideTheFolder) {
     TempFolder root("namespace");
     const std::string folder = root.path + "/chosen";
     std::filesystem::create_directories(folder);
@@ -776,6 +795,11 @@ TEST(DrawingWorkers, ALinkIntoAnotherProcesssMountNamespaceIsRefusedAsOutsideThe
     const MountedOverInItsOwnNamespace other(folder, Square(96));
     if (!other.refused.empty()) GTEST_SKIP() << "no mount namespace of its own: " << other.refused;
     const std::string proc = "/proc/" + std::to_string(other.pid);
+    // The drawing is there only in the other namespace, and its links reach it.
+    ASSERT_FALSE(std::filesystem::exists(folder + "/secret.svg"));
+    std::stringstream reached;
+    reached << std::ifstream(proc + "/root" + folder + "/secret.svg").rdbuf();
+    ASSERT_EQ(reached.str(), Square(96));
     struct Case {
         std::string file, to;
         SvgRefusal why;
