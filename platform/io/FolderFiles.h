@@ -1,7 +1,8 @@
 #pragma once
 // A folder the user chose, held open for the run that reads its files: a file is opened only where it lies
-// beneath the folder. A link that leads out of it (absolute, by "..", or through /proc's own links) is not
-// followed, and only an ordinary file opens: no folder, pipe or device, and nothing of the kernel's own
+// beneath the folder, which is judged by the folder's identity (device and inode) as the name is resolved,
+// never by comparing names. A link that leads out of it (absolute, by "..", or through /proc's own links) is
+// not followed, and only an ordinary file opens: no folder, pipe or device, and nothing of the kernel's own
 // file systems (/proc, /sys). Links that stay within the folder work. A file swapped for such a link while
 // the run goes on is refused the same way, since each file is resolved anew against the folder held open.
 #include <string>
@@ -39,9 +40,9 @@ public:
     static void CheckEveryFile(bool on);
 
 private:
-    // Where the kernel cannot resolve beneath the folder (no openat2), or refused an absolute link that may
-    // lead back into it: the file is resolved as the system resolves it, without being opened, and opened
-    // only where it then lies beneath the folder.
+    // Where the kernel cannot resolve beneath the folder (no openat2), or refused a link that may lead back
+    // into it: the name is walked part by part from the folder held open, each link read and followed here
+    // (none of /proc's), and the file is opened only where the walk ends within the folder.
     Opened OpenChecked(const std::string& name) const;
     // The file just opened is an ordinary one of an ordinary file system: else it is closed.
     static Opened Ordinary(int fd);

@@ -76,15 +76,31 @@ TEST(FolderFiles, OnlyOrdinaryFilesBeneathTheFolderOpen) {
             {"environ.svg", "/proc/self/environ", Refused::Outside},
             {"mem.svg", "/proc/self/mem", Refused::Outside},
             {"through proc.svg", "/proc/self/root" + chosen.outside + "/note.svg", Refused::Outside},
+            // Through a link of /proc, even where the name reaches the folder's path: the name need not mean it.
+            {"proc back.svg", "/proc/self/root" + chosen.folder + "/drawing.svg", Refused::Outside},
+            {"proc cwd.svg", "/proc/self/cwd/" + fs::relative(chosen.folder + "/drawing.svg").string(),
+             Refused::Outside},
             {"device.svg", "/dev/null", Refused::Outside},
             {"outdir", chosen.outside, Refused::Outside},
             {"outdir/note.svg", "", Refused::Outside},
+            // Out of the folder and back into it, by its identity.
+            {"out and back.svg", "outdir/../chosen/drawing.svg", Refused::None, "drawing"},
+            {"subdir", "sub", Refused::NoFile},
+            {"subdir/inner.svg", "", Refused::None, "inner"},
+            {"absolute subdir", chosen.folder + "/sub", Refused::NoFile},
+            {"absolute subdir/inner.svg", "", Refused::None, "inner"},
+            // As many links as the system follows in one name, and one more.
+            {"chain0.svg", "", Refused::None, "drawing"},
+            {"chain41.svg", "chain0.svg", Refused::Unreadable, "", ELOOP},
             {"nothing.svg", "missing.svg", Refused::Unreadable, "", ENOENT},
             {"loop.svg", "loop.svg", Refused::Unreadable, "", ELOOP},
             {"missing.svg", "", Refused::Unreadable, "", ENOENT},
         };
         for (const Case& c : cases)
             if (!c.to.empty()) chosen.Link(c.name, c.to);
+        for (int i = 0; i < 40; ++i)
+            chosen.Link("chain" + std::to_string(i) + ".svg",
+                        i < 39 ? "chain" + std::to_string(i + 1) + ".svg" : "drawing.svg");
         fs::create_directory(chosen.folder + "/folder.svg");
         ASSERT_EQ(mkfifo((chosen.folder + "/pipe.svg").c_str(), 0600), 0);
         const FolderFiles files(chosen.folder);
@@ -140,5 +156,13 @@ TEST(FolderFiles, WhatIsSwappedWhileTheRunGoesOnIsResolvedAnew) {
         ASSERT_EQ(opened.refused, Refused::None);
         EXPECT_EQ(ReadAll(opened.fd), "inner");
         EXPECT_EQ(files.Open("note.svg").refused, Refused::Unreadable);
+        // Absolute links are judged by where they lead, not by the name the folder had: its new name leads
+        // into it, its old one out.
+        fs::create_symlink(chosen.root / "moved/sub/inner.svg", chosen.root / "moved/new name.svg");
+        fs::create_symlink(chosen.folder + "/note.svg", chosen.root / "moved/old name.svg");
+        opened = files.Open("new name.svg");
+        ASSERT_EQ(opened.refused, Refused::None);
+        EXPECT_EQ(ReadAll(opened.fd), "inner");
+        EXPECT_EQ(files.Open("old name.svg").refused, Refused::Outside);
     }
 }

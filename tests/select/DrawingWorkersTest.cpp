@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <linux/landlock.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,11 +17,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -697,6 +701,142 @@ TEST(DrawingWorkers, OnlyAnOrdinaryFileBeneathTheFolderIsHandedToAWorker) {
     EXPECT_EQ(std::string(line), typed);
     close(slave);
     close(terminal);
+}
+
+namespace {
+
+// A process in a mount namespace of its own that mounts a file system of its own on `folder` and writes
+// `drawing` there as secret.svg; it waits there, in that folder and holding the drawing open, until it is
+// ended. `refused` says why the machine would not make it.
+struct MountedOverInItsOwnNamespace {
+    pid_t pid = -1;
+    int file = -1; // the drawing's descriptor in that process
+    std::string refused;
+    int hold = -1;
+
+    MountedOverInItsOwnNamespace(const std::string& folder, const std::string& drawing) {
+        struct Said {
+            int step, error, file;
+        } said{};
+        int ready[2], held[2];
+        if (pipe2(ready, O_CLOEXEC) != 0) {
+            refused = std::string("pipe: ") + strerror(errno);
+            return;
+        }
+        if (pipe2(held, O_CLOEXEC) != 0) {
+            refused = std::string("pipe: ") + strerror(errno);
+            close(ready[0]);
+            close(ready[1]);
+            return;
+        }
+        const std::string secret = folder + "/secret.svg";
+        const std::string uidMap = "0 " + std::to_string(getuid()) + " 1",
+                          gidMap = "0 " + std::to_string(getgid()) + " 1";
+        pid = fork();
+        if (pid == 0) {
+            // Only calls of the system from here: the test's process may have threads.
+            close(ready[0]);
+            close(held[1]);
+            const auto fail = [&](int step) {
+                said = {step, errno, -1};
+                (void)!write(ready[1], &said, sizeof said);
+                _exit(1);
+            };
+            // Where unsharing the mounts alone is not allowed (not root), a user namespace of its own may be:
+            // it is that namespace's root, mapped to the user it was.
+            const auto put = [](const char* file, std::string_view text) {
+                const int fd = open(file, O_WRONLY | O_CLOEXEC);
+                const bool put = fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size());
+                if (fd >= 0) close(fd);
+                return put;
+            };
+            if (unshare(CLONE_NEWNS) != 0 &&
+                (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !put("/proc/self/setgroups", "deny") ||
+                 !put("/proc/self/uid_map", uidMap) || !put("/proc/self/gid_map", gidMap)))
+                fail(1);
+            if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) fail(2);
+            if (mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0) fail(3);
+            said.file = open(secret.c_str(), O_CREAT | O_RDWR, 0600);
+            if (said.file < 0 || write(said.file, drawing.data(), drawing.size()) != ssize_t(drawing.size()) ||
+                chdir(folder.c_str()) != 0)
+                fail(4);
+            (void)!write(ready[1], &said, sizeof said);
+            char end;
+            while (read(held[0], &end, 1) < 0 && errno == EINTR) {}
+            _exit(0);
+        }
+        close(ready[1]);
+        close(held[0]);
+        hold = held[1];
+        if (pid < 0 || read(ready[0], &said, sizeof said) != ssize_t(sizeof said)) said = {5, errno, -1};
+        close(ready[0]);
+        file = said.file;
+        static const char* const steps[] = {"", "unshare", "making the mounts private", "mount", "writing the drawing",
+                                            "starting the process"};
+        if (said.step != 0) refused = std::string(steps[said.step]) + ": " + strerror(said.error);
+    }
+    ~MountedOverInItsOwnNamespace() {
+        if (hold >= 0) close(hold);
+        if (pid > 0) waitpid(pid, nullptr, 0);
+    }
+};
+
+} // namespace
+
+// A file of the folder that is a link into the namespace of another process (through its root, its working
+// folder or a descriptor it holds), where that process has a drawing of its own at the folder's path: the
+// link is refused as one out of the folder, whether the kernel resolves beneath the folder or every file is
+// checked, and the folder's own drawing beside it is drawn.
+TEST(DrawingWorkers, ALinkIntoTheMountNamespaceOfAnotherProcessIsRefusedAsOutsideTheFolder) {
+    TempFolder root("namespace");
+    const std::string folder = root.path + "/chosen";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/square.svg") << Square(0);
+    const MountedOverInItsOwnNamespace other(folder, Square(96));
+    if (!other.refused.empty()) GTEST_SKIP() << "no mount namespace of its own: " << other.refused;
+    const std::string proc = "/proc/" + std::to_string(other.pid);
+    // The drawing is there only in the other namespace, and its links reach it.
+    ASSERT_FALSE(std::filesystem::exists(folder + "/secret.svg"));
+    std::stringstream reached;
+    reached << std::ifstream(proc + "/root" + folder + "/secret.svg").rdbuf();
+    ASSERT_EQ(reached.str(), Square(96));
+    struct Case {
+        std::string file, to;
+        SvgRefusal why;
+    };
+    const Case cases[] = {
+        {"square.svg", "", {}},
+        {"root.svg", proc + "/root" + folder + "/secret.svg", {Cause::OutsideFolder}},
+        {"cwd.svg", proc + "/cwd/secret.svg", {Cause::OutsideFolder}},
+        {"fd.svg", proc + "/fd/" + std::to_string(other.file), {Cause::OutsideFolder}},
+    };
+    for (const Case& c : cases)
+        if (!c.to.empty()) std::filesystem::create_symlink(c.to, folder + "/" + c.file);
+    const FolderFiles files(folder);
+    DrawingWorkers workers(PV_DRAWING_WORKER, 1, Unhurried());
+    for (const bool checked : {false, true}) {
+        SCOPED_TRACE(checked ? "every file checked" : "resolved beneath the folder by the kernel");
+        struct Resolution {
+            explicit Resolution(bool checkEveryFile) { FolderFiles::CheckEveryFile(checkEveryFile); }
+            ~Resolution() { FolderFiles::CheckEveryFile(false); }
+        } resolution(checked);
+        std::vector<DrawingWorkers::Result> drawn;
+        workers.Run(
+            std::size(cases),
+            [&](size_t i) {
+                DrawingWorkers::Job job;
+                job.folder = &files;
+                job.file = cases[i].file;
+                return job;
+            },
+            [&](size_t, DrawingWorkers::Result& r) { drawn.push_back(r); });
+        ASSERT_EQ(drawn.size(), std::size(cases));
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            SCOPED_TRACE(cases[i].file + (cases[i].to.empty() ? "" : " -> " + cases[i].to));
+            EXPECT_EQ(drawn[i].refusal, cases[i].why);
+            EXPECT_EQ(drawn[i].svg.empty(), bool(cases[i].why));
+        }
+    }
 }
 
 TEST(DrawingWorkers, AWorkerProgramThatIsNotThereRaises) {
