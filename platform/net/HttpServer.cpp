@@ -389,7 +389,7 @@ bool HttpServer::Impl::Exchange(Connection& c, Reader& reader) {
     if (state.refusal) { // found while the body came in; the body was read to its end
         HttpServerResponse r = std::move(*state.refusal);
         state.LeaveSlot();
-        SendAll(c.fd, AnswerHead(r, r.body.size(), true), r.body);
+        RefuseServed(c, r, false);
         return false;
     }
     if (state.arriving) {
@@ -436,7 +436,7 @@ void HttpServer::Impl::Keep(RequestState& state, const char* data, size_t n) {
 }
 
 // A refusal found while the body comes in: the rest is read and dropped (as long as the caller keeps
-// the pace, up to the largest body) and the answer goes out at its end.
+// the pace, up to DrainLimit) and the answer goes out at its end.
 void HttpServer::Impl::RefuseLate(RequestState& state, int status) {
     state.LeaveSlot();
     Bytes().swap(state.request.body);
@@ -445,9 +445,9 @@ void HttpServer::Impl::RefuseLate(RequestState& state, int status) {
     state.refusal = Refusal(status);
 }
 
-// Whether a refused body has gone on too long.
+// Whether a refused body has gone on beyond what a request may carry, its framing included.
 bool HttpServer::Impl::DrainedTooMuch(const RequestState& state, const Reader& reader) const {
-    return state.refusal && reader.received > settings.maxRequestBytes;
+    return state.refusal && reader.received > DrainLimit();
 }
 
 // 0 when the body is in, -1 when the connection is to close without an answer.

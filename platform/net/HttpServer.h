@@ -67,8 +67,9 @@ struct HttpServerSettings {
     size_t minBodyBytesPerSec = 16 << 10;         // after headerTimeoutSec of grace, a body must arrive at this
                                                   // average rate; a slower connection is closed. So is a
                                                   // refused caller's body, read and dropped, or one longer
-                                                  // than maxRequestBytes. Bytes that wait for the server to
-                                                  // read them count as sent in time.
+                                                  // than a request of maxRequestBytes may be with its head
+                                                  // and its chunks' framing. Bytes that wait for the server
+                                                  // to read them count as sent in time.
     std::shared_ptr<MemoryBudget> memory;         // bodies being read take their size from it as they come
                                                   // (full: 503), and so do answers while they go out
 };

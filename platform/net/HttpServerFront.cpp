@@ -344,8 +344,8 @@ void HttpServer::Impl::JudgeWaiting(Clock::time_point now) {
 }
 
 // A refused caller's connection: the answer is out; what the caller still sends is read and dropped
-// until it stops (or sends too slowly, or more than any request may hold), so that closing the
-// connection does not reset it before the caller has read the answer.
+// until it stops (or sends too slowly, or more than DrainLimit), so that closing the connection does
+// not reset it before the caller has read the answer.
 void HttpServer::Impl::StartDrain(int fd) {
     ::shutdown(fd, SHUT_WR);
     if (draining.size() >= settings.maxOpenConnections) {
@@ -391,13 +391,15 @@ void HttpServer::Impl::TakeHandedToDrain() {
     }
 }
 
-// One turn of reading; false when the caller is done (or the connection failed).
-bool HttpServer::Impl::DrainSome(Drained& d, std::vector<uint8_t>& sink) {
+// One turn of reading; false when the caller is done (or the connection failed), or has sent more than
+// a request may carry.
+bool HttpServer::Impl::DrainSome(Drained& d, std::vector<uint8_t>& sink) const {
     for (size_t read = 0; read < kDrainBytesPerTurn;) {
         const ssize_t n = ::recv(d.fd, sink.data(), sink.size(), MSG_DONTWAIT);
         if (n <= 0) return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
         read += static_cast<size_t>(n);
         d.dropped += static_cast<size_t>(n);
+        if (d.dropped > DrainLimit()) return false;
     }
     return true;
 }
@@ -405,9 +407,20 @@ bool HttpServer::Impl::DrainSome(Drained& d, std::vector<uint8_t>& sink) {
 void HttpServer::Impl::JudgeDrained(Clock::time_point now) {
     std::vector<int> done;
     for (auto& [fd, d] : draining)
-        if (d.dropped > settings.maxRequestBytes || (Slower(now - d.since, d.dropped, true) && Unread(fd) == 0))
-            done.push_back(fd);
+        if (Slower(now - d.since, d.dropped, true) && Unread(fd) == 0) done.push_back(fd);
     for (int fd : done) EndDrain(fd);
+}
+
+// The most a refused caller's connection is read and dropped of: a request at the size limit with its
+// head (a refusal may go out before the head came) and the framing its body may carry as chunks. That
+// framing is a size line with extensions up to their limit and the line end after the data for every
+// kMaxChunkLineBytes of data or part of it, the last chunk's size line, and trailer fields up to their
+// limit: it may weigh as much as the data it frames.
+size_t HttpServer::Impl::DrainLimit() const {
+    constexpr size_t line = kMaxChunkLineBytes + 1;                         // with its end
+    constexpr size_t trailerLines = kMaxHeadBytes / kMaxChunkLineBytes + 1; // the empty one included
+    const size_t chunks = settings.maxRequestBytes / kMaxChunkLineBytes + 1;
+    return kMaxHeadBytes + settings.maxRequestBytes + chunks * (line + 2) + line + trailerLines * line;
 }
 
 // Whether a caller sending `bytes` of a body in `elapsed` is too slow: after the header time limit

@@ -86,7 +86,8 @@ struct HttpServer::Impl {
     std::map<int, Connection*> waiting;
     bool acceptPaused = false;
 
-    // Refused callers' connections whose bodies are read and dropped after their answer went out.
+    // Refused callers' connections whose bodies are read and dropped after their answer went out, up to
+    // DrainLimit() bytes and as long as the caller keeps the pace.
     struct Drained {
         int fd;
         Clock::time_point since;
@@ -131,8 +132,9 @@ struct HttpServer::Impl {
     void EndDrain(int fd);
     void HandToDrain(int fd);
     void TakeHandedToDrain();
-    static bool DrainSome(Drained& d, std::vector<uint8_t>& sink);
+    bool DrainSome(Drained& d, std::vector<uint8_t>& sink) const;
     void JudgeDrained(Clock::time_point now);
+    size_t DrainLimit() const;
     bool Slower(Clock::duration elapsed, size_t bytes, bool bounded) const;
 
     // ---- A connection's own thread (HttpServer.cpp): its requests one after another, until it closes.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -20,10 +21,12 @@
 #include <csignal>
 #include <climits>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -110,16 +113,29 @@ private:
     bool closedByPeer_ = false;
 };
 
+// The server's end of a caller's connection, found in this process by its peer; -1 while there is none.
+int ServerEnd(const RawConnection& caller) {
+    sockaddr_storage own{};
+    socklen_t n = sizeof own;
+    getsockname(caller.Fd(), reinterpret_cast<sockaddr*>(&own), &n);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        sockaddr_storage peer{};
+        socklen_t m = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &m) == 0 && m == n &&
+            std::memcmp(&peer, &own, n) == 0)
+            return fd;
+    }
+    return -1;
+}
+
 // The server is slow to read a connection, as on a busy machine: what the caller sends waits unread in
-// the server's socket until it lets go. (The server's end is found in this process by its peer.)
+// the server's socket until it lets go.
 class HeldReading {
 public:
     explicit HeldReading(const RawConnection& caller) {
-        sockaddr_storage own{};
-        socklen_t n = sizeof own;
-        getsockname(caller.Fd(), reinterpret_cast<sockaddr*>(&own), &n);
         for (auto end = Clock::now() + 10s; fd_ < 0 && Clock::now() < end; std::this_thread::sleep_for(5ms))
-            fd_ = ServerEnd(own, n); // the server accepts the connection a moment after the caller made it
+            fd_ = ServerEnd(caller); // the server accepts the connection a moment after the caller made it
         Lowest(INT_MAX);
     }
     ~HeldReading() { Release(); }
@@ -132,16 +148,6 @@ public:
 private:
     // The server's thread waits in poll() until this many bytes are there to read.
     void Lowest(int bytes) { setsockopt(fd_, SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes); }
-    static int ServerEnd(const sockaddr_storage& caller, socklen_t n) {
-        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-            const int fd = std::atoi(entry.path().filename().c_str());
-            sockaddr_storage peer{};
-            socklen_t m = sizeof peer;
-            if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &m) == 0 && m == n && std::memcmp(&peer, &caller, n) == 0)
-                return fd;
-        }
-        return -1;
-    }
     int fd_ = -1;
 };
 
@@ -321,6 +327,142 @@ TEST(HttpServerLimits, RefusalsAreAnsweredWhileTheBodyIsHeldBack) {
     chunked.Send("0\r\n\r\n");
     EXPECT_EQ(chunked.Receive(10s, 12).substr(0, 12), "HTTP/1.1 413");
     EXPECT_TRUE(Eventually([&] { return memory->InUse() == 0; }));
+}
+
+// A chunked body of `bytes` of data in chunks of `chunk` bytes, without its last chunk; with `line`, each
+// size line is that long with its end (an extension fills it).
+std::string Chunks(size_t bytes, size_t chunk, size_t line = 0) {
+    std::string body;
+    for (size_t at = 0; at < bytes; at += chunk) {
+        const size_t n = std::min(chunk, bytes - at);
+        char size[20];
+        std::snprintf(size, sizeof size, "%zx", n);
+        std::string sizeLine = size;
+        if (line) sizeLine += ";x=" + std::string(line - sizeLine.size() - 5, 'e');
+        body += sizeLine + "\r\n" + std::string(n, 'x') + "\r\n";
+    }
+    return body;
+}
+
+// The last chunk with as many trailer fields, each as long, as a request may carry.
+std::string LastChunkWithTrailers() {
+    std::string last = "0\r\n";
+    for (int i = 0; i < 8; ++i)
+        last += "X-T" + std::to_string(i) + ": " + std::string(kMaxChunkLineBytes - 8, 't') + "\r\n";
+    return last + "\r\n";
+}
+
+// What the server sends until the connection ends, and whether it ended in a reset rather than a close.
+std::string ReceiveToEnd(const RawConnection& caller, bool& reset) {
+    std::string got;
+    reset = false;
+    for (auto end = Clock::now() + 20s; Clock::now() < end;) {
+        pollfd p{caller.Fd(), POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buf[4096];
+        const ssize_t n = recv(caller.Fd(), buf, sizeof buf, 0);
+        if (n <= 0) {
+            reset = n < 0;
+            return got;
+        }
+        got.append(buf, size_t(n));
+    }
+    return got + " (no end)";
+}
+
+// A refused caller that sends its whole request all the same reads the whole answer, then the connection
+// closes rather than resets: refused at the headers (503 for a body larger than the memory left, 413 for
+// one larger than the largest, 401 by the admission) or late, as its body comes (503 when the memory runs
+// out mid-body, 413 at a chunk beyond the largest body). Bodies at the size limit with a length, or
+// chunked: in large chunks whose last one follows once the server has read the rest, or in small ones
+// whose size lines and trailer fields are as long as the server takes. A caller that sends on far beyond
+// what a request may carry is cut off before it has sent it all. Callers at once, again and again; the
+// time limits are far beyond the test, so only the bytes can end a connection.
+TEST(HttpServerLimits, RefusedCallersReadTheirAnswerBeforeTheConnectionEnds) {
+    constexpr size_t limit = 256 << 10, common = 65524; // the chunks of a common client
+    auto memory = std::make_shared<MemoryBudget>(limit / 2);
+    HttpServerSettings s;
+    s.maxRequestBytes = limit;
+    s.headerTimeoutSec = 3600;
+    s.minBodyBytesPerSec = 1;
+    s.memory = memory;
+    HttpServer server(s, [](HttpServerRequest&, HttpServerResponse&) {},
+                      [](const HttpServerRequest& q, HttpServerResponse& r) {
+                          if (q.Header("X-Key") == "k") return true;
+                          r.status = 401;
+                          return false;
+                      });
+    server.Start();
+    const std::string post = "POST /p HTTP/1.1\r\nHost: x\r\n";
+    const std::string chunked = post + "X-Key: k\r\nTransfer-Encoding: chunked\r\n";
+    auto length = [&](size_t n) { return post + "X-Key: k\r\nContent-Length: " + std::to_string(n) + "\r\n"; };
+    const std::string heavy = Chunks(limit, kMaxChunkLineBytes, kMaxChunkLineBytes) + LastChunkWithTrailers();
+    const struct {
+        const char* what;
+        std::string head; // without its empty line
+        bool expect;      // sends the body once told "100 Continue", as a client does with a large body
+        std::string body; // sent `times` times
+        size_t times;
+        std::string last; // held back until the server has read everything before it
+        int status;       // 0: cut off
+    } cases[] = {
+        {"503 late, in a common client's chunks", chunked, true, Chunks(limit, common), 1, "0\r\n\r\n", 503},
+        {"503 late, size lines and trailers at their limits", chunked, true, heavy, 1, "", 503},
+        {"413 late, a chunk beyond the largest body", chunked, true,
+         Chunks(limit, common) + "1\r\nx\r\n0\r\n\r\n", 1, "", 413},
+        {"503 at the headers, a length beyond the memory", length(limit), false, std::string(limit, 'x'), 1, "", 503},
+        {"413 at the headers, a length beyond the largest body", length(limit + 1), false,
+         std::string(limit + 1, 'x'), 1, "", 413},
+        {"401 at the headers, size lines and trailers at their limits", post + "Transfer-Encoding: chunked\r\n",
+         false, heavy, 1, "", 401},
+        {"503 late, then size lines far beyond", chunked, true,
+         Chunks(limit / 2, common) + Chunks(limit / 4, 16, kMaxChunkLineBytes), 1, "", 0},
+        {"413 at the headers, a body far beyond", length(64 * limit), false, std::string(limit, 'x'), 64, "", 0},
+    };
+    for (int round = 0; round < 4; ++round) {
+        std::vector<std::string> faults(std::size(cases) * 3);
+        std::vector<std::thread> callers;
+        for (size_t i = 0; i < faults.size(); ++i)
+            callers.emplace_back([&, i] {
+                const auto& c = cases[i / 3];
+                std::string& fault = faults[i];
+                RawConnection caller(server.Port());
+                bool sent = caller.Send(c.head + (c.expect ? "Expect: 100-continue\r\n\r\n" : "\r\n"));
+                int end = -1;
+                if (c.expect) {
+                    const std::string told = caller.Receive(20s, 25);
+                    if (told != "HTTP/1.1 100 Continue\r\n\r\n") fault = "told " + told;
+                    end = ServerEnd(caller);
+                }
+                for (size_t k = 0; k < c.times && sent; ++k) sent = caller.Send(c.body);
+                if (!c.last.empty() && sent) {
+                    // Every byte sent so far is read, unless the server has answered or ended the connection.
+                    if (!Eventually([&] {
+                            int queued = 0, unread = 0;
+                            pollfd p{caller.Fd(), POLLIN, 0};
+                            return poll(&p, 1, 0) > 0 || (ioctl(caller.Fd(), SIOCOUTQ, &queued) == 0 && queued == 0 &&
+                                                          (ioctl(end, FIONREAD, &unread) != 0 || unread == 0));
+                        }))
+                        fault += " not read;";
+                    sent = caller.Send(c.last);
+                }
+                bool reset = false;
+                const std::string got = ReceiveToEnd(caller, reset);
+                if (c.status == 0) {
+                    if (sent) fault = "sent it all";
+                    return;
+                }
+                // The whole answer: its status, and as much body as its head says.
+                const size_t bodyAt = got.find("\r\n\r\n"), lengthAt = got.find("Content-Length: ");
+                if (!sent) fault += " could not send it all;";
+                if (got.rfind("HTTP/1.1 " + std::to_string(c.status) + " ", 0) != 0 || bodyAt == std::string::npos ||
+                    lengthAt > bodyAt || got.size() - bodyAt - 4 != std::stoul(got.substr(lengthAt + 16)))
+                    fault += " answered \"" + got + "\";";
+                if (reset) fault += " reset;";
+            });
+        for (auto& t : callers) t.join();
+        for (size_t i = 0; i < faults.size(); ++i) EXPECT_EQ(faults[i], "") << cases[i / 3].what << ", round " << round;
+    }
 }
 
 // A caller whose bytes wait for a busy server to read them is not the slow one: it keeps its connection

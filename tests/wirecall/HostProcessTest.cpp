@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "components/sealbox/SealboxRemoteDb.h"
@@ -320,7 +321,9 @@ TEST(WirecallHostProcess, FloodsAndRefusalsGetAnswersAndGoodCallersAreServed) {
 // Large calls at once take no more memory than the host's budget allows (every copy a call's body goes
 // through is counted, the script's copies of its extra input too), and the memory goes back once they
 // are answered: calls with incompressible extra input (with a length and without), calls whose script
-// copies it several times, and bodies of nothing but empty compressed frames.
+// copies it several times, and bodies of nothing but empty compressed frames. Every call is answered,
+// those beyond the budget with 503, a body without a length too whose chunks' framing carries it past
+// the largest body.
 TEST(WirecallHostProcess, LargeCallsAtOnceStayWithinTheBudgetAndGiveTheMemoryBack) {
     constexpr size_t MiB = size_t(1) << 20, budget = 64 * MiB, body = 8 * MiB, extra = body - 4096;
     // The sanitizer's own keeping of freed blocks is not the host's.
@@ -331,10 +334,11 @@ TEST(WirecallHostProcess, LargeCallsAtOnceStayWithinTheBudgetAndGiveTheMemoryBac
     const long startKb = host.StatusKb("VmRSS"), startOwnKb = host.OwnMemoryKb();
     const pv::Bytes call = pvtest::IncompressibleCall("rpcTake", extra, "Test.vbs"), frames = pvtest::EmptyFrames(body),
                     copies = pvtest::IncompressibleCall("rpcHold", extra, "Test.vbs");
-    for (const pv::Bytes* b : {&call, &copies, &frames})
+    const std::pair<const char*, const pv::Bytes*> bodies[] = {{"extra input", &call}, {"copies", &copies}, {"empty frames", &frames}};
+    for (const auto& [what, b] : bodies)
         for (bool chunked : {false, true})
             for (const pv::HttpResponse& r : host.CallAtOnce(*b, 12, chunked))
-                EXPECT_TRUE(r.status == 200 || r.status == 503) << r.status;
+                EXPECT_TRUE(r.status == 200 || r.status == 503) << r.status << ": " << what << (chunked ? ", without a length" : "");
     // One call alone goes all the way: what the others took is back in the budget.
     auto answer = pv::ParseJsonPrefix(host.CallAtOnce(call, 1)[0].body);
     ASSERT_TRUE(answer);
