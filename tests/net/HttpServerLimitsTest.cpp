@@ -41,6 +41,13 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+// The admission of the tests: a caller with the key "k" in X-Key comes in, any other is answered 401.
+bool AdmitKeyHolders(const HttpServerRequest& q, HttpServerResponse& r) {
+    if (q.Header("X-Key") == "k") return true;
+    r.status = 401;
+    return false;
+}
+
 // A plain TCP connection to the server, for callers that curl would not imitate; from 127.0.0.1 unless
 // another loopback address is given.
 class RawConnection {
@@ -201,12 +208,7 @@ TEST(HttpServerLimits, RefusedCallersNeverSendTheirBody) {
     std::atomic<int> handled{0};
     HttpServerSettings s;
     s.memory = memory;
-    HttpServer server(s, [&](HttpServerRequest&, HttpServerResponse&) { ++handled; },
-                      [](const HttpServerRequest& q, HttpServerResponse& r) {
-                          if (q.Header("X-Key") == "k") return true;
-                          r.status = 401;
-                          return false;
-                      });
+    HttpServer server(s, [&](HttpServerRequest&, HttpServerResponse&) { ++handled; }, AdmitKeyHolders);
     server.Start();
     const std::string head = "POST /p HTTP/1.1\r\nHost: x\r\nContent-Length: 62914560\r\n";
 
@@ -284,11 +286,7 @@ TEST(HttpServerLimits, RefusalsAreAnsweredWhileTheBodyIsHeldBack) {
     s.maxConnections = 1;
     s.maxRequestBytes = 1 << 20;
     s.memory = memory;
-    HttpServer server(s, gate.Handler(), [](const HttpServerRequest& q, HttpServerResponse& r) {
-        if (q.Header("X-Key") == "k") return true;
-        r.status = 401;
-        return false;
-    });
+    HttpServer server(s, gate.Handler(), AdmitKeyHolders);
     server.Start();
     std::shared_ptr<void> opens(nullptr, [&](void*) { gate.Open(); });
     const std::string head = "POST /p HTTP/1.1\r\nHost: x\r\nContent-Length: 500000\r\n";
@@ -386,12 +384,7 @@ TEST(HttpServerLimits, RefusedCallersReadTheirAnswerBeforeTheConnectionEnds) {
     s.headerTimeoutSec = 3600;
     s.minBodyBytesPerSec = 1;
     s.memory = memory;
-    HttpServer server(s, [](HttpServerRequest&, HttpServerResponse&) {},
-                      [](const HttpServerRequest& q, HttpServerResponse& r) {
-                          if (q.Header("X-Key") == "k") return true;
-                          r.status = 401;
-                          return false;
-                      });
+    HttpServer server(s, [](HttpServerRequest&, HttpServerResponse&) {}, AdmitKeyHolders);
     server.Start();
     const std::string post = "POST /p HTTP/1.1\r\nHost: x\r\n";
     const std::string chunked = post + "X-Key: k\r\nTransfer-Encoding: chunked\r\n";
@@ -628,12 +621,7 @@ TEST(HttpServerLimits, AnIdleFloodNeverTakesTheKeyHoldersPlace) {
     HttpServerSettings s;
     s.maxOpenConnections = 16; // four per address
     s.headerTimeoutSec = 60;
-    HttpServer server(s, [](HttpServerRequest& q, HttpServerResponse& r) { r.body = q.body; },
-                      [](const HttpServerRequest& q, HttpServerResponse& r) {
-                          if (q.Header("X-Key") == "k") return true;
-                          r.status = 401;
-                          return false;
-                      });
+    HttpServer server(s, [](HttpServerRequest& q, HttpServerResponse& r) { r.body = q.body; }, AdmitKeyHolders);
     server.Start();
     const std::string call = "POST /x HTTP/1.1\r\nHost: x\r\nX-Key: k\r\nContent-Length: 5\r\n\r\nhello";
     RawConnection kept(server.Port());
@@ -704,12 +692,7 @@ TEST(HttpServerLimits, FloodsFromManyAddressesNeverKeepTheKeyHolderOut) {
     for (const auto& c : cases) {
         HttpServerSettings s;
         s.headerTimeoutSec = 3600; // the flood holds on for the whole test
-        HttpServer server(s, [](HttpServerRequest& q, HttpServerResponse& r) { r.body = q.body; },
-                          [](const HttpServerRequest& q, HttpServerResponse& r) {
-                              if (q.Header("X-Key") == "k") return true;
-                              r.status = 401;
-                              return false;
-                          });
+        HttpServer server(s, [](HttpServerRequest& q, HttpServerResponse& r) { r.body = q.body; }, AdmitKeyHolders);
         server.Start();
         std::vector<std::unique_ptr<RawConnection>> flood;
         for (int i = 0; i < 600; ++i) {
@@ -914,11 +897,7 @@ TEST(HttpServerLimits, EveryConnectionsDescriptorIsGivenBack) {
                       [](HttpServerRequest& q, HttpServerResponse& r) {
                           r.body = q.path == "/large" ? Bytes(size_t(8) << 20, 'x') : q.body;
                       },
-                      [](const HttpServerRequest& q, HttpServerResponse& r) {
-                          if (q.Header("X-Key") == "k") return true;
-                          r.status = 401;
-                          return false;
-                      });
+                      AdmitKeyHolders);
     server.Start();
     const size_t started = OpenDescriptors();
     const std::string post = "POST /x HTTP/1.1\r\nHost: x\r\nX-Key: k\r\n";
