@@ -282,16 +282,15 @@ void HttpServer::Impl::ReadWaiting(Connection* c) {
     {
         std::lock_guard lock(connectionsMutex);
         if (c->closing) return; // evicted meanwhile: answered with the others
+        if (!status && !ended) return;
+        // Out of the list in the same step, so that no caller's thread takes it to make room meanwhile.
+        connections.erase(c);
     }
-    if (status) {
-        Forget(c);
-        Refuse(c->fd, status);
-        delete c;
-    } else if (ended) {
-        Forget(c); // the caller went
-        ::close(c->fd);
-        delete c;
-    }
+    Unwatch(c->fd);
+    waiting.erase(c->fd);
+    if (status) Refuse(c->fd, status);
+    else ::close(c->fd); // the caller went
+    delete c;
 }
 
 // Its head is in: from now on a thread of its own reads and answers it.
