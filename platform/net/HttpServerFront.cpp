@@ -235,10 +235,15 @@ std::string HttpServer::Impl::AddressText(const sockaddr_storage& a) {
 
 // A waiting connection leaves the front: removed from the list before its descriptor can be reused.
 void HttpServer::Impl::Forget(Connection* c) {
-    Unwatch(c->fd);
-    waiting.erase(c->fd);
+    LeaveFront(c);
     std::lock_guard lock(connectionsMutex);
     connections.erase(c);
+}
+
+// The front no longer watches or waits for it.
+void HttpServer::Impl::LeaveFront(Connection* c) {
+    Unwatch(c->fd);
+    waiting.erase(c->fd);
 }
 
 // Answered and closed by the front; what the caller still sends is read and dropped meanwhile.
@@ -286,8 +291,7 @@ void HttpServer::Impl::ReadWaiting(Connection* c) {
         // Out of the list in the same step, so that no caller's thread takes it to make room meanwhile.
         connections.erase(c);
     }
-    Unwatch(c->fd);
-    waiting.erase(c->fd);
+    LeaveFront(c);
     if (status) Refuse(c->fd, status);
     else ::close(c->fd); // the caller went
     delete c;
@@ -300,8 +304,7 @@ void HttpServer::Impl::HandOver(Connection* c) {
         if (c->closing) return;
         c->served = true;
     }
-    Unwatch(c->fd);
-    waiting.erase(c->fd);
+    LeaveFront(c);
     {
         std::lock_guard lock(threadsMutex);
         ++threads;

@@ -123,6 +123,7 @@ struct HttpServer::Impl {
     size_t HardLimit() const { return size_t(settings.maxOpenConnections) * 3 / 2 + 16; }
     static std::string AddressText(const sockaddr_storage& a);
     void Forget(Connection* c);
+    void LeaveFront(Connection* c);
     void Refuse(int fd, int status);
     void AnswerEvicted();
     void ReadWaiting(Connection* c);

@@ -112,6 +112,12 @@ end
 )";
 
 // The start-up script the program ships.
+// A file's bytes, whole ("" where it cannot be read).
+inline std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 inline std::string ShippedScript() {
     std::ifstream in(std::string(PV_FIXTURES) + "/../../resources/startup/Pellavine.lua");
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -37,6 +37,7 @@
 #include "widgets/cwVListNew.h"
 
 using namespace pv;
+using apptest::FileBytes;
 using apptest::StartFolder;
 namespace fs = std::filesystem;
 
@@ -50,11 +51,6 @@ std::string Drawing(int size, int id) {
     std::string d = "M0 0";
     for (int i = 0; int(d.size()) < size; ++i) d += " L" + std::to_string((i * 7 + id) % 97) + " " + std::to_string(i % 89);
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 100 100\"><path d=\"" + d + "\"/></svg>";
-}
-
-std::string FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // Every build's main database has pages of 1024 bytes.

@@ -37,6 +37,7 @@
 
 using namespace pv;
 using apptest::AppEnv;
+using apptest::FileBytes;
 using pv::test::Pixel;
 using apptest::kGoodScript;
 using apptest::StartFolder;
@@ -137,11 +138,6 @@ TEST(StartUp, DatabaseFailuresEndWithOneOpenDBError) {
 }
 
 namespace {
-
-std::string FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // Overwrites the start of the file's last page (its page header) with junk.
 void DamageLastPage(const std::string& path) {

@@ -26,6 +26,7 @@
 #include "widgets/cwVListNew.h"
 
 using namespace pv;
+using apptest::FileBytes;
 using apptest::ShippedText;
 using apptest::ShippedTexts;
 using apptest::StartFolder;
@@ -38,11 +39,6 @@ constexpr const char* kKey = "x'3C1A0F2E9B7D2C4E6A8F0B1D3E5C7A9F2B4D6E8A0C2E4B6D
 struct Box {
     std::string caption, text;
 };
-
-std::string FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // The boxes a step shows, each answered with its Ok, the program's and the system's; what it raised.
 std::vector<Box> StepShows(const std::function<void()>& step) {
